@@ -1,0 +1,42 @@
+#pragma once
+// A temporary folder for one test, removed with everything in it when the object goes.
+
+#include <string>
+
+namespace vx::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder, with a trailing "/".
+    const std::string& Path() const { return FPath; }
+    // Path() + relative.
+    std::string operator/(const std::string& relative) const { return FPath + relative; }
+
+    // Writes a file (making its folders) and answers its full path.
+    std::string WriteFile(const std::string& relative, const std::string& content) const;
+    std::string MakeDir(const std::string& relative) const;
+
+private:
+    std::string FPath;
+};
+
+std::string ReadWholeFile(const std::string& path);
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+private:
+    std::string FName;
+    std::string FOld;
+    bool FHadOld;
+};
+
+} // namespace vx::test
