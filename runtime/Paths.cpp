@@ -39,14 +39,16 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
 
 std::string ExcludeTrailingPathDelimiter(std::string_view path) {
     std::string result(path);
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
     return result;
 }
 
 std::string CombinePath(std::string_view a, std::string_view b) {
     if (a.empty()) return std::string(b);
     std::string result = IncludeTrailingPathDelimiter(a);
-    while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+    while (!b.empty() && b.front() == '/')
+        b.remove_prefix(1);
     return result + std::string(b);
 }
 
@@ -90,9 +92,13 @@ bool ForceDirectories(const std::string& path) {
     return DirectoryExists(path);
 }
 
-bool DeleteFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
 
-bool RemoveDir(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
+bool RemoveDir(const std::string& path) {
+    return !path.empty() && ::rmdir(path.c_str()) == 0;
+}
 
 bool RenameFile(const std::string& oldName, const std::string& newName) {
     return ::rename(oldName.c_str(), newName.c_str()) == 0;

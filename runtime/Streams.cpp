@@ -37,7 +37,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count, int64_t bufferSize) {
         source.SetPosition(0);
         count = source.Size();
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<int64_t>(std::min(bufferSize, count), 1, 1 << 24)));
+    std::vector<uint8_t> buffer(
+        static_cast<size_t>(std::clamp<int64_t>(std::min(bufferSize, count), 1, 1 << 24)));
     int64_t done = 0;
     while (done < count) {
         const int64_t chunk = std::min<int64_t>(static_cast<int64_t>(buffer.size()), count - done);
@@ -85,18 +86,22 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void THandleStream::SetSize(int64_t newSize) {
     const int64_t position = Position();
-    if (::ftruncate(FHandle, newSize) != 0) throw EStreamError("Stream size error: " + SysErrorMessage(errno));
+    if (::ftruncate(FHandle, newSize) != 0)
+        throw EStreamError("Stream size error: " + SysErrorMessage(errno));
     if (position > newSize) Seek(newSize, TSeekOrigin::soBeginning);
 }
 
-std::string THandleStream::LastErrorText() const { return FLastError ? SysErrorMessage(FLastError) : ""; }
+std::string THandleStream::LastErrorText() const {
+    return FLastError ? SysErrorMessage(FLastError) : "";
+}
 
 // ---- TFileStream
 
 namespace {
 
 int OpenFlags(uint32_t mode) {
-    if ((mode & fmCreate) == fmCreate) return O_RDWR | O_CREAT | O_TRUNC | ((mode & fmExclusive) ? O_EXCL : 0);
+    if ((mode & fmCreate) == fmCreate)
+        return O_RDWR | O_CREAT | O_TRUNC | ((mode & fmExclusive) ? O_EXCL : 0);
     switch (mode & 0x3) {
     case fmOpenWrite:
         return O_WRONLY;
@@ -164,7 +169,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : FSize;
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? FPosition
+                                                            : FSize;
     FPosition = std::max<int64_t>(0, base + offset);
     return FPosition;
 }
@@ -197,7 +204,9 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& target) { target.WriteBuffer(Memory(), FSize); }
+void TMemoryStream::SaveToStream(TStream& target) {
+    target.WriteBuffer(Memory(), FSize);
+}
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);

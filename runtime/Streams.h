@@ -13,7 +13,7 @@ using TBytes = std::vector<uint8_t>;
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     TStream() = default;
     TStream(const TStream&) = delete;
@@ -37,7 +37,7 @@ public:
     // Copies count bytes from source's position; count 0 copies all of source from its start.
     int64_t CopyFrom(TStream& source, int64_t count, int64_t bufferSize = 1 << 20);
 
-protected:
+  protected:
     // Text of the last failure of Read or Write, for the error message.
     virtual std::string LastErrorText() const { return {}; }
 };
@@ -56,7 +56,7 @@ inline constexpr uint32_t fmCreate = 0xFF00;
 
 // A stream over a descriptor it does not own.
 class THandleStream : public TStream {
-public:
+  public:
     explicit THandleStream(int handle) : FHandle(handle) {}
     int Handle() const { return FHandle; }
 
@@ -65,7 +65,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t newSize) override;
 
-protected:
+  protected:
     std::string LastErrorText() const override;
     int FHandle;
     int FLastError = 0;
@@ -73,19 +73,19 @@ protected:
 
 // Sharing is enforced with advisory locks (flock), so it holds between the program's own opens.
 class TFileStream : public THandleStream {
-public:
+  public:
     // Raises EFCreateError or EFOpenError.
     TFileStream(const std::string& fileName, uint32_t mode, uint32_t rights = 0666);
     ~TFileStream() override;
     const std::string& FileName() const { return FFileName; }
 
-private:
+  private:
     std::string FFileName;
 };
 
 // Memory that the stream owns, or memory given with SetPointer that it only describes.
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -103,10 +103,10 @@ public:
     void SaveToStream(TStream& target);
     TBytes ToBytes() const { return TBytes(Memory(), Memory() + FSize); }
 
-protected:
+  protected:
     void SetPointer(void* memory, int64_t size);
 
-private:
+  private:
     TBytes FData;
     uint8_t* FExternal = nullptr;
     int64_t FSize = 0;
@@ -115,7 +115,7 @@ private:
 
 // A memory stream initialised with a copy of some bytes.
 class TBytesStream : public TMemoryStream {
-public:
+  public:
     TBytesStream() = default;
     explicit TBytesStream(const TBytes& bytes);
     TBytes Bytes() const { return ToBytes(); }

@@ -78,14 +78,16 @@ std::u32string Utf8ToUtf32(std::string_view text) {
     std::u32string result;
     result.reserve(text.size());
     bool valid = true;
-    for (size_t pos = 0; pos < text.size();) result += DecodeUtf8(text, pos, valid);
+    for (size_t pos = 0; pos < text.size();)
+        result += DecodeUtf8(text, pos, valid);
     return result;
 }
 
 std::string Utf32ToUtf8(std::u32string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (char32_t c : text) AppendUtf8(result, c);
+    for (char32_t c : text)
+        AppendUtf8(result, c);
     return result;
 }
 
@@ -132,7 +134,8 @@ bool IsValidUtf8(std::string_view text) {
 size_t Utf16Length(std::string_view text) {
     size_t units = 0;
     bool valid = true;
-    for (size_t pos = 0; pos < text.size();) units += DecodeUtf8(text, pos, valid) >= 0x10000 ? 2 : 1;
+    for (size_t pos = 0; pos < text.size();)
+        units += DecodeUtf8(text, pos, valid) >= 0x10000 ? 2 : 1;
     return units;
 }
 
@@ -169,9 +172,13 @@ std::string FoldCase(std::string_view text) {
     return result;
 }
 
-bool SameTextFolded(std::string_view a, std::string_view b) { return CompareTextFolded(a, b) == 0; }
+bool SameTextFolded(std::string_view a, std::string_view b) {
+    return CompareTextFolded(a, b) == 0;
+}
 
-int CompareTextFolded(std::string_view a, std::string_view b) { return FoldCase(a).compare(FoldCase(b)); }
+int CompareTextFolded(std::string_view a, std::string_view b) {
+    return FoldCase(a).compare(FoldCase(b));
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string result(text);
@@ -196,25 +203,35 @@ bool ContainsTextAscii(std::string_view text, std::string_view part) {
 }
 
 namespace {
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 } // namespace
 
 std::string TrimLeft(std::string_view text) {
     size_t first = 0;
-    while (first < text.size() && IsTrimmed(text[first])) ++first;
+    while (first < text.size() && IsTrimmed(text[first]))
+        ++first;
     return std::string(text.substr(first));
 }
 
 std::string TrimRight(std::string_view text) {
     size_t last = text.size();
-    while (last > 0 && IsTrimmed(text[last - 1])) --last;
+    while (last > 0 && IsTrimmed(text[last - 1]))
+        --last;
     return std::string(text.substr(0, last));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+    return TrimLeft(TrimRight(text));
+}
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
 
 int64_t StrToInt64(std::string_view text) {
     const std::string trimmed = Trim(text);

@@ -1,5 +1,5 @@
-#include "runtime/Exceptions.h"
 #include "runtime/Streams.h"
+#include "runtime/Exceptions.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace vx::test {
 
@@ -15,7 +16,9 @@ TempDir::TempDir() {
     FPath = pattern + "/";
 }
 
-TempDir::~TempDir() { DeleteDirectoryTree(FPath); }
+TempDir::~TempDir() {
+    DeleteDirectoryTree(FPath);
+}
 
 std::string TempDir::WriteFile(const std::string& relative, const std::string& content) const {
     const std::string path = FPath + relative;
@@ -37,6 +40,12 @@ std::string ReadWholeFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+unsigned FileMode(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : FName(name) {

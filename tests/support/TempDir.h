@@ -6,7 +6,7 @@
 namespace vx::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,19 +21,21 @@ public:
     std::string WriteFile(const std::string& relative, const std::string& content) const;
     std::string MakeDir(const std::string& relative) const;
 
-private:
+  private:
     std::string FPath;
 };
 
 std::string ReadWholeFile(const std::string& path);
+// Permission bits (with set-id and sticky bits) of a path, links followed; 0 when it cannot be examined.
+unsigned FileMode(const std::string& path);
 
 // Sets an environment variable for the lifetime of the object, then restores it.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string FName;
     std::string FOld;
     bool FHadOld;

@@ -1,0 +1,77 @@
+#include "bench/BenchSupport.h"
+
+#include "runtime/Paths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vx::bench {
+
+ScratchDir::ScratchDir(const std::string& prefix) {
+    std::string pattern = GetTempDirectory() + prefix + ".XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    FPath = pattern + "/";
+}
+
+ScratchDir::~ScratchDir() {
+    DeleteDirectoryTree(FPath);
+}
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    ::close(fd);
+}
+
+void RunCommand(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", arguments[0].c_str());
+        std::exit(2);
+    }
+}
+
+double MedianMilliseconds(const std::function<void()>& work, int runs) {
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void ReportRatio(const std::string& name, double oursMs, double theirsMs, double target) {
+    const double ratio = theirsMs > 0 ? oursMs / theirsMs : 0;
+    std::printf("%s: ours %.1f ms, theirs %.1f ms, ratio %.2f (target <= %.2f)%s\n", name.c_str(), oursMs,
+                theirsMs, ratio, target, ratio <= target ? "" : "  ABOVE TARGET");
+}
+
+} // namespace vx::bench

@@ -1,0 +1,32 @@
+#pragma once
+// What the whole-process comparisons share: a scratch folder, timing, spawning a tool, the report line.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vx::bench {
+
+// A folder under $TMPDIR (or /tmp) removed at the end.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& prefix);
+    ~ScratchDir();
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+};
+
+void WriteFile(const std::string& path, const void* data, size_t size);
+
+// Runs a program with an argument vector (no shell), output discarded; exits the benchmark on failure.
+void RunCommand(const std::vector<std::string>& arguments);
+
+// One warm-up run, then the median wall time of `runs` runs.
+double MedianMilliseconds(const std::function<void()>& work, int runs);
+
+// Prints "name: ours X ms, theirs Y ms, ratio R (target <= T)".
+void ReportRatio(const std::string& name, double oursMs, double theirsMs, double target);
+
+} // namespace vx::bench

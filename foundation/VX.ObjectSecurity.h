@@ -1,0 +1,12 @@
+#pragma once
+// Opening a file or folder to every user of the computer.
+
+#include <string>
+
+namespace vx {
+
+// Gives owner, group and others full access to path and, for a folder, makes what is later created
+// inside it inherit that access. Blocks until the helper programs end; answers true whatever they did.
+bool GrantEveryoneFullAccess(const std::string& path);
+
+} // namespace vx
