@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace vx {
 
@@ -22,7 +23,11 @@ using TThreadID = uint32_t;
 // it) for RemoveQueuedEvents; a call without Code has no identity and is never matched by a method.
 struct TThreadMethod {
     TThreadMethod() = default;
-    TThreadMethod(std::function<void()> call) : Call(std::move(call)) {}
+    // Any callable, so that a lambda can be posted as it stands.
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TThreadMethod> &&
+             std::is_constructible_v<std::function<void()>, F>) TThreadMethod(F&& call)
+        : Call(std::forward<F>(call)) {}
     TThreadMethod(std::function<void()> call, const void* data, const void* code)
         : Call(std::move(call)), Data(data), Code(code) {}
 
@@ -66,7 +71,8 @@ class TThread {
     static TThread* CurrentThread();
 
     // Runs the call on the main thread and waits for it; an exception it raised is raised again here.
-    // On the main thread the call runs directly.
+    // On the main thread the call runs directly. Until InitializeThreadQueue no thread is the main
+    // thread, and nothing drains what is posted.
     static void Synchronize(TThread* thread, const TThreadMethod& method);
     // Posts the call and returns; on the main thread the call runs directly.
     static void Queue(TThread* thread, const TThreadMethod& method);

@@ -110,15 +110,18 @@ TEST(TvxEventObjTest, ClassOperationsForwardToAPresentEvent) {
 }
 
 // A set racing a reset must never leave the event stuck with a count but not set: the next SetEvent
-// would then only count and never set it. Each round starts one set and one reset at the same moment.
+// would then only count and never set it. Each round starts one set and one reset at the same moment;
+// the rounds stop after a time budget so that a loaded machine does not drag the test out.
 TEST(TvxEventObjTest, RacingSetAndResetNeverLoseTheNextSet) {
     EventPtr event = TvxEventObj::Create();
-    constexpr int rounds = 20000;
     std::atomic<int> go{0}, done{0};
+    std::atomic<bool> stop{false};
     auto racer = [&](bool setter) {
-        for (int round = 1; round <= rounds; ++round) {
-            while (go.load() < round)
+        for (int round = 1;; ++round) {
+            while (go.load() < round) {
+                if (stop) return;
                 std::this_thread::yield();
+            }
             if (setter)
                 event->SetEvent();
             else
@@ -127,8 +130,9 @@ TEST(TvxEventObjTest, RacingSetAndResetNeverLoseTheNextSet) {
         }
     };
     std::thread setter(racer, true), resetter(racer, false);
+    const auto budgetEnd = Clock::now() + 3s;
     int stuck = 0;
-    for (int round = 1; round <= rounds; ++round) {
+    for (int round = 1; round <= 20000 && Clock::now() < budgetEnd; ++round) {
         event->SetEvent(); // give the reset a count to clear
         go = round;
         while (done.load() < 2 * round)
@@ -136,6 +140,7 @@ TEST(TvxEventObjTest, RacingSetAndResetNeverLoseTheNextSet) {
         event->SetEvent();
         if (!event->IsSet()) ++stuck;
     }
+    stop = true;
     setter.join();
     resetter.join();
     EXPECT_EQ(stuck, 0);

@@ -124,7 +124,7 @@ TEST_F(ThreadQueueTest, OnTheMainThreadOnlyForceQueuePosts) {
     TIdleThread owner;
     TThread::Queue(&owner, FLog.Entry("queued"));
     TThread::Synchronize(&owner, FLog.Entry("synchronized"));
-    TThread::ForceQueue(&owner, FLog.Entry("forced"));
+    TThread::ForceQueue(&owner, [this] { FLog.Add("forced"); });
     EXPECT_EQ(FLog.Names(), (Names{"queued", "synchronized"}));
     EXPECT_EQ(FWakeCalls, 1);
 
