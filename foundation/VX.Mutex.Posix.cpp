@@ -1,0 +1,352 @@
+#include "foundation/VX.Mutex.Posix.h"
+
+#include "foundation/VX.HighResTickCount.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+// How long an opener waits for a block's set-up and guard before it takes the block as abandoned.
+constexpr uint32_t SetUpWaitMs = 4000;
+// The longest single wait on the condition; a dead holder is noticed when one ends unsignalled.
+constexpr uint32_t ConditionSliceMs = 2000;
+
+uint32_t MillisecondsSince(uint32_t startTick) {
+    return GetHighResTickCount() - startTick;
+}
+
+timespec CalendarDeadline(uint32_t ms) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}
+
+// The mutexes are robust: when their holder died, the next locker gets them with EOWNERDEAD and
+// makes them usable again instead of waiting for ever.
+bool Acquired(pthread_mutex_t* mutex, int result) {
+    if (result == EOWNERDEAD) result = pthread_mutex_consistent(mutex);
+    return result == 0;
+}
+
+bool LockMutex(pthread_mutex_t* mutex) {
+    return Acquired(mutex, pthread_mutex_lock(mutex));
+}
+
+bool TryLockMutex(pthread_mutex_t* mutex) {
+    return Acquired(mutex, pthread_mutex_trylock(mutex));
+}
+
+bool TimedLockMutex(pthread_mutex_t* mutex, uint32_t ms) {
+    const timespec deadline = CalendarDeadline(ms);
+    return Acquired(mutex, pthread_mutex_timedlock(mutex, &deadline));
+}
+
+void InitSharedMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+void InitSharedCondition(pthread_cond_t* condition) {
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_cond_init(condition, &attributes);
+    pthread_condattr_destroy(&attributes);
+}
+
+void ZeroSemaphore(TvxSharedMutex* block) {
+    std::memset(&block->Semaphore, 0, sizeof(block->Semaphore));
+}
+
+void InitSemaphore(TvxSharedMutex* block) {
+    ZeroSemaphore(block);
+    InitSharedMutex(&block->Semaphore.Mutex);
+    InitSharedCondition(&block->Semaphore.Condition);
+}
+
+// Another process sets it while we look.
+std::atomic_ref<uint8_t> ReadyFlag(TvxSharedMutex* block) {
+    return std::atomic_ref<uint8_t>(block->Ready);
+}
+
+bool WaitForReady(TvxSharedMutex* block) {
+    const uint32_t start = GetHighResTickCount();
+    while (ReadyFlag(block).load() == 0) {
+        if (MillisecondsSince(start) > SetUpWaitMs) return false;
+        sched_yield();
+    }
+    return true;
+}
+
+bool ProcessExists(pid_t pid) {
+    return getsid(pid) != -1;
+}
+
+bool HolderIsGone(const TvxSharedSemaphore& semaphore) {
+    return semaphore.LockedPID == 0 || !ProcessExists(static_cast<pid_t>(semaphore.LockedPID));
+}
+
+// The folder is writable by every user: a link, a non-regular file, a file with more names than
+// this one or with contents of another size is not a block and is left alone.
+bool IsBlockFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+           (status.st_size == 0 || status.st_size == static_cast<off_t>(SharedMutexBlockSize));
+}
+
+bool SetBlockFileSize(int fd) {
+    int result;
+    do {
+        result = ftruncate(fd, SharedMutexBlockSize);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace
+
+std::string SharedMutexFileName(const std::string& mutexName) {
+    std::string name = mutexName;
+    name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
+    return "/tmp/vx." + name + ".mutex";
+}
+
+TvxMutexPosix::~TvxMutexPosix() {
+    UnLock(true);
+    Close();
+}
+
+bool TvxMutexPosix::OpenBlock(const std::string& mutexName) {
+    const bool named = !mutexName.empty();
+    for (;;) {
+        if (named) {
+            FSharedMutex = MapFile(mutexName);
+        } else {
+            SetAlreadyExisted(false);
+            FSharedMutex = new TvxSharedMutex{};
+        }
+        if (!FSharedMutex) return false;
+        if (!GetAlreadyExisted()) {
+            InitialiseNewBlock(named);
+            break;
+        }
+        if (BlockIsUsable()) break;
+        if (!DiscardAbandonedBlock()) return false;
+    }
+    const bool blockExisted = GetAlreadyExisted();
+    EnterGuard();
+    CountProcesses();
+    SetUpSemaphore(blockExisted);
+    FAquired = RegisterProcess();
+    LeaveGuard();
+    if (!FAquired) DropBlock();
+    return FAquired;
+}
+
+TvxSharedMutex* TvxMutexPosix::MapFile(const std::string& mutexName) {
+    FMutexName = SharedMutexFileName(mutexName);
+    const char* path = FMutexName.c_str();
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (created) {
+        SetAlreadyExisted(false);
+        fchmod(fd, 0666);
+    } else {
+        // Non-blocking, so that a fifo planted under the name cannot stall the open.
+        fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return nullptr;
+        SetAlreadyExisted(true);
+    }
+    struct stat status {};
+    void* mapping = MAP_FAILED;
+    // A file that is still empty must grow before it is mapped: touching a page past its end faults.
+    if (fstat(fd, &status) == 0 && IsBlockFile(status) &&
+        (status.st_size == static_cast<off_t>(SharedMutexBlockSize) || SetBlockFileSize(fd))) {
+        mapping = mmap(nullptr, SharedMutexBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    close(fd);
+    FFileDevice = status.st_dev;
+    FFileInode = status.st_ino;
+    if (mapping != MAP_FAILED) return static_cast<TvxSharedMutex*>(mapping);
+    if (created) RemoveOwnFile();
+    return nullptr;
+}
+
+void TvxMutexPosix::DropBlock() {
+    if (!FSharedMutex) return;
+    if (FMutexName.empty())
+        delete FSharedMutex;
+    else
+        munmap(FSharedMutex, SharedMutexBlockSize);
+    FSharedMutex = nullptr;
+}
+
+void TvxMutexPosix::InitialiseNewBlock(bool named) {
+    std::memset(FSharedMutex, 0, SharedMutexBlockSize);
+    InitSharedMutex(&FSharedMutex->Lock);
+    FSharedMutex->Named = named ? 1 : 0;
+}
+
+bool TvxMutexPosix::BlockIsUsable() {
+    if (!WaitForReady(FSharedMutex)) return false;
+    if (!TimedLockMutex(&FSharedMutex->Lock, SetUpWaitMs)) return false;
+    pthread_mutex_unlock(&FSharedMutex->Lock);
+    return true;
+}
+
+// A block whose set-up or guard is stuck is given up: the file goes, so that the next attempt makes a
+// new one. False when our file cannot be removed, since another attempt would only find it again.
+bool TvxMutexPosix::DiscardAbandonedBlock() {
+    ZeroSemaphore(FSharedMutex);
+    const bool removed = RemoveOwnFile();
+    DropBlock();
+    return removed;
+}
+
+// Removes the file at the name only while it is still the one we mapped; a file that another process
+// made in its place is not ours. True when the name no longer holds our file.
+bool TvxMutexPosix::RemoveOwnFile() {
+    struct stat status {};
+    if (lstat(FMutexName.c_str(), &status) != 0) return errno == ENOENT;
+    if (status.st_dev != FFileDevice || status.st_ino != FFileInode) return true;
+    return unlink(FMutexName.c_str()) == 0 || errno == ENOENT;
+}
+
+void TvxMutexPosix::EnterGuard() {
+    if (FLockCount.fetch_add(1) == 0) LockMutex(&FSharedMutex->Lock);
+}
+
+void TvxMutexPosix::LeaveGuard() {
+    if (FLockCount.fetch_sub(1) == 1) pthread_mutex_unlock(&FSharedMutex->Lock);
+}
+
+// Under the guard: frees the slots of processes that no longer exist.
+void TvxMutexPosix::CountProcesses() {
+    int32_t live = 0;
+    for (int32_t& pid : FSharedMutex->PID_List) {
+        if (pid == 0) continue;
+        if (ProcessExists(pid))
+            ++live;
+        else
+            pid = 0;
+    }
+    FSharedMutex->RefCount = live;
+}
+
+// Under the guard: the first process makes the semaphore; a later one repairs it when its mutex is
+// stuck.
+void TvxMutexPosix::SetUpSemaphore(bool blockExisted) {
+    TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
+    if (FSharedMutex->RefCount == 0) {
+        SetAlreadyExisted(false);
+        InitSemaphore(FSharedMutex);
+        ReadyFlag(FSharedMutex).store(1);
+    } else if (blockExisted) {
+        if (TimedLockMutex(&semaphore.Mutex, SetUpWaitMs))
+            pthread_mutex_unlock(&semaphore.Mutex);
+        else
+            InitSemaphore(FSharedMutex);
+    }
+}
+
+// Under the guard.
+bool TvxMutexPosix::RegisterProcess() {
+    for (int32_t& pid : FSharedMutex->PID_List) {
+        if (pid != 0) continue;
+        pid = getpid();
+        ++FSharedMutex->RefCount;
+        return true;
+    }
+    return false;
+}
+
+// Under the guard. The last process out clears the lock state and removes the file.
+void TvxMutexPosix::UnregisterProcess() {
+    CountProcesses();
+    if (FSharedMutex->RefCount <= 0) return;
+    int32_t* const end = FSharedMutex->PID_List + SharedMutexProcessSlots;
+    int32_t* const own = std::find(FSharedMutex->PID_List, end, getpid());
+    if (own == end) return;
+    *own = 0;
+    if (--FSharedMutex->RefCount > 0) return;
+    ZeroSemaphore(FSharedMutex);
+    if (!FMutexName.empty()) RemoveOwnFile();
+}
+
+void TvxMutexPosix::Close() {
+    if (!FSharedMutex) return;
+    if (FAquired) {
+        EnterGuard();
+        UnregisterProcess();
+        LeaveGuard();
+        FAquired = false;
+    }
+    DropBlock();
+}
+
+bool TvxMutexPosix::LockLow(uint32_t waitTime) {
+    if (!FSharedMutex) return false;
+    TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
+    const bool entered = waitTime == 0 ? TryLockMutex(&semaphore.Mutex) : LockMutex(&semaphore.Mutex);
+    if (!entered) return false;
+    if (semaphore.Locked && !HolderIsGone(semaphore)) {
+        if (waitTime == 0) {
+            pthread_mutex_unlock(&semaphore.Mutex);
+            return false;
+        }
+        const uint32_t start = GetHighResTickCount();
+        do {
+            if (!WaitForUnlock(waitTime)) return false;
+        } while (semaphore.Locked && (waitTime == INFINITE || MillisecondsSince(start) <= waitTime));
+        if (semaphore.Locked) {
+            pthread_mutex_unlock(&semaphore.Mutex);
+            return false;
+        }
+    }
+    semaphore.Locked = 1;
+    semaphore.LockedPID = static_cast<uint32_t>(getpid());
+    pthread_mutex_unlock(&semaphore.Mutex);
+    return true;
+}
+
+// One slice of waiting on the condition, with the semaphore's mutex held. A slice that ends without
+// a signal releases the lock of a holder that is gone.
+bool TvxMutexPosix::WaitForUnlock(uint32_t waitTime) {
+    TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
+    const timespec deadline = CalendarDeadline(std::min(waitTime, ConditionSliceMs));
+    int result = pthread_cond_timedwait(&semaphore.Condition, &semaphore.Mutex, &deadline);
+    if (result == ENOTRECOVERABLE) return false;
+    if (result == EOWNERDEAD) pthread_mutex_consistent(&semaphore.Mutex);
+    if (result != 0 && HolderIsGone(semaphore)) semaphore.Locked = 0;
+    return true;
+}
+
+void TvxMutexPosix::UnLockLow() {
+    if (!FSharedMutex) return;
+    TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
+    if (!LockMutex(&semaphore.Mutex)) return;
+    semaphore.Locked = 0;
+    semaphore.LockedPID = 0;
+    pthread_cond_signal(&semaphore.Condition);
+    pthread_mutex_unlock(&semaphore.Mutex);
+}
+
+} // namespace vx

@@ -1,0 +1,615 @@
+#include "foundation/VX.Mutex.Posix.h"
+#include "foundation/VX.Mutex.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using MutexPtr = std::shared_ptr<IvxMutex>;
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool PathExists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+int32_t Int32At(const std::string& bytes, size_t offset) {
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+std::vector<int32_t> RegisteredPids(const std::string& blockFile) {
+    const std::string bytes = test::ReadWholeFile(blockFile);
+    std::vector<int32_t> pids;
+    if (bytes.size() != SharedMutexBlockSize) return pids;
+    for (int slot = 0; slot < SharedMutexProcessSlots; ++slot) {
+        const int32_t pid = Int32At(bytes, offsetof(TvxSharedMutex, PID_List) + slot * sizeof(int32_t));
+        if (pid != 0) pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The child's end of the pipes to the test.
+class TChildChannel {
+  public:
+    TChildChannel(int toParent, int fromParent) : FToParent(toParent), FFromParent(fromParent) {}
+    void Report(char signal) const { [[maybe_unused]] auto written = write(FToParent, &signal, 1); }
+    // The parent's next character; 0 when the parent went away.
+    char Await() const {
+        char command = 0;
+        return read(FFromParent, &command, 1) == 1 ? command : 0;
+    }
+
+  private:
+    int FToParent;
+    int FFromParent;
+};
+
+using TChildBody = std::function<int(const TChildChannel&)>;
+
+// A forked process that runs a body and exits with the body's result. The test is multi-threaded,
+// so the child uses only system calls and the mutex code under test, and ends with _exit.
+class TChildProcess {
+  public:
+    explicit TChildProcess(const TChildBody& body) {
+        int toParent[2];
+        int fromParent[2];
+        if (pipe(toParent) != 0 || pipe(fromParent) != 0) return;
+        FPid = fork();
+        if (FPid == 0) {
+            close(toParent[0]);
+            close(fromParent[1]);
+            int result = 99;
+            try {
+                result = body(TChildChannel(toParent[1], fromParent[0]));
+            } catch (...) {
+            }
+            _exit(result);
+        }
+        close(toParent[1]);
+        close(fromParent[0]);
+        FFromChild = toParent[0];
+        FToChild = fromParent[1];
+    }
+    ~TChildProcess() {
+        Kill();
+        if (FFromChild >= 0) close(FFromChild);
+        if (FToChild >= 0) close(FToChild);
+    }
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    pid_t Pid() const { return FPid; }
+
+    // The child's next report; 0 when none came within the time.
+    char Receive(int timeoutMs = 10000) const {
+        pollfd ready{FFromChild, POLLIN, 0};
+        char signal = 0;
+        if (poll(&ready, 1, timeoutMs) != 1 || read(FFromChild, &signal, 1) != 1) return 0;
+        return signal;
+    }
+    void Send(char command) const { [[maybe_unused]] auto written = write(FToChild, &command, 1); }
+
+    // The exit code, or -1 when the child did not exit normally.
+    int Wait() {
+        if (FPid <= 0) return -1;
+        int status = 0;
+        const pid_t reaped = waitpid(FPid, &status, 0);
+        FPid = 0;
+        return reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Kills and reaps the child, so that it no longer exists for the mutex's liveness check.
+    void Kill() {
+        if (FPid <= 0) return;
+        kill(FPid, SIGKILL);
+        Wait();
+    }
+
+  private:
+    pid_t FPid = -1;
+    int FFromChild = -1;
+    int FToChild = -1;
+};
+
+// Child bodies. Each reports 'y' when it got what it asked for, 'n' otherwise, then follows commands.
+
+// Keeps the name open until told 'x'.
+TChildBody HoldOpen(const std::string& name) {
+    return [name](const TChildChannel& channel) {
+        MutexPtr mutex = TvxMutex::Create(name);
+        channel.Report(mutex ? 'y' : 'n');
+        channel.Await();
+        return 0;
+    };
+}
+
+// Takes the lock; on 'u' unlocks and reports 'u'; ends on 'x' (or when the parent goes away).
+TChildBody HoldLocked(const std::string& name) {
+    return [name](const TChildChannel& channel) {
+        MutexPtr mutex = TvxMutex::Create(name);
+        channel.Report(mutex && mutex->Lock(INFINITE) ? 'y' : 'n');
+        while (char command = channel.Await()) {
+            if (command == 'x') break;
+            if (command == 'u') {
+                mutex->UnLock(false);
+                channel.Report('u');
+            }
+        }
+        return 0;
+    };
+}
+
+// Maps the block file itself and takes one of its platform mutexes, as a process does that dies
+// (or hangs) in the middle of the mutex code.
+TChildBody HoldBlockMutex(const std::string& blockFile, bool guard) {
+    return [blockFile, guard](const TChildChannel& channel) {
+        const int fd = open(blockFile.c_str(), O_RDWR);
+        void* mapping = fd < 0
+                            ? MAP_FAILED
+                            : mmap(nullptr, SharedMutexBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapping == MAP_FAILED) {
+            channel.Report('n');
+            return 1;
+        }
+        auto* block = static_cast<TvxSharedMutex*>(mapping);
+        pthread_mutex_t* target = guard ? &block->Lock : &block->Semaphore.Mutex;
+        channel.Report(pthread_mutex_lock(target) == 0 ? 'y' : 'n');
+        channel.Await();
+        return 0;
+    };
+}
+
+// Runs a call on a thread of its own and gives up waiting after the limit; a call that never returns
+// is left behind blocked, so that the test fails instead of hanging.
+template <class T> std::optional<T> ReturnsWithin(std::chrono::milliseconds limit, std::function<T()> call) {
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Done;
+        std::optional<T> Result;
+    };
+    auto state = std::make_shared<TState>();
+    std::thread([state, call] {
+        T result = call();
+        std::lock_guard<std::mutex> guard(state->Lock);
+        state->Result = result;
+        state->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(state->Lock);
+    state->Done.wait_for(guard, limit, [&] { return state->Result.has_value(); });
+    return state->Result;
+}
+
+// Every test has a name of its own, with this process's id in it, so that parallel runs never meet.
+class MutexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FName = std::string("MutexTest.") + std::to_string(getpid()) + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override { unlink(File().c_str()); }
+
+    const std::string& Name() const { return FName; }
+    std::string File() const { return SharedMutexFileName(FName); }
+
+    // A child that has the name open (or locked), started and confirmed.
+    std::unique_ptr<TChildProcess> StartChild(const TChildBody& body) const {
+        auto child = std::make_unique<TChildProcess>(body);
+        EXPECT_GT(child->Pid(), 0) << "fork failed";
+        EXPECT_EQ(child->Receive(), 'y') << "the child did not get the mutex";
+        return child;
+    }
+
+  private:
+    std::string FName;
+};
+
+} // namespace
+
+TEST(SharedMutexFileNameTest, SlashesAreRemoved) {
+    EXPECT_EQ(SharedMutexFileName("VesperanAppMutex"), "/tmp/vx.VesperanAppMutex.mutex");
+    EXPECT_EQ(SharedMutexFileName("/a/b//c/"), "/tmp/vx.abc.mutex");
+}
+
+TEST_F(MutexTest, ANameWithSlashesUsesTheFileWithoutThem) {
+    MutexPtr mutex = TvxMutex::Create("sub/" + Name());
+    ASSERT_TRUE(mutex);
+    EXPECT_TRUE(PathExists(SharedMutexFileName("sub" + Name())));
+}
+
+TEST_F(MutexTest, CreateMakesASharedBlockFileAndTheLastReleaseRemovesIt) {
+    MutexPtr first = TvxMutex::Create(Name());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->GetAlreadyExisted());
+    EXPECT_EQ(test::FileMode(File()), 0666u);
+
+    const std::string bytes = test::ReadWholeFile(File());
+    ASSERT_EQ(bytes.size(), SharedMutexBlockSize);
+    EXPECT_EQ(bytes[offsetof(TvxSharedMutex, Named)], 1);
+    EXPECT_EQ(bytes[offsetof(TvxSharedMutex, Ready)], 1);
+    EXPECT_EQ(Int32At(bytes, offsetof(TvxSharedMutex, RefCount)), 1);
+    EXPECT_EQ(RegisteredPids(File()), std::vector<int32_t>{getpid()});
+
+    MutexPtr second = TvxMutex::Create(Name());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->GetAlreadyExisted()) << "this process is alive and registered";
+    EXPECT_EQ(RegisteredPids(File()), (std::vector<int32_t>{getpid(), getpid()}));
+
+    second.reset();
+    EXPECT_TRUE(PathExists(File()));
+    EXPECT_EQ(RegisteredPids(File()), std::vector<int32_t>{getpid()});
+    first.reset();
+    EXPECT_FALSE(PathExists(File()));
+}
+
+TEST_F(MutexTest, OpenOfAMissingNameAnswersNothingAndLeavesNoFile) {
+    EXPECT_FALSE(TvxMutex::Open(Name()));
+    EXPECT_FALSE(PathExists(File()));
+}
+
+TEST_F(MutexTest, OpenWhileAnotherLiveProcessHasTheNameAnswersAnObject) {
+    auto child = StartChild(HoldOpen(Name()));
+    MutexPtr opened = TvxMutex::Open(Name());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->GetAlreadyExisted());
+    opened.reset();
+    EXPECT_TRUE(PathExists(File())) << "the other process still has the name open";
+    EXPECT_EQ(RegisteredPids(File()), std::vector<int32_t>{child->Pid()});
+
+    child->Send('x');
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_FALSE(PathExists(File())) << "the last process to close did not remove the file";
+}
+
+TEST_F(MutexTest, OpenAfterEveryRegisteredProcessDiedAnswersNothingAndRemovesTheFile) {
+    auto child = StartChild(HoldOpen(Name()));
+    child->Kill();
+    ASSERT_TRUE(PathExists(File()));
+    EXPECT_FALSE(TvxMutex::Open(Name()));
+    EXPECT_FALSE(PathExists(File()));
+}
+
+TEST_F(MutexTest, AnEleventhProcessGetsNothingUntilADeadHoldersSlotIsFreed) {
+    std::vector<std::unique_ptr<TChildProcess>> children;
+    for (int i = 0; i < SharedMutexProcessSlots; ++i)
+        children.push_back(StartChild(HoldOpen(Name())));
+    ASSERT_EQ(RegisteredPids(File()).size(), size_t(SharedMutexProcessSlots));
+
+    EXPECT_FALSE(TvxMutex::Create(Name()));
+    EXPECT_FALSE(TvxMutex::Open(Name()));
+    EXPECT_EQ(RegisteredPids(File()).size(), size_t(SharedMutexProcessSlots))
+        << "the refused opener changed the process list";
+
+    children.front()->Kill();
+    MutexPtr mutex = TvxMutex::Open(Name());
+    ASSERT_TRUE(mutex) << "the dead process's slot was not freed";
+    const std::vector<int32_t> pids = RegisteredPids(File());
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), children.front()->Pid()), 0);
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), getpid()), 1);
+
+    for (size_t i = 1; i < children.size(); ++i) {
+        children[i]->Send('x');
+        EXPECT_EQ(children[i]->Wait(), 0);
+    }
+    mutex.reset();
+    EXPECT_FALSE(PathExists(File()));
+}
+
+TEST_F(MutexTest, TimedLocksAgainstAnotherProcessEndWithinTheirBounds) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    auto holder = StartChild(HoldLocked(Name()));
+
+    auto start = Clock::now();
+    EXPECT_FALSE(mutex->Lock(0));
+    EXPECT_LT(MillisecondsSince(start), 200);
+
+    start = Clock::now();
+    EXPECT_FALSE(mutex->Lock(1500));
+    const long long waited = MillisecondsSince(start);
+    EXPECT_GE(waited, 1500);
+    EXPECT_LE(waited, 3300);
+
+    holder->Send('u');
+    ASSERT_EQ(holder->Receive(), 'u');
+    EXPECT_TRUE(mutex->Lock(0));
+}
+
+TEST_F(MutexTest, AnEndlessLockReturnsAsSoonAsTheHolderUnlocks) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    auto holder = StartChild(HoldLocked(Name()));
+    std::atomic<int64_t> sentAt{0};
+    std::thread unlocker([&] {
+        std::this_thread::sleep_for(300ms);
+        sentAt = Clock::now().time_since_epoch().count();
+        holder->Send('u');
+    });
+    EXPECT_TRUE(mutex->Lock(INFINITE));
+    const auto lockedAt = Clock::now();
+    unlocker.join();
+    const auto afterUnlock = lockedAt - Clock::time_point(Clock::duration(sentAt.load()));
+    EXPECT_LT(afterUnlock, 1000ms) << "the waiter was not woken by the unlock";
+}
+
+TEST_F(MutexTest, AnEndlessLockTakesOverWithinTwoSecondsOfTheHoldersDeath) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    auto holder = StartChild(HoldLocked(Name()));
+    std::atomic<int64_t> diedAt{0};
+    std::thread killer([&] {
+        std::this_thread::sleep_for(300ms);
+        holder->Kill();
+        diedAt = Clock::now().time_since_epoch().count();
+    });
+    const std::optional<bool> locked = ReturnsWithin<bool>(10s, [mutex] { return mutex->Lock(INFINITE); });
+    const auto lockedAt = Clock::now();
+    killer.join();
+    ASSERT_TRUE(locked.has_value()) << "the dead holder's lock was never released";
+    EXPECT_TRUE(*locked);
+    EXPECT_LE(lockedAt - Clock::time_point(Clock::duration(diedAt.load())), 2500ms);
+}
+
+TEST_F(MutexTest, TheLockOfADeadHolderIsTakenWithoutWaiting) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    auto holder = StartChild(HoldLocked(Name()));
+    EXPECT_FALSE(mutex->Lock(0));
+    holder->Kill();
+    EXPECT_TRUE(mutex->Lock(0));
+}
+
+TEST_F(MutexTest, TheOwningThreadNestsAndUnlockAllDropsEveryLevel) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    auto lockedElsewhere = [&] {
+        bool locked = false;
+        std::thread([&] {
+            locked = mutex->Lock(0);
+            if (locked) mutex->UnLock(false);
+        }).join();
+        return locked;
+    };
+    ASSERT_TRUE(mutex->Lock(0));
+    ASSERT_TRUE(mutex->Lock(0));
+    ASSERT_TRUE(mutex->Lock(INFINITE));
+    EXPECT_FALSE(lockedElsewhere());
+
+    std::thread([&] { mutex->UnLock(true); }).join();
+    EXPECT_FALSE(lockedElsewhere()) << "a thread that does not own the lock unlocked it";
+
+    mutex->UnLock(false);
+    EXPECT_FALSE(lockedElsewhere()) << "one unlock dropped a nested lock";
+    mutex->UnLock(true);
+    EXPECT_TRUE(lockedElsewhere());
+    mutex->UnLock(true); // nothing held: changes nothing
+    EXPECT_TRUE(mutex->Lock(0));
+}
+
+TEST_F(MutexTest, ReleasingTheObjectUnlocksEveryLevel) {
+    auto keeper = StartChild(HoldOpen(Name())); // keeps the block alive past the release
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    ASSERT_TRUE(mutex->Lock(0));
+    ASSERT_TRUE(mutex->Lock(0));
+    mutex.reset();
+    MutexPtr again = TvxMutex::Create(Name());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Lock(0));
+}
+
+TEST_F(MutexTest, AnUnnamedMutexWorksBetweenThreadsWithoutAFile) {
+    MutexPtr mutex = TvxMutex::Create("");
+    ASSERT_TRUE(mutex);
+    EXPECT_FALSE(mutex->GetAlreadyExisted());
+    EXPECT_FALSE(PathExists(SharedMutexFileName("")));
+    ASSERT_TRUE(mutex->Lock(0));
+
+    std::atomic<bool> locked{false};
+    std::thread waiter([&] {
+        locked = mutex->Lock(INFINITE);
+        mutex->UnLock(false);
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(locked);
+    const auto unlockedAt = Clock::now();
+    mutex->UnLock(false); // the waiter holds nothing that would keep the owner out here
+    waiter.join();
+    EXPECT_TRUE(locked);
+    EXPECT_LT(MillisecondsSince(unlockedAt), 1000) << "the waiter was not woken by the unlock";
+}
+
+TEST_F(MutexTest, TheClassOperations) {
+    EXPECT_FALSE(TvxMutex::Lock(MutexPtr(), 0));
+    TvxMutex::UnLock(MutexPtr());
+
+    auto holder = StartChild(HoldLocked(Name()));
+    EXPECT_FALSE(TvxMutex::Lock(Name(), 0));
+    holder->Send('u');
+    ASSERT_EQ(holder->Receive(), 'u');
+
+    MutexPtr mutex = TvxMutex::Lock(Name(), 0);
+    ASSERT_TRUE(mutex);
+    EXPECT_TRUE(TvxMutex::Lock(mutex, 0)) << "the owner nests";
+    TvxMutex::UnLock(mutex);
+    TvxMutex::UnLock(mutex);
+    std::thread([&] { EXPECT_TRUE(TvxMutex::Lock(mutex, 0)) << "two unlocks did not free it"; }).join();
+}
+
+TEST_F(MutexTest, AProcessThatDiedHoldingTheLockStateMutexDoesNotBlockLock) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    StartChild(HoldBlockMutex(File(), false))->Kill();
+    const std::optional<bool> locked = ReturnsWithin<bool>(5s, [mutex] { return mutex->Lock(1000); });
+    ASSERT_TRUE(locked.has_value()) << "Lock hung on the dead process's mutex";
+    EXPECT_TRUE(*locked);
+}
+
+TEST_F(MutexTest, AProcessThatDiedHoldingTheGuardDoesNotStallOpen) {
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    StartChild(HoldBlockMutex(File(), true))->Kill();
+    const auto start = Clock::now();
+    const std::optional<MutexPtr> opened =
+        ReturnsWithin<MutexPtr>(10s, [name = Name()] { return TvxMutex::Open(name); });
+    ASSERT_TRUE(opened.has_value()) << "Open hung on the dead process's guard";
+    EXPECT_TRUE(*opened) << "the block was taken as abandoned";
+    EXPECT_LT(MillisecondsSince(start), 2000);
+}
+
+TEST_F(MutexTest, ABlockWhoseSetUpNeverFinishedIsMadeAnew) {
+    {
+        const int fd = open(File().c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, SharedMutexBlockSize), 0); // all zero: Ready never set
+        close(fd);
+    }
+    const auto start = Clock::now();
+    MutexPtr mutex = TvxMutex::Create(Name());
+    ASSERT_TRUE(mutex);
+    EXPECT_GE(MillisecondsSince(start), 4000);
+    EXPECT_FALSE(mutex->GetAlreadyExisted());
+    EXPECT_EQ(test::ReadWholeFile(File())[offsetof(TvxSharedMutex, Ready)], 1);
+    EXPECT_EQ(RegisteredPids(File()), std::vector<int32_t>{getpid()});
+    EXPECT_TRUE(mutex->Lock(0));
+}
+
+TEST_F(MutexTest, ABlockWhoseGuardStaysTakenIsReplacedAndTheOldOneCannotRemoveTheNewFile) {
+    MutexPtr stale = TvxMutex::Create(Name());
+    ASSERT_TRUE(stale);
+    auto stuck = StartChild(HoldBlockMutex(File(), true)); // alive, never lets go
+
+    const auto start = Clock::now();
+    MutexPtr fresh = TvxMutex::Create(Name());
+    ASSERT_TRUE(fresh);
+    EXPECT_GE(MillisecondsSince(start), 4000);
+    EXPECT_FALSE(fresh->GetAlreadyExisted());
+    EXPECT_EQ(RegisteredPids(File()), std::vector<int32_t>{getpid()});
+
+    stuck->Kill(); // the stale block's guard comes free for its own release
+    stale.reset();
+    EXPECT_TRUE(PathExists(File())) << "releasing the replaced block removed the new block's file";
+    EXPECT_TRUE(fresh->Lock(0));
+    fresh.reset();
+    EXPECT_FALSE(PathExists(File()));
+}
+
+namespace {
+
+// Something that is not a block, planted under a mutex's file name by another user of the folder.
+struct PlantedFile {
+    const char* What;
+    // Makes it at path (with helpers next to victim); answers how to check it is unchanged.
+    std::function<std::function<void()>(const std::string& path, const std::string& victim)> Plant;
+};
+
+struct TRemoveOnExit {
+    std::string Path;
+    ~TRemoveOnExit() { unlink(Path.c_str()); }
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+}
+
+std::function<void()> ExpectContent(const std::string& path, const std::string& content) {
+    return [path, content] { EXPECT_EQ(test::ReadWholeFile(path), content) << path; };
+}
+
+const PlantedFile PlantedFiles[] = {
+    {"a symbolic link to an empty file",
+     [](const std::string& path, const std::string& victim) {
+         WriteBytes(victim, "");
+         EXPECT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+         return ExpectContent(victim, "");
+     }},
+    {"a second name of an empty file",
+     [](const std::string& path, const std::string& victim) {
+         WriteBytes(victim, "");
+         EXPECT_EQ(link(victim.c_str(), path.c_str()), 0);
+         return ExpectContent(victim, "");
+     }},
+    {"a second name of a file of the block's size",
+     [](const std::string& path, const std::string& victim) {
+         const std::string content(SharedMutexBlockSize, 'A');
+         WriteBytes(victim, content);
+         EXPECT_EQ(link(victim.c_str(), path.c_str()), 0);
+         return ExpectContent(victim, content);
+     }},
+    {"a file of another size",
+     [](const std::string& path, const std::string&) {
+         WriteBytes(path, "not a block");
+         return ExpectContent(path, "not a block");
+     }},
+    {"a folder",
+     [](const std::string& path, const std::string&) {
+         EXPECT_EQ(mkdir(path.c_str(), 0777), 0);
+         return std::function<void()>([path] {
+             struct stat status {};
+             EXPECT_TRUE(lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+         });
+     }},
+    {"a fifo",
+     [](const std::string& path, const std::string&) {
+         EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
+         return std::function<void()>([path] {
+             struct stat status {};
+             EXPECT_TRUE(lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+         });
+     }},
+};
+
+} // namespace
+
+TEST_F(MutexTest, AnythingButABlockFileUnderTheNameIsLeftAlone) {
+    // The victims live in /tmp as well, so that hard links to them can be made.
+    const std::string victim = "/tmp/vx-mutextest-victim." + std::to_string(getpid());
+    const TRemoveOnExit removeVictim{victim};
+    for (const PlantedFile& planted : PlantedFiles) {
+        SCOPED_TRACE(planted.What);
+        const std::function<void()> expectUnchanged = planted.Plant(File(), victim);
+        const auto start = Clock::now();
+        const std::optional<bool> refused = ReturnsWithin<bool>(
+            5s, [name = Name()] { return !TvxMutex::Create(name) && !TvxMutex::Open(name); });
+        ASSERT_TRUE(refused.has_value()) << "opening did not end";
+        EXPECT_TRUE(*refused);
+        EXPECT_LT(MillisecondsSince(start), 1000);
+        EXPECT_TRUE(PathExists(File()));
+        expectUnchanged();
+        if (rmdir(File().c_str()) != 0) unlink(File().c_str());
+        unlink(victim.c_str());
+    }
+}
