@@ -5,7 +5,11 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3
+  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth
 )
+
+# The fuzz run of .ci/run builds with clang and its libFuzzer runtime.
+VX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 vx_install_packages() {
   local missing=()

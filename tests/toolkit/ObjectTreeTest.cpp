@@ -1,0 +1,182 @@
+#include "toolkit/FMX.Messages.h"
+#include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Types.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+class TWatcher : public TFmxObject {
+  public:
+    using TFmxObject::TFmxObject;
+    std::vector<TFmxObject*> Removed;
+
+  protected:
+    void Notification(TFmxObject* c, TOperation op) override {
+        if (op == TOperation::Remove) Removed.push_back(c);
+    }
+};
+
+} // namespace
+
+TEST(PropertyPaths, ReachNestedPropertiesOfShapesAndText) {
+    TRectangle rect(nullptr);
+    ASSERT_TRUE(SetPropertyValue(&rect, "Fill.Color", int64_t(0xFF102030)));
+    EXPECT_EQ(rect.Fill()->Color(), 0xFF102030u);
+    SetPropertyText(&rect, "Stroke.Thickness", "2.5");
+    EXPECT_FLOAT_EQ(rect.Stroke()->Thickness(), 2.5f);
+    SetPropertyText(&rect, "position.x", "7");
+    EXPECT_FLOAT_EQ(rect.Position()->X(), 7);
+    SetPropertyText(&rect, "Corners", "[TopLeft, BottomRight]");
+    EXPECT_EQ(rect.Corners(), TCorners(crTopLeft | crBottomRight));
+    EXPECT_DOUBLE_EQ(ValueAsFloat(GetPropertyValue(&rect, "Stroke.Thickness")), 2.5);
+
+    TText text(nullptr);
+    SetPropertyText(&text, "TextSettings.FontColor", "claRed");
+    EXPECT_EQ(text.TextSettings()->FontColor(), TAlphaColors::Red);
+    SetPropertyText(&text, "TextSettings.Font.Size", "14");
+    EXPECT_FLOAT_EQ(text.TextSettings()->Font()->Size(), 14);
+}
+
+TEST(PropertyPaths, MissingSegmentsAndBadValuesAreRefused) {
+    TRectangle rect(nullptr);
+    EXPECT_FALSE(FindPropertyPath(&rect, "Fill.Nothing"));
+    EXPECT_FALSE(FindPropertyPath(&rect, "XRadius.Color")); // a number has no members
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(GetPropertyValue(&rect, "Nope")));
+    EXPECT_THROW(SetPropertyText(&rect, "Stroke.Thickness", "thick"), EPropertyError);
+    EXPECT_THROW(SetPropertyText(&rect, "Align", "Sideways"), EPropertyError);
+    EXPECT_FALSE(SetPropertyValue(&rect, "IsMouseOver", true)); // read-only
+}
+
+TEST(ObjectTree, OwnerFreesOwnedAndParentKeepsChildOrder) {
+    auto owner = std::make_unique<TFmxObject>(nullptr);
+    auto* a = new TFmxObject(owner.get());
+    auto* b = new TFmxObject(owner.get());
+    auto* c = new TFmxObject(owner.get());
+    a->SetName("A");
+    a->AddObject(b);
+    a->InsertObject(0, c);
+    EXPECT_EQ(a->Children(), (std::vector<TFmxObject*>{c, b}));
+    EXPECT_EQ(owner->FindComponent("a"), a);
+    delete c; // leaves parent and owner
+    EXPECT_EQ(a->Children(), (std::vector<TFmxObject*>{b}));
+    EXPECT_EQ(owner->Components().size(), 2u);
+    owner.reset(); // frees a and b without double frees (checked by the sanitizer build)
+}
+
+TEST(ObjectTree, FreeNotificationTellsWatchersEitherWayRound) {
+    TWatcher watcher(nullptr);
+    auto* watched = new TFmxObject(nullptr);
+    watched->FreeNotification(&watcher);
+    delete watched;
+    ASSERT_EQ(watcher.Removed.size(), 1u);
+    EXPECT_EQ(watcher.Removed[0], watched);
+
+    TFmxObject survivor(nullptr);
+    {
+        TWatcher shortLived(nullptr);
+        survivor.FreeNotification(&shortLived);
+    } // the watcher went first: the survivor must not tell it later
+}
+
+TEST(ObjectTree, CloneCopiesPropertiesAndChildren) {
+    TRectangle rect(nullptr);
+    rect.SetStyleName("background");
+    rect.SetXRadius(3);
+    rect.Fill()->SetColor(0xFF00FF00);
+    auto* label = new TText(&rect);
+    label->SetParent(&rect);
+    label->SetText("hello");
+    std::unique_ptr<TFmxObject> copy(rect.Clone(nullptr));
+    auto* r = dynamic_cast<TRectangle*>(copy.get());
+    ASSERT_TRUE(r);
+    EXPECT_FLOAT_EQ(r->XRadius(), 3);
+    EXPECT_EQ(r->Fill()->Color(), 0xFF00FF00u);
+    ASSERT_EQ(r->ChildrenCount(), 1);
+    EXPECT_EQ(dynamic_cast<TText*>(r->Children()[0])->Text(), "hello");
+}
+
+TEST(ClassRegistry, FindsRegisteredClassesByName) {
+    RegisterFmxClass(TRectangle::StaticClass());
+    EXPECT_EQ(FindFmxClass("trectangle"), &TRectangle::StaticClass());
+    EXPECT_THROW(GetFmxClass("TNoSuchClass"), EClassNotFound);
+    std::unique_ptr<TFmxObject> made(GetFmxClass("TRectangle").Create(nullptr));
+    EXPECT_TRUE(dynamic_cast<TRectangle*>(made.get()));
+}
+
+TEST(Persistent, AssignBetweenUnrelatedClassesRaisesCannotAssign) {
+    TBrush brush;
+    TFont font;
+    try {
+        brush.Assign(&font);
+        FAIL();
+    } catch (const vx::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a TFont to a TBrush.");
+    }
+}
+
+namespace {
+class TPingMessage : public TMessageBase {};
+class TOtherMessage : public TMessageBase {};
+} // namespace
+
+TEST(MessageManager, UnsubscribeDuringDeliveryTakesEffectAfterwards) {
+    TMessageManager manager;
+    std::vector<std::string> calls;
+    int second = 0;
+    const int first = manager.SubscribeToMessage<TPingMessage>([&](const void*, const TPingMessage&) {
+        calls.push_back("first");
+        manager.Unsubscribe<TPingMessage>(second); // the later listener is skipped at once
+    });
+    second = manager.SubscribeToMessage<TPingMessage>(
+        [&](const void*, const TPingMessage&) { calls.push_back("second"); });
+    manager.SubscribeToMessage<TPingMessage>([&](const void*, const TPingMessage&) {
+        calls.push_back("third");
+        manager.Unsubscribe<TPingMessage>(first); // itself already called: fine
+        manager.SubscribeToMessage<TPingMessage>(
+            [&](const void*, const TPingMessage&) { calls.push_back("late"); });
+    });
+    manager.SendMessage(nullptr, new TPingMessage);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 2);
+    calls.clear();
+    manager.SendMessage(nullptr, new TOtherMessage); // another class reaches nobody
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(MessageManager, DisposesTheMessageEvenWhenAListenerRaises) {
+    struct TCounted : TMessageBase {
+        int* Live;
+        explicit TCounted(int* live) : Live(live) { ++*Live; }
+        ~TCounted() override { --*Live; }
+    };
+    TMessageManager manager;
+    int live = 0;
+    manager.SubscribeToMessage<TCounted>([](const void*, const TCounted&) { throw vx::Exception("boom"); });
+    EXPECT_THROW(manager.SendMessage(nullptr, new TCounted(&live)), vx::Exception);
+    EXPECT_EQ(live, 0);
+}
+
+TEST(Timer, FiresFromTheInjectedClock) {
+    double now = 1000;
+    SetClock([&] { return now; });
+    int fired = 0;
+    {
+        TTimer timer(nullptr);
+        timer.SetInterval(100);
+        timer.OnTimer = [&](TTimer*) { ++fired; };
+        now += 50;
+        TTimer::ProcessTimers();
+        EXPECT_EQ(fired, 0);
+        now += 60;
+        EXPECT_NEAR(TTimer::ProcessTimers(), 100, 1e-6);
+        EXPECT_EQ(fired, 1);
+        timer.SetEnabled(false);
+        now += 500;
+        EXPECT_LT(TTimer::ProcessTimers(), 0);
+        EXPECT_EQ(fired, 1);
+    }
+    SetClock(nullptr);
+}

@@ -1,0 +1,144 @@
+#include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Styles.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+const char* const CardStyle = R"(
+object card: TLayout
+  StyleName = 'cardstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Client
+    XRadius = 8
+    YRadius = 8
+    Fill.Color = xFF3A6DCE
+    Stroke.Kind = None
+  end
+  object text: TText
+    StyleName = 'text'
+    Align = Client
+    Text = 'Vesperan'
+    TextSettings.Font.Size = 16
+    TextSettings.FontColor = claWhite
+  end
+end
+)";
+
+class TCard : public TStyledControl {
+  public:
+    explicit TCard(TFmxObject* owner) : TStyledControl(owner) {}
+    std::string GetDefaultStyleLookupName() const override { return "cardstyle"; }
+};
+
+bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 3) {
+    return std::abs(RedOf(a) - RedOf(b)) <= tolerance && std::abs(GreenOf(a) - GreenOf(b)) <= tolerance &&
+           std::abs(BlueOf(a) - BlueOf(b)) <= tolerance && std::abs(AlphaOf(a) - AlphaOf(b)) <= tolerance;
+}
+
+} // namespace
+
+TEST(Render, StyledFormPaintsIntoAPngWithItsRoundedRectangleAndText) {
+    InitializeToolkit();
+    vx::test::TempDir dir;
+    TStyleBook book(nullptr);
+    book.LoadFromText(CardStyle);
+    TForm form(nullptr);
+    form.SetStyleBook(&book);
+    form.SetClientSize({120, 60});
+    form.Fill()->SetColor(0xFF202020);
+    auto* card = new TCard(&form);
+    card->SetParent(&form);
+    card->SetBounds(10, 10, 100, 40);
+
+    TBitmap bitmap;
+    form.PaintTo(bitmap);
+    const std::string path = (dir / "form.png");
+    bitmap.SaveToFile(path);
+    TBitmap loaded;
+    loaded.LoadFromFile(path);
+    ASSERT_EQ(loaded.Width(), 120);
+    ASSERT_EQ(loaded.Height(), 60);
+    EXPECT_TRUE(Near(loaded.Pixel(2, 2), 0xFF202020));   // form background
+    EXPECT_TRUE(Near(loaded.Pixel(14, 30), 0xFF3A6DCE)); // inside the rectangle, left of the text
+    EXPECT_TRUE(Near(loaded.Pixel(11, 11), 0xFF202020, 40) || !Near(loaded.Pixel(11, 11), 0xFF3A6DCE));
+    // rounded: the very corner is not fully the fill colour
+
+    TText* text = nullptr;
+    ASSERT_TRUE(card->FindStyleResource("text", text));
+    const std::string family = ResolvedFontFamily(*text->TextSettings()->Font());
+    EXPECT_FALSE(family.empty());
+    EXPECT_EQ(family, "DejaVu Sans");
+    const TRectF extent =
+        MeasureText("Vesperan", *text->TextSettings()->Font(), TRectF(0, 0, 1000, 1000), false);
+    EXPECT_GT(extent.Width(), 30);
+    EXPECT_GT(extent.Height(), 10);
+}
+
+TEST(Render, TextWrapsWithinTheWidthAndTrimsWithAnEllipsis) {
+    TFont font;
+    const TRectF one = MeasureText("alpha beta gamma delta", font, TRectF(0, 0, 1000, 0), false);
+    const TRectF wrapped =
+        MeasureText("alpha beta gamma delta", font, TRectF(0, 0, one.Width() / 2, 0), true);
+    EXPECT_LE(wrapped.Width(), one.Width() / 2 + 0.5f);
+    EXPECT_GT(wrapped.Height(), one.Height() * 1.5f);
+    const TRectF trimmed =
+        MeasureText("alpha beta gamma delta", font, TRectF(0, 0, one.Width() / 2, one.Height()), false,
+                    TTextAlign::Leading, TTextAlign::Leading, TTextTrimming::Character);
+    EXPECT_LE(trimmed.Width(), one.Width() / 2 + 0.5f);
+    const TRectF centred =
+        MeasureText("ab", font, TRectF(0, 0, 200, 100), false, TTextAlign::Center, TTextAlign::Center);
+    EXPECT_NEAR((centred.Left + centred.Right) / 2, 100, 0.5);
+    EXPECT_NEAR((centred.Top + centred.Bottom) / 2, 50, 0.5);
+}
+
+TEST(Bitmap, MapGivesPremultipliedBgraAndCodecsRoundTrip) {
+    vx::test::TempDir dir;
+    TBitmap bitmap(4, 2);
+    bitmap.Clear(MakeColor(255, 0, 0, 128)); // half-transparent red
+    TBitmapData data;
+    ASSERT_TRUE(bitmap.Map(TMapAccess::Read, data));
+    EXPECT_EQ(data.Pitch, 16);
+    EXPECT_EQ(data.PixelFormat, TPixelFormat::BGRA);
+    const uint8_t* px = data.GetScanline(1);
+    EXPECT_EQ(px[0], 0);   // blue
+    EXPECT_EQ(px[2], 128); // red, premultiplied
+    EXPECT_EQ(px[3], 128); // alpha
+    bitmap.Unmap(data);
+    for (const char* ext : {".png", ".bmp", ".jpg", ".gif", ".tiff"}) {
+        const std::string path = (dir / (std::string("b") + ext));
+        TBitmap opaque(8, 8);
+        opaque.Clear(0xFF00FF00);
+        opaque.SaveToFile(path);
+        TBitmap back;
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.Width(), 8) << ext;
+        EXPECT_TRUE(Near(back.Pixel(3, 3), 0xFF00FF00, 8)) << ext;
+    }
+    TBitmap none;
+    EXPECT_THROW(none.LoadFromFile((dir / "missing.png")), EBitmapLoadingFailed);
+}
+
+TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
+    TPathData path;
+    path.MoveTo({0, 0});
+    path.QuadCurveTo({5, 10}, {10, 0});
+    path.ClosePath();
+    path.AddRectangle(TRectF(20, 20, 30, 30));
+    EXPECT_EQ(path.Points()[1].Kind, TPathPointKind::CurveTo);
+    EXPECT_EQ(path.Points()[3].Point, TPointF(10, 0));
+    EXPECT_EQ(path.Points()[4].Kind, TPathPointKind::Close);
+    const TPolygon polygon = path.FlattenToPolygon(0.25f);
+    EXPECT_NE(std::find(polygon.begin(), polygon.end(), PolygonPointBreak), polygon.end());
+    EXPECT_EQ(polygon.back(), TPointF(20, 20)); // the closed rectangle returns to its start
+    TPathData copy;
+    copy.SetData(path.Data());
+    EXPECT_EQ(copy.Points(), path.Points());
+    EXPECT_THROW(copy.SetData("M 0 0 L x"), EPropertyError);
+}

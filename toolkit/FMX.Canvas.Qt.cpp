@@ -1,0 +1,368 @@
+// The default canvas: QPainter over a bitmap's premultiplied BGRA pixels; text laid out with
+// QTextLayout and QFontMetricsF.
+
+#include "toolkit/FMX.Platform.Qt.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace tk {
+
+namespace qt {
+
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "vx";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives for the process; Qt owns global state through it
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont f(ToQString(font.Family().empty() ? TFont::DefaultFamily() : font.Family()));
+    f.setPixelSize(std::max(1, int(std::lround(font.Size()))));
+    f.setBold(font.Style() & fsBold);
+    f.setItalic(font.Style() & fsItalic);
+    f.setUnderline(font.Style() & fsUnderline);
+    f.setStrikeOut(font.Style() & fsStrikeOut);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QImage WrapBitmap(TBitmap& bitmap) {
+    return QImage(const_cast<uint8_t*>(bitmap.Bits().data()), bitmap.Width(), bitmap.Height(),
+                  bitmap.Width() * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage WrapBitmap(const TBitmap& bitmap) {
+    return QImage(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(), bitmap.Width() * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+void ImageToBitmap(const QImage& image, TBitmap& bitmap) {
+    const QImage converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmap.SetSize(converted.width(), converted.height());
+    TBitmapData data;
+    if (!bitmap.Map(TMapAccess::Write, data)) return;
+    for (int y = 0; y < data.Height; ++y)
+        std::memcpy(data.GetScanline(y), converted.constScanLine(y), size_t(data.Width) * 4);
+    bitmap.Unmap(data);
+}
+
+} // namespace qt
+
+using namespace qt;
+
+namespace {
+
+// ---------------------------------------------------------------- text layout
+
+struct TTextLine {
+    QString Text;
+    float Width;
+};
+
+struct TTextBlock {
+    std::vector<TTextLine> Lines;
+    float LineHeight = 0, Ascent = 0;
+    TRectF Bounds;
+};
+
+// Shortens text to width with an ellipsis; `force` adds the ellipsis also when the text fits (the
+// lines after it were cut away).
+QString Elide(const QFontMetricsF& fm, const QString& text, float width, TTextTrimming trimming, bool force) {
+    if (trimming == TTextTrimming::None || (!force && fm.horizontalAdvance(text) <= width)) return text;
+    const QString ellipsis = QString(QChar(0x2026));
+    QString cut = text;
+    while (!cut.isEmpty() && fm.horizontalAdvance(cut + ellipsis) > width) {
+        const qsizetype space = trimming == TTextTrimming::Word ? cut.lastIndexOf(' ') : -1;
+        cut = space > 0 ? cut.left(space).trimmed() : cut.chopped(1);
+    }
+    return cut + ellipsis;
+}
+
+std::vector<TTextLine> BreakLines(const QString& text, const QFont& font, float width, bool wordWrap) {
+    std::vector<TTextLine> lines;
+    const QFontMetricsF fm(font);
+    for (const QString& paragraph : text.split('\n')) {
+        if (!wordWrap || !(width > 0)) {
+            lines.push_back({paragraph, float(fm.horizontalAdvance(paragraph))});
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString part = paragraph.mid(line.textStart(), line.textLength());
+            lines.push_back({part.trimmed(), float(fm.horizontalAdvance(part.trimmed()))});
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty()) lines.push_back({QString(), 0});
+    }
+    return lines;
+}
+
+float Offset(TTextAlign align, float room) {
+    switch (align) {
+    case TTextAlign::Center:
+        return room / 2;
+    case TTextAlign::Trailing:
+        return room;
+    case TTextAlign::Leading:
+        break;
+    }
+    return 0;
+}
+
+TTextBlock LayoutText(const std::string& text, const QFont& font, const TRectF& r, bool wordWrap,
+                      TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
+    TTextBlock block;
+    const QFontMetricsF fm(font);
+    block.LineHeight = float(fm.height());
+    block.Ascent = float(fm.ascent());
+    block.Lines = BreakLines(ToQString(text), font, r.Width(), wordWrap);
+    if (trimming != TTextTrimming::None) {
+        bool cutAway = false;
+        const size_t fit =
+            r.Height() > 0 ? std::max<size_t>(1, size_t(std::floor(r.Height() / block.LineHeight + 0.01f)))
+                           : block.Lines.size();
+        if (block.Lines.size() > fit) {
+            QString rest;
+            for (size_t i = fit - 1; i < block.Lines.size(); ++i)
+                rest += (rest.isEmpty() ? "" : " ") + block.Lines[i].Text;
+            block.Lines.resize(fit);
+            block.Lines.back().Text = rest;
+            cutAway = true;
+        }
+        for (size_t i = 0; i < block.Lines.size(); ++i) {
+            TTextLine& line = block.Lines[i];
+            line.Text = Elide(fm, line.Text, r.Width(), trimming, cutAway && i + 1 == block.Lines.size());
+            line.Width = float(fm.horizontalAdvance(line.Text));
+        }
+    }
+    float width = 0;
+    for (const TTextLine& line : block.Lines)
+        width = std::max(width, line.Width);
+    const float height = block.LineHeight * float(block.Lines.size());
+    const float x = r.Left + Offset(horz, r.Width() - width);
+    const float y = r.Top + (r.Height() > 0 ? Offset(vert, r.Height() - height) : 0);
+    block.Bounds = TRectF(x, y, x + width, y + height);
+    return block;
+}
+
+// ---------------------------------------------------------------- the canvas
+
+class TCanvasQt final : public TCanvas {
+  public:
+    explicit TCanvasQt(TBitmap& bitmap) : TCanvas(&bitmap) {}
+    ~TCanvasQt() override {
+        if (FPainter.isActive()) FPainter.end();
+    }
+
+    void IntersectClipRect(const TRectF& r) override {
+        FPainter.setClipRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
+    }
+
+    void Clear(TAlphaColor color) override {
+        FPainter.save();
+        FPainter.resetTransform();
+        FPainter.setClipping(false);
+        FPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        FPainter.fillRect(QRect(0, 0, FImage.width(), FImage.height()), ToQColor(color));
+        FPainter.restore();
+    }
+
+    void ClearRect(const TRectF& r, TAlphaColor color) override {
+        FPainter.save();
+        FPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        FPainter.fillRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), ToQColor(color));
+        FPainter.restore();
+    }
+
+    void FillPath(const TPathData& path, float opacity, const TBrush& brush) override {
+        if (brush.Kind() == TBrushKind::None || path.IsEmpty() || !FPainter.isActive()) return;
+        const QPainterPath qpath = ToQPath(path);
+        FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        FPainter.fillPath(qpath, ToQBrush(brush, path.GetBounds()));
+    }
+
+    void DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) override {
+        if (brush.Kind() == TBrushKind::None || path.IsEmpty() || brush.Thickness() <= 0 ||
+            !FPainter.isActive())
+            return;
+        QPen pen(ToQBrush(brush, path.GetBounds()), brush.Thickness());
+        pen.setCapStyle(brush.Cap() == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
+        pen.setJoinStyle(brush.Join() == TStrokeJoin::Round   ? Qt::RoundJoin
+                         : brush.Join() == TStrokeJoin::Bevel ? Qt::BevelJoin
+                                                              : Qt::MiterJoin);
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::CustomDashLine};
+        pen.setStyle(styles[int(brush.Dash())]);
+        if (brush.Dash() == TStrokeDash::Custom) {
+            QList<qreal> pattern(brush.DashArray.begin(), brush.DashArray.end());
+            if (pattern.size() % 2) pattern.append(pattern.isEmpty() ? 1 : pattern.back());
+            pen.setDashPattern(pattern);
+        }
+        FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        FPainter.strokePath(ToQPath(path), pen);
+    }
+
+    void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
+                    bool highSpeed) override {
+        if (bitmap.IsEmpty() || !FPainter.isActive()) return;
+        FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        FPainter.setRenderHint(QPainter::SmoothPixmapTransform, !highSpeed);
+        FPainter.drawImage(QRectF(dst.Left, dst.Top, dst.Width(), dst.Height()), WrapBitmap(bitmap),
+                           QRectF(src.Left, src.Top, src.Width(), src.Height()));
+    }
+
+    void FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,
+                  TTextAlign vert, TTextTrimming trimming) override {
+        if (text.empty() || Fill().Kind() == TBrushKind::None || !FPainter.isActive()) return;
+        const QFont font = ToQFont(Font());
+        const TTextBlock block = LayoutText(text, font, r, wordWrap, horz, vert, trimming);
+        FPainter.save();
+        FPainter.setClipRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
+        FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        FPainter.setFont(font);
+        FPainter.setPen(QPen(ToQBrush(Fill(), r), 1));
+        float y = block.Bounds.Top;
+        for (const TTextLine& line : block.Lines) {
+            const float x = r.Left + Offset(horz, r.Width() - line.Width);
+            FPainter.drawText(QPointF(x, y + block.Ascent), line.Text);
+            y += block.LineHeight;
+        }
+        FPainter.restore();
+    }
+
+  protected:
+    bool DoBeginScene() override {
+        TBitmap& bitmap = *Bitmap();
+        if (bitmap.IsEmpty()) return false;
+        EnsureGuiApplication();
+        bitmap.Lock();
+        FImage = WrapBitmap(bitmap);
+        if (!FPainter.begin(&FImage)) {
+            bitmap.Unlock();
+            return false;
+        }
+        SetScale(bitmap.BitmapScale());
+        FPainter.setRenderHint(QPainter::Antialiasing, true);
+        FPainter.setRenderHint(QPainter::TextAntialiasing, true);
+        return true;
+    }
+
+    void DoEndScene() override {
+        FPainter.end();
+        FImage = QImage();
+        Bitmap()->Unlock();
+    }
+
+    void MatrixChanged() override {
+        if (FPainter.isActive())
+            FPainter.setTransform(ToQTransform(Matrix() * TMatrix::CreateScaling(Scale(), Scale())));
+    }
+    void DoSaveState() override { FPainter.save(); }
+    void DoRestoreState() override { FPainter.restore(); }
+
+  private:
+    static QPainterPath ToQPath(const TPathData& path) {
+        QPainterPath q;
+        const auto& pts = path.Points();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const TPointF p = pts[i].Point;
+            switch (pts[i].Kind) {
+            case TPathPointKind::MoveTo:
+                q.moveTo(p.X, p.Y);
+                break;
+            case TPathPointKind::LineTo:
+                q.lineTo(p.X, p.Y);
+                break;
+            case TPathPointKind::Close:
+                q.closeSubpath();
+                break;
+            case TPathPointKind::CurveTo:
+                if (i + 2 < pts.size()) {
+                    q.cubicTo(p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y, pts[i + 2].Point.X,
+                              pts[i + 2].Point.Y);
+                    i += 2;
+                }
+                break;
+            }
+        }
+        return q;
+    }
+
+    static QBrush ToQBrush(const TBrush& brush, const TRectF& bounds) {
+        switch (brush.Kind()) {
+        case TBrushKind::Gradient: {
+            const TGradient& g = *brush.Gradient();
+            auto at = [&](TPointF rel) {
+                return QPointF(bounds.Left + rel.X * bounds.Width(), bounds.Top + rel.Y * bounds.Height());
+            };
+            QGradientStops stops;
+            for (const TGradientPoint& p : g.Points)
+                stops.append({p.Offset, ToQColor(p.Color)});
+            if (g.Style() == TGradientStyle::Radial) {
+                QRadialGradient rg(at({0.5f, 0.5f}), std::max(bounds.Width(), bounds.Height()) / 2);
+                rg.setStops(stops);
+                return QBrush(rg);
+            }
+            QLinearGradient lg(at(g.StartPosition()->Point()), at(g.StopPosition()->Point()));
+            lg.setStops(stops);
+            return QBrush(lg);
+        }
+        case TBrushKind::Bitmap: {
+            const TBitmap& b = *brush.Bitmap()->Bitmap();
+            if (b.IsEmpty()) return QBrush();
+            QBrush qb(WrapBitmap(b).copy());
+            if (brush.Bitmap()->WrapMode() == TWrapMode::TileStretch)
+                qb.setTransform(
+                    QTransform::fromScale(bounds.Width() / b.Width(), bounds.Height() / b.Height()) *
+                    QTransform::fromTranslate(bounds.Left, bounds.Top));
+            return qb;
+        }
+        case TBrushKind::Solid:
+        case TBrushKind::Resource:
+            return QBrush(ToQColor(brush.Color()));
+        case TBrushKind::None:
+            break;
+        }
+        return QBrush();
+    }
+
+    QImage FImage;
+    QPainter FPainter;
+};
+
+} // namespace
+
+std::unique_ptr<TCanvas> CreateQtBitmapCanvas(TBitmap& bitmap) {
+    return std::make_unique<TCanvasQt>(bitmap);
+}
+
+TRectF MeasureText(const std::string& text, const TFont& font, const TRectF& bounds, bool wordWrap,
+                   TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
+    EnsureGuiApplication();
+    if (text.empty()) return TRectF(bounds.Left, bounds.Top, bounds.Left, bounds.Top);
+    return LayoutText(text, ToQFont(font), bounds, wordWrap, horz, vert, trimming).Bounds;
+}
+
+std::string ResolvedFontFamily(const TFont& font) {
+    EnsureGuiApplication();
+    const QFontInfo info(ToQFont(font));
+    return FromQString(info.family());
+}
+
+} // namespace tk

@@ -1,0 +1,712 @@
+#include "toolkit/FMX.Controls.h"
+
+#include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Styles.h"
+
+#include "runtime/Utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tk {
+
+std::vector<std::string> AlignLayoutNames() {
+    return {"None",       "Top",       "Left",   "Right",    "Bottom",  "MostTop",    "MostBottom",
+            "MostLeft",   "MostRight", "Client", "Contents", "Center",  "VertCenter", "HorzCenter",
+            "Horizontal", "Vertical",  "Scale",  "Fit",      "FitLeft", "FitRight"};
+}
+
+// ---------------------------------------------------------------- alignment
+
+namespace {
+
+using A = TAlignLayout;
+
+struct TAlignPass {
+    TRectF Remaining;
+};
+
+TRectF Deflate(const TRectF& r, const TBounds& m) {
+    return TRectF(r.Left + m.Left(), r.Top + m.Top(), r.Right - m.Right(), r.Bottom - m.Bottom());
+}
+
+float NonNegative(float v) {
+    return v > 0 ? v : 0;
+}
+
+void Place(TControl* c, float x, float y, float w, float h) {
+    c->SetBounds(x, y, NonNegative(w), NonNegative(h));
+}
+
+void PlaceEdge(TControl* c, TRectF& r) {
+    const TBounds& m = *c->Margins();
+    const float w = c->Width(), h = c->Height();
+    switch (c->Align()) {
+    case A::Top:
+    case A::MostTop:
+        Place(c, r.Left + m.Left(), r.Top + m.Top(), r.Width() - m.Left() - m.Right(), h);
+        r.Top += m.Top() + h + m.Bottom();
+        break;
+    case A::Bottom:
+    case A::MostBottom:
+        Place(c, r.Left + m.Left(), r.Bottom - m.Bottom() - h, r.Width() - m.Left() - m.Right(), h);
+        r.Bottom -= m.Top() + h + m.Bottom();
+        break;
+    case A::Left:
+    case A::MostLeft:
+        Place(c, r.Left + m.Left(), r.Top + m.Top(), w, r.Height() - m.Top() - m.Bottom());
+        r.Left += m.Left() + w + m.Right();
+        break;
+    case A::Right:
+    case A::MostRight:
+        Place(c, r.Right - m.Right() - w, r.Top + m.Top(), w, r.Height() - m.Top() - m.Bottom());
+        r.Right -= m.Left() + w + m.Right();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaceFit(TControl* c, const TRectF& area) {
+    const float w = c->Width(), h = c->Height();
+    if (!(w > 0) || !(h > 0) || area.IsEmpty()) return;
+    const float k = std::min(area.Width() / w, area.Height() / h);
+    const float fw = w * k, fh = h * k;
+    float x = area.Left + (area.Width() - fw) / 2;
+    if (c->Align() == A::FitLeft) x = area.Left;
+    if (c->Align() == A::FitRight) x = area.Right - fw;
+    Place(c, x, area.Top + (area.Height() - fh) / 2, fw, fh);
+}
+
+void PlaceInRemaining(TControl* c, const TRectF& r, const TRectF& full, const TSizeF& lastClient,
+                      const TRectF& client) {
+    const TRectF area = Deflate(r, *c->Margins());
+    const float w = c->Width(), h = c->Height();
+    const TPointF pos = c->Position()->Point();
+    switch (c->Align()) {
+    case A::Client:
+        Place(c, area.Left, area.Top, area.Width(), area.Height());
+        break;
+    case A::Contents: {
+        const TRectF all = Deflate(full, *c->Margins());
+        Place(c, all.Left, all.Top, all.Width(), all.Height());
+        break;
+    }
+    case A::Center:
+        Place(c, area.Left + (area.Width() - w) / 2, area.Top + (area.Height() - h) / 2, w, h);
+        break;
+    case A::VertCenter:
+        Place(c, area.Left, area.Top + (area.Height() - h) / 2, area.Width(), h);
+        break;
+    case A::HorzCenter:
+        Place(c, area.Left + (area.Width() - w) / 2, area.Top, w, area.Height());
+        break;
+    case A::Horizontal:
+        Place(c, area.Left, pos.Y, area.Width(), h);
+        break;
+    case A::Vertical:
+        Place(c, pos.X, area.Top, w, area.Height());
+        break;
+    case A::Scale:
+        if (lastClient.cx > 0 && lastClient.cy > 0) {
+            const float kx = client.Width() / lastClient.cx, ky = client.Height() / lastClient.cy;
+            Place(c, pos.X * kx, pos.Y * ky, w * kx, h * ky);
+        }
+        break;
+    case A::Fit:
+    case A::FitLeft:
+    case A::FitRight:
+        PlaceFit(c, area);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
+                   TSizeF& lastClient) {
+    TRectF r = client;
+    static const A edgeOrder[] = {A::MostTop, A::MostBottom, A::MostLeft, A::MostRight,
+                                  A::Top,     A::Bottom,     A::Left,     A::Right};
+    for (A kind : edgeOrder)
+        for (TControl* c : children)
+            if (c->Visible() && c->Align() == kind) PlaceEdge(c, r);
+    for (TControl* c : children)
+        if (c->Visible() && c->Align() != A::None) PlaceInRemaining(c, r, full, lastClient, client);
+    lastClient = client.Size();
+}
+
+// ---------------------------------------------------------------- TControl
+
+const TMetaClass& TControl::StaticClass() {
+    static const TMetaClass meta = [] {
+        TMetaClass m("TControl", &TFmxObject::StaticClass(), [](TFmxObject* o) { return new TControl(o); });
+        m.AddObject<TControl, TPosition>("Position", &TControl::Position);
+        m.AddObject<TControl, TControlSize>("Size", &TControl::Size);
+        m.AddFloat<TControl>("Width", &TControl::Width, &TControl::SetWidth).Stored = false;
+        m.AddFloat<TControl>("Height", &TControl::Height, &TControl::SetHeight).Stored = false;
+        m.AddObject<TControl, TBounds>("Margins", &TControl::Margins);
+        m.AddObject<TControl, TBounds>("Padding", &TControl::Padding);
+        m.AddEnum<TControl, TAlignLayout>("Align", &TControl::Align, &TControl::SetAlign, AlignLayoutNames());
+        m.AddFloat<TControl>("RotationAngle", &TControl::RotationAngle, &TControl::SetRotationAngle);
+        m.AddFloat<TControl>("Opacity", &TControl::Opacity, &TControl::SetOpacity);
+        m.AddBool<TControl>("Visible", &TControl::Visible, &TControl::SetVisible);
+        m.AddBool<TControl>("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+        m.AddBool<TControl>("HitTest", &TControl::HitTest, &TControl::SetHitTest);
+        m.AddBool<TControl>("ClipChildren", &TControl::ClipChildren, &TControl::SetClipChildren);
+        m.AddBool<TControl>("CanFocus", &TControl::CanFocus, &TControl::SetCanFocus);
+        m.AddBool<TControl>("TabStop", &TControl::TabStop, &TControl::SetTabStop);
+        m.AddInt<TControl>("TabOrder", &TControl::TabOrder, &TControl::SetTabOrder);
+        m.AddBool<TControl>("IsMouseOver", &TControl::IsMouseOver, nullptr).Stored = false;
+        m.AddBool<TControl>("IsFocused", &TControl::IsFocused, nullptr).Stored = false;
+        m.AddBool<TControl>("IsPressed", &TControl::IsPressed, nullptr).Stored = false;
+        m.AddEvent("OnClick", &TControl::OnClick);
+        m.AddEvent("OnDblClick", &TControl::OnDblClick);
+        m.AddEvent("OnMouseEnter", &TControl::OnMouseEnter);
+        m.AddEvent("OnMouseLeave", &TControl::OnMouseLeave);
+        m.AddEvent("OnEnter", &TControl::OnEnter);
+        m.AddEvent("OnExit", &TControl::OnExit);
+        m.AddEvent("OnResize", &TControl::OnResize);
+        m.AddEvent("OnResized", &TControl::OnResized);
+        m.AddEvent("OnMouseDown", &TControl::OnMouseDown);
+        m.AddEvent("OnMouseUp", &TControl::OnMouseUp);
+        m.AddEvent("OnMouseMove", &TControl::OnMouseMove);
+        m.AddEvent("OnMouseWheel", &TControl::OnMouseWheel);
+        m.AddEvent("OnKeyDown", &TControl::OnKeyDown);
+        m.AddEvent("OnKeyUp", &TControl::OnKeyUp);
+        m.AddEvent("OnPaint", &TControl::OnPaint);
+        m.AddEvent("OnPainting", &TControl::OnPainting);
+        return m;
+    }();
+    return meta;
+}
+
+TControl::TControl(TFmxObject* owner)
+    : TFmxObject(owner), FPosition(std::make_unique<TPosition>()), FSize(std::make_unique<TControlSize>()),
+      FMargins(std::make_unique<TBounds>()), FPadding(std::make_unique<TBounds>()) {
+    FPosition->OnChange = [this] { GeometryChanged(); };
+    FSize->OnChange = [this] { SizeChanged(); };
+    FMargins->OnChange = [this] { ParentRealign(); };
+    FPadding->OnChange = [this] { Realign(); };
+}
+
+TControl::~TControl() {
+    SetDestroying();
+    if (IRoot* root = RootInterface()) root->ControlRemoved(this);
+}
+
+void TControl::SetBounds(float x, float y, float w, float h) {
+    const bool moved = FPosition->Point() != TPointF(x, y);
+    const bool sized = FSize->Size() != TSizeF(w, h);
+    if (!moved && !sized) return;
+    // Set both before telling anybody, so a realign sees the final rectangle.
+    auto positionHandler = std::move(FPosition->OnChange);
+    auto sizeHandler = std::move(FSize->OnChange);
+    FPosition->SetPoint({x, y});
+    FSize->SetSize({w, h});
+    FPosition->OnChange = std::move(positionHandler);
+    FSize->OnChange = std::move(sizeHandler);
+    if (sized)
+        SizeChanged();
+    else
+        GeometryChanged();
+}
+
+TRectF TControl::BoundsRect() const {
+    return TRectF(FPosition->Point(), Width(), Height());
+}
+
+void TControl::SetAlign(TAlignLayout align) {
+    if (align == FAlign) return;
+    FAlign = align;
+    ParentRealign();
+}
+
+void TControl::SetRotationAngle(float degrees) {
+    if (degrees == FRotationAngle) return;
+    FRotationAngle = degrees;
+    Repaint();
+}
+
+void TControl::GeometryChanged() {
+    Repaint();
+    ParentRealign();
+}
+
+void TControl::SizeChanged() {
+    Realign();
+    Resize();
+    if (OnResize) OnResize(this);
+    GeometryChanged();
+    if (OnResized) OnResized(this);
+}
+
+TMatrix TControl::LocalMatrix() const {
+    TMatrix m = TMatrix::CreateTranslation(FPosition->X(), FPosition->Y());
+    if (FRotationAngle != 0) {
+        const float cx = Width() / 2, cy = Height() / 2;
+        m = TMatrix::CreateTranslation(-cx, -cy) *
+            TMatrix::CreateRotation(FRotationAngle * std::numbers::pi_v<float> / 180) *
+            TMatrix::CreateTranslation(cx, cy) * m;
+    }
+    return m;
+}
+
+TMatrix TControl::AbsoluteMatrix() const {
+    TMatrix m = LocalMatrix();
+    for (const TControl* p = ParentControl(); p; p = p->ParentControl())
+        m = m * p->LocalMatrix();
+    return m;
+}
+
+TPointF TControl::LocalToScreen(const TPointF& p) const {
+    const TPointF a = LocalToAbsolute(p);
+    IScene* scene = Scene();
+    return scene ? scene->LocalToScreen(a) : a;
+}
+
+TPointF TControl::ScreenToLocal(const TPointF& p) const {
+    IScene* scene = Scene();
+    return AbsoluteToLocal(scene ? scene->ScreenToLocal(p) : p);
+}
+
+TControl* TControl::ParentControl() const {
+    // A destroyed child leaves its parent without ParentChanged; Parent() is then null.
+    return Parent() ? FParentControl : nullptr;
+}
+
+IScene* TControl::Scene() const {
+    for (TFmxObject* p = Parent(); p; p = p->Parent())
+        if (auto* scene = dynamic_cast<IScene*>(p)) return scene;
+    return nullptr;
+}
+
+IRoot* TControl::RootInterface() const {
+    return dynamic_cast<IRoot*>(Root());
+}
+
+TCanvas* TControl::Canvas() const {
+    for (const TControl* c = this; c; c = c->ParentControl())
+        if (c->FPaintingCanvas) return c->FPaintingCanvas;
+    IScene* scene = Scene();
+    return scene ? scene->GetCanvas() : nullptr;
+}
+
+void TControl::SetOpacity(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    if (v == FOpacity) return;
+    FOpacity = v;
+    Repaint();
+}
+
+float TControl::AbsoluteOpacity() const {
+    float o = FOpacity;
+    for (const TControl* p = ParentControl(); p; p = p->ParentControl())
+        o *= p->FOpacity;
+    return o;
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == FVisible) return;
+    if (!v) {
+        if (IRoot* root = RootInterface()) root->ControlRemoved(this);
+    }
+    FVisible = v;
+    VisibleChanged();
+    ParentRealign();
+    if (ParentControl()) ParentControl()->Repaint();
+    Repaint();
+}
+
+bool TControl::ParentedVisible() const {
+    for (const TControl* c = this; c; c = c->ParentControl())
+        if (!c->FVisible) return false;
+    return true;
+}
+
+void TControl::SetEnabled(bool v) {
+    if (v == FEnabled) return;
+    FEnabled = v;
+    RecalcEnabled();
+}
+
+void TControl::RecalcEnabled() {
+    const TControl* parent = ParentControl();
+    const bool now = FEnabled && (!parent || parent->FAbsoluteEnabled);
+    const bool changed = now != FAbsoluteEnabled;
+    FAbsoluteEnabled = now;
+    if (changed) {
+        if (!now) {
+            if (IRoot* root = RootInterface()) root->ControlRemoved(this);
+        }
+        EnabledChanged();
+        Repaint();
+    }
+    for (TControl* c : Controls())
+        c->RecalcEnabled();
+}
+
+void TControl::SetClipChildren(bool v) {
+    if (v == FClipChildren) return;
+    FClipChildren = v;
+    Repaint();
+}
+
+bool TControl::IsFocused() const {
+    IRoot* root = RootInterface();
+    return root && root->GetFocused() == this;
+}
+
+void TControl::BeginUpdate() {
+    ++FUpdating;
+    for (TControl* c : Controls())
+        c->BeginUpdate();
+}
+
+void TControl::EndUpdate() {
+    if (FUpdating == 0) return;
+    for (TControl* c : Controls())
+        c->EndUpdate();
+    if (--FUpdating == 0) DoEndUpdate();
+}
+
+void TControl::DoEndUpdate() {
+    if (FNeedAlign) Realign();
+    Repaint();
+}
+
+void TControl::Realign() {
+    if (FDisableAlign || IsUpdating() || IsLoading() || IsDestroying()) {
+        FNeedAlign = true;
+        return;
+    }
+    FDisableAlign = true;
+    FNeedAlign = false;
+    struct TGuard {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{FDisableAlign};
+    DoRealign();
+}
+
+void TControl::DoRealign() {
+    AlignControls(Controls(), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
+}
+
+void TControl::ParentRealign() {
+    if (FAlign == TAlignLayout::None && !IsLoading()) return;
+    if (TControl* parent = ParentControl()) {
+        parent->Realign();
+        return;
+    }
+    // A control placed directly on a form: the form aligns its children.
+    if (auto* aligner = dynamic_cast<IAlignRoot*>(Parent())) aligner->Realign();
+}
+
+void TControl::Repaint() {
+    if (IsDestroying()) return;
+    if (IScene* scene = Scene()) scene->AddUpdateRect(AbsoluteRect());
+}
+
+std::vector<TControl*> TControl::Controls() const {
+    std::vector<TControl*> out;
+    for (TFmxObject* child : Children())
+        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c);
+    return out;
+}
+
+bool TControl::SetFocus() {
+    IRoot* root = RootInterface();
+    if (!root || !FCanFocus || !IsVisibleAndEnabled()) return false;
+    root->SetFocused(this);
+    return root->GetFocused() == this;
+}
+
+void TControl::ResetFocus() {
+    IRoot* root = RootInterface();
+    if (root && root->GetFocused() == this) root->SetFocused(nullptr);
+}
+
+void TControl::Capture() {
+    if (IRoot* root = RootInterface()) root->SetCaptured(this);
+}
+
+void TControl::ReleaseCapture() {
+    IRoot* root = RootInterface();
+    if (root && root->GetCaptured() == this) root->SetCaptured(nullptr);
+}
+
+void TControl::CollectTabList(std::vector<TControl*>& out) const {
+    std::vector<TControl*> children = Controls();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
+    for (TControl* c : children) {
+        if (!c->FVisible || !c->FAbsoluteEnabled) continue;
+        if (c->FCanFocus && c->FTabStop) out.push_back(c);
+        c->CollectTabList(out);
+    }
+}
+
+std::vector<TControl*> TControl::TabList() const {
+    std::vector<TControl*> out;
+    CollectTabList(out);
+    return out;
+}
+
+TControl* TControl::ObjectAtPoint(const TPointF& absolute) {
+    if (!FVisible || !FAbsoluteEnabled) return nullptr;
+    const TPointF local = AbsoluteToLocal(absolute);
+    const bool inside = PointInObject(local.X, local.Y);
+    if (FClipChildren && !inside) return nullptr;
+    const std::vector<TControl*> children = Controls();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (TControl* hit = (*it)->ObjectAtPoint(absolute)) return hit;
+    return FHitTest && inside && !FLocked ? this : nullptr;
+}
+
+void TControl::StateChanged(const std::string& property) {
+    StartTriggerAnimation(this, this, property);
+}
+
+void TControl::PrepareForPaint() {
+    for (TControl* c : Controls())
+        if (c->FVisible) c->PrepareForPaint();
+}
+
+void TControl::PaintTree(TCanvas& canvas) {
+    PaintTree(canvas, AbsoluteMatrix());
+}
+
+// Children take their matrix from the parent's rather than walking up the tree each.
+void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute) {
+    if (!FVisible || IsDestroying()) return;
+    canvas.SaveState();
+    FPaintingCanvas = &canvas;
+    FPaintingMatrix = absolute;
+    canvas.SetMatrix(absolute);
+    if (FClipChildren) canvas.IntersectClipRect(LocalRect());
+    Painting();
+    if (OnPainting) OnPainting(this, canvas, LocalRect());
+    Paint();
+    if (OnPaint) OnPaint(this, canvas, LocalRect());
+    PaintChildren(canvas);
+    canvas.SetMatrix(absolute);
+    AfterPaint();
+    FPaintingCanvas = nullptr;
+    canvas.RestoreState();
+}
+
+void TControl::PaintChildren(TCanvas& canvas) {
+    for (TControl* c : Controls())
+        c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    if (button == TMouseButton::mbLeft) {
+        FPressed = true;
+        StateChanged("IsPressed");
+    }
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, float x, float y) {
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+    if (button == TMouseButton::mbLeft && FPressed) {
+        FPressed = false;
+        StateChanged("IsPressed");
+    }
+}
+
+void TControl::MouseWheel(TShiftState shift, int delta, bool& handled) {
+    if (OnMouseWheel) OnMouseWheel(this, shift, delta, handled);
+}
+
+void TControl::MouseClick(TMouseButton button, TShiftState shift, float, float) {
+    if (button != TMouseButton::mbLeft) return;
+    if (shift & ssDouble)
+        DblClick();
+    else
+        Click();
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::SetMouseOver(bool v) {
+    if (v == FIsMouseOver) return;
+    FIsMouseOver = v;
+    StateChanged("IsMouseOver");
+}
+
+void TControl::DoMouseEnter() {
+    SetMouseOver(true);
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::DoMouseLeave() {
+    SetMouseOver(false);
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::DoEnter() {
+    StateChanged("IsFocused");
+    Repaint();
+    if (OnEnter) OnEnter(this);
+}
+
+void TControl::DoExit() {
+    StateChanged("IsFocused");
+    Repaint();
+    if (OnExit) OnExit(this);
+}
+
+void TControl::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
+}
+
+void TControl::KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, keyChar, shift);
+}
+
+void TControl::DialogKey(uint16_t& key, TShiftState shift) {
+    for (TControl* c : Controls()) {
+        if (key == 0) return;
+        if (c->IsVisibleAndEnabled()) c->DialogKey(key, shift);
+    }
+}
+
+void TControl::DoAddObject(TFmxObject* child) {
+    if (auto* c = dynamic_cast<TControl*>(child)) {
+        c->FTabOrder = int(Controls().size()) - 1;
+        c->RecalcEnabled();
+        if (c->FAlign != TAlignLayout::None) Realign();
+        c->Repaint();
+    }
+}
+
+void TControl::DoRemoveObject(TFmxObject* child) {
+    if (auto* c = dynamic_cast<TControl*>(child)) {
+        if (IRoot* root = RootInterface()) root->ControlRemoved(c);
+        if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
+        Repaint();
+    }
+}
+
+void TControl::ParentChanged() {
+    FParentControl = dynamic_cast<TControl*>(Parent());
+    RecalcEnabled();
+}
+
+void TControl::Loaded() {
+    TFmxObject::Loaded();
+    if (FNeedAlign || !Controls().empty()) Realign();
+}
+
+// ---------------------------------------------------------------- TStyledControl
+
+const TMetaClass& TStyledControl::StaticClass() {
+    static const TMetaClass meta = [] {
+        TMetaClass m("TStyledControl", &TControl::StaticClass(),
+                     [](TFmxObject* o) { return new TStyledControl(o); });
+        m.AddString<TStyledControl>("StyleLookup", &TStyledControl::StyleLookup,
+                                    &TStyledControl::SetStyleLookup);
+        return m;
+    }();
+    return meta;
+}
+
+TStyledControl::TStyledControl(TFmxObject* owner) : TControl(owner) {}
+
+void TStyledControl::SetStyleLookup(const std::string& name) {
+    if (name == FStyleLookup) return;
+    FStyleLookup = name;
+    NeedStyleLookup();
+}
+
+std::string TStyledControl::GetDefaultStyleLookupName() const {
+    std::string name = ClassName();
+    if (!name.empty() && (name[0] == 'T' || name[0] == 't')) name.erase(0, 1);
+    return vx::AsciiLower(name) + "style";
+}
+
+void TStyledControl::NeedStyleLookup() {
+    FNeedStyleLookup = true;
+    Repaint();
+}
+
+TFmxObject* TStyledControl::GetStyleObject() {
+    if (!FStyleLookup.empty())
+        if (TFmxObject* found = FindStyleObject(this, FStyleLookup)) return found;
+    return FindStyleObject(this, GetDefaultStyleLookupName());
+}
+
+namespace {
+
+void LockStyleTree(TFmxObject* object) {
+    object->SetStored(false);
+    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(true);
+    for (TFmxObject* child : object->Children())
+        LockStyleTree(child);
+}
+
+} // namespace
+
+void TStyledControl::ApplyStyleLookup() {
+    if (!FNeedStyleLookup || FApplyingStyle || IsLoading() || IsDestroying()) return;
+    FApplyingStyle = true;
+    struct TGuard {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{FApplyingStyle};
+    FNeedStyleLookup = false;
+    FreeStyle();
+    TFmxObject* style = GetStyleObject();
+    if (!style) return;
+    TFmxObject* copy = style->Clone(nullptr);
+    auto* root = dynamic_cast<TControl*>(copy);
+    if (!root) {
+        delete copy;
+        return;
+    }
+    LockStyleTree(root);
+    root->SetAlign(TAlignLayout::Contents);
+    root->Position()->SetPoint({0, 0});
+    InsertObject(0, root);
+    FResourceLink = root;
+    Realign();
+    ApplyStyle();
+    Repaint();
+}
+
+void TStyledControl::FreeStyle() {
+    if (!FResourceLink) return;
+    TControl* link = FResourceLink;
+    FResourceLink = nullptr;
+    delete link;
+}
+
+TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) const {
+    if (!FResourceLink) return nullptr;
+    if (vx::AsciiLower(FResourceLink->StyleName()) == vx::AsciiLower(styleName)) return FResourceLink;
+    return FResourceLink->FindStyleResource(styleName);
+}
+
+void TStyledControl::PrepareForPaint() {
+    ApplyStyleLookup();
+    TControl::PrepareForPaint();
+}
+
+} // namespace tk

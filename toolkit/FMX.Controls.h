@@ -1,0 +1,285 @@
+#pragma once
+// Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
+// hit testing, focus, mouse capture and hover, painting through TCanvas.
+
+#include "toolkit/FMX.Types.h"
+
+#include <functional>
+
+namespace tk {
+
+class TCanvas;
+class TControl;
+
+enum class TAlignLayout {
+    None,
+    Top,
+    Left,
+    Right,
+    Bottom,
+    MostTop,
+    MostBottom,
+    MostLeft,
+    MostRight,
+    Client,
+    Contents,
+    Center,
+    VertCenter,
+    HorzCenter,
+    Horizontal,
+    Vertical,
+    Scale,
+    Fit,
+    FitLeft,
+    FitRight
+};
+std::vector<std::string> AlignLayoutNames();
+
+// What a control needs of the object at the top of its tree (a form): drawing surface and scale.
+class IScene {
+  public:
+    virtual ~IScene() = default;
+    virtual TCanvas* GetCanvas() const = 0;
+    virtual float GetSceneScale() const = 0;
+    virtual void AddUpdateRect(const TRectF& rect) = 0;
+    virtual TPointF LocalToScreen(const TPointF& p) const = 0;
+    virtual TPointF ScreenToLocal(const TPointF& p) const = 0;
+};
+
+// Focus, capture and hover of one tree.
+class IRoot {
+  public:
+    virtual ~IRoot() = default;
+    virtual TControl* GetFocused() const = 0;
+    virtual void SetFocused(TControl* control) = 0;
+    virtual TControl* GetCaptured() const = 0;
+    virtual void SetCaptured(TControl* control) = 0;
+    virtual TControl* GetHovered() const = 0;
+    // Drops every reference the root keeps to a control that leaves the tree.
+    virtual void ControlRemoved(TControl* control) = 0;
+};
+
+// A non-control parent that aligns its controls (a form).
+class IAlignRoot {
+  public:
+    virtual ~IAlignRoot() = default;
+    virtual void Realign() = 0;
+};
+
+using TNotifyEvent = std::function<void(TFmxObject* sender)>;
+using TMouseEvent = std::function<void(TFmxObject*, TMouseButton, TShiftState, float x, float y)>;
+using TMouseMoveEvent = std::function<void(TFmxObject*, TShiftState, float x, float y)>;
+using TMouseWheelEvent = std::function<void(TFmxObject*, TShiftState, int delta, bool& handled)>;
+using TKeyEvent = std::function<void(TFmxObject*, uint16_t& key, char32_t& keyChar, TShiftState)>;
+using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
+
+// Places the controls among `children` by their Align inside `client` (the parent's local rectangle
+// less its padding); `full` is the whole local rectangle (for Contents); `lastClient` is the client
+// size of the previous pass (for Scale) and is updated.
+void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
+                   TSizeF& lastClient);
+
+class TControl : public TFmxObject {
+    TK_CLASS(TControl)
+  public:
+    explicit TControl(TFmxObject* owner);
+    ~TControl() override;
+
+    // Geometry (local coordinates of the parent)
+    TPosition* Position() const { return FPosition.get(); }
+    TControlSize* Size() const { return FSize.get(); }
+    float Width() const { return FSize->Width(); }
+    float Height() const { return FSize->Height(); }
+    void SetWidth(float v) { FSize->SetWidth(v); }
+    void SetHeight(float v) { FSize->SetHeight(v); }
+    void SetBounds(float x, float y, float w, float h);
+    TRectF BoundsRect() const;
+    TRectF LocalRect() const { return TRectF(0, 0, Width(), Height()); }
+    TBounds* Margins() const { return FMargins.get(); }
+    TBounds* Padding() const { return FPadding.get(); }
+    TAlignLayout Align() const { return FAlign; }
+    void SetAlign(TAlignLayout align);
+    float RotationAngle() const { return FRotationAngle; }
+    void SetRotationAngle(float degrees);
+    // The default size a new control takes.
+    virtual TSizeF GetDefaultSize() const { return TSizeF(0, 0); }
+
+    // Coordinates: "absolute" is the scene's (the form's client area), "screen" adds the window.
+    TMatrix LocalMatrix() const;
+    TMatrix AbsoluteMatrix() const;
+    TPointF LocalToAbsolute(const TPointF& p) const { return AbsoluteMatrix().Transform(p); }
+    TPointF AbsoluteToLocal(const TPointF& p) const { return AbsoluteMatrix().Inverse().Transform(p); }
+    TRectF AbsoluteRect() const { return AbsoluteMatrix().TransformRect(LocalRect()); }
+    TPointF LocalToScreen(const TPointF& p) const;
+    TPointF ScreenToLocal(const TPointF& p) const;
+    TControl* ParentControl() const;
+    IScene* Scene() const;
+    IRoot* RootInterface() const;
+    TCanvas* Canvas() const; // the canvas being painted on, else the scene's
+
+    // Appearance and state
+    float Opacity() const { return FOpacity; }
+    void SetOpacity(float v);
+    float AbsoluteOpacity() const;
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool v);
+    bool ParentedVisible() const; // visible with all parents
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v);
+    bool AbsoluteEnabled() const { return FAbsoluteEnabled; }
+    void RecalcEnabled();
+    bool HitTest() const { return FHitTest; }
+    void SetHitTest(bool v) { FHitTest = v; }
+    bool ClipChildren() const { return FClipChildren; }
+    void SetClipChildren(bool v);
+    bool CanFocus() const { return FCanFocus; }
+    void SetCanFocus(bool v) { FCanFocus = v; }
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool v) { FTabStop = v; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int v) { FTabOrder = v; }
+    bool IsMouseOver() const { return FIsMouseOver; }
+    bool IsFocused() const;
+    bool IsPressed() const { return FPressed; }
+    bool IsVisibleAndEnabled() const { return ParentedVisible() && AbsoluteEnabled(); }
+    // Parts of a style copy: painted, never the target of the mouse themselves.
+    bool Locked() const { return FLocked; }
+    void SetLocked(bool v) { FLocked = v; }
+
+    // Layout
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdating > 0; }
+    void Realign();
+    void Repaint();
+    std::vector<TControl*> Controls() const; // direct children that are controls
+
+    // Focus and capture
+    bool SetFocus();
+    void ResetFocus();
+    void Capture();
+    void ReleaseCapture();
+    // Focusable controls below this one in tab order (depth first, sorted by TabOrder).
+    std::vector<TControl*> TabList() const;
+
+    // Hit testing: the topmost visible, enabled control with HitTest at a point of the scene.
+    virtual TControl* ObjectAtPoint(const TPointF& absolute);
+    virtual bool PointInObject(float localX, float localY) const {
+        return LocalRect().Contains({localX, localY});
+    }
+
+    // Painting; the scene calls PaintTree with the canvas in scene coordinates.
+    void PaintTree(TCanvas& canvas);
+    virtual void PrepareForPaint();
+
+    // Input entry points; the form calls them with local coordinates.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void MouseMove(TShiftState shift, float x, float y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void MouseWheel(TShiftState shift, int delta, bool& handled);
+    virtual void MouseClick(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void Click();
+    virtual void DblClick();
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift);
+    virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
+    virtual void DialogKey(uint16_t& key, TShiftState shift);
+
+    TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnEnter, OnExit, OnResize, OnResized;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    TPaintEvent OnPaint, OnPainting;
+
+  protected:
+    virtual void Paint() {}
+    virtual void Painting() {}
+    virtual void AfterPaint() {}
+    virtual void DoRealign();
+    virtual void Resize() {}
+    virtual void DoEndUpdate();
+    virtual void EnabledChanged() {}
+    virtual void VisibleChanged() {}
+    // Subclasses that hold trigger animations react to state changes of their own properties.
+    // Starts the trigger animations below this control that the property names.
+    virtual void StateChanged(const std::string& property);
+    void DoAddObject(TFmxObject* child) override;
+    void DoRemoveObject(TFmxObject* child) override;
+    // Overrides call this: it keeps the cached parent control.
+    void ParentChanged() override;
+    void Loaded() override;
+    void SetMouseOver(bool v);
+    void SetPressed(bool v) { FPressed = v; }
+    void ParentRealign();
+    void PaintChildren(TCanvas& canvas);
+    TCanvas* PaintingCanvas() const { return FPaintingCanvas; }
+
+  private:
+    void PaintTree(TCanvas& canvas, const TMatrix& absolute);
+    void GeometryChanged();
+    void SizeChanged();
+    void InvalidateMatrix();
+    void CollectTabList(std::vector<TControl*>& out) const;
+
+    std::unique_ptr<TPosition> FPosition;
+    std::unique_ptr<TControlSize> FSize;
+    std::unique_ptr<TBounds> FMargins, FPadding;
+    TAlignLayout FAlign = TAlignLayout::None;
+    float FRotationAngle = 0;
+    float FOpacity = 1;
+    bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;
+    bool FClipChildren = false, FCanFocus = false, FTabStop = true;
+    bool FIsMouseOver = false, FPressed = false, FLocked = false;
+    int FTabOrder = 0;
+    int FUpdating = 0;
+    bool FDisableAlign = false, FNeedAlign = false;
+    TSizeF FLastClientSize;
+    TCanvas* FPaintingCanvas = nullptr;
+    TMatrix FPaintingMatrix;            // the absolute matrix while painting
+    TControl* FParentControl = nullptr; // the parent when it is a control (kept by ParentChanged)
+};
+
+// A control whose look is a copy of a style object, found by StyleLookup (or its default style
+// name) in the form's style book, the active style book or the style-resource pool.
+class TStyledControl : public TControl {
+    TK_CLASS(TStyledControl)
+  public:
+    explicit TStyledControl(TFmxObject* owner);
+
+    std::string StyleLookup() const { return FStyleLookup; }
+    void SetStyleLookup(const std::string& name);
+    // "T" dropped, lower case, plus "style": TPanel -> "panelstyle".
+    virtual std::string GetDefaultStyleLookupName() const;
+    // Looks the style up again before the next paint.
+    virtual void NeedStyleLookup();
+    // Replaces the style copy when a lookup is pending.
+    virtual void ApplyStyleLookup();
+    bool IsStyleLookupPending() const { return FNeedStyleLookup; }
+    // The root of this control's style copy (nullptr without a style).
+    TControl* ResourceLink() const { return FResourceLink; }
+    // Case-insensitive search by style name inside the style copy.
+    TFmxObject* FindStyleResource(const std::string& styleName) const;
+    template <class T> bool FindStyleResource(const std::string& styleName, T*& out) const {
+        out = dynamic_cast<T*>(FindStyleResource(styleName));
+        return out != nullptr;
+    }
+    void PrepareForPaint() override;
+
+  protected:
+    // The style object to copy; the default looks StyleLookup, then the default name, up.
+    virtual TFmxObject* GetStyleObject();
+    virtual void ApplyStyle() {}
+    virtual void FreeStyle();
+
+  private:
+    std::string FStyleLookup;
+    TControl* FResourceLink = nullptr;
+    bool FNeedStyleLookup = true;
+    bool FApplyingStyle = false;
+};
+
+} // namespace tk

@@ -1,0 +1,382 @@
+// The native window of a form (a QRasterWindow that forwards input to the form and shows its back
+// buffer) and the application's event loop on Qt.
+
+#include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Platform.Qt.h"
+#include "toolkit/FMX.Window.h"
+
+#include "foundation/VX.Thread.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cstdio>
+
+namespace tk {
+
+using namespace qt;
+
+namespace {
+
+TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m) {
+    TShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    return s;
+}
+
+TShiftState ShiftFromMouse(const QMouseEvent& e) {
+    TShiftState s = ShiftFromModifiers(e.modifiers());
+    const Qt::MouseButtons b = e.buttons() | e.button();
+    if (b & Qt::LeftButton) s |= ssLeft;
+    if (b & Qt::RightButton) s |= ssRight;
+    if (b & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    if (b == Qt::RightButton) return TMouseButton::mbRight;
+    if (b == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+}
+
+} // namespace
+
+// Qt key codes to the toolkit's virtual keys (0 for keys the toolkit does not name).
+uint16_t VirtualKeyFromQt(int key) {
+    switch (key) {
+    case Qt::Key_Backspace:
+        return vk::Back;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return vk::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return vk::Return;
+    case Qt::Key_Shift:
+        return vk::Shift;
+    case Qt::Key_Control:
+        return vk::Control;
+    case Qt::Key_Alt:
+        return vk::Menu;
+    case Qt::Key_Escape:
+        return vk::Escape;
+    case Qt::Key_Space:
+        return vk::Space;
+    case Qt::Key_PageUp:
+        return vk::Prior;
+    case Qt::Key_PageDown:
+        return vk::Next;
+    case Qt::Key_End:
+        return vk::End;
+    case Qt::Key_Home:
+        return vk::Home;
+    case Qt::Key_Left:
+        return vk::Left;
+    case Qt::Key_Up:
+        return vk::Up;
+    case Qt::Key_Right:
+        return vk::Right;
+    case Qt::Key_Down:
+        return vk::Down;
+    case Qt::Key_Insert:
+        return vk::Insert;
+    case Qt::Key_Delete:
+        return vk::Delete;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return uint16_t(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return uint16_t(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return uint16_t(vk::F1 + (key - Qt::Key_F1));
+    return 0;
+}
+
+class TFormWindow final : public QRasterWindow {
+  public:
+    explicit TFormWindow(TCommonCustomForm& form) : FForm(form) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        FForm.PaintWindow();
+        const TBitmap* buffer = FForm.BackBuffer();
+        if (!buffer || buffer->IsEmpty()) return;
+        QImage image = WrapBitmap(*buffer);
+        image.setDevicePixelRatio(buffer->BitmapScale());
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+
+    void resizeEvent(QResizeEvent* e) override {
+        FForm.WindowResized(float(e->size().width()), float(e->size().height()));
+        QRasterWindow::resizeEvent(e);
+    }
+
+    void moveEvent(QMoveEvent* e) override {
+        FForm.WindowMoved(float(e->pos().x()), float(e->pos().y()));
+        QRasterWindow::moveEvent(e);
+    }
+
+    void focusInEvent(QFocusEvent*) override { FForm.WindowActivated(true); }
+    void focusOutEvent(QFocusEvent*) override { FForm.WindowActivated(false); }
+
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore(); // the form decides, and hides or frees itself
+        Guard([&] { FForm.WindowCloseRequested(); });
+    }
+
+    void keyPressEvent(QKeyEvent* e) override { Key(*e, true); }
+    void keyReleaseEvent(QKeyEvent* e) override { Key(*e, false); }
+
+    void mousePressEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseDown, 0); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseDown, ssDouble); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseUp, 0); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        Mouse(*e, e->buttons() != Qt::NoButton ? TPlatformEvent::MouseDrag : TPlatformEvent::MouseMove, 0);
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Leave) {
+            CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
+            if (!FForm.InputBlocked()) Guard([&] { FForm.MouseLeave(); });
+        }
+        return QRasterWindow::event(e);
+    }
+
+    void wheelEvent(QWheelEvent* e) override {
+        if (FForm.InputBlocked()) return;
+        bool handled = false;
+        Guard([&] { FForm.MouseWheel(ShiftFromModifiers(e->modifiers()), e->angleDelta().y(), handled); });
+    }
+
+  private:
+    template <class F> void Guard(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            Application().HandleException(std::current_exception());
+        }
+    }
+
+    void Key(QKeyEvent& e, bool down) {
+        if (FForm.InputBlocked()) return;
+        uint16_t key = VirtualKeyFromQt(e.key());
+        const QString text = e.text();
+        char32_t keyChar = 0;
+        if (!text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127)
+            keyChar = char32_t(text.toUcs4().value(0));
+        const TShiftState shift = ShiftFromModifiers(e.modifiers());
+        const bool modifier = key == vk::Shift || key == vk::Control || key == vk::Menu;
+        TPlatformEvent event(modifier ? TPlatformEvent::ModifierChange
+                                      : (down ? TPlatformEvent::KeyDown : TPlatformEvent::KeyUp),
+                             &FForm);
+        event.Key = key;
+        event.KeyChar = keyChar;
+        event.Shift = shift;
+        if (!CallPlatformHook(event)) return;
+        if (key == 0 && keyChar == 0) return;
+        Guard([&] {
+            if (down)
+                FForm.KeyDown(key, keyChar, shift);
+            else
+                FForm.KeyUp(key, keyChar, shift);
+        });
+    }
+
+    void Mouse(QMouseEvent& e, TPlatformEvent::TKind kind, TShiftState extra) {
+        if (FForm.InputBlocked()) return;
+        const TPointF p(float(e.position().x()), float(e.position().y()));
+        const TShiftState shift = ShiftFromMouse(e) | extra;
+        const TMouseButton button = ButtonOf(e.button());
+        TPlatformEvent event(kind, &FForm);
+        event.Shift = shift;
+        event.Button = button;
+        event.Point = p;
+        if (!CallPlatformHook(event)) return;
+        Guard([&] {
+            if (kind == TPlatformEvent::MouseDown)
+                FForm.MouseDown(button, shift, p.X, p.Y);
+            else if (kind == TPlatformEvent::MouseUp)
+                FForm.MouseUp(button, shift, p.X, p.Y);
+            else
+                FForm.MouseMove(shift, p.X, p.Y);
+        });
+    }
+
+    TCommonCustomForm& FForm;
+};
+
+void TFormWindowDeleter::operator()(TFormWindow* window) const {
+    delete window;
+}
+
+std::unique_ptr<TFormWindow, TFormWindowDeleter> MakeNativeWindow(TCommonCustomForm& form) {
+    EnsureGuiApplication();
+    std::unique_ptr<TFormWindow, TFormWindowDeleter> window(new TFormWindow(form));
+    Qt::WindowFlags flags = Qt::Window;
+    if (form.BorderStyle() == TFmxFormBorderStyle::None) flags |= Qt::FramelessWindowHint;
+    if (form.IsPopupForm()) flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    window->setFlags(flags);
+    return window;
+}
+
+void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form) {
+    window.setMinimumSize(QSize(int(form.MinSize().cx), int(form.MinSize().cy)));
+    const QRect wanted(int(form.Left()), int(form.Top()), int(std::lround(form.ClientWidth())),
+                       int(std::lround(form.ClientHeight())));
+    if (window.geometry() != wanted) window.setGeometry(wanted);
+}
+
+void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form) {
+    window.setTitle(ToQString(form.Caption()));
+}
+void ShowNativeWindow(TFormWindow& window) {
+    window.show();
+}
+void HideNativeWindow(TFormWindow& window) {
+    window.hide();
+}
+void RaiseNativeWindow(TFormWindow& window) {
+    window.raise();
+    window.requestActivate();
+}
+void RequestWindowUpdate(TFormWindow& window) {
+    window.requestUpdate();
+}
+float NativeWindowScale(const TFormWindow& window) {
+    return float(window.devicePixelRatio());
+}
+bool NativeWindowExposed(const TFormWindow& window) {
+    return window.isExposed();
+}
+bool GrabNativeWindow(const TFormWindow& window, TBitmap& target) {
+    QScreen* screen = window.screen();
+    if (!screen) return false;
+    const QImage shot = screen->grabWindow(window.winId()).toImage();
+    if (shot.isNull()) return false;
+    ImageToBitmap(shot, target);
+    return true;
+}
+
+TRectF TScreen::WorkAreaRect(const TPointF& point) {
+    EnsureGuiApplication();
+    QScreen* screen = QGuiApplication::screenAt(QPoint(int(point.X), int(point.Y)));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return TRectF(0, 0, 1024, 768);
+    const QRect r = screen->availableGeometry();
+    return TRectF(float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1));
+}
+
+TSizeF TScreen::Size() {
+    const TRectF r = WorkAreaRect({0, 0});
+    return r.Size();
+}
+
+// ---------------------------------------------------------------- application
+
+TApplication& TApplication::Instance() {
+    static TApplication application;
+    return application;
+}
+
+void TApplication::Initialize() {
+    if (FInitialized) return;
+    FInitialized = true;
+    EnsureGuiApplication();
+    InitializeToolkit();
+    vx::InitializeThreadQueue();
+    // Posting to the Qt loop is thread-safe; the call runs on the main thread and drains the queue.
+    vx::TThread::SetWakeMainThreadHook([] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { vx::TThread::CheckSynchronize(0); }, Qt::QueuedConnection);
+    });
+    vx::TThread::SetQueueExceptionHandler([](std::exception_ptr e) { Application().HandleException(e); });
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        CallPlatformHook(
+            TPlatformEvent(active ? TPlatformEvent::AppActivate : TPlatformEvent::AppDeactivate, nullptr));
+    });
+}
+
+void TApplication::Finalize() {
+    if (!FInitialized) return;
+    vx::TThread::SetWakeMainThreadHook(nullptr);
+    vx::TThread::SetQueueExceptionHandler(nullptr);
+    FInitialized = false;
+}
+
+void TApplication::RunToolkitWork() {
+    try {
+        vx::TThread::CheckSynchronize(0);
+        TTimer::ProcessTimers();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+void TApplication::DispatchPending(int maxWaitMs) {
+    EnsureGuiApplication();
+    QTimer cap;
+    cap.setSingleShot(true);
+    cap.setTimerType(Qt::PreciseTimer);
+    if (maxWaitMs >= 0) cap.start(maxWaitMs);
+    QCoreApplication::processEvents(maxWaitMs != 0 ? QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents
+                                                   : QEventLoop::AllEvents);
+    cap.stop();
+    RunToolkitWork();
+}
+
+void TApplication::HandleMessage() {
+    DispatchPending(1);
+    DoIdle();
+}
+
+void TApplication::ProcessMessages() {
+    DispatchPending(0);
+}
+
+void TApplication::DoIdle() {
+    bool done = true;
+    try {
+        if (OnIdle) OnIdle(nullptr, done);
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+void TApplication::Run() {
+    Initialize();
+    if (FMainForm) FMainForm->Show();
+    FTerminated = false;
+    while (!FTerminated) {
+        const double nextTimer = TTimer::ProcessTimers();
+        DispatchPending(nextTimer < 0 ? -1 : int(std::ceil(nextTimer)));
+        DoIdle();
+    }
+    while (!TScreen::Forms().empty())
+        delete TScreen::Forms().back();
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    if (OnException) {
+        OnException(nullptr, error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "unknown exception\n");
+    }
+}
+
+} // namespace tk

@@ -1,0 +1,338 @@
+#pragma once
+// Forms (one native window each, which only forwards input and shows the painted tree), the
+// application object with its event loop, and the screen's list of forms.
+
+#include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Messages.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace tk {
+
+class TCommonCustomForm;
+class TFormWindow; // the native window, private to the toolkit
+struct TFormWindowDeleter {
+    void operator()(TFormWindow* window) const;
+};
+class TStyleBook;
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                              mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrTryAgain = 10, mrContinue = 11,
+                              mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TFormPosition { Designed, Default, ScreenCenter, DesktopCenter, MainFormCenter, OwnerFormCenter };
+enum class TFmxFormBorderStyle { None, Single, Sizeable, ToolWindow, SizeToolWin };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TBorderIconFlag : uint32_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = uint32_t;
+enum TFormStateFlag : uint32_t { fsShowing = 1, fsModal = 2, fsActivated = 4 };
+
+// Sent (through the default manager) just before a form becomes visible; the form state holds Showing.
+class TFormBeforeShownMessage : public TMessage<TCommonCustomForm*> {
+    using TMessage::TMessage;
+};
+
+// Sent twice around a focus change: before it (IsChanged false) and after it (IsChanged true).
+class TFormChangingFocusControl : public TMessageBase {
+  public:
+    TFormChangingFocusControl(TControl* previous, TControl* next, bool changed)
+        : PreviousFocusedControl(previous), NewFocusedControl(next), IsChanged(changed) {}
+    TControl* PreviousFocusedControl;
+    TControl* NewFocusedControl;
+    bool IsChanged;
+};
+
+// What the native window reports before the toolkit handles an event. The hook answers False when
+// a subscriber consumed the event: then key, modifier and content-mouse events skip the toolkit's
+// own handling; the answer is ignored for mouse exit and application activation.
+struct TPlatformEvent {
+    enum TKind {
+        KeyDown,
+        KeyUp,
+        ModifierChange,
+        MouseDown,
+        MouseMove,
+        MouseUp,
+        MouseDrag,
+        MouseExit,
+        AppActivate,
+        AppDeactivate
+    };
+    TPlatformEvent(TKind kind, TCommonCustomForm* form) : Kind(kind), Form(form) {}
+    TKind Kind;
+    TCommonCustomForm* Form = nullptr;
+    uint16_t Key = 0;
+    char32_t KeyChar = 0;
+    TShiftState Shift = 0;
+    TMouseButton Button = TMouseButton::mbLeft;
+    TPointF Point; // client coordinates
+};
+using TPlatformHook = std::function<bool(const TPlatformEvent&)>;
+void SetPlatformHook(TPlatformHook hook);
+// Calls the hook once; True when none is installed.
+bool CallPlatformHook(const TPlatformEvent& event);
+
+using TCloseEvent = std::function<void(TFmxObject*, TCloseAction&)>;
+using TCloseQueryEvent = std::function<void(TFmxObject*, bool&)>;
+
+class TCommonCustomForm : public TFmxObject,
+                          public IRoot,
+                          public IScene,
+                          public IAlignRoot,
+                          public IEventHandlerRoot {
+    TK_CLASS(TCommonCustomForm)
+  public:
+    // An empty form (the layout-less constructor; subclasses load their layout with LoadLayout).
+    explicit TCommonCustomForm(TFmxObject* owner);
+    ~TCommonCustomForm() override;
+    static TCommonCustomForm* CreateNew(TFmxObject* owner) { return new TCommonCustomForm(owner); }
+    bool IsRoot() const override { return true; }
+    // Popup forms close on TScreen::ClosePopupForms.
+    virtual bool IsPopupForm() const { return false; }
+
+    // Reads a layout in the text format into this form (properties and child objects); its event
+    // lines bind the handlers registered here beforehand.
+    void LoadLayout(const std::string& text);
+    TEventHandlers& EventHandlers() override { return FEventHandlers; }
+
+    std::string Caption() const { return FCaption; }
+    void SetCaption(const std::string& caption);
+    float ClientWidth() const { return FClientSize.cx; }
+    float ClientHeight() const { return FClientSize.cy; }
+    void SetClientWidth(float w) { SetClientSize({w, FClientSize.cy}); }
+    void SetClientHeight(float h) { SetClientSize({FClientSize.cx, h}); }
+    void SetClientSize(const TSizeF& size);
+    float Left() const { return FLeft; }
+    float Top() const { return FTop; }
+    void SetLeft(float v) { SetBoundsF(v, FTop, FClientSize.cx, FClientSize.cy); }
+    void SetTop(float v) { SetBoundsF(FLeft, v, FClientSize.cx, FClientSize.cy); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    virtual void SetBoundsF(float left, float top, float width, float height);
+    TRectF BoundsF() const { return TRectF(TPointF(FLeft, FTop), FClientSize.cx, FClientSize.cy); }
+    TSizeF MinSize() const { return FMinSize; }
+    void SetMinSize(const TSizeF& s);
+    TFormPosition Position() const { return FPosition; }
+    void SetPosition(TFormPosition p) { FPosition = p; }
+    TFmxFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFmxFormBorderStyle s);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons icons) { FBorderIcons = icons; }
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState s) { FWindowState = s; }
+    TBrush* Fill() const { return FFill.get(); }
+    TBounds* Padding() const { return FPadding.get(); }
+    TStyleBook* StyleBook() const { return FStyleBook; }
+    void SetStyleBook(TStyleBook* book);
+    uint32_t FormState() const { return FFormState; }
+
+    // Showing and closing
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    void BringToFront();
+    void Activate();
+    bool Active() const;
+    virtual bool CloseQuery();
+    // Asks CloseQuery, then DoClose; hides, frees (later) or does nothing as the action says.
+    void Close();
+    // Frees the form after the current event has returned.
+    void Release();
+    virtual TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult r) { FModalResult = r; }
+    bool IsModal() const { return (FFormState & fsModal) != 0; }
+    void CloseModal();
+
+    // Focus, capture, hover (IRoot)
+    TControl* GetFocused() const override { return FFocused; }
+    void SetFocused(TControl* control) override;
+    TControl* GetCaptured() const override { return FCaptured; }
+    void SetCaptured(TControl* control) override;
+    TControl* GetHovered() const override { return FHovered; }
+    void ControlRemoved(TControl* control) override;
+    TControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TControl* control);
+    TControl* Focused() const { return FFocused; }
+    // Moves the focus to the next (or previous) control of the tab list, wrapping around.
+    void SelectNext(bool forward = true);
+    TPointF MousePos() const { return FMousePos; }
+    void SetMousePos(const TPointF& p) { FMousePos = p; }
+
+    // Scene (IScene): drawing into the form's own back buffer.
+    TCanvas* GetCanvas() const override;
+    float GetSceneScale() const override { return WindowScale(); }
+    void AddUpdateRect(const TRectF& rect) override;
+    TPointF LocalToScreen(const TPointF& p) const override { return p + TPointF(FLeft, FTop); }
+    TPointF ScreenToLocal(const TPointF& p) const override { return p - TPointF(FLeft, FTop); }
+    float WindowScale() const;
+    void Realign() override;
+    std::vector<TControl*> Controls() const;
+    TControl* ObjectAtPoint(const TPointF& client) const;
+    // Paints the whole form (background and controls) at the given scale into a bitmap of the
+    // client size times the scale.
+    void PaintTo(TBitmap& target, float scale = 1);
+    bool NeedsRepaint() const { return FNeedsRepaint; }
+    // Repaints the back buffer when something changed and pushes it to the window.
+    void PaintWindow();
+    const TBitmap* BackBuffer() const { return FBuffer.get(); }
+    bool HasNativeWindow() const { return bool(FWindow); }
+    // True while the native window is mapped on a screen, so that the screen shows it.
+    bool WindowExposed() const;
+    // A screenshot of the native window as the screen shows it (frame excluded); false when the form
+    // has no exposed window or the platform cannot grab.
+    bool GrabWindow(TBitmap& target) const;
+    TFormWindow* NativeWindow() const { return FWindow.get(); }
+
+    // Input, in client coordinates; the native window calls these, tests may too.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void MouseMove(TShiftState shift, float x, float y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
+    virtual void MouseWheel(TShiftState shift, int delta, bool& handled);
+    virtual void MouseLeave();
+    virtual void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift);
+    virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
+    // True while another form runs modal: this form then ignores mouse and keyboard.
+    bool InputBlocked() const;
+
+    // Notifications for subclasses
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    virtual void StartWindowResize() {}
+    virtual void EndWindowResize() {}
+    virtual void ScaleChanged() {}
+    virtual void CreateHandle() {}
+    virtual void Resize() {}
+
+    TNotifyEvent OnShow, OnHide, OnCreate, OnDestroy, OnActivate, OnDeactivate, OnResize;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+
+  protected:
+    void DoAddObject(TFmxObject* child) override;
+    void DoRemoveObject(TFmxObject* child) override;
+    void Loaded() override;
+    // Called by the native window.
+    friend class TFormWindow;
+    void WindowResized(float width, float height);
+    void WindowMoved(float left, float top);
+    void WindowActivated(bool active);
+    void WindowCloseRequested();
+
+  private:
+    void UpdateHover(TControl* now);
+    void PlaceOnShow();
+    void CreateWindow();
+
+    std::string FCaption;
+    TSizeF FClientSize{640, 480};
+    TSizeF FMinSize;
+    float FLeft = 0, FTop = 0;
+    TFormPosition FPosition = TFormPosition::Designed;
+    TFmxFormBorderStyle FBorderStyle = TFmxFormBorderStyle::Sizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TWindowState FWindowState = TWindowState::wsNormal;
+    std::unique_ptr<TBrush> FFill;
+    std::unique_ptr<TBounds> FPadding;
+    TStyleBook* FStyleBook = nullptr;
+    uint32_t FFormState = 0;
+    bool FVisible = false;
+    TModalResult FModalResult = mrNone;
+    TControl* FFocused = nullptr;
+    TControl* FCaptured = nullptr;
+    TControl* FHovered = nullptr;
+    TControl* FActiveControl = nullptr;
+    TPointF FMousePos;
+    TSizeF FLastClientSize;
+    bool FNeedsRepaint = true;
+    bool FReleased = false;
+    std::unique_ptr<TBitmap> FBuffer;
+    std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
+    TEventHandlers FEventHandlers;
+};
+
+class TCustomForm : public TCommonCustomForm {
+    TK_CLASS(TCustomForm)
+  public:
+    using TCommonCustomForm::TCommonCustomForm;
+};
+
+class TForm : public TCustomForm {
+    TK_CLASS(TForm)
+  public:
+    using TCustomForm::TCustomForm;
+};
+
+// The forms that exist, in creation order, and the active one.
+class TScreen {
+  public:
+    static const std::vector<TCommonCustomForm*>& Forms();
+    static TCommonCustomForm* ActiveForm();
+    static void SetActiveForm(TCommonCustomForm* form);
+    // The work area of the display that holds the point (the whole screen without a display).
+    static TRectF WorkAreaRect(const TPointF& point);
+    static TSizeF Size();
+    // Closes every visible popup form.
+    static void ClosePopupForms();
+};
+
+using TExceptionEvent = std::function<void(TFmxObject* sender, std::exception_ptr error)>;
+using TIdleEvent = std::function<void(TFmxObject* sender, bool& done)>;
+
+class TApplication {
+  public:
+    static TApplication& Instance();
+
+    // Makes the Qt application, records the main thread for the call queue and installs the
+    // wake-up hook, so that calls queued by workers run in this loop.
+    void Initialize();
+    void Finalize();
+    template <class F> F* CreateForm() {
+        F* form = new F(nullptr);
+        if (!FMainForm) FMainForm = form;
+        return form;
+    }
+    TCommonCustomForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TCommonCustomForm* form) { FMainForm = form; }
+
+    // Shows the main form and runs the loop until Terminate; frees the forms at the end.
+    void Run();
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+    // Waits up to 1 ms for the next event and handles what arrived (queued calls, timers, input,
+    // painting); then idle processing when nothing was pending.
+    void HandleMessage();
+    // Handles everything that is pending without waiting.
+    void ProcessMessages();
+    void DoIdle();
+    // Reports an exception raised by an event handler: OnException, else the message on stderr.
+    void HandleException(std::exception_ptr error);
+
+    TIdleEvent OnIdle;
+    TExceptionEvent OnException;
+
+  private:
+    void DispatchPending(int maxWaitMs);
+    void RunToolkitWork();
+    TCommonCustomForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    bool FInitialized = false;
+};
+
+inline TApplication& Application() {
+    return TApplication::Instance();
+}
+
+// The toolkit's start: registers its classes with the class registry.
+void InitializeToolkit();
+
+} // namespace tk

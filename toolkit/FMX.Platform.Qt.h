@@ -1,0 +1,38 @@
+#pragma once
+// Private to the toolkit: the Qt side shared by its units. Includes Qt, so no public header may
+// include it.
+
+#include "toolkit/FMX.Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QTransform>
+
+namespace tk::qt {
+
+// Makes the QGuiApplication when none exists yet (fonts and windows need it).
+void EnsureGuiApplication();
+
+inline QString ToQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string FromQString(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+inline QColor ToQColor(TAlphaColor c) {
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c), AlphaOf(c));
+}
+inline QTransform ToQTransform(const TMatrix& m) {
+    return QTransform(m.m11, m.m12, m.m21, m.m22, m.m31, m.m32);
+}
+QFont ToQFont(const TFont& font);
+
+// A QImage over the bitmap's own pixels (no copy); valid while the bitmap keeps its size.
+QImage WrapBitmap(TBitmap& bitmap);
+QImage WrapBitmap(const TBitmap& bitmap);
+// Copies the image into the bitmap (converted to premultiplied ARGB32).
+void ImageToBitmap(const QImage& image, TBitmap& bitmap);
+
+} // namespace tk::qt
