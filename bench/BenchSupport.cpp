@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,10 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 }
 
 void RunCommand(const std::vector<std::string>& arguments) {
+    RunMeasured(arguments);
+}
+
+long RunMeasured(const std::vector<std::string>& arguments, const std::string& folder) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -45,20 +50,30 @@ void RunCommand(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (error != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    struct rusage usage {};
+    if (error != 0 || ::wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", arguments[0].c_str());
         std::exit(2);
     }
+    return usage.ru_maxrss;
 }
 
 double MedianMilliseconds(const std::function<void()>& work, int runs) {
+    return MedianMilliseconds(work, runs, [] {});
+}
+
+double MedianMilliseconds(const std::function<void()>& work, int runs, const std::function<void()>& prepare) {
+    prepare();
     work();
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        prepare();
         const auto start = std::chrono::steady_clock::now();
         work();
         times.push_back(

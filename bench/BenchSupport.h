@@ -25,6 +25,13 @@ void RunCommand(const std::vector<std::string>& arguments);
 
 // One warm-up run, then the median wall time of `runs` runs.
 double MedianMilliseconds(const std::function<void()>& work, int runs);
+// The same with `prepare` run, untimed, before every run (to remove what the last run made).
+double MedianMilliseconds(const std::function<void()>& work, int runs, const std::function<void()>& prepare);
+
+// Runs a program like RunCommand, in `folder` when one is given, and answers its peak resident size in
+// KiB (ru_maxrss as wait4 reports it). The child shares this process's memory until it starts its
+// program, so the figure is at least this process's resident size: keep this process small.
+long RunMeasured(const std::vector<std::string>& arguments, const std::string& folder = "");
 
 // Prints "name: ours X ms, theirs Y ms, ratio R (target <= T)".
 void ReportRatio(const std::string& name, double oursMs, double theirsMs, double target);

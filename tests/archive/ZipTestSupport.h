@@ -1,0 +1,121 @@
+#pragma once
+// Helpers shared by the zip container tests: a fixture that registers the methods, raw little-endian
+// access to archive bytes, and running the external zip tools without a shell.
+
+#include "archive/System.Zip2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vx::test {
+
+class ZipTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { InitializeSystemZip2(); }
+};
+
+inline TBytes ToBytes(std::string_view text) {
+    return TBytes(text.begin(), text.end());
+}
+inline std::string ToText(const TBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline uint16_t Get16(const TBytes& b, size_t at) {
+    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+inline uint32_t Get32(const TBytes& b, size_t at) {
+    return Get16(b, at) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
+}
+inline uint64_t Get64(const TBytes& b, size_t at) {
+    return Get32(b, at) | static_cast<uint64_t>(Get32(b, at + 4)) << 32;
+}
+inline void Set16(TBytes& b, size_t at, uint16_t v) {
+    b.at(at) = static_cast<uint8_t>(v);
+    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+inline void Set32(TBytes& b, size_t at, uint32_t v) {
+    Set16(b, at, static_cast<uint16_t>(v));
+    Set16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+inline void Set64(TBytes& b, size_t at, uint64_t v) {
+    Set32(b, at, static_cast<uint32_t>(v));
+    Set32(b, at + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// Offset of the first occurrence of a 32-bit signature at or after `from`; npos when none.
+inline size_t FindSignature(const TBytes& b, uint32_t signature, size_t from = 0) {
+    for (size_t i = from; i + 4 <= b.size(); ++i)
+        if (Get32(b, i) == signature) return i;
+    return std::string::npos;
+}
+
+// Builds an archive in memory with the given adds and answers its bytes.
+template <typename Adds> TBytes BuildArchive(Adds&& adds) {
+    TMemoryStream stream;
+    TZipFile zip;
+    zip.Open(stream, zmWrite);
+    adds(zip);
+    zip.Close();
+    return stream.ToBytes();
+}
+
+struct ToolResult {
+    int ExitCode = -1;
+    std::string Output; // standard output and error together
+};
+
+inline bool ToolExists(const std::string& path) {
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+// Runs a program with a fixed argument list, no shell, and collects what it prints. With `outputFile`
+// the standard output goes there instead; with `folder` the program runs in that folder.
+inline ToolResult RunTool(const std::vector<std::string>& arguments, const std::string& folder = "",
+                          const std::string& outputFile = "") {
+    ToolResult result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            result.Output.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::close(pipeFds[0]);
+    return result;
+}
+
+inline const std::string kPython = "/usr/bin/python3";
+
+} // namespace vx::test
