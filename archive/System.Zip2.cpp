@@ -852,7 +852,7 @@ int64_t TFileStreamProgress::Write(const void* buffer, int64_t count) {
 
 namespace {
 
-// Copies a run of a file into a stream through a ring of 1 MiB blocks: two reader threads read and
+// Copies a run of a file into a stream through a ring of 1 MiB blocks: three reader threads read and
 // checksum alternate blocks, a writer thread writes the blocks in order, and the calling thread folds
 // the block checksums together and reports each block as read, in order. The first exception of any
 // thread stops the others and is raised on the calling thread once all are joined.
@@ -894,7 +894,7 @@ class TParallelCopy {
     }
 
   private:
-    static constexpr int kReaders = 2;
+    static constexpr int kReaders = 3;
     static constexpr int64_t kRingSize = 8;
 
     struct TSlot {

@@ -1,0 +1,393 @@
+#include "app/Main.h"
+
+#include "archive/VX.ProfileArchiver.h"
+#include "foundation/VX.FileDirUtils.h"
+#include "foundation/VX.Mutex.h"
+#include "foundation/VX.Thread.h"
+#include "runtime/Paths.h"
+#include "runtime/Utf.h"
+
+#include <exception>
+
+namespace vx {
+
+namespace {
+
+const char* const kArchiveFilter = "Vesperan Profile Archive (*.vsprofile)|*.vsprofile";
+constexpr int64_t kFat32FileLimit = 4294967296;
+
+// Identifies every call the commands post, so that they can be removed together.
+const char kQueuedCallCode = 0;
+
+TFileDialogOptions ExportDialogOptions() {
+    TFileDialogOptions options;
+    options.Title = "Save Profile Archive";
+    options.Filter = kArchiveFilter;
+    options.DefaultExt = "vsprofile";
+    options.FileName = "Vesperan Profiles";
+    options.ConfirmOverwrite = true;
+    return options;
+}
+
+TFileDialogOptions ImportDialogOptions() {
+    TFileDialogOptions options;
+    options.Title = "Select Profile Archive";
+    options.Filter = std::string(kArchiveFilter) + "|All Files (*.*)|*.*";
+    return options;
+}
+
+std::string CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+// Parts of one message are separated by a blank line.
+void AppendPart(std::string& message, const std::string& part) {
+    if (!message.empty()) message += "\n\n";
+    message += part;
+}
+
+std::string NotEnoughSpaceText(const std::string& drive, int64_t required, int64_t available,
+                               const std::string& location) {
+    return "Not enough space on the " + drive + " drive.\nRequired: " + FormatSize(required) +
+           "\nAvailable: " + FormatSize(available) + "\nLocation: " + location;
+}
+
+std::string Fat32Text(const std::string& drive, int64_t size, const std::string& location,
+                      const std::string& advice) {
+    return "The " + drive +
+           " drive is formatted FAT32, which cannot hold files larger than 4 GB.\nArchive size: " +
+           FormatSize(size) + "\nLocation: " + location + "\n\n" + advice;
+}
+
+const char* const kTemporaryFat32Advice =
+    "Vesperan builds the export archive in the system temporary folder before copying it to the "
+    "destination. Please change your TEMP environment variable to a folder on a non-FAT32 drive.";
+const char* const kDestinationFat32Advice =
+    "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for use on both "
+    "Windows and Mac), or choose a different destination.";
+
+bool HasTooLittleSpace(int64_t freeSpace, int64_t size) {
+    return freeSpace >= 0 && freeSpace < size;
+}
+
+} // namespace
+
+// ---- the disk questions and the running check
+
+int64_t TSystemDiskQuery::FreeSpace(const std::string& path) {
+    return GetFreeSpace(path);
+}
+
+std::string TSystemDiskQuery::FileSystemName(const std::string& path) {
+    return GetFileSystemName(path);
+}
+
+bool IsVesperanRunning() {
+    // The opened objects go at once; holding them would keep the names alive for Vesperan's own check.
+    if (TvxMutex::Open("VesperanAppMutex")) return true;
+    return TvxMutex::Open("VesperanAppMutex8") != nullptr;
+}
+
+// ---- the worker
+
+struct TMainCommands::TTransferTexts {
+    std::string FailedPrefix;
+    std::string Succeeded;
+    std::string Cancelled;
+};
+
+class TMainCommands::TTransferWorker final : public TThread {
+  public:
+    TTransferWorker(TMainCommands& owner, std::function<void()> transfer, TTransferTexts texts)
+        : FOwner(owner), FTransfer(std::move(transfer)), FTexts(std::move(texts)) {}
+    // Execute uses the members.
+    ~TTransferWorker() override { WaitFor(); }
+
+    // Main thread only.
+    bool TerminationDelivered() const { return FTerminationDelivered; }
+    void SetTerminationDelivered() { FTerminationDelivered = true; }
+
+  protected:
+    void Execute() override {
+        bool failed = false;
+        try {
+            FTransfer();
+        } catch (...) {
+            failed = true;
+            FOwner.QueueResult(this, FTexts.FailedPrefix + CurrentExceptionMessage());
+        }
+        FTransfer = nullptr; // the transfer's inputs go with it
+        // Read once: a cancel arriving now must not yield both the success and the cancelled text.
+        const bool cancelled = FOwner.FCancel.load();
+        if (!failed && !cancelled)
+            FOwner.QueueResult(this, FTexts.Succeeded);
+        else if (cancelled)
+            FOwner.QueueResult(this, FTexts.Cancelled);
+    }
+
+  private:
+    TMainCommands& FOwner;
+    std::function<void()> FTransfer;
+    const TTransferTexts FTexts;
+    bool FTerminationDelivered = false;
+};
+
+// ---- the commands
+
+TMainCommands::TMainCommands(IMainWindow& window, std::shared_ptr<IDiskQuery> diskQuery,
+                             TRunningCheck runningCheck)
+    : FWindow(&window), FDiskQuery(std::move(diskQuery)), FRunningCheck(std::move(runningCheck)) {}
+
+TMainCommands::~TMainCommands() {
+    FWindow = nullptr;
+    FCancel = true;
+    FWorkerThread = nullptr;
+    ReleaseAllWorkers();
+    TThread::RemoveQueuedEvents(TThreadMethod({}, this, &kQueuedCallCode));
+}
+
+const TThread* TMainCommands::WorkerThread() const {
+    return FWorkerThread;
+}
+
+int64_t TMainCommands::ProfileSizeForExport(int32_t Index) const {
+    const TvxProfile& profile = *FExistingProfiles.at(static_cast<size_t>(Index));
+    const int64_t total = profile.TotalSizeBytes();
+    if (total < 0) return 0;
+    if (FWindow->IncludeResources()) return total;
+    return total - profile.ResourcesSizeBytes();
+}
+
+void TMainCommands::Button_BrowseExportClick() {
+    if (const std::optional<std::string> path = FWindow->ExecuteSaveDialog(ExportDialogOptions()))
+        FWindow->SetExportPath(*path);
+}
+
+void TMainCommands::Button_DoExportClick() {
+    if (IsProductRunning()) {
+        FWindow->MessageBox(
+            "Vesperan is currently running.\n\nPlease close Vesperan before exporting profiles.",
+            TMessageBoxType::Warning);
+        return;
+    }
+    if (FWindow->ExportPath().empty()) Button_BrowseExportClick();
+    if (FWindow->ExportPath().empty()) return;
+
+    TvxProfileList profiles;
+    int64_t size = 0;
+    for (const int32_t index : FWindow->TickedExportRows()) {
+        if (index < 0 || static_cast<size_t>(index) >= FExistingProfiles.size()) continue;
+        profiles.push_back(FExistingProfiles[static_cast<size_t>(index)]);
+        size += ProfileSizeForExport(index);
+    }
+    if (profiles.empty()) {
+        FWindow->ShowResult("No profiles selected for export.");
+        return;
+    }
+    const std::string destination = FWindow->ExportPath();
+    const bool includeResources = FWindow->IncludeResources();
+    if (const std::string problems = ExportSpaceProblems(destination, size); !problems.empty()) {
+        FWindow->MessageBox(problems, TMessageBoxType::Error);
+        return;
+    }
+    StartWorker(
+        [this, destination, profiles = std::move(profiles), includeResources] {
+            TvxProfileArchiver::CreateArchive(
+                destination, profiles, includeResources,
+                [this](void* sender, const std::string& text, int32_t percent) {
+                    OnArchiveProgress(sender, text, percent);
+                },
+                &FCancel);
+        },
+        {"Export failed: ", "Profiles exported successfully to:\n" + destination, "Export cancelled."});
+}
+
+void TMainCommands::Button_BrowseImportClick() {
+    const std::optional<std::string> path = FWindow->ExecuteOpenDialog(ImportDialogOptions());
+    if (!path) return;
+    FWindow->SetImportPath(*path);
+    FImportManifest.reset();
+    try {
+        FImportManifest = TvxProfileArchiver::ReadArchiveManifest(*path);
+    } catch (...) {
+        FWindow->PopulateImportList();
+        FWindow->ShowResult("Could not read archive: " + CurrentExceptionMessage());
+        FWindow->UpdateButtons();
+        return;
+    }
+    FWindow->PopulateImportList();
+    if (FImportManifest->Profiles().empty())
+        FWindow->ShowResult(
+            "No profiles found in the selected archive. The file may be corrupt or unreadable.");
+}
+
+void TMainCommands::Button_DoImportClick() {
+    if (IsProductRunning()) {
+        FWindow->MessageBox(
+            "Vesperan is currently running.\n\nPlease close Vesperan before importing profiles.",
+            TMessageBoxType::Warning);
+        return;
+    }
+    const std::string archive = FWindow->ImportPath();
+    if (archive.empty() || !FileExists(archive)) {
+        FWindow->ShowResult("Please select a valid .vsprofile file.");
+        return;
+    }
+    const int32_t item = FWindow->TargetVersionIndex();
+    if (item < 0 || static_cast<size_t>(item) >= FInstalledVersions.size()) {
+        FWindow->ShowResult("No Vesperan installation found.");
+        return;
+    }
+    std::vector<int32_t> indexes = FWindow->TickedImportRows();
+    if (indexes.empty()) {
+        FWindow->ShowResult("No profiles selected for import.");
+        return;
+    }
+    const int32_t target = StrToInt(FInstalledVersions[static_cast<size_t>(item)]);
+    if (const std::string problems = ImportSpaceProblems(ImportSize(indexes)); !problems.empty()) {
+        FWindow->MessageBox(problems, TMessageBoxType::Error);
+        return;
+    }
+    StartWorker(
+        [this, archive, indexes = std::move(indexes), target] {
+            TvxProfileArchiver::ExtractArchive(
+                archive, indexes, target,
+                [this](void* sender, const std::string& text, int32_t percent) {
+                    OnArchiveProgress(sender, text, percent);
+                },
+                &FCancel);
+        },
+        {"Import failed: ", "Profiles imported successfully.", "Import cancelled."});
+}
+
+void TMainCommands::Button_CancelClick() {
+    FCancel = true;
+    FWindow->SetStatusText("Cancelling...");
+}
+
+void TMainCommands::FormCloseQuery(bool& CanClose) {
+    if (FWorkerThread) {
+        FCancel = true;
+        FWorkerThread = nullptr;
+        ReleaseAllWorkers();
+        // Whatever the wait left queued runs now, while the window still exists.
+        TThread::CheckSynchronize(0);
+    }
+    CanClose = true;
+}
+
+// ---- the checks
+
+std::string TMainCommands::ExportSpaceProblems(const std::string& destination, int64_t size) const {
+    const std::string tempDir = GetTempDirectory();
+    const std::string destDir = ExtractFilePath(destination);
+    const int64_t tempFree = FDiskQuery->FreeSpace(tempDir);
+    const int64_t destFree = FDiskQuery->FreeSpace(destDir);
+    const auto isFat32 = [this](const std::string& path) {
+        return SameTextAscii(FDiskQuery->FileSystemName(path), "FAT32");
+    };
+    std::string message;
+    if (HasTooLittleSpace(tempFree, size))
+        AppendPart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
+    if (size >= kFat32FileLimit && isFat32(tempDir))
+        AppendPart(message, Fat32Text("temporary", size, tempDir, kTemporaryFat32Advice));
+    if (HasTooLittleSpace(destFree, size))
+        AppendPart(message, NotEnoughSpaceText("destination", size, destFree, destDir));
+    if (size >= kFat32FileLimit && isFat32(destDir))
+        AppendPart(message, Fat32Text("destination", size, destDir, kDestinationFat32Advice));
+    return message;
+}
+
+// Space only: no file-system test is made on import.
+std::string TMainCommands::ImportSpaceProblems(int64_t size) const {
+    const std::string tempDir = GetTempDirectory();
+    const std::string sharedDir = GetSharedFolderPath();
+    const int64_t tempFree = FDiskQuery->FreeSpace(tempDir);
+    const int64_t sharedFree = FDiskQuery->FreeSpace(sharedDir);
+    std::string message;
+    if (HasTooLittleSpace(tempFree, size))
+        AppendPart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
+    if (HasTooLittleSpace(sharedFree, size))
+        AppendPart(message, NotEnoughSpaceText("destination", size, sharedFree, sharedDir));
+    return message;
+}
+
+int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
+    if (!FImportManifest) return 0;
+    const TvxProfileManifestEntries& entries = FImportManifest->Profiles();
+    int64_t size = 0;
+    for (const int32_t index : indexes)
+        if (index >= 0 && static_cast<size_t>(index) < entries.size())
+            size += entries[static_cast<size_t>(index)]->DataSizeBytes();
+    return size;
+}
+
+// ---- the worker's life
+
+void TMainCommands::StartWorker(std::function<void()> transfer, TTransferTexts texts) {
+    FCancel = false;
+    FWindow->SetBusy(true);
+    FWindow->UpdateButtons();
+    auto worker = std::make_unique<TTransferWorker>(*this, std::move(transfer), std::move(texts));
+    worker->SetOnTerminate([this](TThread* sender) { OnWorkerTerminate(sender); });
+    FWorkerThread = worker.get();
+    FWorkers.push_back(std::move(worker));
+    FWorkerThread->Start();
+}
+
+void TMainCommands::QueueToWindow(std::function<void(IMainWindow&)> call) {
+    TThread::Queue(nullptr, TThreadMethod(
+                                [this, call = std::move(call)] {
+                                    if (FWindow) call(*FWindow);
+                                },
+                                this, &kQueuedCallCode));
+}
+
+void TMainCommands::OnArchiveProgress(void*, const std::string& StatusText, int32_t PercentComplete) {
+    QueueToWindow([StatusText, PercentComplete](IMainWindow& window) {
+        window.SetProgress(PercentComplete);
+        window.SetStatusText(StatusText);
+    });
+}
+
+// The worker is only compared, never used: it may be gone by the time a second result runs.
+void TMainCommands::QueueResult(const TTransferWorker* worker, const std::string& text) {
+    QueueToWindow([this, worker, text](IMainWindow& window) {
+        if (FWorkerThread == worker) FWorkerThread = nullptr;
+        window.SetBusy(false);
+        window.ShowResult(text);
+    });
+}
+
+// The worker is still inside this call, so it is released by a later one.
+void TMainCommands::OnWorkerTerminate(TThread* Sender) {
+    for (const std::unique_ptr<TTransferWorker>& worker : FWorkers)
+        if (worker.get() == Sender) {
+            worker->SetTerminationDelivered();
+            TThread::ForceQueue(nullptr,
+                                TThreadMethod([this] { ReleaseFinishedWorkers(); }, this, &kQueuedCallCode));
+        }
+}
+
+void TMainCommands::ReleaseFinishedWorkers() {
+    TWorkerList finished;
+    for (std::unique_ptr<TTransferWorker>& worker : FWorkers)
+        if (worker->TerminationDelivered()) finished.push_back(std::move(worker));
+    std::erase(FWorkers, nullptr);
+    // Destroyed here, off the list: waiting for the threads to end runs queued calls, and those may
+    // change the list.
+}
+
+void TMainCommands::ReleaseAllWorkers() {
+    TWorkerList workers = std::move(FWorkers);
+    FWorkers.clear();
+    workers.clear();
+}
+
+} // namespace vx

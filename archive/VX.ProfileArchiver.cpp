@@ -1,0 +1,453 @@
+#include "archive/VX.ProfileArchiver.h"
+
+#include "archive/System.Zip2.h"
+#include "archive/VX.Zip2.h"
+#include "foundation/VX.FileDirUtils.h"
+#include "foundation/VX.FileSearch.h"
+#include "foundation/VX.ObjectSecurity.h"
+#include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
+#include "runtime/Random.h"
+#include "runtime/Streams.h"
+#include "runtime/StringList.h"
+#include "runtime/Utf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace vx {
+
+namespace {
+
+constexpr int64_t kCopyBlockSize = 1048576;
+
+bool IsCancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load();
+}
+
+void Report(const TvxArchiveProgress& onProgress, const std::string& text, int32_t percent) {
+    if (onProgress) onProgress(nullptr, text, percent);
+}
+
+bool IsDotName(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+bool IsResourcesFolder(const std::string& name) {
+    return SameTextAscii(name, "Resources");
+}
+
+// Folders reached through links are never entered, so a link cannot lead the walk in circles.
+bool IsRealFolder(const TvxFileSearch& search) {
+    return (search.Attr() & faDirectory) != 0 && (search.Attr() & faSymLink) == 0;
+}
+
+} // namespace
+
+std::string ExportTempName(const std::string& stamp) {
+    return "VSProfileExport_" + stamp + ".vsprofile";
+}
+std::string ImportTempName(const std::string& stamp) {
+    return "VSProfileImport_" + stamp;
+}
+
+// ---- TProgressBridge
+
+TProgressBridge::TProgressBridge(TvxArchiveProgress archiveProgress, const std::atomic<bool>* cancelPtr,
+                                 int32_t basePercent, int32_t rangePercent, std::string statusPrefix,
+                                 int64_t totalBytes)
+    : FArchiveProgress(std::move(archiveProgress)), FCancelPtr(cancelPtr), FBasePercent(basePercent),
+      FRangePercent(rangePercent), FStatusPrefix(std::move(statusPrefix)), FTotalBytes(totalBytes) {}
+
+void TProgressBridge::OnZipProgress(void*, const std::string& FileName, const TZipHeader&, int64_t Position) {
+    if (!FArchiveProgress || FTotalBytes <= 0) return;
+    if (FileName != FLastFileName) {
+        FBytesDone += FLastFilePosition;
+        FLastFilePosition = 0;
+        FLastFileName = FileName;
+    }
+    FLastFilePosition = Position;
+    const double share = static_cast<double>(FBytesDone + Position) / static_cast<double>(FTotalBytes);
+    const int32_t percent =
+        std::min(FBasePercent + static_cast<int32_t>(share * FRangePercent), FBasePercent + FRangePercent);
+    FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(FileName), percent);
+}
+
+void TProgressBridge::OnZipFileProgress(void*, const std::string& FileName, int32_t Progress, bool& Abort) {
+    if (FArchiveProgress)
+        FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(FileName),
+                         Progress * FRangePercent / 100 + FBasePercent);
+    Abort = IsCancelled(FCancelPtr);
+}
+
+// ---- routines
+
+bool IsMediaPath(const std::string& ArchiveName) {
+    return ContainsTextAscii(ArchiveName, "/Videos/") || ContainsTextAscii(ArchiveName, "/Images/") ||
+           ContainsTextAscii(ArchiveName, "/Audio/");
+}
+
+void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
+                    bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added) {
+    const std::string folder = TvxProfilesMgr::TrailingSlash(Folder);
+    for (TvxFileSearch search(folder + "*", faAnyFile); search.Found(); search.FindNext()) {
+        const std::string& name = search.Name();
+        if ((search.Attr() & faDirectory) == 0) {
+            const std::string entryName = ArchivePrefix + name;
+            Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate);
+            Added += search.Size();
+        } else if (IsRealFolder(search) && !IsDotName(name) &&
+                   (IncludeResources || !IsResourcesFolder(name))) {
+            AddFolderToZip(Zip, folder + name, ArchivePrefix + name + "/", IncludeResources, Cancel, Added);
+        }
+        if (IsCancelled(Cancel)) return;
+    }
+}
+
+namespace {
+
+// A file of our own beside target, made exclusively so that nothing else can be using it.
+std::pair<std::string, std::unique_ptr<TFileStream>> CreateSiblingTemp(const std::string& target) {
+    const std::string folder = ExtractFilePath(target);
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = folder + "." + ExtractFileName(target) + "." +
+                                 std::to_string(RandomRange(100000, 1000000)) + ".part";
+        try {
+            return {path, std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0644)};
+        } catch (const EFCreateError&) {
+            if (!PathExists(path, false) || attempt >= 100) throw;
+        }
+    }
+}
+
+std::string CopyStatusText(int64_t size) {
+    return "Copying " + FormatSize(size) + " archive to destination (this may take a while)...";
+}
+
+} // namespace
+
+bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
+                          const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
+                          int32_t BasePercent, int32_t RangePercent) {
+    TFileStream source(Source, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = source.Size();
+    auto [tempPath, dest] = CreateSiblingTemp(Dest);
+    try {
+        std::vector<uint8_t> buffer(kCopyBlockSize);
+        int64_t done = 0;
+        for (;;) {
+            const int64_t count = source.Read(buffer.data(), kCopyBlockSize);
+            dest->WriteBuffer(buffer.data(), count);
+            done += count;
+            if (OnProgress && size > 0) {
+                const double share = static_cast<double>(done) / static_cast<double>(size);
+                Report(OnProgress, CopyStatusText(size),
+                       std::min(BasePercent + static_cast<int32_t>(share * RangePercent),
+                                BasePercent + RangePercent));
+            }
+            if (count == 0 || IsCancelled(Cancel)) break;
+        }
+        if (done != size && !IsCancelled(Cancel))
+            throw EReadError("Stream read error: the archive changed while it was copied");
+        ::fchmod(dest->Handle(), 0644);
+        dest.reset();
+        if (IsCancelled(Cancel)) {
+            DeleteFile(tempPath);
+            return false;
+        }
+        if (!RenameFile(tempPath, Dest))
+            throw EFCreateError(
+                Format("Cannot create file \"%s\". %s", Dest.c_str(), SysErrorMessage(errno).c_str()));
+        return true;
+    } catch (...) {
+        dest.reset();
+        DeleteFile(tempPath);
+        throw;
+    }
+}
+
+void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
+                const std::atomic<bool>* Cancel) {
+    const std::string source = TvxProfilesMgr::TrailingSlash(Source);
+    const std::string dest = TvxProfilesMgr::TrailingSlash(Dest);
+    for (TvxFileSearch search(source + "*", faAnyFile); search.Found(); search.FindNext()) {
+        const std::string& name = search.Name();
+        if ((search.Attr() & faDirectory) == 0) {
+            ForceDirectories(dest);
+            DeleteFile(dest + name);
+            if (!FileCopy(source + name, dest + name))
+                throw EFCreateError(
+                    Format("Cannot copy \"%s\" to \"%s\".", (source + name).c_str(), (dest + name).c_str()));
+        } else if (IsRealFolder(search) && !IsDotName(name) &&
+                   (IncludeResources || !IsResourcesFolder(name))) {
+            ForceDirectories(dest + name);
+            CopyFolder(source + name, dest + name, IncludeResources, Cancel);
+        }
+        if (IsCancelled(Cancel)) return;
+    }
+}
+
+namespace {
+
+// The next name of the row Sunday, Sunday_1, Sunday_2: a trailing "_" + number is raised, else "_1" is
+// appended.
+std::string NextNumberedName(const std::string& path) {
+    const size_t underscore = path.rfind('_');
+    const std::string number = underscore == std::string::npos ? "" : path.substr(underscore + 1);
+    const bool numbered = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                         [](char c) { return c >= '0' && c <= '9'; });
+    return numbered ? path.substr(0, underscore) + "_" + std::to_string(StrToInt(number) + 1) : path + "_1";
+}
+
+} // namespace
+
+std::string UniqueFolderName(const std::string& Path) {
+    std::string result = Path;
+    while (DirectoryExists(result))
+        result = NextNumberedName(result);
+    return result;
+}
+
+namespace {
+
+bool IsRegexSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The length of "blanks, AppInstDataDir, blanks, =" at the start of line, or 0 when it is not there.
+size_t DataDirKeyPrefixLength(const std::string& line) {
+    static const std::string key = "AppInstDataDir";
+    size_t pos = 0;
+    while (pos < line.size() && IsRegexSpace(line[pos]))
+        ++pos;
+    if (line.compare(pos, key.size(), key) != 0) return 0;
+    pos += key.size();
+    while (pos < line.size() && IsRegexSpace(line[pos]))
+        ++pos;
+    return pos < line.size() && line[pos] == '=' ? pos + 1 : 0;
+}
+
+} // namespace
+
+void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
+                           const std::string& DataDir) {
+    TStringList lines;
+    lines.LoadFromFile(SourceFile);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const size_t prefix = DataDirKeyPrefixLength(lines[i]);
+        if (prefix == 0) continue;
+        lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
+        break;
+    }
+    lines.SaveToFile(DestFile, lines.Encoding());
+}
+
+// ---- the archiver
+
+namespace {
+
+std::string LocalStamp() {
+    return FormatDateTime("yyyymmddhhnnss", Now());
+}
+
+// The export's temporary archive, made exclusively: two exports started in the same second each get
+// their own file.
+std::pair<std::string, std::unique_ptr<TFileStream>> CreateExportTemp() {
+    const std::string stamp = LocalStamp();
+    const std::string folder = GetTempDirectory();
+    for (int n = 0;; ++n) {
+        const std::string path = folder + ExportTempName(n == 0 ? stamp : stamp + "_" + std::to_string(n));
+        try {
+            return {path, std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0600)};
+        } catch (const EFCreateError&) {
+            if (!PathExists(path, false) || n >= 1000) throw;
+        }
+    }
+}
+
+// The import's temporary folder, made exclusively in the same way.
+std::string CreateImportTemp() {
+    const std::string stamp = LocalStamp();
+    const std::string folder = GetTempDirectory();
+    ForceDirectories(folder);
+    for (int n = 0;; ++n) {
+        const std::string path = folder + ImportTempName(n == 0 ? stamp : stamp + "_" + std::to_string(n));
+        if (::mkdir(path.c_str(), 0700) == 0) return path;
+        if (errno != EEXIST || n >= 1000)
+            throw EInOutError(
+                Format("Cannot create folder \"%s\". %s", path.c_str(), SysErrorMessage(errno).c_str()));
+    }
+}
+
+int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
+    int64_t total = 0;
+    for (const auto& profile : profiles) {
+        if (profile->TotalSizeBytes() <= 0) continue;
+        total += profile->TotalSizeBytes() - (includeResources ? 0 : profile->ResourcesSizeBytes());
+    }
+    return total;
+}
+
+// Adds each profile's settings file and data files; false when cancelled.
+bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileList& profiles,
+                 bool includeResources, const std::atomic<bool>* cancel) {
+    for (const auto& profile : profiles) {
+        if (IsCancelled(cancel)) return false;
+        const std::string prefix = "profiles/" + profile->ProfileName() + "/";
+        if (FileExists(profile->VSPPath()))
+            zip.Add(profile->VSPPath(), prefix + ExtractFileName(profile->VSPPath()), zcDeflate);
+        int64_t added = 0;
+        if (DirectoryExists(profile->AppInstDataDir()))
+            AddFolderToZip(zip, profile->AppInstDataDir(), prefix + profile->ProfileName() + " Data/",
+                           includeResources, cancel, added);
+        if (IsCancelled(cancel)) return false;
+        manifest.AddEntry(*profile, includeResources, added);
+    }
+    return true;
+}
+
+// A manifest name is used only as one folder name.
+bool IsUsableProfileName(const std::string& name) {
+    return !name.empty() && !IsDotName(name) && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// False when cancelled while the data was copied: that folder then stays as far as it got, without a
+// settings file.
+bool InstallProfile(const std::string& source, const std::string& name, int32_t targetVersionIndex,
+                    const std::atomic<bool>* cancel) {
+    const std::string srcDir = CombinePath(source, name);
+    const std::string srcData = CombinePath(srcDir, name + " Data");
+    const std::string srcSettings = CombinePath(srcDir, name + ".vsp");
+    const std::string profilesDir =
+        TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/";
+    ForceDirectories(profilesDir);
+    // The settings file is named after the new folder; one of that name may already belong to a profile
+    // whose data lives elsewhere, so the name moves on until neither is taken and nothing is overwritten.
+    std::string newData = UniqueFolderName(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/" + name);
+    while (PathExists(CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"), false))
+        newData = UniqueFolderName(NextNumberedName(newData));
+    if (!ForceDirectories(newData))
+        throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
+    GrantEveryoneFullAccess(newData);
+    if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
+    if (IsCancelled(cancel)) return false;
+    if (FileExists(srcSettings))
+        RewriteAppInstDataDir(srcSettings, CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"),
+                              newData);
+    return true;
+}
+
+} // namespace
+
+void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
+                                       bool IncludeResources, const TvxArchiveProgress& OnProgress,
+                                       const std::atomic<bool>* Cancel) {
+    auto [tempPath, tempStream] = CreateExportTemp();
+    try {
+        TvxProfileManifest manifest;
+        TProgressBridge bridge(OnProgress, Cancel, 0, 50, "Adding: ", BytesToAdd(Profiles, IncludeResources));
+        bool complete = false;
+        {
+            TZipFile zip;
+            zip.OnProgress = [&bridge](void* sender, const std::string& fileName, const TZipHeader& header,
+                                       int64_t position) {
+                bridge.OnZipProgress(sender, fileName, header, position);
+            };
+            zip.Open(*tempStream, zmWrite);
+            complete = AddProfiles(zip, manifest, Profiles, IncludeResources, Cancel);
+            if (complete) {
+                TBytesStream manifestBytes;
+                manifest.SaveToStream(manifestBytes);
+                zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
+                zip.Close();
+            }
+        }
+        // Only now: a cancelled zip file still writes into the stream as it goes.
+        tempStream.reset();
+        if (!complete) {
+            DeleteFile(tempPath);
+            return;
+        }
+        const bool written = CopyFileWithProgress(tempPath, DestPath, OnProgress, Cancel, 50, 45);
+        DeleteFile(tempPath);
+        if (written) Report(OnProgress, "Export complete", 100);
+    } catch (...) {
+        tempStream.reset();
+        DeleteFile(tempPath);
+        throw;
+    }
+}
+
+std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& ArchivePath) {
+    TBytes bytes;
+    {
+        TZipFile zip;
+        zip.Open(ArchivePath, zmRead);
+        zip.Read("manifest.json", bytes);
+        zip.Close();
+    }
+    TBytesStream stream(bytes);
+    return TvxProfileManifest::LoadFromStream(stream);
+}
+
+void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
+                                        const std::vector<int32_t>& SelectedIndices,
+                                        int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
+                                        const std::atomic<bool>* Cancel) {
+    const std::string tempDir = CreateImportTemp();
+    try {
+        Report(OnProgress, "Extracting archive...", 0);
+        {
+            TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");
+            const std::shared_ptr<TvxZip> zip = TvxZip::Create();
+            zip->SetOnFileProgress(
+                [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
+                    bridge.OnZipFileProgress(sender, fileName, progress, abort);
+                });
+            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(tempDir));
+            if (zip->Open(ArchivePath)) {
+                zip->ExtractFiles("*");
+                zip->Close();
+            }
+        }
+        if (!IsCancelled(Cancel)) {
+            const std::string manifestPath = CombinePath(tempDir, "manifest.json");
+            if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
+            std::unique_ptr<TvxProfileManifest> manifest;
+            {
+                TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
+                manifest = TvxProfileManifest::LoadFromStream(manifestFile);
+            }
+            const std::string source = CombinePath(tempDir, "profiles");
+            const auto& entries = manifest->Profiles();
+            const size_t count = SelectedIndices.size();
+            bool finished = true;
+            for (size_t i = 0; i < count; ++i) {
+                if (IsCancelled(Cancel)) {
+                    finished = false;
+                    break;
+                }
+                const int32_t index = SelectedIndices[i];
+                if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
+                const std::string& name = entries[index]->ProfileName();
+                if (!IsUsableProfileName(name)) continue;
+                Report(OnProgress, "Importing: " + name,
+                       80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
+                if (!InstallProfile(source, name, TargetVersionIndex, Cancel)) {
+                    finished = false;
+                    break;
+                }
+            }
+            if (finished) Report(OnProgress, "Import complete", 100);
+        }
+    } catch (...) {
+        DeleteDirectoryTree(tempDir);
+        throw;
+    }
+    DeleteDirectoryTree(tempDir);
+}
+
+} // namespace vx

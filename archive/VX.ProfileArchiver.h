@@ -1,0 +1,82 @@
+#pragma once
+// The transfer itself: writing a ".vsprofile" archive from profiles and installing profiles from one,
+// with progress, cancellation and clean-up of everything temporary.
+
+#include "archive/VX.ProfileManifest.h"
+#include "archive/VX.ProfileTransferUtils.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+class TZipFile;
+struct TZipHeader;
+
+// Called on the worker thread; the receiver forwards to the main thread itself. Sender is always null.
+using TvxArchiveProgress =
+    std::function<void(void* Sender, const std::string& StatusText, int32_t PercentComplete)>;
+
+// Maps the zip engine's progress into a percent range of the archive progress.
+class TProgressBridge {
+  public:
+    TProgressBridge(TvxArchiveProgress archiveProgress, const std::atomic<bool>* cancelPtr,
+                    int32_t basePercent, int32_t rangePercent, std::string statusPrefix,
+                    int64_t totalBytes = 0);
+
+    // While a file is read into the archive.
+    void OnZipProgress(void* Sender, const std::string& FileName, const TZipHeader& Header, int64_t Position);
+    // The wrapper's overall percent with the current entry; answers the cancel flag through Abort.
+    void OnZipFileProgress(void* Sender, const std::string& FileName, int32_t Progress, bool& Abort);
+
+  private:
+    TvxArchiveProgress FArchiveProgress;
+    const std::atomic<bool>* FCancelPtr;
+    int32_t FBasePercent;
+    int32_t FRangePercent;
+    std::string FStatusPrefix;
+    int64_t FTotalBytes;
+    int64_t FBytesDone = 0;
+    int64_t FLastFilePosition = 0;
+    std::string FLastFileName;
+};
+
+class TvxProfileArchiver {
+  public:
+    TvxProfileArchiver() = delete;
+
+    static void CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
+                              bool IncludeResources, const TvxArchiveProgress& OnProgress,
+                              const std::atomic<bool>* Cancel);
+    static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& ArchivePath);
+    static void ExtractArchive(const std::string& ArchivePath, const std::vector<int32_t>& SelectedIndices,
+                               int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
+                               const std::atomic<bool>* Cancel);
+};
+
+// Adds every file below Folder as ArchivePrefix + its relative path; Added grows by the listed sizes.
+void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
+                    bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added);
+// Copies in 1 MiB blocks into a temporary file beside Dest, renamed over Dest only when complete; a
+// cancel or a failure removes it and leaves Dest as it was. Answers whether Dest was written.
+bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
+                          const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
+                          int32_t BasePercent, int32_t RangePercent);
+void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
+                const std::atomic<bool>* Cancel);
+// Path, or Path with "_1" appended (or its number raised) until no folder of that name exists.
+std::string UniqueFolderName(const std::string& Path);
+// Copies a settings file, its first data-folder line pointed at DataDir, in the encoding it came in.
+void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
+                           const std::string& DataDir);
+bool IsMediaPath(const std::string& ArchiveName);
+
+// The temporary names, from a local time stamp "yyyymmddhhnnss".
+std::string ExportTempName(const std::string& stamp);
+std::string ImportTempName(const std::string& stamp);
+
+} // namespace vx

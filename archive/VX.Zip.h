@@ -1,0 +1,140 @@
+#pragma once
+// The archive object: opens an archive file or stream, extracts the entries that match wildcard masks
+// into a base folder, or writes collected files into the archive, reporting an overall percentage that
+// the receiver may answer with an abort.
+
+#include "runtime/Streams.h"
+#include "runtime/StringList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+class TvxZip;
+
+// Progress is the whole-number percentage of the bytes of the current operation; a receiver that sets
+// Abort stops the operation after the current entry.
+using TvxZipProgress = std::function<void(TvxZip* Sender, int32_t Progress, bool& Abort)>;
+using TvxZipFileProgress =
+    std::function<void(TvxZip* Sender, const std::string& FileName, int32_t Progress, bool& Abort)>;
+
+class IvxZip {
+  public:
+    virtual ~IvxZip() = default;
+
+    virtual bool Active() const = 0;
+    virtual const std::string& FileName() const = 0;
+    virtual void SetFileName(const std::string& Value) = 0;
+    virtual const std::string& BaseDir() const = 0;
+    virtual void SetBaseDir(const std::string& Folder) = 0;
+    virtual const TvxZipProgress& OnProgress() const = 0;
+    virtual void SetOnProgress(TvxZipProgress Value) = 0;
+
+    // Each Open answers False, and leaves the object closed, when the archive cannot be opened.
+    virtual bool Open(const std::string& FileName, uint32_t Mode = fmOpenRead) = 0;
+    // The stream stays the caller's and must outlive the open archive.
+    virtual bool Open(TStream& Stream) = 0;
+    // Opens FileName() with a file-stream mode (fmOpenRead, fmCreate ...).
+    virtual bool Open(uint32_t Mode) = 0;
+    virtual void Close() = 0;
+
+    // Masks gathered for ExtractFiles(); dropped by it and by Close.
+    virtual void AddExtractFileMask(const std::string& FileMask) = 0;
+    virtual void ExtractFiles() = 0;
+    // FileMask holds masks separated by ":"; letter case is ignored.
+    virtual void ExtractFiles(const std::string& FileMask) = 0;
+    // FileMask is relative to BaseDir(); StoreOnly files are written without compression.
+    virtual void AddFiles(const std::string& FileMask, bool StoreOnly) = 0;
+    virtual void AddFilesRecursive(const std::string& FileMask, bool StoreOnly) = 0;
+    // Writes the collected files into the archive, replacing what it held.
+    virtual void CompressFiles() = 0;
+};
+
+// "*" runs over any characters ("/" included), "?" is one character; "*" or "*.*" alone matches any
+// non-empty text and an empty text matches only an empty pattern. Characters are compared exactly.
+bool ZipWildcardMatch(std::string_view Text, std::string_view Pattern);
+// Matches an entry name against one mask, ignoring the case of the letters A to Z. A mask with a
+// folder part needs the name's folder part to match it; the name parts must match in any case.
+bool ZipEntryMatchesMask(std::string_view EntryName, std::string_view Mask);
+
+// The masks of one mask text: split at every ":", each part trimmed and lower-cased (A to Z). An empty
+// text gives no mask and a text ending in ":" no empty last mask.
+class TvxFileMaskList : public TStringList {
+  public:
+    explicit TvxFileMaskList(std::string_view FileMask);
+    // Whether the entry name matches at least one of the masks.
+    bool Matches(std::string_view EntryName) const;
+};
+
+class TvxZip : public IvxZip {
+  public:
+    // A new archive object of the zip implementation.
+    static std::shared_ptr<TvxZip> Create();
+    // Whether the file holds a zip archive.
+    static bool IsValid(const std::string& FileName);
+
+    ~TvxZip() override;
+    TvxZip(const TvxZip&) = delete;
+    TvxZip& operator=(const TvxZip&) = delete;
+
+    bool Active() const override { return FStream != nullptr; }
+    const std::string& FileName() const override { return FFileName; }
+    void SetFileName(const std::string& Value) override { FFileName = Value; }
+    const std::string& BaseDir() const override { return FBaseDir; }
+    // While open, the folder is created with its missing parents.
+    void SetBaseDir(const std::string& Folder) override;
+    const TvxZipProgress& OnProgress() const override { return FOnProgress; }
+    void SetOnProgress(TvxZipProgress Value) override { FOnProgress = std::move(Value); }
+    // Called before OnProgress, with the file being read or written.
+    const TvxZipFileProgress& OnFileProgress() const { return FOnFileProgress; }
+    void SetOnFileProgress(TvxZipFileProgress Value) { FOnFileProgress = std::move(Value); }
+    // Folder names (compared with case) whose files CompressFiles stores without compression.
+    TStringList& StoreDirNames() { return FStoreDirNames; }
+    const TStringList& StoreDirNames() const { return FStoreDirNames; }
+
+    bool Open(const std::string& FileName, uint32_t Mode = fmOpenRead) override;
+    bool Open(TStream& Stream) override;
+    bool Open(uint32_t Mode) override;
+    void Close() override;
+
+    void AddExtractFileMask(const std::string& FileMask) override;
+    void ExtractFiles() override;
+    void ExtractFiles(const std::string& FileMask) override;
+    void AddFiles(const std::string& FileMask, bool StoreOnly) override;
+    void AddFilesRecursive(const std::string& FileMask, bool StoreOnly) override;
+    void CompressFiles() override;
+
+  protected:
+    TvxZip() = default;
+
+    // Answers whether the stream is taken as the archive; keeps nothing when it is not.
+    virtual bool OpenLow(TStream& Stream) = 0;
+    virtual void CloseLow() = 0;
+    virtual void PrepareFolder(const std::string& Folder) = 0;
+    virtual void ExtractLow(const TvxFileMaskList& Masks) = 0;
+    virtual void AddFilesLow(const std::string& FileMask, bool Recursive, bool StoreOnly) = 0;
+    virtual void CompressLow() = 0;
+    virtual bool IsValidLow(const std::string& FileName) = 0;
+
+    // Calls OnFileProgress, then OnProgress, each when assigned.
+    void DoProgress(const std::string& FileName, int32_t Percent, bool& Abort);
+
+  private:
+    bool OpenStream(TStream& Stream);
+
+    TStream* FStream = nullptr;
+    // Set when the stream was opened here from FFileName.
+    std::unique_ptr<TStream> FOwnedStream;
+    std::string FFileName;
+    std::string FBaseDir;
+    std::string FExtractFileMask;
+    TvxZipProgress FOnProgress;
+    TvxZipFileProgress FOnFileProgress;
+    TStringList FStoreDirNames;
+};
+
+} // namespace vx

@@ -1,0 +1,221 @@
+// Real transfers through the commands: the worker, its progress and result on the main thread, cancel,
+// failures, closing the window during a run and the window going away during one.
+
+#include "tests/app/MainTestSupport.h"
+
+#include "runtime/Exceptions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+
+namespace vx::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+const std::string kVideo = NoiseBytes(3 * 1048576 + 4321, 1);
+const std::string kHymn = NoiseBytes(1048576, 2);
+
+class MainTransferTest : public MainCommandsTest {
+  protected:
+    // Sunday (version 2), Monday and Tuesday (version 3), in the order the store lists them; the archive
+    // of all three spans several copy blocks.
+    void SetUp() override {
+        WriteStore({{2,
+                     "Sunday",
+                     {{"Slides/song.txt", std::string(2000, 'l')}, {"Resources/Videos/intro.mp4", kVideo}}},
+                    {3, "Monday", {{"notes.txt", "Monday notes"}}},
+                    {3, "Tuesday", {{"Audio/hymn.mp3", kHymn}}}});
+        LoadStore();
+        ASSERT_EQ(FCommands->ExistingProfiles().size(), 3u);
+        FWindow.ExportPathText = ArchivePath();
+        FWindow.ExportTicks = {0, 1, 2};
+    }
+
+    // The status texts shown, in order.
+    std::vector<std::string> Statuses() const { return FWindow.LinesAfter("Status:"); }
+
+    bool StatusStartsWith(const std::string& prefix) const { return FWindow.Status.starts_with(prefix); }
+
+    // Makes an archive of the whole store and moves HOME to a second computer with versions 2 and 3.
+    std::string MoveToTargetWithArchive() {
+        TvxProfileArchiver::CreateArchive(ArchivePath(), FCommands->ExistingProfiles(), true, {}, nullptr);
+        FRoot.MakeDir("target/users/Shared/Quillmark/Vesperan.v7");
+        FRoot.MakeDir("target/users/Shared/Quillmark/Vesperan.v8");
+        FTargetHome = std::make_unique<ScopedEnv>("HOME", FRoot.MakeDir("target/users/me"));
+        FWindow.OpenAnswer = ArchivePath();
+        FCommands->Button_BrowseImportClick();
+        FCommands->SetInstalledVersions({"2", "3"});
+        FWindow.TargetIndex = 1;
+        FWindow.Log.clear();
+        return FRoot / "target/users/Shared/";
+    }
+
+    std::unique_ptr<ScopedEnv> FTargetHome;
+};
+
+// Every progress call sets the bar and then the text; the percentages never fall back.
+void ExpectProgressInOrder(const std::vector<std::string>& log) {
+    int32_t last = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!log[i].starts_with("Progress:")) continue;
+        ASSERT_LT(i + 1, log.size());
+        EXPECT_TRUE(log[i + 1].starts_with("Status:")) << log[i + 1];
+        const int32_t percent = std::stoi(log[i].substr(9));
+        EXPECT_GE(percent, last) << "at line " << i;
+        last = percent;
+    }
+}
+
+TEST_F(MainTransferTest, AnExportRunsOnTheWorkerAndEndsWithTheResultAfterAllItsProgress) {
+    FWindow.ExportTicks = {2, 0};
+    FWindow.Resources = false;
+    FCommands->Button_DoExportClick();
+    ASSERT_THAT(FWindow.Log, ElementsAre("SetBusy(1)", "UpdateButtons"));
+    EXPECT_NE(FCommands->WorkerThread(), nullptr);
+
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles exported successfully to:\n" + ArchivePath()));
+    const std::vector<std::string>& log = FWindow.Log;
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[log.size() - 4], "Progress:100");
+    EXPECT_EQ(log[log.size() - 3], "Status:Export complete");
+    EXPECT_EQ(log[log.size() - 2], "SetBusy(0)");
+    ExpectProgressInOrder(log);
+    EXPECT_FALSE(FCommands->CancelRequested());
+
+    // The ticked profiles in row order, without Sunday's media.
+    const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchivePath());
+    ASSERT_EQ(manifest->Profiles().size(), 2u);
+    EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Tuesday");
+    EXPECT_EQ(manifest->Profiles()[1]->ProfileName(), "Sunday");
+    EXPECT_EQ(manifest->Profiles()[1]->DataSizeBytes(), 2000);
+    EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+}
+
+TEST_F(MainTransferTest, CancelEndsAnExportInEitherPhaseWithNoFileAtTheDestination) {
+    for (const char* phase : {"Adding: ", "Copying "}) {
+        SCOPED_TRACE(phase);
+        FWindow.Log.clear();
+        UseGate();
+        FCommands->Button_DoExportClick();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return StatusStartsWith(phase); }));
+        FCommands->Button_CancelClick();
+        EXPECT_EQ(FWindow.Status, "Cancelling...");
+
+        EXPECT_THAT(FinishRun(), ElementsAre("Export cancelled."));
+        EXPECT_EQ(FWindow.Log.back(), "ShowResult:Export cancelled.");
+        EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
+        for (const std::string& status : Statuses())
+            EXPECT_NE(status, "Export complete");
+        EXPECT_THAT(NamesIn(OutDir()), IsEmpty()) << "neither the archive nor a part of it";
+        EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+        FGate.reset();
+    }
+
+    // The next run starts uncancelled.
+    FWindow.Log.clear();
+    FCommands->Button_DoExportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles exported successfully to:\n" + ArchivePath()));
+    EXPECT_TRUE(FileExists(ArchivePath()));
+}
+
+TEST_F(MainTransferTest, AnExportThatFailsShowsTheReasonAndReturnsToIdle) {
+    // A folder where the archive should go: the finished copy cannot take its place.
+    FRoot.WriteFile("out/Profiles.vsprofile/keep", "x");
+    FCommands->Button_DoExportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Export failed: Cannot create file \"" + ArchivePath() + "\". " +
+                                         SysErrorMessage(EISDIR)));
+    EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
+    EXPECT_EQ(FCommands->WorkerThread(), nullptr);
+    EXPECT_THAT(NamesIn(OutDir()), ElementsAre("Profiles.vsprofile"));
+}
+
+TEST_F(MainTransferTest, AnImportInstallsTheTickedProfilesIntoTheChosenVersion) {
+    const std::string shared = MoveToTargetWithArchive();
+    ASSERT_NE(FCommands->ImportManifest(), nullptr);
+    FWindow.ImportTicks = {1};
+    FCommands->Button_DoImportClick();
+    ASSERT_THAT(FWindow.Log, ElementsAre("SetBusy(1)", "UpdateButtons"));
+
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles imported successfully."));
+    const std::vector<std::string>& log = FWindow.Log;
+    EXPECT_EQ(log[log.size() - 3], "Status:Import complete");
+    EXPECT_EQ(log[log.size() - 2], "SetBusy(0)");
+    ExpectProgressInOrder(log);
+    EXPECT_TRUE(FileExists(shared + "Quillmark/Vesperan.v8/Profiles/Monday.vsp"));
+    EXPECT_EQ(ReadWholeFile(shared + "Quillmark/Vesperan/Monday/notes.txt"), "Monday notes");
+    EXPECT_THAT(NamesIn(shared + "Quillmark/Vesperan.v8/Profiles/"), ElementsAre("Monday.vsp"));
+}
+
+TEST_F(MainTransferTest, AnImportThatFailsShowsTheReason) {
+    MoveToTargetWithArchive();
+    FWindow.ImportTicks = {0};
+    FRoot.WriteFile("out/Profiles.vsprofile", "overwritten since it was chosen");
+    FCommands->Button_DoImportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Import failed: Archive does not contain a valid manifest file."));
+    EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
+}
+
+TEST_F(MainTransferTest, ClosingDuringAnImportCancelsItWaitsForItAndThenCloses) {
+    const std::string shared = MoveToTargetWithArchive();
+    FWindow.ImportTicks = {0, 1, 2};
+    UseGate();
+    FCommands->Button_DoImportClick();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == "Extracting archive..."; }));
+    FWindow.Log.clear();
+
+    bool canClose = false;
+    FCommands->FormCloseQuery(canClose);
+
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(FCommands->CancelRequested());
+    EXPECT_EQ(FCommands->WorkerThread(), nullptr);
+    // Everything the worker queued has reached the window before the close query returned.
+    ASSERT_GE(FWindow.Log.size(), 2u);
+    EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
+    EXPECT_EQ(FWindow.Log.back(), "ShowResult:Import cancelled.");
+    EXPECT_FALSE(TThread::CheckSynchronize(0)) << "nothing left queued";
+    EXPECT_THAT(NamesIn(shared + "Quillmark/Vesperan.v8/Profiles/"), IsEmpty());
+    EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+}
+
+TEST_F(MainTransferTest, ClosingWhileIdleJustCloses) {
+    bool canClose = false;
+    FCommands->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_THAT(FWindow.Log, IsEmpty());
+    EXPECT_FALSE(FCommands->CancelRequested());
+}
+
+TEST_F(MainTransferTest, TheWindowGoingAwayDuringARunIsNeverCalledAgain) {
+    UseGate();
+    FCommands->Button_DoExportClick();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return StatusStartsWith("Adding: "); }));
+
+    FWindow.Gone = true;
+    FCommands.reset();
+    FGate.reset();
+    for (int pass = 0; pass < 10; ++pass)
+        TThread::CheckSynchronize(10);
+    EXPECT_FALSE(FileExists(ArchivePath()));
+    EXPECT_THAT(NamesIn(TempDir()), IsEmpty()) << "the run ended and cleaned up before the commands went";
+}
+
+} // namespace
+} // namespace vx::test

@@ -1,0 +1,337 @@
+// Archives that are damaged or built to mislead, and disks that fill up: a clear error, nothing written
+// outside the temporary folder and the target data folders, and nothing temporary left behind.
+
+#include "tests/archive/ProfileArchiverTestSupport.h"
+
+#include "archive/System.Zip2.h"
+#include "archive/VX.ProfileArchiver.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
+#include "tests/archive/ZipTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using test::ProgressLog;
+using ::testing::HasSubstr;
+
+constexpr const char* kWriteZip = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(2, len(sys.argv), 2):
+        z.writestr(sys.argv[i], sys.argv[i + 1])
+)";
+
+std::string Manifest(const std::string& profilesJson) {
+    return R"({"version": "1.0", "createdDate": "2024-05-01T10:00:00.000Z", "sourcePlatform": "macOS", )"
+           R"("profiles": [)" +
+           profilesJson + "]}";
+}
+
+std::string Entry(const std::string& nameJson) {
+    return R"({"profileName": )" + nameJson +
+           R"(, "vsVersionIndex": 3, "hasResources": true, "dataSizeBytes": 4})";
+}
+
+class ProfileArchiverBadInput : public test::TransferFixture {
+  protected:
+    std::string ArchiveIn() const { return FRoot / "in/bad.vsprofile"; }
+
+    // An archive of (name, text) entries written by Python's zipfile.
+    void WriteZip(const std::vector<std::pair<std::string, std::string>>& entries) const {
+        ForceDirectories(FRoot / "in");
+        std::vector<std::string> arguments = {test::kPython, "-c", kWriteZip, ArchiveIn()};
+        for (const auto& [name, text] : entries) {
+            arguments.push_back(name);
+            arguments.push_back(text);
+        }
+        const test::ToolResult result = test::RunTool(arguments);
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    }
+
+    // What an exported archive becomes after `damage`.
+    void WriteDamagedExport(const std::function<void(TBytes&)>& damage) {
+        Export(true);
+        const std::string text = test::ReadWholeFile(ArchivePath());
+        TBytes bytes(text.begin(), text.end());
+        damage(bytes);
+        test::WriteBinary(ArchiveIn(), test::ToText(bytes));
+        DeleteDirectoryTree(FRoot / "out");
+    }
+
+    // Imports every index and answers the message of the exception (empty when there was none); the
+    // whole tree must be as it was before.
+    std::string ImportChangingNothing() {
+        const auto before = test::Snapshot(FRoot.Path());
+        std::string message;
+        try {
+            Import({0, 1, 2, 3, 4}, nullptr, nullptr, ArchiveIn());
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(test::Snapshot(FRoot.Path()) == before) << "the import changed the tree";
+        EXPECT_TRUE(TempIsEmpty());
+        return message;
+    }
+
+    std::string ReadManifestMessage() const {
+        try {
+            TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return "";
+    }
+
+    // Paths added to the tree by an import, sorted.
+    std::vector<std::string> ImportAdds(const std::vector<int32_t>& indexes, ProgressLog* log = nullptr) {
+        const auto before = test::Snapshot(FRoot.Path());
+        Import(indexes, log, nullptr, ArchiveIn());
+        std::vector<std::string> added;
+        for (const auto& [path, content] : test::Snapshot(FRoot.Path())) {
+            const auto old = before.find(path);
+            EXPECT_TRUE(old == before.end() || old->second == content) << "changed: " << path;
+            if (old == before.end()) added.push_back(path);
+        }
+        EXPECT_TRUE(TempIsEmpty());
+        return added;
+    }
+};
+
+// Offset of an entry's compressed data in archive bytes.
+size_t DataOffsetOf(const TBytes& bytes, const std::string& entryName, uint16_t method,
+                    uint64_t& compressedSize) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TZipFile zip;
+    zip.Open(stream, zmRead);
+    const int index = zip.IndexOf(entryName);
+    EXPECT_GE(index, 0) << entryName;
+    const TZipHeader header = zip.GetFileInfo(index);
+    EXPECT_EQ(header.CompressionMethod, method);
+    zip.Close();
+    compressedSize = header.CompressedSize64();
+    const size_t local = static_cast<size_t>(header.LocalHeaderOffset64());
+    return local + 30 + test::Get16(bytes, local + 26) + test::Get16(bytes, local + 28);
+}
+
+TEST_F(ProfileArchiverBadInput, NoArchiveOrNoManifestIsReportedAndChangesNothing) {
+    const char* kNoManifest = "Archive does not contain a valid manifest file.";
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        std::string ImportMessage;
+        std::string ReadMessage;
+    };
+    const Case cases[] = {
+        {"not a zip", [&] { test::WriteBinary(ArchiveIn(), "PK\x03\x04 but then just text"); }, kNoManifest,
+         "Error reading zip file"},
+        {"empty file", [&] { test::WriteBinary(ArchiveIn(), ""); }, "Stream read error", "Stream read error"},
+        {"cut in half", [&] { WriteDamagedExport([](TBytes& b) { b.resize(b.size() / 2); }); }, kNoManifest,
+         "Error reading zip file"},
+        {"last byte missing", [&] { WriteDamagedExport([](TBytes& b) { b.pop_back(); }); }, kNoManifest,
+         "Error reading zip file"},
+        {"no manifest.json",
+         [&] {
+             WriteZip({{"profiles/Good/Good.vsp", "[Profile]\n"}});
+         },
+         kNoManifest, "The specified file was not found"},
+        {"manifest without profiles",
+         [&] {
+             WriteZip({{"manifest.json", R"({"version": "1.0"})"}});
+         },
+         "Value 'profiles' not found", "Value 'profiles' not found"},
+        {"entry without dataSizeBytes",
+         [&] {
+             WriteZip({{"manifest.json",
+                        Manifest(R"({"profileName": "A", "vsVersionIndex": 3, "hasResources": true})")}});
+         },
+         "Value 'dataSizeBytes' not found", "Value 'dataSizeBytes' not found"},
+        {"hasResources as text",
+         [&] {
+             WriteZip(
+                 {{"manifest.json",
+                   Manifest(
+                       R"({"profileName": "A", "vsVersionIndex": 3, "hasResources": "yes", "dataSizeBytes": 1})")}});
+         },
+         "string (yes) is not a valid Boolean value or conversion is not supported",
+         "string (yes) is not a valid Boolean value or conversion is not supported"},
+        {"unreadable createdDate",
+         [&] {
+             WriteZip({{"manifest.json", R"({"createdDate": "yesterday", "profiles": []})"}});
+         },
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Make();
+        const std::string importMessage = ImportChangingNothing();
+        const std::string readMessage = ReadManifestMessage();
+        if (std::string(c.Name) == "unreadable createdDate") {
+            // The date conversion's own message, whatever its words: it must name the text.
+            EXPECT_THAT(importMessage, HasSubstr("yesterday"));
+            EXPECT_THAT(readMessage, HasSubstr("yesterday"));
+        } else {
+            EXPECT_EQ(importMessage, c.ImportMessage);
+            EXPECT_EQ(readMessage, c.ReadMessage);
+        }
+        DeleteDirectoryTree(FRoot / "in");
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, CorruptDataStopsTheImportBeforeAnythingIsInstalled) {
+    struct Case {
+        std::string Entry;
+        uint16_t Method;
+        testing::Matcher<std::string> Message;
+    };
+    const Case cases[] = {
+        // Inflating fails, or the check of the CRC-32 does.
+        {"profiles/Café Montag/Café Montag Data/Lieder/日曜.txt", zcDeflate,
+         testing::AnyOf("data error", HasSubstr("日曜.txt\" is corrupt"))},
+        {"profiles/Sunday/Sunday Data/Resources/Images/bg.jpg", zcStored,
+         HasSubstr("Zip entry \"profiles/Sunday/Sunday Data/Resources/Images/bg.jpg\" is corrupt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        WriteDamagedExport([&](TBytes& bytes) {
+            uint64_t size = 0;
+            const size_t data = DataOffsetOf(bytes, c.Entry, c.Method, size);
+            ASSERT_GT(size, 4u);
+            bytes[data + size / 2] ^= 0x55;
+        });
+        EXPECT_THAT(ImportChangingNothing(), c.Message);
+        // The manifest itself is sound and still lists the profiles.
+        EXPECT_EQ(TvxProfileArchiver::ReadArchiveManifest(ArchiveIn())->Profiles().size(), 5u);
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, AManifestThatIsNotAnObjectListsAndInstallsNothing) {
+    for (const char* text : {"{not json", "[]", "", "\"profiles\""}) {
+        SCOPED_TRACE(text);
+        WriteZip({{"manifest.json", text}, {"profiles/A/A.vsp", "[Profile]\n"}});
+        EXPECT_TRUE(TvxProfileArchiver::ReadArchiveManifest(ArchiveIn())->Profiles().empty());
+        ProgressLog log;
+        EXPECT_TRUE(ImportAdds({0}, &log).empty());
+        ASSERT_FALSE(log.Events.empty());
+        EXPECT_EQ(log.Events.back().Text, "Import complete");
+        DeleteDirectoryTree(FRoot / "in");
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, AnEntryThatWouldLeaveTheTemporaryFolderRefusesTheArchive) {
+    const std::string names[] = {
+        "../escaped.txt",          "profiles/../../escaped.txt",
+        FRoot / "abs/escaped.txt", "profiles/Good/Good Data/../../../../escaped.txt",
+        "../manifest.json",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // The good entries come first, so that the refusal meets a half-filled temporary folder.
+        WriteZip({
+            {"profiles/Good/Good Data/file.txt", "data"},
+            {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+            {name, "escaped"},
+            {"manifest.json", Manifest(Entry("\"Good\""))},
+        });
+        EXPECT_EQ(ImportChangingNothing(), "Zip entry name \"" + name + "\" leaves the target folder");
+        DeleteDirectoryTree(FRoot / "in");
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
+    WriteZip({
+        {"profiles/Good/Good Data/file.txt", "data"},
+        {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+        {"profiles/a/b/a/b.vsp", "[Profile]\n"},
+        {"manifest.json",
+         Manifest(Entry(R"("")") + "," + Entry(R"(".")") + "," + Entry(R"("..")") + "," + Entry(R"("a/b")") +
+                  "," + Entry(R"("x\u0000y")") + "," + Entry(R"("../Up")") + "," + Entry(R"("Missing")") +
+                  "," + Entry(R"("Good")"))},
+    });
+    ProgressLog log;
+    const std::string data = "b/users/Shared/Quillmark/Vesperan/";
+    const std::string profiles = "b/users/Shared/Quillmark/Vesperan.v8/Profiles/";
+    // Missing has no folder in the archive: an empty data folder and no settings file.
+    EXPECT_EQ(ImportAdds({0, 1, 2, 3, 4, 5, 6, 7, 20}, &log),
+              (std::vector<std::string>{profiles, profiles + "Good.vsp", data, data + "Good/",
+                                        data + "Good/file.txt", data + "Missing/"}));
+    EXPECT_EQ(test::ReadWholeFile(FRoot / profiles + "Good.vsp"),
+              "[Profile]\nAppInstDataDir=" + TargetDataRoot() + "Good/\n");
+    std::vector<std::string> installing;
+    for (const test::ProgressEvent& event : log.Events)
+        if (event.Text.starts_with("Importing: "))
+            installing.push_back(std::to_string(event.Percent) + " " + event.Text);
+    EXPECT_EQ(installing, (std::vector<std::string>{"93 Importing: Missing", "95 Importing: Good"}));
+    EXPECT_EQ(log.Events.back().Text, "Import complete");
+}
+
+// ---- full disks
+
+class ProfileArchiverFullDisk : public test::TransferFixture {};
+
+TEST_F(ProfileArchiverFullDisk, ExportIntoAFullTemporaryFolder) {
+    test::ScopedTmpfs disk(FTemp, "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    test::WriteBinary(ArchivePath(), "an archive from before");
+    try {
+        Export(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), testing::StartsWith("Stream write error"));
+    }
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(test::ListingOf(FRoot / "out"), std::vector<std::string>{"Profiles.vsprofile"});
+    EXPECT_EQ(test::ReadWholeFile(ArchivePath()), "an archive from before");
+}
+
+TEST_F(ProfileArchiverFullDisk, ExportOntoAFullDestination) {
+    test::ScopedTmpfs disk(FRoot / "out", "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    test::WriteBinary(ArchivePath(), "an archive from before");
+    try {
+        Export(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+    }
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(test::ListingOf(FRoot / "out"), std::vector<std::string>{"Profiles.vsprofile"});
+    EXPECT_EQ(test::ReadWholeFile(ArchivePath()), "an archive from before");
+}
+
+TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolder) {
+    Export(true);
+    test::ScopedTmpfs disk(FTemp, "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    try {
+        Import({0, 1, 2, 3, 4});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+    }
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
+}
+
+TEST_F(ProfileArchiverFullDisk, ImportIntoAFullDataFolder) {
+    Export(true);
+    test::ScopedTmpfs disk(TargetShared(), "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    try {
+        Import({0, 1, 2, 3, 4});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("intro.mp4"));
+    }
+    EXPECT_TRUE(TempIsEmpty());
+    // The copy that failed is not left half-written, and its profile gets no settings file.
+    EXPECT_FALSE(FileExists(TargetDataRoot() + "Sunday/Resources/Videos/intro.mp4"));
+    EXPECT_FALSE(FileExists(TargetProfilesFolder(3) + "Sunday.vsp"));
+}
+
+} // namespace
+} // namespace vx
