@@ -852,8 +852,8 @@ int64_t TFileStreamProgress::Write(const void* buffer, int64_t count) {
 
 namespace {
 
-// Copies a run of a file into a stream through a ring of 1 MiB blocks: three reader threads read and
-// checksum alternate blocks, a writer thread writes the blocks in order, and the calling thread folds
+// Copies a run of a file into a stream through a ring of 1 MiB blocks: three reader threads take turns
+// to read and checksum the blocks, a writer thread writes them in order, and the calling thread folds
 // the block checksums together and reports each block as read, in order. The first exception of any
 // thread stops the others and is raised on the calling thread once all are joined.
 class TParallelCopy {

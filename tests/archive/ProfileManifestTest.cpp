@@ -3,6 +3,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Streams.h"
 #include "runtime/Utf.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,8 @@
 namespace vx {
 namespace {
 
-// The C library reads TZ only when told to.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) : FEnv(std::make_unique<test::ScopedEnv>("TZ", zone)) {
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        FEnv.reset();
-        ::tzset();
-    }
-
-  private:
-    std::unique_ptr<test::ScopedEnv> FEnv;
-};
-
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+using test::kBerlin;
+using test::ScopedTimeZone;
 
 int64_t Ms(TDateTime value) {
     return DateTimeToUnixMilliseconds(value);

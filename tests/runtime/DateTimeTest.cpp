@@ -1,5 +1,6 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,8 @@ int64_t Ms(TDateTime value) {
     return DateTimeToUnixMilliseconds(value);
 }
 
-// The C library reads TZ only when told to.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) : FEnv(std::make_unique<test::ScopedEnv>("TZ", zone)) {
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        FEnv.reset();
-        ::tzset();
-    }
-
-  private:
-    std::unique_ptr<test::ScopedEnv> FEnv;
-};
-
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+using test::kBerlin;
+using test::ScopedTimeZone;
 
 TEST(DateTime, EncodeGivesDaysSince1899) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0, 0), 0.0);
