@@ -30,17 +30,6 @@ namespace vx::test {
 
 inline constexpr int64_t GiB = 1073741824;
 
-// Incompressible bytes, the same for the same seed.
-inline std::string NoiseBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (char& byte : bytes) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        byte = static_cast<char>(state >> 56);
-    }
-    return bytes;
-}
-
 // Every call of the commands, in order, as one line each: "SetBusy(1)", "UpdateButtons",
 // "ShowResult:<text>", "Progress:<n>", "Status:<text>", "PopulateImportList:<entries or none>",
 // "Warning:<text>", "Error:<text>".

@@ -17,18 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return names;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(directory);
-    return names;
-}
-
 const std::string kVideo = NoiseBytes(3 * 1048576 + 4321, 1);
 const std::string kHymn = NoiseBytes(1048576, 2);
 
@@ -105,7 +93,7 @@ TEST_F(MainTransferTest, AnExportRunsOnTheWorkerAndEndsWithTheResultAfterAllItsP
     EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Tuesday");
     EXPECT_EQ(manifest->Profiles()[1]->ProfileName(), "Sunday");
     EXPECT_EQ(manifest->Profiles()[1]->DataSizeBytes(), 2000);
-    EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
 }
 
 TEST_F(MainTransferTest, CancelEndsAnExportInEitherPhaseWithNoFileAtTheDestination) {
@@ -123,8 +111,8 @@ TEST_F(MainTransferTest, CancelEndsAnExportInEitherPhaseWithNoFileAtTheDestinati
         EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
         for (const std::string& status : Statuses())
             EXPECT_NE(status, "Export complete");
-        EXPECT_THAT(NamesIn(OutDir()), IsEmpty()) << "neither the archive nor a part of it";
-        EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+        EXPECT_THAT(test::ListingOf(OutDir()), IsEmpty()) << "neither the archive nor a part of it";
+        EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
         FGate.reset();
     }
 
@@ -143,7 +131,7 @@ TEST_F(MainTransferTest, AnExportThatFailsShowsTheReasonAndReturnsToIdle) {
                                          SysErrorMessage(EISDIR)));
     EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
     EXPECT_EQ(FCommands->WorkerThread(), nullptr);
-    EXPECT_THAT(NamesIn(OutDir()), ElementsAre("Profiles.vsprofile"));
+    EXPECT_THAT(test::ListingOf(OutDir()), ElementsAre("Profiles.vsprofile"));
 }
 
 TEST_F(MainTransferTest, AnImportInstallsTheTickedProfilesIntoTheChosenVersion) {
@@ -160,7 +148,7 @@ TEST_F(MainTransferTest, AnImportInstallsTheTickedProfilesIntoTheChosenVersion) 
     ExpectProgressInOrder(log);
     EXPECT_TRUE(FileExists(shared + "Quillmark/Vesperan.v8/Profiles/Monday.vsp"));
     EXPECT_EQ(ReadWholeFile(shared + "Quillmark/Vesperan/Monday/notes.txt"), "Monday notes");
-    EXPECT_THAT(NamesIn(shared + "Quillmark/Vesperan.v8/Profiles/"), ElementsAre("Monday.vsp"));
+    EXPECT_THAT(test::ListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"), ElementsAre("Monday.vsp"));
 }
 
 TEST_F(MainTransferTest, AnImportThatFailsShowsTheReason) {
@@ -191,8 +179,8 @@ TEST_F(MainTransferTest, ClosingDuringAnImportCancelsItWaitsForItAndThenCloses) 
     EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
     EXPECT_EQ(FWindow.Log.back(), "ShowResult:Import cancelled.");
     EXPECT_FALSE(TThread::CheckSynchronize(0)) << "nothing left queued";
-    EXPECT_THAT(NamesIn(shared + "Quillmark/Vesperan.v8/Profiles/"), IsEmpty());
-    EXPECT_THAT(NamesIn(TempDir()), IsEmpty());
+    EXPECT_THAT(test::ListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"), IsEmpty());
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
 }
 
 TEST_F(MainTransferTest, ClosingWhileIdleJustCloses) {
@@ -214,7 +202,7 @@ TEST_F(MainTransferTest, TheWindowGoingAwayDuringARunIsNeverCalledAgain) {
     for (int pass = 0; pass < 10; ++pass)
         TThread::CheckSynchronize(10);
     EXPECT_FALSE(FileExists(ArchivePath()));
-    EXPECT_THAT(NamesIn(TempDir()), IsEmpty()) << "the run ended and cleaned up before the commands went";
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty()) << "the run ended and cleaned up before the commands went";
 }
 
 } // namespace

@@ -31,17 +31,6 @@ class ZipMethodsEnvironment : public ::testing::Environment {
 
 inline auto* const kZipMethodsEnvironment = ::testing::AddGlobalTestEnvironment(new ZipMethodsEnvironment);
 
-// Incompressible bytes, the same for the same seed.
-inline std::string NoiseBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (char& byte : bytes) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        byte = static_cast<char>(state >> 56);
-    }
-    return bytes;
-}
-
 inline std::string Utf16LEWithMark(const std::string& utf8) {
     std::string bytes = "\xFF\xFE";
     for (const char16_t unit : Utf8ToUtf16(utf8)) {
@@ -57,19 +46,6 @@ inline void WriteBinary(const std::string& path, const std::string& content) {
     ASSERT_NE(file, nullptr) << path;
     ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size()) << path;
     std::fclose(file);
-}
-
-// The names of a folder as the directory listing yields them, without "." and "..".
-inline std::vector<std::string> ListingOf(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return names;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(directory);
-    return names;
 }
 
 inline bool IsFolder(const std::string& path) {

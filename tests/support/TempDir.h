@@ -1,7 +1,9 @@
 #pragma once
 // A temporary folder for one test, removed with everything in it when the object goes.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx::test {
 
@@ -26,6 +28,10 @@ class TempDir {
 };
 
 std::string ReadWholeFile(const std::string& path);
+// The names of a folder as the directory listing yields them, without "." and "..".
+std::vector<std::string> ListingOf(const std::string& folder);
+// Incompressible bytes, the same for the same seed.
+std::string NoiseBytes(size_t size, uint32_t seed);
 // Permission bits (with set-id and sticky bits) of a path, links followed; 0 when it cannot be examined.
 unsigned FileMode(const std::string& path);
 
