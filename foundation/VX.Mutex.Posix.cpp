@@ -121,6 +121,37 @@ bool SetBlockFileSize(int fd) {
     return result == 0;
 }
 
+// Maps an open file when it is a block file; nullptr otherwise. A file that is still empty must grow
+// before it is mapped, since touching a page past its end faults; without mayGrow it is not mapped.
+TvxSharedMutex* MapBlockFile(int fd, const struct stat& status, bool mayGrow) {
+    if (!IsBlockFile(status)) return nullptr;
+    const bool full = status.st_size == static_cast<off_t>(SharedMutexBlockSize);
+    if (!full && !(mayGrow && SetBlockFileSize(fd))) return nullptr;
+    void* mapping = mmap(nullptr, SharedMutexBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return mapping == MAP_FAILED ? nullptr : static_cast<TvxSharedMutex*>(mapping);
+}
+
+// Opens an existing block file; non-blocking, so that a fifo planted under the name cannot stall it.
+int OpenExistingBlockFile(const char* path) {
+    return open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Creates the file, or opens the one at the name; -1 when neither works.
+int OpenOrCreateBlockFile(const char* path, bool& created) {
+    for (;;) {
+        int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        created = fd >= 0;
+        if (created) {
+            fchmod(fd, 0666);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+        fd = OpenExistingBlockFile(path);
+        // The last holder may remove the file between the two opens; the name is then free again.
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+}
+
 } // namespace
 
 std::string SharedMutexFileName(const std::string& mutexName) {
@@ -146,13 +177,18 @@ bool TvxMutexPosix::OpenBlock(const std::string& mutexName) {
         if (!FSharedMutex) return false;
         if (!GetAlreadyExisted()) {
             InitialiseNewBlock(named);
-            break;
+        } else if (!BlockIsUsable()) {
+            if (!DiscardAbandonedBlock()) return false;
+            continue;
         }
-        if (BlockIsUsable()) break;
-        if (!DiscardAbandonedBlock()) return false;
+        EnterGuard();
+        if (!named || NameHoldsMappedFile()) break;
+        // The last holder removed the file while we waited for its guard: whoever opens the name
+        // from now on would never find us in this block.
+        LeaveGuard();
+        DropBlock();
     }
     const bool blockExisted = GetAlreadyExisted();
-    EnterGuard();
     CountProcesses();
     SetUpSemaphore(blockExisted);
     FAquired = RegisterProcess();
@@ -163,31 +199,22 @@ bool TvxMutexPosix::OpenBlock(const std::string& mutexName) {
 
 TvxSharedMutex* TvxMutexPosix::MapFile(const std::string& mutexName) {
     FMutexName = SharedMutexFileName(mutexName);
-    const char* path = FMutexName.c_str();
-    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    const bool created = fd >= 0;
-    if (created) {
-        SetAlreadyExisted(false);
-        fchmod(fd, 0666);
-    } else {
-        // Non-blocking, so that a fifo planted under the name cannot stall the open.
-        fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    for (;;) {
+        bool created = false;
+        const int fd = OpenOrCreateBlockFile(FMutexName.c_str(), created);
         if (fd < 0) return nullptr;
-        SetAlreadyExisted(true);
+        struct stat status {};
+        const bool known = fstat(fd, &status) == 0;
+        TvxSharedMutex* const block = known ? MapBlockFile(fd, status, true) : nullptr;
+        close(fd);
+        // Opened just as the last holder removed it: the name is free again.
+        if (known && status.st_nlink == 0) continue;
+        SetAlreadyExisted(!created);
+        FFileDevice = status.st_dev;
+        FFileInode = status.st_ino;
+        if (!block && created) RemoveOwnFile();
+        return block;
     }
-    struct stat status {};
-    void* mapping = MAP_FAILED;
-    // A file that is still empty must grow before it is mapped: touching a page past its end faults.
-    if (fstat(fd, &status) == 0 && IsBlockFile(status) &&
-        (status.st_size == static_cast<off_t>(SharedMutexBlockSize) || SetBlockFileSize(fd))) {
-        mapping = mmap(nullptr, SharedMutexBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
-    close(fd);
-    FFileDevice = status.st_dev;
-    FFileInode = status.st_ino;
-    if (mapping != MAP_FAILED) return static_cast<TvxSharedMutex*>(mapping);
-    if (created) RemoveOwnFile();
-    return nullptr;
 }
 
 void TvxMutexPosix::DropBlock() {
@@ -226,8 +253,17 @@ bool TvxMutexPosix::DiscardAbandonedBlock() {
 bool TvxMutexPosix::RemoveOwnFile() {
     struct stat status {};
     if (lstat(FMutexName.c_str(), &status) != 0) return errno == ENOENT;
-    if (status.st_dev != FFileDevice || status.st_ino != FFileInode) return true;
+    if (!IsMappedFile(status)) return true;
     return unlink(FMutexName.c_str()) == 0 || errno == ENOENT;
+}
+
+bool TvxMutexPosix::NameHoldsMappedFile() {
+    struct stat status {};
+    return lstat(FMutexName.c_str(), &status) == 0 && IsMappedFile(status);
+}
+
+bool TvxMutexPosix::IsMappedFile(const struct stat& status) const {
+    return status.st_dev == FFileDevice && status.st_ino == FFileInode;
 }
 
 void TvxMutexPosix::EnterGuard() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vx {
@@ -94,6 +95,8 @@ class TvxMutexPosix final : public TvxMutex {
     bool BlockIsUsable();
     bool DiscardAbandonedBlock();
     bool RemoveOwnFile();
+    bool NameHoldsMappedFile();
+    bool IsMappedFile(const struct stat& status) const;
 
     void EnterGuard();
     void LeaveGuard();

@@ -186,8 +186,23 @@ TChildBody HoldBlockMutex(const std::string& blockFile, bool guard) {
         pthread_mutex_t* target = guard ? &block->Lock : &block->Semaphore.Mutex;
         channel.Report(pthread_mutex_lock(target) == 0 ? 'y' : 'n');
         channel.Await();
+        pthread_mutex_unlock(target);
         return 0;
     };
+}
+
+// Whether the process has the file mapped, as its memory map lists it.
+bool MapsFile(pid_t pid, const std::string& path) {
+    return test::ReadWholeFile("/proc/" + std::to_string(pid) + "/maps").find(path) != std::string::npos;
+}
+
+bool BecomesTrueWithin(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    const auto start = Clock::now();
+    while (!condition()) {
+        if (Clock::now() - start > limit) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 // Runs a call on a thread of its own and gives up waiting after the limit; a call that never returns
@@ -612,4 +627,68 @@ TEST_F(MutexTest, AnythingButABlockFileUnderTheNameIsLeftAlone) {
         if (rmdir(File().c_str()) != 0) unlink(File().c_str());
         unlink(victim.c_str());
     }
+}
+
+// The last holder removes the file while an opener that has already mapped it waits for the guard,
+// which another process holds for as long as the removal takes.
+TEST_F(MutexTest, AnOpenerWhoseFileWasRemovedWhileItWaitedForTheGuardJoinsTheBlockAtTheName) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another process made a new block" : "the name stayed free");
+        auto lastHolder = StartChild(HoldOpen(Name()));
+        auto guardHolder = StartChild(HoldBlockMutex(File(), true));
+        TChildProcess opener(HoldOpen(Name()));
+        ASSERT_TRUE(BecomesTrueWithin(3s, [&] { return MapsFile(opener.Pid(), File()); }));
+
+        // What the last holder's release leaves: no live process in the block, and no file.
+        lastHolder->Kill();
+        ASSERT_EQ(unlink(File().c_str()), 0);
+        std::unique_ptr<TChildProcess> newHolder;
+        if (replaced) newHolder = StartChild(HoldOpen(Name()));
+        guardHolder->Send('x');
+        EXPECT_EQ(guardHolder->Wait(), 0);
+
+        ASSERT_EQ(opener.Receive(), 'y');
+        const std::vector<int32_t> pids = RegisteredPids(File());
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), opener.Pid()), 1)
+            << "the opener stayed in the removed block";
+        MutexPtr later = TvxMutex::Open(Name());
+        EXPECT_TRUE(later) << "a later Open did not find the opener";
+        later.reset();
+        opener.Send('x');
+        EXPECT_EQ(opener.Wait(), 0);
+        if (newHolder) {
+            newHolder->Send('x');
+            EXPECT_EQ(newHolder->Wait(), 0);
+        }
+        EXPECT_FALSE(PathExists(File()));
+    }
+}
+
+// Closing as the last holder while another process opens, round after round: the opener always gets
+// the block, and it is the one at the name.
+TEST_F(MutexTest, AnOpenerMeetingTheLastHoldersCloseAlwaysEndsUpInTheBlockAtTheName) {
+    TChildProcess closer([name = Name()](const TChildChannel& channel) {
+        channel.Report('y');
+        while (channel.Await() == 'c')
+            TvxMutex::Create(name); // opened and closed at once, mostly as the only holder
+        return 0;
+    });
+    ASSERT_EQ(closer.Receive(), 'y');
+    constexpr int rounds = 2000;
+    int lost = 0;
+    int hidden = 0;
+    for (int round = 0; round < rounds; ++round) {
+        closer.Send('c');
+        MutexPtr mutex = TvxMutex::Create(Name());
+        if (!mutex) {
+            ++lost;
+            continue;
+        }
+        const std::vector<int32_t> pids = RegisteredPids(File());
+        if (std::count(pids.begin(), pids.end(), getpid()) != 1) ++hidden;
+    }
+    closer.Send('x');
+    EXPECT_EQ(closer.Wait(), 0);
+    EXPECT_EQ(lost, 0) << "Create answered nothing";
+    EXPECT_EQ(hidden, 0) << "the opener was not in the block at the name";
 }
