@@ -89,9 +89,9 @@ std::string TSystemDiskQuery::FileSystemName(const std::string& path) {
 }
 
 bool IsVesperanRunning() {
-    // The opened objects go at once; holding them would keep the names alive for Vesperan's own check.
-    if (TvxMutex::Open("VesperanAppMutex")) return true;
-    return TvxMutex::Open("VesperanAppMutex8") != nullptr;
+    // A look only: opening the names would register this process in them, where Vesperan's own check
+    // and other checkers would take it for a running Vesperan.
+    return TvxMutex::IsHeld("VesperanAppMutex") || TvxMutex::IsHeld("VesperanAppMutex8");
 }
 
 // ---- the worker

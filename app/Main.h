@@ -80,8 +80,8 @@ class TSystemDiskQuery final : public IDiskQuery {
     std::string FileSystemName(const std::string& path) override;
 };
 
-// True while a Vesperan process holds "VesperanAppMutex" or "VesperanAppMutex8". Only opens the names;
-// Vesperan itself creates them.
+// True while a Vesperan process holds "VesperanAppMutex" or "VesperanAppMutex8". Only looks at the
+// names; Vesperan itself creates them.
 bool IsVesperanRunning();
 
 using TRunningCheck = std::function<bool()>;

@@ -152,12 +152,47 @@ int OpenOrCreateBlockFile(const char* path, bool& created) {
     }
 }
 
+// Under the guard. The block's folder is writable by every user, so its counts may be anything:
+// what the mutex code leaves behind has a count that matches the filled slots, and no negative id.
+bool HolderListIsSound(const TvxSharedMutex& block) {
+    if (block.Named != 1 || block.Ready != 1) return false;
+    int32_t filled = 0;
+    for (const int32_t pid : block.PID_List) {
+        if (pid < 0) return false;
+        if (pid != 0) ++filled;
+    }
+    return block.RefCount == filled;
+}
+
+// Under the guard, changing nothing.
+int32_t LiveHolders(const TvxSharedMutex& block) {
+    return static_cast<int32_t>(std::count_if(std::begin(block.PID_List), std::end(block.PID_List),
+                                              [](int32_t pid) { return pid != 0 && ProcessExists(pid); }));
+}
+
 } // namespace
 
 std::string SharedMutexFileName(const std::string& mutexName) {
     std::string name = mutexName;
     name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
     return "/tmp/vx." + name + ".mutex";
+}
+
+bool SharedMutexIsHeld(const std::string& mutexName) {
+    if (mutexName.empty()) return false;
+    const int fd = OpenExistingBlockFile(SharedMutexFileName(mutexName).c_str());
+    if (fd < 0) return false;
+    struct stat status {};
+    TvxSharedMutex* const block = fstat(fd, &status) == 0 ? MapBlockFile(fd, status, false) : nullptr;
+    close(fd);
+    if (!block) return false;
+    bool held = false;
+    if (WaitForReady(block) && TimedLockMutex(&block->Lock, SetUpWaitMs)) {
+        held = HolderListIsSound(*block) && LiveHolders(*block) > 0;
+        pthread_mutex_unlock(&block->Lock);
+    }
+    munmap(block, SharedMutexBlockSize);
+    return held;
 }
 
 TvxMutexPosix::~TvxMutexPosix() {

@@ -72,6 +72,9 @@ static_assert(offsetof(TvxSharedMutex, PID_List) == 192);
 // "/tmp/vx." + the name without its slashes + ".mutex".
 std::string SharedMutexFileName(const std::string& mutexName);
 
+// See TvxMutex::IsHeld.
+bool SharedMutexIsHeld(const std::string& mutexName);
+
 class TvxMutexPosix final : public TvxMutex {
   public:
     TvxMutexPosix() = default;

@@ -30,6 +30,10 @@ std::shared_ptr<IvxMutex> TvxMutex::Open(const std::string& mutexName) {
     return mutex;
 }
 
+bool TvxMutex::IsHeld(const std::string& mutexName) {
+    return SharedMutexIsHeld(mutexName);
+}
+
 std::shared_ptr<IvxMutex> TvxMutex::Lock(const std::string& mutexName, uint32_t waitTime) {
     std::shared_ptr<IvxMutex> mutex = Create(mutexName);
     if (mutex && !mutex->Lock(waitTime)) return nullptr;

@@ -33,6 +33,10 @@ class TvxMutex : public IvxMutex {
     // As Create, but only while another live process has the name open: otherwise nullptr, and
     // whatever opening left behind is undone.
     static std::shared_ptr<IvxMutex> Open(const std::string& mutexName);
+    // True while a live process has the name open. Only looks: it never registers, never creates,
+    // changes or removes the block and never waits for the lock, so that it cannot be taken for a
+    // holder nor disturb one that is opening. A block whose contents cannot be right is not held.
+    static bool IsHeld(const std::string& mutexName);
     // Create, then Lock; nullptr when either fails.
     static std::shared_ptr<IvxMutex> Lock(const std::string& mutexName, uint32_t waitTime);
     // False, or nothing, for a missing mutex.

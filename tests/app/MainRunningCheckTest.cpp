@@ -2,15 +2,21 @@
 
 #include "tests/app/MainTestSupport.h"
 
+#include "foundation/VX.Mutex.Posix.h"
 #include "foundation/VX.Mutex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vx::test {
 namespace {
@@ -58,6 +64,80 @@ class MutexHolder {
     bool FHolds = false;
 };
 
+bool ListsProcess(const std::string& blockFile, pid_t pid) {
+    const std::string bytes = ReadWholeFile(blockFile);
+    if (bytes.size() != SharedMutexBlockSize) return false;
+    int32_t slots[SharedMutexProcessSlots];
+    std::memcpy(slots, bytes.data() + offsetof(TvxSharedMutex, PID_List), sizeof(slots));
+    return std::find(std::begin(slots), std::end(slots), pid) != std::end(slots);
+}
+
+// A forked process that runs the running check over and over until it is killed.
+class CheckingProcess {
+  public:
+    CheckingProcess() {
+        FPid = fork();
+        if (FPid == 0)
+            for (;;)
+                IsVesperanRunning();
+    }
+    ~CheckingProcess() {
+        if (FPid <= 0) return;
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    CheckingProcess(const CheckingProcess&) = delete;
+    CheckingProcess& operator=(const CheckingProcess&) = delete;
+
+    // Watches the block file for the time given and stops the checker at a moment when the block
+    // lists it; false when that moment never came.
+    bool StopWhileListedIn(const std::string& blockFile, std::chrono::milliseconds watch) {
+        const auto end = std::chrono::steady_clock::now() + watch;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!ListsProcess(blockFile, FPid)) continue;
+            kill(FPid, SIGSTOP);
+            int status = 0;
+            waitpid(FPid, &status, WUNTRACED);
+            if (ListsProcess(blockFile, FPid)) return true;
+            kill(FPid, SIGCONT);
+        }
+        return false;
+    }
+
+  private:
+    pid_t FPid = -1;
+};
+
+void ExpectEveryProcessSlotTakenIsSeen(const char* name) {
+    std::vector<std::unique_ptr<MutexHolder>> holders;
+    while (holders.size() < SharedMutexProcessSlots) {
+        holders.push_back(std::make_unique<MutexHolder>(name));
+        ASSERT_TRUE(holders.back()->Holds());
+    }
+    EXPECT_TRUE(IsVesperanRunning()) << "a name whose every process slot is taken";
+}
+
+// While another process checks over and over, Vesperan holds the name and lets go again; the
+// checker must never be in the block, where Vesperan and other checkers would count it as a holder.
+void ExpectTheCheckerNeverJoinsTheBlock(const char* name) {
+    const std::string file = SharedMutexFileName(name);
+    constexpr std::chrono::milliseconds watch(200);
+    CheckingProcess checker;
+    bool listed = false;
+    for (int round = 0; round < 2 && !listed; ++round) {
+        MutexHolder vesperan(name);
+        ASSERT_TRUE(vesperan.Holds());
+        listed = checker.StopWhileListedIn(file, watch);
+        vesperan.Kill();
+        if (!listed) listed = checker.StopWhileListedIn(file, watch);
+    }
+    EXPECT_FALSE(listed) << "the checker registered in the block";
+    EXPECT_FALSE(IsVesperanRunning()) << "another checker took the checker for Vesperan";
+    const std::shared_ptr<IvxMutex> vesperan = TvxMutex::Create(name);
+    ASSERT_TRUE(vesperan);
+    EXPECT_FALSE(vesperan->GetAlreadyExisted()) << "Vesperan took the checker for another Vesperan";
+}
+
 // One test: tests run in parallel processes, and a holder of the name would make another test's
 // "not running" wrong.
 TEST_F(MainCommandsTest, EitherNameHeldByAnotherProcessMeansVesperanRunsAndStopsTheCommands) {
@@ -86,6 +166,10 @@ TEST_F(MainCommandsTest, EitherNameHeldByAnotherProcessMeansVesperanRunsAndStops
         FWindow.Log.clear();
         commands.Button_DoExportClick();
         EXPECT_THAT(FWindow.Log, ElementsAre("ShowResult:No profiles selected for export."));
+
+        ExpectEveryProcessSlotTakenIsSeen(name);
+        ExpectTheCheckerNeverJoinsTheBlock(name);
+        EXPECT_FALSE(IsVesperanRunning());
     }
 }
 

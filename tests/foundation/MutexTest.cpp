@@ -692,3 +692,48 @@ TEST_F(MutexTest, AnOpenerMeetingTheLastHoldersCloseAlwaysEndsUpInTheBlockAtTheN
     EXPECT_EQ(lost, 0) << "Create answered nothing";
     EXPECT_EQ(hidden, 0) << "the opener was not in the block at the name";
 }
+
+namespace {
+
+// The block's bytes past its guard, which a look may take and let go.
+std::string BlockPastTheGuard(const std::string& file) {
+    const std::string bytes = test::ReadWholeFile(file);
+    return bytes.size() > SharedMutexSlotSize ? bytes.substr(SharedMutexSlotSize) : bytes;
+}
+
+} // namespace
+
+TEST_F(MutexTest, IsHeldAnswersWhetherALiveProcessHasTheNameOpenAndChangesNothing) {
+    EXPECT_FALSE(TvxMutex::IsHeld(Name()));
+    EXPECT_FALSE(PathExists(File())) << "the look made a file";
+
+    auto holder = StartChild(HoldOpen(Name()));
+    std::string before = BlockPastTheGuard(File());
+    EXPECT_TRUE(TvxMutex::IsHeld(Name()));
+    EXPECT_EQ(BlockPastTheGuard(File()), before) << "the look changed the block";
+
+    holder->Kill();
+    EXPECT_FALSE(TvxMutex::IsHeld(Name())) << "a dead holder counted";
+    EXPECT_EQ(BlockPastTheGuard(File()), before) << "the look freed the dead holder's slot";
+
+    MutexPtr own = TvxMutex::Create(Name());
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(TvxMutex::IsHeld(Name())) << "this process's own hold";
+    own.reset();
+    EXPECT_FALSE(TvxMutex::IsHeld(Name()));
+    EXPECT_FALSE(TvxMutex::IsHeld(""));
+}
+
+TEST_F(MutexTest, IsHeldNeedsNoProcessSlotAndIgnoresTheLock) {
+    std::vector<std::unique_ptr<TChildProcess>> holders;
+    for (int i = 0; i < SharedMutexProcessSlots; ++i)
+        holders.push_back(StartChild(HoldOpen(Name())));
+    ASSERT_FALSE(TvxMutex::Open(Name())) << "the name has a free slot";
+    EXPECT_TRUE(TvxMutex::IsHeld(Name())) << "a full name was not seen";
+    holders.clear();
+
+    auto locker = StartChild(HoldLocked(Name()));
+    const auto start = Clock::now();
+    EXPECT_TRUE(TvxMutex::IsHeld(Name()));
+    EXPECT_LT(MillisecondsSince(start), 500) << "the look waited for the lock";
+}
