@@ -20,9 +20,18 @@ namespace {
 constexpr uint32_t SetUpWaitMs = 4000;
 // The longest single wait on the condition; a dead holder is noticed when one ends unsignalled.
 constexpr uint32_t ConditionSliceMs = 2000;
+// How long the block's mutexes are waited for where no time-out is given: every user can write into
+// the block, and a mutex given a forged owner there is never let go.
+constexpr uint32_t BlockMutexWaitMs = 4000;
 
 uint32_t MillisecondsSince(uint32_t startTick) {
     return GetHighResTickCount() - startTick;
+}
+
+uint32_t RemainingWait(uint32_t waitTime, uint32_t startTick) {
+    if (waitTime == INFINITE) return INFINITE;
+    const uint32_t spent = MillisecondsSince(startTick);
+    return spent >= waitTime ? 0 : waitTime - spent;
 }
 
 timespec CalendarDeadline(uint32_t ms) {
@@ -42,10 +51,6 @@ timespec CalendarDeadline(uint32_t ms) {
 bool Acquired(pthread_mutex_t* mutex, int result) {
     if (result == EOWNERDEAD) result = pthread_mutex_consistent(mutex);
     return result == 0;
-}
-
-bool LockMutex(pthread_mutex_t* mutex) {
-    return Acquired(mutex, pthread_mutex_lock(mutex));
 }
 
 bool TryLockMutex(pthread_mutex_t* mutex) {
@@ -216,7 +221,10 @@ bool TvxMutexPosix::OpenBlock(const std::string& mutexName) {
             if (!DiscardAbandonedBlock()) return false;
             continue;
         }
-        EnterGuard();
+        if (!EnterGuard()) {
+            DropBlock();
+            return false;
+        }
         if (!named || NameHoldsMappedFile()) break;
         // The last holder removed the file while we waited for its guard: whoever opens the name
         // from now on would never find us in this block.
@@ -301,8 +309,11 @@ bool TvxMutexPosix::IsMappedFile(const struct stat& status) const {
     return status.st_dev == FFileDevice && status.st_ino == FFileInode;
 }
 
-void TvxMutexPosix::EnterGuard() {
-    if (FLockCount.fetch_add(1) == 0) LockMutex(&FSharedMutex->Lock);
+bool TvxMutexPosix::EnterGuard() {
+    if (FLockCount.fetch_add(1) > 0) return true;
+    if (TimedLockMutex(&FSharedMutex->Lock, BlockMutexWaitMs)) return true;
+    FLockCount.fetch_sub(1);
+    return false;
 }
 
 void TvxMutexPosix::LeaveGuard() {
@@ -364,28 +375,30 @@ void TvxMutexPosix::UnregisterProcess() {
 
 void TvxMutexPosix::Close() {
     if (!FSharedMutex) return;
-    if (FAquired) {
-        EnterGuard();
+    // A guard that cannot be had leaves our slot behind; it is freed once this process is gone.
+    if (FAquired && EnterGuard()) {
         UnregisterProcess();
         LeaveGuard();
-        FAquired = false;
     }
+    FAquired = false;
     DropBlock();
 }
 
 bool TvxMutexPosix::LockLow(uint32_t waitTime) {
     if (!FSharedMutex) return false;
     TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
-    const bool entered = waitTime == 0 ? TryLockMutex(&semaphore.Mutex) : LockMutex(&semaphore.Mutex);
+    const uint32_t start = GetHighResTickCount();
+    const bool entered =
+        waitTime == 0 ? TryLockMutex(&semaphore.Mutex)
+                      : TimedLockMutex(&semaphore.Mutex, waitTime == INFINITE ? BlockMutexWaitMs : waitTime);
     if (!entered) return false;
     if (semaphore.Locked && !HolderIsGone(semaphore)) {
         if (waitTime == 0) {
             pthread_mutex_unlock(&semaphore.Mutex);
             return false;
         }
-        const uint32_t start = GetHighResTickCount();
         do {
-            if (!WaitForUnlock(waitTime)) return false;
+            if (!WaitForUnlock(RemainingWait(waitTime, start))) return false;
         } while (semaphore.Locked && (waitTime == INFINITE || MillisecondsSince(start) <= waitTime));
         if (semaphore.Locked) {
             pthread_mutex_unlock(&semaphore.Mutex);
@@ -413,7 +426,7 @@ bool TvxMutexPosix::WaitForUnlock(uint32_t waitTime) {
 void TvxMutexPosix::UnLockLow() {
     if (!FSharedMutex) return;
     TvxSharedSemaphore& semaphore = FSharedMutex->Semaphore;
-    if (!LockMutex(&semaphore.Mutex)) return;
+    if (!TimedLockMutex(&semaphore.Mutex, BlockMutexWaitMs)) return;
     semaphore.Locked = 0;
     semaphore.LockedPID = 0;
     pthread_cond_signal(&semaphore.Condition);

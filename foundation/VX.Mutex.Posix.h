@@ -101,7 +101,8 @@ class TvxMutexPosix final : public TvxMutex {
     bool NameHoldsMappedFile();
     bool IsMappedFile(const struct stat& status) const;
 
-    void EnterGuard();
+    // False when the guard cannot be had within a few seconds.
+    bool EnterGuard();
     void LeaveGuard();
     void CountProcesses();
     void SetUpSemaphore(bool blockExisted);

@@ -737,3 +737,134 @@ TEST_F(MutexTest, IsHeldNeedsNoProcessSlotAndIgnoresTheLock) {
     EXPECT_TRUE(TvxMutex::IsHeld(Name()));
     EXPECT_LT(MillisecondsSince(start), 500) << "the look waited for the lock";
 }
+
+namespace {
+
+// Bytes that any local user can write into the block file, which is writable by everyone.
+struct HostileWrite {
+    size_t Offset;
+    std::string Bytes;
+};
+
+std::string Int32Bytes(int32_t value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+void WriteIntoBlock(const std::string& file, const HostileWrite& write) {
+    const int fd = open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, write.Bytes.data(), write.Bytes.size(), off_t(write.Offset)),
+              ssize_t(write.Bytes.size()));
+    close(fd);
+}
+
+// A mutex's lock word (its first four bytes on glibc) naming thread 1 as the owner: a robust mutex
+// whose owner never dies is never let go.
+HostileWrite ForgedOwner(size_t mutexOffset) {
+    return {mutexOffset, Int32Bytes(1)};
+}
+
+const size_t GuardOffset = offsetof(TvxSharedMutex, Lock);
+const size_t LockStateMutexOffset = offsetof(TvxSharedMutex, Semaphore) + offsetof(TvxSharedSemaphore, Mutex);
+const size_t ConditionOffset = offsetof(TvxSharedMutex, Semaphore) + offsetof(TvxSharedSemaphore, Condition);
+
+// What a holder does after the block was written into; its answer is reported as 'y' or 'n'.
+struct HolderAfterWrite {
+    const char* What;
+    HostileWrite Write;
+    bool LockFirst;
+    std::function<bool(MutexPtr&)> Act;
+    bool Answer;
+    long long AtLeastMs;
+};
+
+} // namespace
+
+TEST_F(MutexTest, AForgedOwnerOfTheBlocksMutexesCannotHangAHolder) {
+    const HolderAfterWrite cases[] = {
+        {"Lock(1500), the lock state's mutex forged", ForgedOwner(LockStateMutexOffset), false,
+         [](MutexPtr& mutex) { return mutex->Lock(1500); }, false, 1500},
+        {"Lock(0), the lock state's mutex forged", ForgedOwner(LockStateMutexOffset), false,
+         [](MutexPtr& mutex) { return mutex->Lock(0); }, false, 0},
+        {"Lock without a limit, the lock state's mutex forged", ForgedOwner(LockStateMutexOffset), false,
+         [](MutexPtr& mutex) { return mutex->Lock(INFINITE); }, false, 0},
+        {"UnLock, the lock state's mutex forged", ForgedOwner(LockStateMutexOffset), true,
+         [](MutexPtr& mutex) {
+             mutex->UnLock(true);
+             return true;
+         },
+         true, 0},
+        {"releasing, the guard forged", ForgedOwner(GuardOffset), false,
+         [](MutexPtr& mutex) {
+             mutex.reset();
+             return true;
+         },
+         true, 0},
+    };
+    for (const HolderAfterWrite& test : cases) {
+        SCOPED_TRACE(test.What);
+        auto holder = StartChild([&](const TChildChannel& channel) {
+            MutexPtr mutex = TvxMutex::Create(Name());
+            channel.Report(mutex && (!test.LockFirst || mutex->Lock(0)) ? 'y' : 'n');
+            if (channel.Await() != 'g') return 1;
+            channel.Report(test.Act(mutex) ? 'y' : 'n');
+            return 0;
+        });
+        WriteIntoBlock(File(), test.Write);
+        const auto start = Clock::now();
+        holder->Send('g');
+        const char answer = holder->Receive(8000);
+        const long long took = MillisecondsSince(start);
+        EXPECT_NE(answer, 0) << "the holder hung";
+        if (answer != 0) {
+            EXPECT_EQ(answer, test.Answer ? 'y' : 'n');
+            EXPECT_GE(took, test.AtLeastMs);
+            EXPECT_LT(took, std::max<long long>(test.AtLeastMs * 2, 5000));
+        }
+        holder->Kill();
+        unlink(File().c_str());
+    }
+}
+
+namespace {
+
+struct LookAfterWrite {
+    const char* What;
+    HostileWrite Write;
+    bool Held;
+};
+
+const LookAfterWrite LooksAfterWrites[] = {
+    {"a count above the slots", {offsetof(TvxSharedMutex, RefCount), Int32Bytes(1000)}, false},
+    {"a negative count", {offsetof(TvxSharedMutex, RefCount), Int32Bytes(-1)}, false},
+    {"a count that does not match the list", {offsetof(TvxSharedMutex, RefCount), Int32Bytes(2)}, false},
+    {"a negative process id",
+     {offsetof(TvxSharedMutex, PID_List) + 3 * sizeof(int32_t), Int32Bytes(-7)},
+     false},
+    {"a damaged named flag", {offsetof(TvxSharedMutex, Named), "A"}, false},
+    {"a damaged ready flag", {offsetof(TvxSharedMutex, Ready), "\x07"}, false},
+    {"the guard forged", ForgedOwner(GuardOffset), false},
+    {"the lock state's mutex forged", ForgedOwner(LockStateMutexOffset), true},
+    {"the condition overwritten", {ConditionOffset, std::string(SharedConditionSlotSize, '\xff')}, true},
+};
+
+} // namespace
+
+TEST_F(MutexTest, ALookAtABlockWhoseStateCannotBeRightAnswersNotHeldAndEnds) {
+    for (const LookAfterWrite& test : LooksAfterWrites) {
+        SCOPED_TRACE(test.What);
+        auto holder = StartChild(HoldOpen(Name()));
+        WriteIntoBlock(File(), test.Write);
+        TChildProcess look([name = Name()](const TChildChannel& channel) {
+            channel.Report(TvxMutex::IsHeld(name) ? 'y' : 'n');
+            return 0;
+        });
+        const char answer = look.Receive(8000);
+        EXPECT_NE(answer, 0) << "the look hung";
+        if (answer != 0) {
+            EXPECT_EQ(answer, test.Held ? 'y' : 'n');
+        }
+        holder->Kill();
+        unlink(File().c_str());
+    }
+}
