@@ -57,9 +57,22 @@ bool TryLockMutex(pthread_mutex_t* mutex) {
     return Acquired(mutex, pthread_mutex_trylock(mutex));
 }
 
+// Lets go of a mutex just taken over from a dead holder. ThreadSanitizer does not see that hand-over
+// in a timed lock, so this unlock is the one place it reports (suppressed in tests/tsan.supp).
+[[gnu::noinline]] void ReleaseTakenOverMutex(pthread_mutex_t* mutex) {
+    pthread_mutex_unlock(mutex);
+}
+
+// A mutex taken over from a dead holder is made usable, let go and locked again, so that what holds
+// it afterwards is an ordinary lock.
 bool TimedLockMutex(pthread_mutex_t* mutex, uint32_t ms) {
     const timespec deadline = CalendarDeadline(ms);
-    return Acquired(mutex, pthread_mutex_timedlock(mutex, &deadline));
+    int result;
+    while ((result = pthread_mutex_timedlock(mutex, &deadline)) == EOWNERDEAD) {
+        if (pthread_mutex_consistent(mutex) != 0) return false;
+        ReleaseTakenOverMutex(mutex);
+    }
+    return result == 0;
 }
 
 void InitSharedMutex(pthread_mutex_t* mutex) {

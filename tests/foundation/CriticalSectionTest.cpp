@@ -157,6 +157,16 @@ TEST_F(CriticalSectionYieldTest, AWaitingMainThreadGetsInBeforeAWorkerThatRetake
 
 namespace {
 
+// ThreadSanitizer delivers a signal only once the thread leaves the blocking call it interrupted,
+// so a main thread blocked in Enter never runs the handler before the worker lets go.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool DefersSignalHandlers = true;
+#elif defined(__has_feature)
+constexpr bool DefersSignalHandlers = __has_feature(thread_sanitizer);
+#else
+constexpr bool DefersSignalHandlers = false;
+#endif
+
 std::atomic<bool> GMainThreadInHandler{false};
 
 // Keeps the interrupted main thread away from its Enter for 100 ms.
@@ -199,8 +209,10 @@ std::chrono::microseconds LeaveWhileTheMainThreadIsHeldUp(const SectionPtr& sect
             std::this_thread::yield();
         std::this_thread::sleep_for(50ms); // the main thread is blocked in Enter by now
         pthread_kill(mainThread, SIGUSR2);
-        while (!GMainThreadInHandler)
+        const auto signalled = Clock::now();
+        while (!GMainThreadInHandler && Clock::now() - signalled < 2s)
             std::this_thread::yield();
+        EXPECT_TRUE(GMainThreadInHandler) << "the main thread never ran the signal handler";
         const auto start = Clock::now();
         section->Leave();
         leaveTook = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
@@ -217,6 +229,7 @@ std::chrono::microseconds LeaveWhileTheMainThreadIsHeldUp(const SectionPtr& sect
 } // namespace
 
 TEST_F(CriticalSectionYieldTest, TheLastLeavePausesUpToFiveMillisecondsForAWaitingMainThread) {
+    if (DefersSignalHandlers) GTEST_SKIP() << "the sanitizer defers the handler that stalls the main thread";
     for (bool byTryEnter : {false, true}) {
         const auto took = LeaveWhileTheMainThreadIsHeldUp(TvxCriticalSectionYield::Create(), byTryEnter);
         const char* how = byTryEnter ? "taken by TryEnter" : "taken by Enter";

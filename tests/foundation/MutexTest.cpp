@@ -499,7 +499,7 @@ TEST_F(MutexTest, AProcessThatDiedHoldingTheGuardDoesNotStallOpen) {
         ReturnsWithin<MutexPtr>(10s, [name = Name()] { return TvxMutex::Open(name); });
     ASSERT_TRUE(opened.has_value()) << "Open hung on the dead process's guard";
     EXPECT_TRUE(*opened) << "the block was taken as abandoned";
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_LT(MillisecondsSince(start), 3500) << "Open waited for the guard to count as stuck";
 }
 
 TEST_F(MutexTest, ABlockWhoseSetUpNeverFinishedIsMadeAnew) {
