@@ -48,13 +48,10 @@ timespec CalendarDeadline(uint32_t ms) {
 
 // The mutexes are robust: when their holder died, the next locker gets them with EOWNERDEAD and
 // makes them usable again instead of waiting for ever.
-bool Acquired(pthread_mutex_t* mutex, int result) {
+bool TryLockMutex(pthread_mutex_t* mutex) {
+    int result = pthread_mutex_trylock(mutex);
     if (result == EOWNERDEAD) result = pthread_mutex_consistent(mutex);
     return result == 0;
-}
-
-bool TryLockMutex(pthread_mutex_t* mutex) {
-    return Acquired(mutex, pthread_mutex_trylock(mutex));
 }
 
 // Lets go of a mutex just taken over from a dead holder. ThreadSanitizer does not see that hand-over
