@@ -118,7 +118,8 @@ void ExpectEveryProcessSlotTakenIsSeen(const char* name) {
 }
 
 // While another process checks over and over, Vesperan holds the name and lets go again; the
-// checker must never be in the block, where Vesperan and other checkers would count it as a holder.
+// checker must never be in the block, where Vesperan and other checkers would count it as a holder
+// and where, as its last holder, it could leave a starting Vesperan in a removed block.
 void ExpectTheCheckerNeverJoinsTheBlock(const char* name) {
     const std::string file = SharedMutexFileName(name);
     constexpr std::chrono::milliseconds watch(200);
@@ -128,6 +129,7 @@ void ExpectTheCheckerNeverJoinsTheBlock(const char* name) {
         MutexHolder vesperan(name);
         ASSERT_TRUE(vesperan.Holds());
         listed = checker.StopWhileListedIn(file, watch);
+        EXPECT_TRUE(IsVesperanRunning()) << "Vesperan, started while the checker ran, is not seen";
         vesperan.Kill();
         if (!listed) listed = checker.StopWhileListedIn(file, watch);
     }
