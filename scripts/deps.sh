@@ -6,6 +6,7 @@ VX_PACKAGES=(
   zlib1g-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3
   qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth
+  libagg-dev
 )
 
 # The fuzz run of .ci/run builds with clang and its libFuzzer runtime.
