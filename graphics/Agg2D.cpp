@@ -227,8 +227,8 @@ TAgg2D::TAgg2D(TAggPixelFormat format) : FFormat(format), FImpl(std::make_unique
 
 TAgg2D::~TAgg2D() = default;
 
-void TAgg2D::Attach(uint8_t* buffer, int width, int height, int stride) {
-    FImpl->Buffer.attach(buffer, unsigned(std::max(width, 0)), unsigned(std::max(height, 0)), stride);
+void TAgg2D::Attach(void* buffer, int width, int height, int stride) {
+    FImpl->Buffer.attach(static_cast<agg::int8u*>(buffer), unsigned(std::max(width, 0)), unsigned(std::max(height, 0)), stride);
     FImpl->Target->Attached();
     ResetTransformations();
     ClipBox(0, 0, width, height);
@@ -366,6 +366,15 @@ TAggImageFilter TAgg2D::ImageFilter() const {
     return FImpl->Filter;
 }
 
+void TAgg2D::BeginPath() {
+    ResetPath();
+    FCollecting = true;
+}
+
+void TAgg2D::EndPath() {
+    FCollecting = false;
+}
+
 void TAgg2D::ResetPath() {
     FImpl->Path.remove_all();
 }
@@ -409,10 +418,14 @@ void TAgg2D::DrawPath(TAggDrawPathFlag flag) {
 }
 
 void TAgg2D::Line(double x1, double y1, double x2, double y2) {
-    ResetPath();
-    MoveTo(x1, y1);
-    LineTo(x2, y2);
-    DrawPath(TAggDrawPathFlag::dpfStrokeOnly);
+    agg::path_storage& path = FImpl->Path;
+    if (!FCollecting) path.remove_all();
+    double lastX = 0, lastY = 0;
+    const bool continues = FCollecting && path.total_vertices() > 0 &&
+                           agg::is_vertex(path.last_vertex(&lastX, &lastY)) && lastX == x1 && lastY == y1;
+    if (!continues) path.move_to(x1, y1);
+    path.line_to(x2, y2);
+    if (!FCollecting) DrawPath(TAggDrawPathFlag::dpfStrokeOnly);
 }
 
 void TAgg2D::Rectangle(double x1, double y1, double x2, double y2) {

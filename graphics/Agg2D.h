@@ -63,7 +63,7 @@ class TAgg2D {
     TAggPixelFormat PixelFormat() const { return FFormat; }
     // Resets the clip box to the whole buffer, the transform to identity and the coverage to 1.
     // With a negative stride, buffer is the row with the lowest address.
-    void Attach(uint8_t* buffer, int width, int height, int stride);
+    void Attach(void* buffer, int width, int height, int stride);
     int Width() const;
     int Height() const;
 
@@ -106,6 +106,10 @@ class TAgg2D {
     void ImageFilter(TAggImageFilter filter);
     TAggImageFilter ImageFilter() const;
 
+    // Between BeginPath and EndPath, Line adds to the path instead of drawing (a line starting where
+    // the path ends continues it, so the two are joined).
+    void BeginPath();
+    void EndPath();
     void ResetPath();
     void MoveTo(double x, double y);
     void LineTo(double x, double y);
@@ -115,7 +119,7 @@ class TAgg2D {
     void AddEllipse(double cx, double cy, double rx, double ry);
     void DrawPath(TAggDrawPathFlag flag = TAggDrawPathFlag::dpfFillAndStroke);
 
-    // Each replaces the current path.
+    // Each replaces the current path (Line: unless collecting).
     void Line(double x1, double y1, double x2, double y2);
     void Rectangle(double x1, double y1, double x2, double y2);
     void RoundedRect(double x1, double y1, double x2, double y2, double r);
@@ -132,6 +136,7 @@ class TAgg2D {
     TAggPixelFormat FFormat;
     agg::trans_affine FTransform;
     std::unique_ptr<TImpl> FImpl;
+    bool FCollecting = false;
 };
 
 } // namespace vx
