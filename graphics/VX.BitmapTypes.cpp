@@ -4,6 +4,7 @@
 #include "graphics/VX.PixelFormats.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -70,6 +71,23 @@ TvxBitmapData TvxBitmapData::Create(tk::TBitmapSurface& surface) {
 
 TvxBitmapData TvxBitmapData::CreateBGR(void* data, int pitch, int width, int height) {
     return Create(data, pitch, width, height, TPixelFormat::BGR);
+}
+
+TvxPixelBuffer::TvxPixelBuffer(int width, int height, TPixelFormat format, int pitch)
+    : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)), FFormat(format) {
+    FPitch = pitch > 0 ? pitch : FWidth * BitmapBytesPerPixel(format);
+    FBytes.assign(size_t(FPitch) * size_t(FHeight) + PixelBufferSpareBytes, 0);
+}
+
+TvxBitmapData TvxPixelBuffer::Data() {
+    TvxBitmapData d = TvxBitmapData::Create(FBytes.data(), FPitch, FWidth, FHeight, FFormat);
+    d.SpareBytes = int32_t(PixelBufferSpareBytes);
+    return d;
+}
+
+size_t TvxBitmapData::SpanBytes() const {
+    if (Width <= 0 || Height <= 0) return 0;
+    return size_t(Height - 1) * size_t(std::abs(Pitch)) + RowBytes();
 }
 
 void TvxBitmapData::SetPixelFormat(TPixelFormat format) {

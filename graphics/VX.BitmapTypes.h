@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vx {
 
@@ -43,6 +44,22 @@ int BitmapBytesPerPixel(tk::TPixelFormat format);
 inline constexpr size_t PixelBufferSpareBytes = 64;
 
 class TvxAgg2DBase;
+struct TvxBitmapData;
+
+// Pixel memory allocated by this system: zeroed, with PixelBufferSpareBytes after the last row.
+class TvxPixelBuffer {
+  public:
+    TvxPixelBuffer() = default;
+    TvxPixelBuffer(int width, int height, tk::TPixelFormat format, int pitch = 0); // pitch 0: packed rows
+    TvxBitmapData Data();
+    uint8_t* Bytes() { return FBytes.data(); }
+    size_t Size() const { return FBytes.empty() ? 0 : FBytes.size() - PixelBufferSpareBytes; }
+
+  private:
+    std::vector<uint8_t> FBytes;
+    int FWidth = 0, FHeight = 0, FPitch = 0;
+    tk::TPixelFormat FFormat = tk::TPixelFormat::None;
+};
 
 struct TvxBitmapData {
     tk::TPixelFormat FPixelFormat = tk::TPixelFormat::None;
@@ -53,6 +70,9 @@ struct TvxBitmapData {
     int32_t BytesPerPixel = 0;
     void* Line = nullptr;
     TAlphaColorRec* Pixel = nullptr;
+    // Bytes after the pixels of the highest-addressed row that may be read and written; 0 for a
+    // caller's memory, where nothing is known.
+    int32_t SpareBytes = 0;
 
     static TvxBitmapData Create(const tk::TBitmapData& bitmapData);
     static TvxBitmapData Create(IvxBitmapDataSource& source);
@@ -82,6 +102,9 @@ struct TvxBitmapData {
     uint8_t* LinePtr(int y) const { return static_cast<uint8_t*>(Data) + ptrdiff_t(y) * Pitch; }
     // The lowest address of the block: the first row, or the last one when the rows run upwards.
     uint8_t* LowestRow() const { return Pitch >= 0 ? LinePtr(0) : LinePtr(Height - 1); }
+    // Bytes of pixels in one row, and from the lowest row to the end of the highest row's pixels.
+    size_t RowBytes() const { return size_t(Width) * size_t(BytesPerPixel); }
+    size_t SpanBytes() const;
 
     // The same memory seen upside down; a second flip restores the view.
     void Flip();
