@@ -293,7 +293,7 @@ void TvxBitmap::Resize(int width, int height) {
 }
 
 void TvxBitmap::Rotate(float angle) {
-    if (angle == 0 || IsEmpty()) return;
+    if (angle == 0 || !std::isfinite(angle) || IsEmpty()) return;
     TBitmapLock lock(*this);
     const float w = float(Width()), h = float(Height());
     TMatrix m = TMatrix::CreateTranslation(-w / 2, -h / 2) * TMatrix::CreateRotation(angle * float(M_PI) / 180);
