@@ -95,6 +95,7 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
     for (TvxFileSearch search(folder + "*", faAnyFile); search.Found(); search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
+            if (!IsRegularFile(folder + name)) continue;
             const std::string entryName = ArchivePrefix + name;
             Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate);
             Added += search.Size();
@@ -175,6 +176,7 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Include
     for (TvxFileSearch search(source + "*", faAnyFile); search.Found(); search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
+            if (!IsRegularFile(source + name)) continue;
             ForceDirectories(dest);
             DeleteFile(dest + name);
             if (!FileCopy(source + name, dest + name))
@@ -296,7 +298,7 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
     for (const auto& profile : profiles) {
         if (IsCancelled(cancel)) return false;
         const std::string prefix = "profiles/" + profile->ProfileName() + "/";
-        if (FileExists(profile->VSPPath()))
+        if (IsRegularFile(profile->VSPPath()))
             zip.Add(profile->VSPPath(), prefix + ExtractFileName(profile->VSPPath()), zcDeflate);
         int64_t added = 0;
         if (DirectoryExists(profile->AppInstDataDir()))

@@ -95,8 +95,10 @@ TvxProfileList TvxProfilesMgr::GetProfilesList() {
 
 void FindProfileFiles(const std::string& mask, TStringList& names) {
     names.Clear();
+    const std::string folder = ExtractFilePath(mask);
+    // Reading a pipe would wait for ever: special files are no settings files.
     for (TvxFileSearch search(mask, faAnyFile); search.Found(); search.FindNext())
-        names.Add(ExtractFileNameNoExt(search.Name()));
+        if (!IsSpecialFile(folder + search.Name())) names.Add(ExtractFileNameNoExt(search.Name()));
     names.CustomSort(StringListCompareNatural);
 }
 
@@ -135,7 +137,7 @@ void ScanFolderForProfiles(ScanContext& context, std::string folder, int32_t dep
          search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
-            if (ExtractFileExt(name) != ".vsp") continue;
+            if (ExtractFileExt(name) != ".vsp" || !IsRegularFile(folder + name)) continue;
             const std::string profileName = ChangeFileExt(name, "");
             context.List.push_back(std::make_shared<TvxProfile>(
                 VersionIndexOfFolder(folder), profileName, folder + name, folder + profileName + " Data"));
