@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace vx {
@@ -205,11 +206,19 @@ std::string NextNumberedName(const std::string& path) {
 
 } // namespace
 
+TUniqueNameRow::TUniqueNameRow(TIsTaken isTaken) : FIsTaken(std::move(isTaken)) {}
+
+std::string TUniqueNameRow::Next(const std::string& start) {
+    const auto last = FLastGiven.find(start);
+    std::string name = last == FLastGiven.end() ? start : NextNumberedName(last->second);
+    while (FIsTaken(name))
+        name = NextNumberedName(name);
+    FLastGiven[start] = name;
+    return name;
+}
+
 std::string UniqueFolderName(const std::string& Path) {
-    std::string result = Path;
-    while (DirectoryExists(result))
-        result = NextNumberedName(result);
-    return result;
+    return TUniqueNameRow([](const std::string& name) { return DirectoryExists(name); }).Next(Path);
 }
 
 namespace {
@@ -316,21 +325,38 @@ bool IsUsableProfileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// Where the profiles of one import go, and the names already handed out there.
+struct TInstallTarget {
+    explicit TInstallTarget(int32_t targetVersionIndex)
+        : ProfilesDir(TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/"),
+          DataRoot(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/"),
+          // The settings file is named after the new folder; one of that name may already belong to a
+          // profile whose data lives elsewhere, so a name is free only when neither is taken.
+          DataFolders([this](const std::string& data) {
+              return PathExists(data, false) || PathExists(SettingsPathFor(data), false);
+          }) {}
+    TInstallTarget(const TInstallTarget&) = delete;
+    TInstallTarget& operator=(const TInstallTarget&) = delete;
+
+    std::string SettingsPathFor(const std::string& data) const {
+        return CombinePath(ProfilesDir, ExtractFileName(data) + ".vsp");
+    }
+
+    std::string ProfilesDir;
+    std::string DataRoot;
+    TUniqueNameRow DataFolders;
+};
+
 // False when cancelled while the data was copied: that folder then stays as far as it got, without a
 // settings file.
-bool InstallProfile(const std::string& source, const std::string& name, int32_t targetVersionIndex,
+bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
     const std::string srcData = CombinePath(srcDir, name + " Data");
     const std::string srcSettings = CombinePath(srcDir, name + ".vsp");
-    const std::string profilesDir =
-        TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/";
+    const std::string& profilesDir = target.ProfilesDir;
     ForceDirectories(profilesDir);
-    // The settings file is named after the new folder; one of that name may already belong to a profile
-    // whose data lives elsewhere, so the name moves on until neither is taken and nothing is overwritten.
-    std::string newData = UniqueFolderName(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/" + name);
-    while (PathExists(CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"), false))
-        newData = UniqueFolderName(NextNumberedName(newData));
+    const std::string newData = target.DataFolders.Next(target.DataRoot + name);
     if (!ForceDirectories(newData))
         throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
     GrantEveryoneFullAccess(newData);
@@ -388,6 +414,10 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     {
         TZipFile zip;
         zip.Open(ArchivePath, zmRead);
+        // Refused on its declared size before anything is read.
+        if (const int index = zip.IndexOf("manifest.json"); index >= 0)
+            TvxProfileManifest::CheckSize(static_cast<int64_t>(
+                std::min<uint64_t>(zip.GetFileInfo(index).UncompressedSize64(), INT64_MAX)));
         zip.Read("manifest.json", bytes);
         zip.Close();
     }
@@ -427,6 +457,7 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
             const auto& entries = manifest->Profiles();
             const size_t count = SelectedIndices.size();
             bool finished = true;
+            TInstallTarget target(TargetVersionIndex);
             for (size_t i = 0; i < count; ++i) {
                 if (IsCancelled(Cancel)) {
                     finished = false;
@@ -438,7 +469,7 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                 if (!IsUsableProfileName(name)) continue;
                 Report(OnProgress, "Importing: " + name,
                        80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
-                if (!InstallProfile(source, name, TargetVersionIndex, Cancel)) {
+                if (!InstallProfile(source, name, target, Cancel)) {
                     finished = false;
                     break;
                 }

@@ -1,0 +1,114 @@
+// How exported and imported profiles are named: one archive folder per profile even where versions
+// share a name, settings files found in any letter case, and new folder names found in linear time.
+
+#include "tests/archive/ProfileArchiverTestSupport.h"
+
+#include "archive/System.Zip2.h"
+#include "archive/VX.ProfileArchiver.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vx {
+namespace {
+
+using ::testing::HasSubstr;
+
+// An archive of (name, bytes) entries written with our own zip writer.
+void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    ForceDirectories(ExtractFilePath(path));
+    TZipFile zip;
+    zip.Open(path, zmWrite);
+    for (const auto& [name, text] : entries)
+        zip.Add(TBytes(text.begin(), text.end()), name, zcDeflate);
+    zip.Close();
+}
+
+std::string ManifestNaming(const std::vector<std::string>& names) {
+    std::string profiles;
+    for (const std::string& name : names)
+        profiles += (profiles.empty() ? "" : ",") + std::string(R"({"profileName": ")") + name +
+                    R"(", "vsVersionIndex": 3, "hasResources": true, "dataSizeBytes": 1})";
+    return R"({"version": "1.0", "createdDate": "2024-05-01T10:00:00.000Z", "sourcePlatform": "macOS", )"
+           R"("profiles": [)" +
+           profiles + "]}";
+}
+
+// ---- finding a free name
+
+TEST(ProfileArchiverNaming, AskingForOneNameManyTimesCostsLinearChecks) {
+    constexpr int kRequests = 3000;
+    std::set<std::string> taken = {"Default", "Default_1", "Default_7"};
+    int64_t checks = 0;
+    TUniqueNameRow row([&](const std::string& name) {
+        ++checks;
+        return taken.count(name) > 0;
+    });
+    for (int i = 0; i < kRequests; ++i)
+        taken.insert(row.Next("Default"));
+    // Every name of the row is handed out once; the ones taken before are skipped.
+    EXPECT_EQ(taken.size(), static_cast<size_t>(kRequests) + 3);
+    EXPECT_TRUE(taken.count("Default_" + std::to_string(kRequests + 2)));
+    EXPECT_FALSE(taken.count("Default_" + std::to_string(kRequests + 3)));
+    EXPECT_LE(checks, 2 * kRequests);
+    // Another start has a row of its own.
+    EXPECT_EQ(row.Next("Team_5"), "Team_5");
+    EXPECT_EQ(row.Next("Team_5"), "Team_6");
+}
+
+class ProfileArchiverNames : public test::TransferFixture {
+  protected:
+    std::string ArchiveIn() const { return FRoot / "in/names.vsprofile"; }
+};
+
+TEST_F(ProfileArchiverNames, AManifestNamingOneProfileManyTimesInstallsEachUnderItsOwnName) {
+    const std::vector<std::string> names(300, "Same");
+    WriteArchive(ArchiveIn(), {{"profiles/Same/Same.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                               {"profiles/Same/Same Data/a.txt", "a"},
+                               {"manifest.json", ManifestNaming(names)}});
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < static_cast<int32_t>(names.size()); ++i)
+        all.push_back(i);
+    Import(all, nullptr, nullptr, ArchiveIn());
+    const std::vector<std::string> folders = test::ListingOf(TargetDataRoot());
+    EXPECT_EQ(folders.size(), names.size());
+    EXPECT_TRUE(DirectoryExists(TargetDataRoot() + "Same_299"));
+    EXPECT_EQ(test::ReadWholeFile(TargetProfilesFolder(3) + "Same_299.vsp"),
+              "[Profile]\nAppInstDataDir=" + TargetDataRoot() + "Same_299/\n");
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Same_150/a.txt"), "a");
+}
+
+TEST_F(ProfileArchiverNames, AManifestAbove16MiBIsRefusedUnparsed) {
+    const std::string small = ManifestNaming({"A"});
+    for (const bool tooLarge : {false, true}) {
+        SCOPED_TRACE(tooLarge ? "one byte above" : "exactly 16 MiB");
+        const size_t size = TvxProfileManifest::MaxBytes + (tooLarge ? 1 : 0);
+        WriteArchive(ArchiveIn(), {{"manifest.json", small + std::string(size - small.size(), ' ')}});
+        if (!tooLarge) {
+            EXPECT_EQ(TvxProfileArchiver::ReadArchiveManifest(ArchiveIn())->Profiles().size(), 1u);
+            continue;
+        }
+        const std::string expected = "The archive's manifest is too large (16777217 bytes, at most 16 MiB).";
+        try {
+            TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
+            ADD_FAILURE() << "no exception reading";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        try {
+            Import({0}, nullptr, nullptr, ArchiveIn());
+            ADD_FAILURE() << "no exception importing";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
+        EXPECT_TRUE(TempIsEmpty());
+    }
+}
+
+} // namespace
+} // namespace vx
