@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace vx {
 
@@ -301,20 +302,45 @@ int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
     return total;
 }
 
-// Adds each profile's settings file and data files; false when cancelled.
+// The archive folder of each profile. Versions may share a profile name, and the importing computer may
+// ignore letter case, so a name already given in any case moves on (Default, Default_1 ...), never onto
+// a name that another profile of the list brings.
+std::vector<std::string> ArchiveFolderNames(const TvxProfileList& profiles) {
+    std::unordered_set<std::string> brought;
+    for (const auto& profile : profiles)
+        brought.insert(FoldCase(profile->ProfileName()));
+    std::unordered_set<std::string> given;
+    std::string own;
+    TUniqueNameRow row([&](const std::string& name) {
+        const std::string folded = FoldCase(name);
+        return given.count(folded) > 0 || (folded != own && brought.count(folded) > 0);
+    });
+    std::vector<std::string> names;
+    for (const auto& profile : profiles) {
+        own = FoldCase(profile->ProfileName());
+        names.push_back(row.Next(profile->ProfileName()));
+        given.insert(FoldCase(names.back()));
+    }
+    return names;
+}
+
+// Adds each profile's settings file and data files under its archive folder name; false when
+// cancelled.
 bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileList& profiles,
                  bool includeResources, const std::atomic<bool>* cancel) {
-    for (const auto& profile : profiles) {
+    const std::vector<std::string> names = ArchiveFolderNames(profiles);
+    for (size_t i = 0; i < profiles.size(); ++i) {
         if (IsCancelled(cancel)) return false;
-        const std::string prefix = "profiles/" + profile->ProfileName() + "/";
-        if (IsRegularFile(profile->VSPPath()))
-            zip.Add(profile->VSPPath(), prefix + ExtractFileName(profile->VSPPath()), zcDeflate);
+        const TvxProfile& profile = *profiles[i];
+        const std::string prefix = "profiles/" + names[i] + "/";
+        if (IsRegularFile(profile.VSPPath()))
+            zip.Add(profile.VSPPath(), prefix + names[i] + ".vsp", zcDeflate);
         int64_t added = 0;
-        if (DirectoryExists(profile->AppInstDataDir()))
-            AddFolderToZip(zip, profile->AppInstDataDir(), prefix + profile->ProfileName() + " Data/",
-                           includeResources, cancel, added);
+        if (DirectoryExists(profile.AppInstDataDir()))
+            AddFolderToZip(zip, profile.AppInstDataDir(), prefix + names[i] + " Data/", includeResources,
+                           cancel, added);
         if (IsCancelled(cancel)) return false;
-        manifest.AddEntry(*profile, includeResources, added);
+        manifest.AddEntry(names[i], profile.VSVersionIndex(), includeResources, added);
     }
     return true;
 }

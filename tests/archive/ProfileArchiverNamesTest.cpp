@@ -110,5 +110,69 @@ TEST_F(ProfileArchiverNames, AManifestAbove16MiBIsRefusedUnparsed) {
     }
 }
 
+// ---- versions that share profile names
+
+// Beside the fixture's store: Sunday of version 8 (its data in "Sunday v8") and sunday_1 of version 8.
+class ProfileArchiverSharedNames : public ProfileArchiverNames {
+  protected:
+    ProfileArchiverSharedNames() {
+        AddSourceProfile("Sunday", "Sunday v8", {{"Slides/song.txt", "the version-8 song"}, {"v8.txt", "8"}});
+        AddSourceProfile("sunday_1", "sunday_1", {{"x.txt", "lower case, numbered"}});
+    }
+
+    void AddSourceProfile(const std::string& name, const std::string& dataFolder,
+                          const std::vector<std::pair<std::string, std::string>>& files) const {
+        test::WriteBinary(SourceShared() + "Quillmark/Vesperan.v8/Profiles/" + name + ".vsp",
+                          "[Profile]\nAppInstDataDir=" + SourceDataFolder(dataFolder) + "\n");
+        for (const auto& [path, content] : files)
+            test::WriteBinary(SourceDataFolder(dataFolder) + path, content);
+    }
+
+    static std::vector<std::string> ManifestNames(const TvxProfileManifest& manifest) {
+        std::vector<std::string> names;
+        for (const auto& entry : manifest.Profiles())
+            names.push_back(entry->ProfileName());
+        return names;
+    }
+};
+
+TEST_F(ProfileArchiverSharedNames, EachProfileGetsAnArchiveFolderOfItsOwn) {
+    Export(true);
+    const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchivePath());
+    // Version 7's Sunday keeps its name; version 8's moves on past sunday_1, which another profile brings.
+    EXPECT_EQ(ManifestNames(*manifest), (std::vector<std::string>{"Sunday", "Audio", "Café Montag",
+                                                                  "Offering$1", "Sunday_2", "Zürich",
+                                                                  "sunday_1"}));
+    TZipFile zip;
+    zip.Open(ArchivePath(), zmRead);
+    std::set<std::string> names;
+    for (int i = 0; i < zip.FileCount(); ++i)
+        EXPECT_TRUE(names.insert(zip.GetFileName(i)).second) << "twice: " << zip.GetFileName(i);
+    zip.Close();
+    for (const char* entry : {"profiles/Sunday_2/Sunday_2.vsp", "profiles/Sunday_2/Sunday_2 Data/v8.txt",
+                              "profiles/Sunday/Sunday.vsp", "profiles/Sunday/Sunday Data/Slides/song.txt",
+                              "profiles/sunday_1/sunday_1.vsp", "profiles/sunday_1/sunday_1 Data/x.txt"})
+        EXPECT_TRUE(names.count(entry)) << entry;
+    EXPECT_FALSE(names.count("profiles/Sunday/Sunday Data/v8.txt"));
+}
+
+TEST_F(ProfileArchiverSharedNames, RoundTripBringsEveryFileBackInSeparateFolders) {
+    Export(true);
+    Import({0, 1, 2, 3, 4, 5, 6});
+    const std::pair<const char*, const char*> folders[] = {
+        {"Sunday", "Sunday"},         {"Sunday_2", "Sunday v8"},      {"sunday_1", "sunday_1"},
+        {"Audio", "Audio"},           {"Café Montag", "Café Montag"}, {"Offering$1", "Offering$1"},
+    };
+    for (const auto& [target, source] : folders) {
+        const auto files = test::FilesOf(SourceDataFolder(source));
+        ASSERT_FALSE(files.empty()) << source;
+        EXPECT_TRUE(test::FilesOf(TargetDataRoot() + target) == files) << target;
+        EXPECT_EQ(TvxProfile(3, target, TargetProfilesFolder(3) + target + ".vsp").AppInstDataDir(),
+                  TargetDataRoot() + target + "/")
+            << target;
+    }
+    EXPECT_EQ(test::ListingOf(TargetDataRoot()).size(), 7u);
+}
+
 } // namespace
 } // namespace vx
