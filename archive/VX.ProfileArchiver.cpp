@@ -351,6 +351,21 @@ bool IsUsableProfileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// name + ".vsp" in folder, or else a file whose extension differs only in letter case (an archive from
+// elsewhere); empty when there is none.
+std::string SettingsFileIn(const std::string& folder, const std::string& name) {
+    const std::string exact = CombinePath(folder, name + ".vsp");
+    if (IsRegularFile(exact)) return exact;
+    if (!DirectoryExists(folder)) return "";
+    for (TvxFileSearch search(CombinePath(folder, "*"), faAnyFile); search.Found(); search.FindNext()) {
+        const std::string path = CombinePath(folder, search.Name());
+        if (ExtractFileNameNoExt(search.Name()) == name && SameTextAscii(ExtractFileExt(search.Name()), ".vsp") &&
+            IsRegularFile(path))
+            return path;
+    }
+    return "";
+}
+
 // Where the profiles of one import go, and the names already handed out there.
 struct TInstallTarget {
     explicit TInstallTarget(int32_t targetVersionIndex)
@@ -379,7 +394,7 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
     const std::string srcData = CombinePath(srcDir, name + " Data");
-    const std::string srcSettings = CombinePath(srcDir, name + ".vsp");
+    const std::string srcSettings = SettingsFileIn(srcDir, name);
     const std::string& profilesDir = target.ProfilesDir;
     ForceDirectories(profilesDir);
     const std::string newData = target.DataFolders.Next(target.DataRoot + name);
@@ -388,7 +403,7 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     GrantEveryoneFullAccess(newData);
     if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
     if (IsCancelled(cancel)) return false;
-    if (FileExists(srcSettings))
+    if (!srcSettings.empty())
         RewriteAppInstDataDir(srcSettings, CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"),
                               newData);
     return true;

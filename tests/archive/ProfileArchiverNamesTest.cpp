@@ -7,6 +7,7 @@
 #include "archive/VX.ProfileArchiver.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
+#include "tests/archive/ZipTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,6 +109,36 @@ TEST_F(ProfileArchiverNames, AManifestAbove16MiBIsRefusedUnparsed) {
         EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
         EXPECT_TRUE(TempIsEmpty());
     }
+}
+
+// ---- settings files whose extension is in capitals
+
+TEST_F(ProfileArchiverNames, ASettingsFileNamedWithCapitalsTravelsAsDotVsp) {
+    const std::string settings = SourceShared() + "Quillmark/Vesperan.v8/Profiles/P.VSP";
+    test::WriteBinary(settings, "[Profile]\nAppInstDataDir=" + SourceDataFolder("P") + "\n");
+    test::WriteBinary(SourceDataFolder("P") + "p.txt", "the data of P");
+    Export(true);
+    TZipFile zip;
+    zip.Open(ArchivePath(), zmRead);
+    TBytes bytes;
+    zip.Read("profiles/P/P.vsp", bytes);
+    EXPECT_EQ(test::ToText(bytes), test::ReadWholeFile(settings));
+    zip.Read("profiles/P/P Data/p.txt", bytes);
+    EXPECT_EQ(test::ToText(bytes), "the data of P");
+    zip.Close();
+}
+
+TEST_F(ProfileArchiverNames, ImportFindsASettingsEntryWithTheExtensionInAnyCase) {
+    WriteArchive(ArchiveIn(), {{"profiles/Q/Q.VSP", "[Profile]\nAppInstDataDir=/old/\n"},
+                               {"profiles/Q/Q Data/q.txt", "q"},
+                               {"profiles/R/R.Vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                               {"manifest.json", ManifestNaming({"Q", "R"})}});
+    Import({0, 1}, nullptr, nullptr, ArchiveIn());
+    for (const char* name : {"Q", "R"})
+        EXPECT_EQ(test::ReadWholeFile(TargetProfilesFolder(3) + name + ".vsp"),
+                  "[Profile]\nAppInstDataDir=" + TargetDataRoot() + name + "/\n")
+            << name;
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Q/q.txt"), "q");
 }
 
 // ---- versions that share profile names

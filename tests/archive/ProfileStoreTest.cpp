@@ -76,6 +76,16 @@ TEST_F(ProfileStoreFixture, ListsInstalledVersionsAndTheirProfilesInNaturalOrder
     EXPECT_EQ(list[1]->ResourcesSizeBytes(), 0);
 }
 
+TEST_F(ProfileStoreFixture, ASettingsFileWithTheExtensionInCapitalsIsReadFromItsOwnName) {
+    const std::string path = VersionRoot(".v8") + "Profiles/Upper.VSP";
+    FRoot.WriteFile(path.substr(FRoot.Path().size()), "[Profile]\nAppInstDataDir=/d/upper/\n");
+    AddProfile(".v8", "Lower", "[Profile]\nAppInstDataDir=/d/lower/\n");
+    const TvxProfileList list = TvxProfilesMgr::GetProfilesList();
+    ASSERT_EQ(Names(list), (std::vector<std::string>{"Lower", "Upper"}));
+    EXPECT_EQ(list[1]->VSPPath(), path);
+    EXPECT_EQ(list[1]->AppInstDataDir(), "/d/upper/");
+}
+
 TEST_F(ProfileStoreFixture, NoInstalledVersionMeansNoProfiles) {
     EXPECT_TRUE(TvxProfilesMgr::GetInstalledVersions().empty());
     EXPECT_TRUE(TvxProfilesMgr::GetProfilesList().empty());
