@@ -224,21 +224,22 @@ std::string UniqueFolderName(const std::string& Path) {
 
 namespace {
 
-bool IsRegexSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The settings are read as the store reads them (section and key in any letter case, blanks trimmed,
+// ";" starting a comment), so that the line rewritten is the line the store will use.
+bool IsSectionLine(const std::string& trimmed) {
+    return trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']';
 }
 
-// The length of "blanks, AppInstDataDir, blanks, =" at the start of line, or 0 when it is not there.
+bool IsProfileSection(const std::string& trimmed) {
+    return FoldCase(Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2))) == FoldCase("Profile");
+}
+
+// The length of "blanks, key, blanks, =" when line holds the data-folder key, else 0.
 size_t DataDirKeyPrefixLength(const std::string& line) {
-    static const std::string key = "AppInstDataDir";
-    size_t pos = 0;
-    while (pos < line.size() && IsRegexSpace(line[pos]))
-        ++pos;
-    if (line.compare(pos, key.size(), key) != 0) return 0;
-    pos += key.size();
-    while (pos < line.size() && IsRegexSpace(line[pos]))
-        ++pos;
-    return pos < line.size() && line[pos] == '=' ? pos + 1 : 0;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return 0;
+    return FoldCase(Trim(std::string_view(line).substr(0, equals))) == FoldCase("AppInstDataDir") ? equals + 1
+                                                                                                  : 0;
 }
 
 } // namespace
@@ -247,11 +248,15 @@ void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& Des
                            const std::string& DataDir) {
     TStringList lines;
     lines.LoadFromFile(SourceFile);
+    bool inProfile = false;
     for (int i = 0; i < lines.Count(); ++i) {
-        const size_t prefix = DataDirKeyPrefixLength(lines[i]);
-        if (prefix == 0) continue;
-        lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
-        break;
+        const std::string trimmed = Trim(lines[i]);
+        if (IsSectionLine(trimmed)) {
+            inProfile = IsProfileSection(trimmed);
+            continue;
+        }
+        const size_t prefix = inProfile && !trimmed.starts_with(';') ? DataDirKeyPrefixLength(lines[i]) : 0;
+        if (prefix > 0) lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
     }
     lines.SaveToFile(DestFile, lines.Encoding());
 }
@@ -368,8 +373,9 @@ std::string SettingsFileIn(const std::string& folder, const std::string& name) {
 
 // Where the profiles of one import go, and the names already handed out there.
 struct TInstallTarget {
-    explicit TInstallTarget(int32_t targetVersionIndex)
+    TInstallTarget(int32_t targetVersionIndex, std::string stagingDir)
         : ProfilesDir(TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/"),
+          StagingDir(std::move(stagingDir)),
           DataRoot(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/"),
           // The settings file is named after the new folder; one of that name may already belong to a
           // profile whose data lives elsewhere, so a name is free only when neither is taken.
@@ -384,6 +390,7 @@ struct TInstallTarget {
     }
 
     std::string ProfilesDir;
+    std::string StagingDir;
     std::string DataRoot;
     TUniqueNameRow DataFolders;
 };
@@ -395,17 +402,26 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     const std::string srcDir = CombinePath(source, name);
     const std::string srcData = CombinePath(srcDir, name + " Data");
     const std::string srcSettings = SettingsFileIn(srcDir, name);
-    const std::string& profilesDir = target.ProfilesDir;
-    ForceDirectories(profilesDir);
+    ForceDirectories(target.ProfilesDir);
     const std::string newData = target.DataFolders.Next(target.DataRoot + name);
+    const std::string settings = target.SettingsPathFor(newData);
+    // The rewritten settings wait in the temporary folder until the data is in place; before anything
+    // is installed, the store's own reader must find the new folder in them.
+    const std::string staged = srcSettings.empty() ? "" : CombinePath(target.StagingDir, ExtractFileName(settings));
+    if (!staged.empty()) {
+        RewriteAppInstDataDir(srcSettings, staged, newData);
+        if (TvxProfile(0, name, staged).AppInstDataDir() != TvxProfilesMgr::TrailingSlash(newData))
+            throw Exception(Format("Cannot import profile \"%s\": its settings file does not lead to its "
+                                   "new data folder.",
+                                   name.c_str()));
+    }
     if (!ForceDirectories(newData))
         throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
     GrantEveryoneFullAccess(newData);
     if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
     if (IsCancelled(cancel)) return false;
-    if (!srcSettings.empty())
-        RewriteAppInstDataDir(srcSettings, CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"),
-                              newData);
+    if (!staged.empty() && !FileCopy(staged, settings))
+        throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));
     return true;
 }
 
@@ -471,7 +487,13 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                                         int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
                                         const std::atomic<bool>* Cancel) {
     const std::string tempDir = CreateImportTemp();
+    // The archive's entries and our own staged files live apart, so no entry can stand in for one.
+    const std::string extractDir = CombinePath(tempDir, "archive");
+    const std::string stagingDir = CombinePath(tempDir, "settings");
     try {
+        if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
+            throw EInOutError(
+                Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
         Report(OnProgress, "Extracting archive...", 0);
         {
             TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");
@@ -480,25 +502,25 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                 [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
                     bridge.OnZipFileProgress(sender, fileName, progress, abort);
                 });
-            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(tempDir));
+            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(extractDir));
             if (zip->Open(ArchivePath)) {
                 zip->ExtractFiles("*");
                 zip->Close();
             }
         }
         if (!IsCancelled(Cancel)) {
-            const std::string manifestPath = CombinePath(tempDir, "manifest.json");
+            const std::string manifestPath = CombinePath(extractDir, "manifest.json");
             if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
             std::unique_ptr<TvxProfileManifest> manifest;
             {
                 TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
                 manifest = TvxProfileManifest::LoadFromStream(manifestFile);
             }
-            const std::string source = CombinePath(tempDir, "profiles");
+            const std::string source = CombinePath(extractDir, "profiles");
             const auto& entries = manifest->Profiles();
             const size_t count = SelectedIndices.size();
             bool finished = true;
-            TInstallTarget target(TargetVersionIndex);
+            TInstallTarget target(TargetVersionIndex, stagingDir);
             for (size_t i = 0; i < count; ++i) {
                 if (IsCancelled(Cancel)) {
                     finished = false;

@@ -269,6 +269,58 @@ TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
     EXPECT_EQ(log.Events.back().Text, "Import complete");
 }
 
+TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
+    struct Case {
+        const char* Name;
+        std::string Settings;
+        bool Installs;
+    };
+    const Case cases[] = {
+        {"key in lower case", "[Profile]\nappinstdatadir=/X/\n", true},
+        {"key in another section first", "[Other]\nAppInstDataDir=/X/\n[Profile]\nAppInstDataDir=/X/\n", true},
+        {"section in lower case, key twice", "[profile]\nAppInstDataDir=/X/\nAPPINSTDATADIR=/Y/\n", true},
+        {"no key", "[Profile]\nName=x\n", false},
+        {"key outside any section", "AppInstDataDir=/X/\n", false},
+        {"key only in another section", "[Other]\nAppInstDataDir=/X/\n", false},
+        {"UTF-16, which the store does not read", test::Utf16LEWithMark("[Profile]\r\nAppInstDataDir=/X/\r\n"),
+         false},
+    };
+    const std::string profiles = TargetProfilesFolder(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteArchive(ArchiveIn(), {
+            {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+            {"profiles/Evil/Evil Data/file.txt", "data"},
+            {"profiles/Evil/Evil.vsp", c.Settings},
+            {"manifest.json", Manifest(Entry("\"Good\"") + "," + Entry("\"Evil\""))},
+        });
+        ProgressLog log;
+        std::string message;
+        try {
+            Import({0, 1}, &log, nullptr, ArchiveIn());
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(TempIsEmpty());
+        // Good came first and stays installed either way.
+        EXPECT_EQ(TvxProfile(3, "Good", profiles + "Good.vsp").AppInstDataDir(), TargetDataRoot() + "Good/");
+        if (c.Installs) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(TvxProfile(3, "Evil", profiles + "Evil.vsp").AppInstDataDir(), TargetDataRoot() + "Evil/");
+            EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Evil/file.txt"), "data");
+        } else {
+            EXPECT_EQ(message,
+                      "Cannot import profile \"Evil\": its settings file does not lead to its new data folder.");
+            EXPECT_FALSE(log.Saw("Import complete"));
+            EXPECT_FALSE(PathExists(profiles + "Evil.vsp", false));
+            EXPECT_FALSE(PathExists(TargetDataRoot() + "Evil", false));
+        }
+        DeleteDirectoryTree(FRoot / "in");
+        DeleteDirectoryTree(TargetDataRoot());
+        DeleteDirectoryTree(profiles);
+    }
+}
+
 // ---- full disks
 
 class ProfileArchiverFullDisk : public test::TransferFixture {};

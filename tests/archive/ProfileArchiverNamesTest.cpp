@@ -19,16 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// An archive of (name, bytes) entries written with our own zip writer.
-void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    ForceDirectories(ExtractFilePath(path));
-    TZipFile zip;
-    zip.Open(path, zmWrite);
-    for (const auto& [name, text] : entries)
-        zip.Add(TBytes(text.begin(), text.end()), name, zcDeflate);
-    zip.Close();
-}
-
 std::string ManifestNaming(const std::vector<std::string>& names) {
     std::string profiles;
     for (const std::string& name : names)
@@ -68,7 +58,7 @@ class ProfileArchiverNames : public test::TransferFixture {
 
 TEST_F(ProfileArchiverNames, AManifestNamingOneProfileManyTimesInstallsEachUnderItsOwnName) {
     const std::vector<std::string> names(300, "Same");
-    WriteArchive(ArchiveIn(), {{"profiles/Same/Same.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+    test::WriteArchive(ArchiveIn(), {{"profiles/Same/Same.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
                                {"profiles/Same/Same Data/a.txt", "a"},
                                {"manifest.json", ManifestNaming(names)}});
     std::vector<int32_t> all;
@@ -88,7 +78,7 @@ TEST_F(ProfileArchiverNames, AManifestAbove16MiBIsRefusedUnparsed) {
     for (const bool tooLarge : {false, true}) {
         SCOPED_TRACE(tooLarge ? "one byte above" : "exactly 16 MiB");
         const size_t size = TvxProfileManifest::MaxBytes + (tooLarge ? 1 : 0);
-        WriteArchive(ArchiveIn(), {{"manifest.json", small + std::string(size - small.size(), ' ')}});
+        test::WriteArchive(ArchiveIn(), {{"manifest.json", small + std::string(size - small.size(), ' ')}});
         if (!tooLarge) {
             EXPECT_EQ(TvxProfileArchiver::ReadArchiveManifest(ArchiveIn())->Profiles().size(), 1u);
             continue;
@@ -129,7 +119,7 @@ TEST_F(ProfileArchiverNames, ASettingsFileNamedWithCapitalsTravelsAsDotVsp) {
 }
 
 TEST_F(ProfileArchiverNames, ImportFindsASettingsEntryWithTheExtensionInAnyCase) {
-    WriteArchive(ArchiveIn(), {{"profiles/Q/Q.VSP", "[Profile]\nAppInstDataDir=/old/\n"},
+    test::WriteArchive(ArchiveIn(), {{"profiles/Q/Q.VSP", "[Profile]\nAppInstDataDir=/old/\n"},
                                {"profiles/Q/Q Data/q.txt", "q"},
                                {"profiles/R/R.Vsp", "[Profile]\nAppInstDataDir=/old/\n"},
                                {"manifest.json", ManifestNaming({"Q", "R"})}});
