@@ -111,16 +111,27 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
 
 namespace {
 
-// A file of our own beside target, made exclusively so that nothing else can be using it.
+// A file of our own beside target, made exclusively so that nothing else can be using it. It gets the
+// user's umask, or the mode of the file it is to replace.
 std::pair<std::string, std::unique_ptr<TFileStream>> CreateSiblingTemp(const std::string& target) {
     const std::string folder = ExtractFilePath(target);
     for (int attempt = 0;; ++attempt) {
         const std::string path = folder + "." + ExtractFileName(target) + "." +
                                  std::to_string(RandomRange(100000, 1000000)) + ".part";
         try {
-            return {path, std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0644)};
-        } catch (const EFCreateError&) {
-            if (!PathExists(path, false) || attempt >= 100) throw;
+            auto stream = std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0666);
+            struct stat existing {};
+            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+                ::fchmod(stream->Handle(), existing.st_mode & 0777);
+            return {path, std::move(stream)};
+        } catch (const EFCreateError& e) {
+            if (PathExists(path, false) && attempt < 100) continue;
+            // The user knows the name they chose, not our hidden temporary one.
+            std::string message = e.Message();
+            const std::string hidden = "\"" + path + "\"";
+            if (const size_t at = message.find(hidden); at != std::string::npos)
+                message.replace(at, hidden.size(), "\"" + target + "\"");
+            throw EFCreateError(message);
         }
     }
 }
@@ -154,7 +165,6 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
         }
         if (done != size && !IsCancelled(Cancel))
             throw EReadError("Stream read error: the archive changed while it was copied");
-        ::fchmod(dest->Handle(), 0644);
         dest.reset();
         if (IsCancelled(Cancel)) {
             DeleteFile(tempPath);

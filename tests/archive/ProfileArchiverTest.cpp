@@ -446,6 +446,44 @@ TEST_F(ProfileArchiverExport, AFailedCopyLeavesTheDestinationAsItWas) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+TEST_F(ProfileArchiverExport, TheDestinationGetsTheUmaskOrKeepsTheModeItHad) {
+    struct Case {
+        const char* Name;
+        mode_t Umask;
+        mode_t Before; // 0: no destination before
+        unsigned Expected;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, 0, 0644},   {"new, umask 077", 077, 0, 0600},
+        {"new, umask 0", 0, 0, 0666},       {"replaced 0600, umask 0", 0, 0600, 0600},
+        {"replaced 0755, umask 077", 077, 0755, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteDirectoryTree(ExtractFilePath(ArchivePath()));
+        if (c.Before != 0) {
+            test::WriteBinary(ArchivePath(), "an archive from before");
+            ::chmod(ArchivePath().c_str(), c.Before);
+        }
+        const mode_t previous = ::umask(c.Umask);
+        Export(false);
+        ::umask(previous);
+        EXPECT_EQ(test::FileMode(ArchivePath()), c.Expected);
+    }
+}
+
+TEST_F(ProfileArchiverExport, ADestinationThatCannotBeCreatedIsReportedByItsOwnName) {
+    const TvxProfileList profiles = SourceProfiles();
+    const std::string destination = FRoot / "missing/x.vsprofile";
+    try {
+        TvxProfileArchiver::CreateArchive(destination, profiles, true, nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + destination + "\". No such file or directory");
+    }
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 // ---- import
 
 class ProfileArchiverImport : public test::TransferFixture {
