@@ -360,6 +360,34 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
     return true;
 }
 
+// The sum of the sizes the central directory declares; 0 when the archive cannot be read, which the
+// extraction then reports.
+int64_t DeclaredExtractedSize(const std::string& archivePath) {
+    constexpr uint64_t kMax = INT64_MAX;
+    uint64_t total = 0;
+    try {
+        TZipFile zip;
+        zip.Open(archivePath, zmRead);
+        for (const TZipHeader& header : zip.FileInfos()) {
+            const uint64_t size = header.UncompressedSize64();
+            total = size > kMax - total ? kMax : total + size;
+        }
+        zip.Close();
+    } catch (const Exception&) {
+        return 0;
+    }
+    return static_cast<int64_t>(total);
+}
+
+// The manifest's sizes may say little: what the entries declare must fit before anything is written.
+void CheckExtractionSpace(const std::string& archivePath, const std::string& tempDir) {
+    const int64_t required = DeclaredExtractedSize(archivePath);
+    const int64_t available = GetFreeSpace(tempDir);
+    if (available >= 0 && available < required)
+        throw EInOutError("Not enough space on the temporary drive.\nRequired: " + FormatSize(required) +
+                          "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
+}
+
 // A manifest name is used only as one folder name.
 bool IsUsableProfileName(const std::string& name) {
     return !name.empty() && !IsDotName(name) && name.find('/') == std::string::npos &&
@@ -504,6 +532,7 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
         if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
             throw EInOutError(
                 Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
+        CheckExtractionSpace(ArchivePath, extractDir);
         Report(OnProgress, "Extracting archive...", 0);
         {
             TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");

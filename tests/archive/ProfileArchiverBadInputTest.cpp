@@ -355,18 +355,28 @@ TEST_F(ProfileArchiverFullDisk, ExportOntoAFullDestination) {
     EXPECT_EQ(test::ReadWholeFile(ArchivePath()), "an archive from before");
 }
 
-TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolder) {
+// The entries' declared sizes are checked before anything is extracted, whatever the manifest says.
+TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBeforeExtracting) {
     Export(true);
+    const std::string understated = FRoot / "in/understated.vsprofile";
+    test::WriteArchive(understated, {{"profiles/A/A Data/zeros.bin", std::string(3 * 1048576, '\0')},
+                                     {"manifest.json", Manifest(Entry("\"A\""))}});
     test::ScopedTmpfs disk(FTemp, "2m");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    try {
-        Import({0, 1, 2, 3, 4});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+    for (const std::string& archive : {ArchivePath(), understated}) {
+        SCOPED_TRACE(archive);
+        ProgressLog log;
+        try {
+            Import({0, 1, 2, 3, 4}, &log, nullptr, archive);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(), testing::StartsWith("Not enough space on the temporary drive.\nRequired: "));
+            EXPECT_THAT(e.Message(), HasSubstr("\nLocation: " + FTemp));
+        }
+        EXPECT_FALSE(log.Saw("Extracting archive..."));
+        EXPECT_TRUE(TempIsEmpty());
+        EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
     }
-    EXPECT_TRUE(TempIsEmpty());
-    EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
 }
 
 TEST_F(ProfileArchiverFullDisk, ImportIntoAFullDataFolder) {
