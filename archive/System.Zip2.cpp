@@ -566,6 +566,47 @@ void CheckEntryPath(const std::string& name) {
     if (leaves) throw EZipException(Format("Zip entry name \"%s\" leaves the target folder", name.c_str()));
 }
 
+// Where an entry lands below the target folder.
+struct TEntryTarget {
+    std::string Name; // "/" separated, no "." or empty parts; a folder's ends in "/"
+    bool IsFolder = false;
+    uint32_t Mode = 0; // the POSIX mode of a Unix entry, else 0
+};
+
+std::string WithoutDotAndEmptyParts(const std::string& name) {
+    std::string result;
+    for (size_t start = 0; start < name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part(name.data() + start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!result.empty()) result.push_back('/');
+            result.append(part);
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+// Name is the entry's decoded name; DOS hosts separate its parts with backslashes and mark folders in
+// the attributes.
+TEntryTarget EntryTargetOf(const TZipHeader& central, std::string name) {
+    TEntryTarget target;
+    const uint8_t host = central.MadeByVersion >> 8;
+    target.Mode = host == 3 ? central.ExternalAttributes >> 16 : 0;
+    target.IsFolder = S_ISDIR(target.Mode);
+    if (host == 0) {
+        target.IsFolder = (central.ExternalAttributes & 0x10) != 0;
+        std::replace(name.begin(), name.end(), '\\', '/');
+    }
+    CheckEntryPath(name);
+    target.IsFolder = target.IsFolder || EndsWith(name, "/");
+    target.Name = WithoutDotAndEmptyParts(name);
+    if (target.IsFolder && !target.Name.empty()) target.Name.push_back('/');
+    if (!target.IsFolder && target.Name.empty())
+        throw EZipException(Format("Zip entry name \"%s\" names no file", name.c_str()));
+    return target;
+}
+
 class TClearCurrent {
   public:
     TClearCurrent(std::string& file, TZipHeader& header) : FFile(file), FHeader(header) {}
@@ -1544,15 +1585,19 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string&
     return false;
 }
 
-std::unique_ptr<TStream> TZipFile::OpenEntry(int Index, TZipHeader& LocalHeader) {
+TZipHeader TZipFile::ReadLocalHeader(int Index) const {
     RequireReading();
     if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
         throw EZipException("The specified file was not found");
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-    const uint64_t offset = central.LocalHeaderOffset64();
+    const uint64_t offset = FFiles[static_cast<size_t>(Index)].LocalHeaderOffset64();
     if (offset > static_cast<uint64_t>(FStream->Size())) RaiseReadError();
     FStream->SetPosition(static_cast<int64_t>(offset));
-    LocalHeader = ReadLocalRecord(*FStream);
+    return ReadLocalRecord(*FStream);
+}
+
+std::unique_ptr<TStream> TZipFile::OpenEntry(int Index, TZipHeader& LocalHeader) {
+    LocalHeader = ReadLocalHeader(Index);
+    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     TCompressionHandler handler;
     if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
         throw EZipException("Item not found");
@@ -1599,44 +1644,36 @@ std::string TZipFile::EntryName(int Index, const TZipHeader& LocalHeader,
     return Encoding.GetString(FFiles[static_cast<size_t>(Index)].FileName);
 }
 
+std::string TZipFile::ExtractedName(int Index) const {
+    const TZipHeader local = ReadLocalHeader(Index);
+    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+    return EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central))).Name;
+}
+
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
     TZipHeader local;
     std::unique_ptr<TStream> stream = OpenCheckedEntry(Index, local);
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
     FCurrentHeader = local;
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-    std::string name = EntryName(Index, local, HeaderEncoding(central));
+    const TEntryTarget entry = EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central)));
 
-    const uint8_t host = central.MadeByVersion >> 8;
-    const uint32_t mode = host == 3 ? central.ExternalAttributes >> 16 : 0;
-    bool isFolder = S_ISDIR(mode);
-    if (host == 0) {
-        isFolder = (central.ExternalAttributes & 0x10) != 0;
-        std::replace(name.begin(), name.end(), '\\', '/');
+    if (entry.IsFolder) {
+        if (!CreateSubdirs || entry.Name.empty()) return;
+        const std::string folder = CombinePath(Path, entry.Name);
+        ForceDirectories(folder);
+        SetModifiedTime(folder, local.ModifiedDateTime);
+        return;
     }
-    CheckEntryPath(name);
-
-    std::string target;
-    if (CreateSubdirs) {
-        target = CombinePath(Path, name);
-        const std::string folder = isFolder ? target : ExtractFilePath(target);
-        if (!folder.empty()) ForceDirectories(folder);
-        if (isFolder) {
-            SetModifiedTime(target, local.ModifiedDateTime);
-            return;
-        }
-    } else {
-        if (isFolder) return;
-        target = CombinePath(Path, ExtractFileName(name));
-    }
-    if (EndsWith(name, "/") || EndsWith(target, "/")) return;
-
+    const std::string target = CombinePath(Path, CreateSubdirs ? entry.Name : ExtractFileName(entry.Name));
+    const std::string folder = ExtractFilePath(target);
+    if (CreateSubdirs && !folder.empty()) ForceDirectories(folder);
     if (PathExists(target, false)) DeleteFile(target);
     ExtractFileData(*stream, target);
     if (!FileExists(target)) return;
     SetModifiedTime(target, local.ModifiedDateTime);
     // Set-user-id and set-group-id are never restored from an archive.
-    if (mode != 0) ::chmod(target.c_str(), mode & 01777);
+    if (entry.Mode != 0) ::chmod(target.c_str(), entry.Mode & 01777);
 }
 
 void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target) {

@@ -208,6 +208,11 @@ class TZipFile {
 
     // The first entry whose name equals FileName, letters a to z compared without regard to case.
     int IndexOf(const std::string& FileName) const;
+    // The path below the target folder under which Extract writes entry Index: the Unicode Path of
+    // its local header where present, backslashes read as "/" for DOS hosts, "." and empty parts dropped; a
+    // folder entry ends in "/" (the target folder itself gives ""). A name that Extract refuses raises
+    // the same EZipException here.
+    std::string ExtractedName(int Index) const;
 
     // The entry's data as a stream over the archive, which checks the CRC-32 and the size as the last
     // byte is read; release it before the archive is closed.
@@ -248,6 +253,7 @@ class TZipFile {
     std::unique_ptr<TStream> OpenEntry(int Index, TZipHeader& LocalHeader);
     std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
     std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
+    TZipHeader ReadLocalHeader(int Index) const;
     void ExtractFileData(TStream& Entry, const std::string& Target);
     void NotifyProgress(int64_t Position);
     TZipBlockPool& BlockPool();
