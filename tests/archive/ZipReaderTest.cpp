@@ -374,9 +374,9 @@ TEST_F(ZipReader, ExtractedNameIsWhereExtractWritesTheEntry) {
         else
             EXPECT_EQ(test::ReadWholeFile(dir / c.Expected), c.Expected) << c.Stored;
     }
-    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"a", "dos", "manifest.json", "moded", "other",
-                                                                 "plain", "slashed", "unix\\back.txt",
-                                                                 "\u00fcber"}));
+    EXPECT_EQ(ListFolder(dir.Path()),
+              (std::vector<std::string>{"a", "dos", "manifest.json", "moded", "other", "plain", "slashed",
+                                        "unix\\back.txt", "\u00fcber"}));
 }
 
 TEST_F(ZipReader, ExtractedNameRefusesWhatExtractRefuses) {
