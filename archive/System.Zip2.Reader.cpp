@@ -4,6 +4,7 @@
 #include "runtime/Utf.h"
 
 #include <cstring>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace vx {
@@ -143,10 +144,14 @@ TZipHeader ReadCentralRecord(TRecordReader& reader) {
     return header;
 }
 
-TZipHeader ReadLocalRecord(TStream& stream) {
+[[noreturn]] void RaiseCorruptEntry(const std::string& name, const std::string& reason) {
+    throw EZipException(Format("Zip entry \"%s\" is corrupt: %s", name.c_str(), reason.c_str()));
+}
+
+TZipHeader ReadLocalRecord(TStream& stream, const std::string& name) {
     uint8_t raw[kLocalHeaderSize];
     ReadExact(stream, raw, sizeof raw);
-    if (Get32(raw) != SIGNATURE_LOCALHEADER) throw EZipException("Invalid Zip Local Header signature");
+    if (Get32(raw) != SIGNATURE_LOCALHEADER) RaiseCorruptEntry(name, "no local header at its offset");
     TZipHeader header;
     header.RequiredVersion = Get16(raw + 4);
     header.Flag = Get16(raw + 6);
@@ -166,17 +171,52 @@ TZipHeader ReadLocalRecord(TStream& stream) {
 
 // ---- reading entries
 
-[[noreturn]] void RaiseCorruptEntry(const std::string& name, const std::string& reason) {
-    throw EZipException(Format("Zip entry \"%s\" is corrupt: %s", name.c_str(), reason.c_str()));
-}
+// The entry's compressed bytes and nothing after them, so that no method reads into what follows.
+class TEntrySpanStream : public TStream {
+  public:
+    TEntrySpanStream(TStream& archive, int64_t start, uint64_t size)
+        : FArchive(archive), FStart(start), FSize(size) {
+        FArchive.SetPosition(start);
+    }
+
+    int64_t Read(void* buffer, int64_t count) override {
+        const uint64_t wanted =
+            std::min<uint64_t>(Remaining(), static_cast<uint64_t>(std::max<int64_t>(count, 0)));
+        const int64_t n = wanted == 0 ? 0 : FArchive.Read(buffer, static_cast<int64_t>(wanted));
+        if (n > 0) FDone += static_cast<uint64_t>(n);
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                             : origin == TSeekOrigin::soCurrent ? static_cast<int64_t>(FDone)
+                                                                : Size();
+        if (origin == TSeekOrigin::soCurrent && offset == 0) return base;
+        const int64_t target = std::clamp<int64_t>(base + offset, 0, Size());
+        FArchive.SetPosition(FStart + target);
+        FDone = static_cast<uint64_t>(target);
+        return target;
+    }
+    int64_t Size() override { return static_cast<int64_t>(FSize); }
+    void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
+
+    uint64_t Remaining() const { return FSize - FDone; }
+
+  private:
+    TStream& FArchive;
+    const int64_t FStart;
+    const uint64_t FSize;
+    uint64_t FDone = 0;
+};
 
 // Delivers exactly the entry's size from its method stream, folding the CRC-32, and compares size and
 // CRC-32 with the central header as the last byte goes out.
 class TCheckedEntryStream : public TStream {
   public:
-    TCheckedEntryStream(std::unique_ptr<TStream> data, const TZipHeader& central, std::string name)
-        : FData(std::move(data)), FSize(central.UncompressedSize64()), FExpectedCRC(central.CRC32),
-          FName(std::move(name)),
+    TCheckedEntryStream(std::unique_ptr<TEntrySpanStream> span, std::unique_ptr<TStream> data,
+                        const TZipHeader& central, std::string name)
+        : FSpan(std::move(span)), FData(std::move(data)), FSize(central.UncompressedSize64()),
+          FExpectedCRC(central.CRC32), FName(std::move(name)),
           FMustEnd(dynamic_cast<TStoredStream*>(FData.get()) == nullptr && central.CompressedSize64() > 0) {}
 
     int64_t Read(void* buffer, int64_t count) override {
@@ -216,10 +256,19 @@ class TCheckedEntryStream : public TStream {
         if (FMustEnd && FData->Read(&extra, 1) > 0)
             RaiseCorruptEntry(FName, Format("its data runs past its size of %llu bytes",
                                             static_cast<unsigned long long>(FSize)));
+        if (FMustEnd && !EndsWithItsSpan())
+            RaiseCorruptEntry(FName, "its deflate data does not end at its compressed size");
         if (FCRC != FExpectedCRC) RaiseCorruptEntry(FName, "CRC-32 mismatch");
     }
 
   private:
+    bool EndsWithItsSpan() const {
+        const auto* inflater = dynamic_cast<const TZDecompressionStream*>(FData.get());
+        return !inflater || (inflater->Ended() && inflater->UnusedInput() == 0 && FSpan->Remaining() == 0);
+    }
+
+    // Destroyed after the method stream that reads from it.
+    std::unique_ptr<TEntrySpanStream> FSpan;
     std::unique_ptr<TStream> FData;
     uint64_t FSize;
     uint32_t FExpectedCRC;
@@ -318,6 +367,44 @@ void TZipFile::ReadCentralHeader() {
     TRecordReader reader(*FStream);
     for (int i = 0; i < end.CentralDirEntries; ++i)
         FFiles.push_back(ReadCentralRecord(reader));
+    ReadLocalEntries();
+}
+
+// Entries are visited in the order of their offsets; each must begin at or after the end of the data
+// before it (gaps, such as a program in front of the archive, are allowed) and end before the central
+// directory. Shared or overlapping data is how small archives expand into huge ones.
+void TZipFile::ReadLocalEntries() {
+    std::vector<size_t> order(FFiles.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return FFiles[a].LocalHeaderOffset64() < FFiles[b].LocalHeaderOffset64();
+    });
+    std::vector<TLocalEntry> entries(FFiles.size());
+    const auto directory = static_cast<uint64_t>(FEndFileData);
+    uint64_t previousEnd = 0;
+    std::string previousName;
+    for (const size_t i : order) {
+        const TZipHeader& central = FFiles[i];
+        const std::string name = HeaderEncoding(central).GetString(central.FileName);
+        const uint64_t offset = central.LocalHeaderOffset64();
+        if (offset < previousEnd)
+            RaiseCorruptEntry(name, Format("it overlaps entry \"%s\"", previousName.c_str()));
+        if (offset > directory || directory - offset < kLocalHeaderSize)
+            RaiseCorruptEntry(name, "its local header lies outside the entries' data");
+        FStream->SetPosition(static_cast<int64_t>(offset));
+        TZipHeader local = ReadLocalRecord(*FStream, name);
+        if (local.FileName != central.FileName)
+            RaiseCorruptEntry(name, Format("its local header names \"%s\"",
+                                           HeaderEncoding(local).GetString(local.FileName).c_str()));
+        const uint64_t dataStart = offset + kLocalHeaderSize + local.FileNameLength + local.ExtraFieldLength;
+        const uint64_t compressed = central.CompressedSize64();
+        if (dataStart > directory || directory - dataStart < compressed)
+            RaiseCorruptEntry(name, "its data runs into the central directory");
+        previousEnd = dataStart + compressed;
+        previousName = name;
+        entries[i] = {std::move(local), static_cast<int64_t>(dataStart)};
+    }
+    FLocalEntries = std::move(entries);
 }
 
 bool TZipFile::IsValid(const std::string& ZipFileName) {
@@ -372,31 +459,25 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string&
     return false;
 }
 
-TZipHeader TZipFile::ReadLocalHeader(int Index) const {
+const TZipFile::TLocalEntry& TZipFile::LocalEntry(int Index) const {
     RequireReading();
     if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
         throw EZipException("The specified file was not found");
-    const uint64_t offset = FFiles[static_cast<size_t>(Index)].LocalHeaderOffset64();
-    if (offset > static_cast<uint64_t>(FStream->Size())) RaiseReadError();
-    FStream->SetPosition(static_cast<int64_t>(offset));
-    return ReadLocalRecord(*FStream);
+    return FLocalEntries[static_cast<size_t>(Index)];
 }
 
-std::unique_ptr<TStream> TZipFile::OpenEntry(int Index, TZipHeader& LocalHeader) {
-    LocalHeader = ReadLocalHeader(Index);
+std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int Index, TZipHeader& LocalHeader) {
+    const TLocalEntry& entry = LocalEntry(Index);
+    LocalHeader = entry.Header;
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     TCompressionHandler handler;
     if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
         throw EZipException("Item not found");
-    std::unique_ptr<TStream> stream = handler.Decompress(*FStream, *this, LocalHeader);
+    auto span = std::make_unique<TEntrySpanStream>(*FStream, entry.DataStart, central.CompressedSize64());
+    std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, LocalHeader);
     if (auto* inflater = dynamic_cast<TZDecompressionStream*>(stream.get()))
         inflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
-    return stream;
-}
-
-std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int Index, TZipHeader& LocalHeader) {
-    std::unique_ptr<TStream> data = OpenEntry(Index, LocalHeader);
-    return std::make_unique<TCheckedEntryStream>(std::move(data), FFiles[static_cast<size_t>(Index)],
+    return std::make_unique<TCheckedEntryStream>(std::move(span), std::move(stream), central,
                                                  GetFileName(Index));
 }
 
@@ -432,7 +513,7 @@ std::string TZipFile::EntryName(int Index, const TZipHeader& LocalHeader,
 }
 
 std::string TZipFile::ExtractedName(int Index) const {
-    const TZipHeader local = ReadLocalHeader(Index);
+    const TZipHeader& local = LocalEntry(Index).Header;
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     return EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central))).Name;
 }

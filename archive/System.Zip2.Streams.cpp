@@ -277,6 +277,10 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
     return wanted - FZ->avail_out;
 }
 
+int64_t TZDecompressionStream::UnusedInput() const {
+    return FZ->avail_in;
+}
+
 int64_t TZDecompressionStream::Write(const void*, int64_t) {
     throw EZDecompressionError("Invalid stream operation");
 }

@@ -52,6 +52,18 @@ uint32_t CrcOfRange(TStream& source, int64_t start, uint64_t size) {
     return crc;
 }
 
+// The local header as a reader of the archive finds it: without the fields of the central header.
+TZipHeader AsReadFromDisk(TZipHeader local) {
+    local.MadeByVersion = 0;
+    local.FileComment.clear();
+    local.FileCommentLength = 0;
+    local.DiskNumberStart = 0;
+    local.InternalAttributes = 0;
+    local.ExternalAttributes = 0;
+    local.LocalHeaderOffset = 0;
+    return local;
+}
+
 } // namespace
 
 void TZipFile::WriteCentralDirectory() {
@@ -198,6 +210,7 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     FStream->SetPosition(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()));
     WriteChecked(finalHeader);
     FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
+    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), dataStart});
 }
 
 void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,

@@ -161,6 +161,7 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
         } catch (...) {
             FStream = nullptr;
             FFiles.clear();
+            FLocalEntries.clear();
             throw;
         }
     }
@@ -180,6 +181,7 @@ void TZipFile::Close() {
 void TZipFile::ResetToClosed() {
     FMode = zmClosed;
     FFiles.clear();
+    FLocalEntries.clear();
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();

@@ -250,10 +250,16 @@ class TZipFile {
     TZipHeader NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
                               uint32_t PosixMode, uint32_t DosTime) const;
     void WriteChecked(const TBytes& Bytes);
-    std::unique_ptr<TStream> OpenEntry(int Index, TZipHeader& LocalHeader);
     std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
     std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
-    TZipHeader ReadLocalHeader(int Index) const;
+    struct TLocalEntry {
+        TZipHeader Header;
+        int64_t DataStart = 0;
+    };
+    // Reads every entry's local header and refuses an archive whose entries overlap each other or the
+    // central directory, or whose local and central names differ.
+    void ReadLocalEntries();
+    const TLocalEntry& LocalEntry(int Index) const;
     void ExtractFileData(TStream& Entry, const std::string& Target);
     void NotifyProgress(int64_t Position);
     TZipBlockPool& BlockPool();
@@ -263,6 +269,7 @@ class TZipFile {
     std::unique_ptr<TFileStream> FFileStream;
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
+    std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
@@ -354,6 +361,10 @@ class TZDecompressionStream : public TStream {
 
     // Called with the position each time more input has been read from the source.
     std::function<void(int64_t Position)> OnProgress;
+
+    // Whether the deflate data has ended, and how many bytes read from the source lie after its end.
+    bool Ended() const { return FEnded; }
+    int64_t UnusedInput() const;
 
   private:
     TStream& FSource;

@@ -635,7 +635,7 @@ TEST_F(ZipReader, AStoredEntryWithAWrongSizeIsRefused) {
         zip.Add(ToBytes("after"), "after.txt", zcStored);
     });
     Set32(bytes, CentralHeaderOffset(bytes, 0) + 24, 1010);
-    ExpectRefusedEverywhere(bytes, "CRC-32 mismatch");
+    ExpectRefusedEverywhere(bytes, "its data ends after 1000 of 1010 bytes");
 }
 
 TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsRaisesItsErrorAndLeavesThePartialFile) {
