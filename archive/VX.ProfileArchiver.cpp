@@ -360,31 +360,73 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
     return true;
 }
 
-// The sum of the sizes the central directory declares; 0 when the archive cannot be read, which the
-// extraction then reports.
-int64_t DeclaredExtractedSize(const std::string& archivePath) {
-    constexpr uint64_t kMax = INT64_MAX;
-    uint64_t total = 0;
-    try {
-        TZipFile zip;
-        zip.Open(archivePath, zmRead);
-        for (const TZipHeader& header : zip.FileInfos()) {
-            const uint64_t size = header.UncompressedSize64();
-            total = size > kMax - total ? kMax : total + size;
-        }
-        zip.Close();
-    } catch (const Exception&) {
-        return 0;
-    }
-    return static_cast<int64_t>(total);
+// What the central directory tells before anything is read: which entry is extracted as the manifest
+// and how many bytes the entries declare.
+struct TArchiveSurvey {
+    int ManifestIndex = -1;
+    int64_t DeclaredBytes = 0;
+};
+
+// The part of an entry's name whose letter case must not matter, because the import reads it or a
+// file system that ignores case would merge it: "manifest.json", or the "profiles/<name>" folder.
+// Empty for ordinary files, which may differ in case.
+std::string CaseGuardedPart(const std::string& name) {
+    if (FoldCase(name) == "manifest.json") return name;
+    const size_t first = name.find('/');
+    if (first == std::string::npos || FoldCase(name.substr(0, first)) != "profiles") return "";
+    return name.substr(0, name.find('/', first + 1));
 }
 
-// The manifest's sizes may say little: what the entries declare must fit before anything is written.
-void CheckExtractionSpace(const std::string& archivePath, const std::string& tempDir) {
-    const int64_t required = DeclaredExtractedSize(archivePath);
+// Entries are compared by the name each is extracted under: two that land on one name, or that differ
+// only in letter case where that must not matter, could make the listing and the import read
+// different files, so such an archive is refused.
+TArchiveSurvey SurveyEntries(const TZipFile& zip) {
+    constexpr uint64_t kMax = INT64_MAX;
+    TArchiveSurvey survey;
+    uint64_t declared = 0;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> guarded;
+    for (int i = 0; i < zip.FileCount(); ++i) {
+        std::string name = zip.ExtractedName(i);
+        if (name.ends_with('/')) name.pop_back();
+        if (!name.empty() && !names.insert(name).second)
+            throw EZipException(Format("The archive holds two entries extracted as \"%s\"", name.c_str()));
+        if (const std::string part = CaseGuardedPart(name); !part.empty()) {
+            const auto [spelled, added] = guarded.try_emplace(FoldCase(part), part);
+            if (!added && spelled->second != part)
+                throw EZipException(Format("The archive holds \"%s\" and \"%s\", which differ only in letter case",
+                                           spelled->second.c_str(), part.c_str()));
+        }
+        if (name == "manifest.json") survey.ManifestIndex = i;
+        const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
+        declared = size > kMax - declared ? kMax : declared + size;
+    }
+    survey.DeclaredBytes = static_cast<int64_t>(declared);
+    return survey;
+}
+
+void CheckManifestSize(const TZipFile& zip, const TArchiveSurvey& survey) {
+    if (survey.ManifestIndex >= 0)
+        TvxProfileManifest::CheckSize(static_cast<int64_t>(
+            std::min<uint64_t>(zip.GetFileInfo(survey.ManifestIndex).UncompressedSize64(), INT64_MAX)));
+}
+
+// Refuses what the central directory shows to be wrong before anything is written: clashing names, a
+// manifest too large, entries that would not fit into the temporary folder (the manifest's own sizes
+// may say little). An archive that cannot be opened is left to the extraction to report.
+void CheckBeforeExtracting(const std::string& archivePath, const std::string& tempDir) {
+    TZipFile zip;
+    try {
+        zip.Open(archivePath, zmRead);
+    } catch (const Exception&) {
+        return;
+    }
+    const TArchiveSurvey survey = SurveyEntries(zip);
+    CheckManifestSize(zip, survey);
+    zip.Close();
     const int64_t available = GetFreeSpace(tempDir);
-    if (available >= 0 && available < required)
-        throw EInOutError("Not enough space on the temporary drive.\nRequired: " + FormatSize(required) +
+    if (available >= 0 && available < survey.DeclaredBytes)
+        throw EInOutError("Not enough space on the temporary drive.\nRequired: " + FormatSize(survey.DeclaredBytes) +
                           "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
 }
 
@@ -509,11 +551,11 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     {
         TZipFile zip;
         zip.Open(ArchivePath, zmRead);
-        // Refused on its declared size before anything is read.
-        if (const int index = zip.IndexOf("manifest.json"); index >= 0)
-            TvxProfileManifest::CheckSize(static_cast<int64_t>(
-                std::min<uint64_t>(zip.GetFileInfo(index).UncompressedSize64(), INT64_MAX)));
-        zip.Read("manifest.json", bytes);
+        // The entry the import extracts as the manifest, refused on its declared size before it is read.
+        const TArchiveSurvey survey = SurveyEntries(zip);
+        if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
+        CheckManifestSize(zip, survey);
+        zip.Read(survey.ManifestIndex, bytes);
         zip.Close();
     }
     TBytesStream stream(bytes);
@@ -532,7 +574,7 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
         if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
             throw EInOutError(
                 Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
-        CheckExtractionSpace(ArchivePath, extractDir);
+        CheckBeforeExtracting(ArchivePath, extractDir);
         Report(OnProgress, "Extracting archive...", 0);
         {
             TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");

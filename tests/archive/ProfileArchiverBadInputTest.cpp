@@ -10,6 +10,7 @@
 #include "tests/archive/ZipTestSupport.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 namespace vx {
@@ -319,6 +320,90 @@ TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
         DeleteDirectoryTree(TargetDataRoot());
         DeleteDirectoryTree(profiles);
     }
+}
+
+// Entries as JSON objects: name, text, and optionally "dos" (made on a DOS host) and "unicodePath" (an
+// Info-ZIP Unicode Path field naming the entry otherwise).
+constexpr const char* kWriteZipOfJson = R"(
+import json, struct, sys, zipfile, zlib
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for e in json.loads(sys.argv[2]):
+        info = zipfile.ZipInfo(e['name'], (2024, 5, 1, 10, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        if e.get('dos'):
+            info.create_system = 0
+        if 'unicodePath' in e:
+            path = e['unicodePath'].encode()
+            body = b'\x01' + struct.pack('<I', zlib.crc32(e['name'].encode())) + path
+            info.extra = struct.pack('<HH', 0x7075, len(body)) + body
+        z.writestr(info, e['text'])
+)";
+
+TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereItMattersAreRefused) {
+    const std::string alpha = Manifest(Entry("\"Alpha\""));
+    const std::string beta = Manifest(Entry("\"Beta\""));
+    const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
+    struct Case {
+        const char* Name;
+        std::string Entries; // JSON
+        std::string Message;
+    };
+    const auto json = [](std::vector<nlohmann::json> entries) { return nlohmann::json(entries).dump(); };
+    const Case cases[] = {
+        {"manifest twice",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "manifest.json"}, {"text", beta}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"manifest beside ./manifest",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "./manifest.json"}, {"text", beta}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"a Unicode Path naming the manifest",
+         json({{{"name", "manifest.json"}, {"text", alpha}},
+               {{"name", "other.json"}, {"text", beta}, {"unicodePath", "manifest.json"}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"manifest in capitals beside it",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "MANIFEST.JSON"}, {"text", beta}}}),
+         "The archive holds \"manifest.json\" and \"MANIFEST.JSON\", which differ only in letter case"},
+        {"profile folders that differ in case",
+         json({{{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+               {{"name", "profiles/ALPHA/ALPHA.vsp"}, {"text", settings}},
+               {{"name", "manifest.json"}, {"text", alpha}}}),
+         "The archive holds \"profiles/Alpha\" and \"profiles/ALPHA\", which differ only in letter case"},
+        {"a DOS name with backslashes",
+         json({{{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+               {{"name", "profiles\\Alpha\\Alpha.vsp"}, {"text", "[Profile]\nAppInstDataDir=/X/\n"}, {"dos", true}},
+               {{"name", "manifest.json"}, {"text", alpha}}}),
+         "The archive holds two entries extracted as \"profiles/Alpha/Alpha.vsp\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ForceDirectories(FRoot / "in");
+        const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), c.Entries});
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+        EXPECT_EQ(ImportChangingNothing(), c.Message);
+        EXPECT_EQ(ReadManifestMessage(), c.Message);
+        DeleteDirectoryTree(FRoot / "in");
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, TheListingReadsTheManifestByTheNameItIsExtractedUnder) {
+    const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
+    ForceDirectories(FRoot / "in");
+    const std::string entries = nlohmann::json({
+        {{"name", "./manifest.json"}, {"text", Manifest(Entry("\"Alpha\""))}},
+        {{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+        // Ordinary files may differ in case: two files.
+        {{"name", "profiles/Alpha/Alpha Data/notes.txt"}, {"text", "lower"}},
+        {{"name", "profiles/Alpha/Alpha Data/Notes.txt"}, {"text", "upper"}},
+    }).dump();
+    const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
+    ASSERT_EQ(manifest->Profiles().size(), 1u);
+    EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Alpha");
+    Import({0}, nullptr, nullptr, ArchiveIn());
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Alpha/notes.txt"), "lower");
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Alpha/Notes.txt"), "upper");
+    EXPECT_TRUE(FileExists(TargetProfilesFolder(3) + "Alpha.vsp"));
 }
 
 // ---- full disks
