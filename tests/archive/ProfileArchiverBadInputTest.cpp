@@ -26,6 +26,23 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr(sys.argv[i], sys.argv[i + 1])
 )";
 
+// Entries as JSON objects: name, text, and optionally "dos" (made on a DOS host) and "unicodePath" (an
+// Info-ZIP Unicode Path field naming the entry otherwise).
+constexpr const char* kWriteZipOfJson = R"(
+import json, struct, sys, zipfile, zlib
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for e in json.loads(sys.argv[2]):
+        info = zipfile.ZipInfo(e['name'], (2024, 5, 1, 10, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        if e.get('dos'):
+            info.create_system = 0
+        if 'unicodePath' in e:
+            path = e['unicodePath'].encode()
+            body = b'\x01' + struct.pack('<I', zlib.crc32(e['name'].encode())) + path
+            info.extra = struct.pack('<HH', 0x7075, len(body)) + body
+        z.writestr(info, e['text'])
+)";
+
 std::string Manifest(const std::string& profilesJson) {
     return R"({"version": "1.0", "createdDate": "2024-05-01T10:00:00.000Z", "sourcePlatform": "macOS", )"
            R"("profiles": [)" +
@@ -50,6 +67,13 @@ class ProfileArchiverBadInput : public test::TransferFixture {
             arguments.push_back(text);
         }
         const test::ToolResult result = test::RunTool(arguments);
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    }
+
+    // An archive of entries given as a JSON array (see kWriteZipOfJson).
+    void WriteZipOfJson(const std::string& entries) const {
+        ForceDirectories(FRoot / "in");
+        const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
         ASSERT_EQ(result.ExitCode, 0) << result.Output;
     }
 
@@ -322,23 +346,6 @@ TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
     }
 }
 
-// Entries as JSON objects: name, text, and optionally "dos" (made on a DOS host) and "unicodePath" (an
-// Info-ZIP Unicode Path field naming the entry otherwise).
-constexpr const char* kWriteZipOfJson = R"(
-import json, struct, sys, zipfile, zlib
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for e in json.loads(sys.argv[2]):
-        info = zipfile.ZipInfo(e['name'], (2024, 5, 1, 10, 0, 0))
-        info.compress_type = zipfile.ZIP_DEFLATED
-        if e.get('dos'):
-            info.create_system = 0
-        if 'unicodePath' in e:
-            path = e['unicodePath'].encode()
-            body = b'\x01' + struct.pack('<I', zlib.crc32(e['name'].encode())) + path
-            info.extra = struct.pack('<HH', 0x7075, len(body)) + body
-        z.writestr(info, e['text'])
-)";
-
 TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereItMattersAreRefused) {
     const std::string alpha = Manifest(Entry("\"Alpha\""));
     const std::string beta = Manifest(Entry("\"Beta\""));
@@ -376,9 +383,7 @@ TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ForceDirectories(FRoot / "in");
-        const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), c.Entries});
-        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+        WriteZipOfJson(c.Entries);
         EXPECT_EQ(ImportChangingNothing(), c.Message);
         EXPECT_EQ(ReadManifestMessage(), c.Message);
         DeleteDirectoryTree(FRoot / "in");
@@ -387,16 +392,13 @@ TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereI
 
 TEST_F(ProfileArchiverBadInput, TheListingReadsTheManifestByTheNameItIsExtractedUnder) {
     const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
-    ForceDirectories(FRoot / "in");
-    const std::string entries = nlohmann::json({
+    WriteZipOfJson(nlohmann::json({
         {{"name", "./manifest.json"}, {"text", Manifest(Entry("\"Alpha\""))}},
         {{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
         // Ordinary files may differ in case: two files.
         {{"name", "profiles/Alpha/Alpha Data/notes.txt"}, {"text", "lower"}},
         {{"name", "profiles/Alpha/Alpha Data/Notes.txt"}, {"text", "upper"}},
-    }).dump();
-    const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
-    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    }).dump());
     const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
     ASSERT_EQ(manifest->Profiles().size(), 1u);
     EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Alpha");
