@@ -266,7 +266,8 @@ void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& Des
             continue;
         }
         const size_t prefix = inProfile && !trimmed.starts_with(';') ? DataDirKeyPrefixLength(lines[i]) : 0;
-        if (prefix > 0) lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
+        if (prefix > 0)
+            lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
     }
     lines.SaveToFile(DestFile, lines.Encoding());
 }
@@ -394,8 +395,9 @@ TArchiveSurvey SurveyEntries(const TZipFile& zip) {
         if (const std::string part = CaseGuardedPart(name); !part.empty()) {
             const auto [spelled, added] = guarded.try_emplace(FoldCase(part), part);
             if (!added && spelled->second != part)
-                throw EZipException(Format("The archive holds \"%s\" and \"%s\", which differ only in letter case",
-                                           spelled->second.c_str(), part.c_str()));
+                throw EZipException(
+                    Format("The archive holds \"%s\" and \"%s\", which differ only in letter case",
+                           spelled->second.c_str(), part.c_str()));
         }
         if (name == "manifest.json") survey.ManifestIndex = i;
         const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
@@ -426,8 +428,9 @@ void CheckBeforeExtracting(const std::string& archivePath, const std::string& te
     zip.Close();
     const int64_t available = GetFreeSpace(tempDir);
     if (available >= 0 && available < survey.DeclaredBytes)
-        throw EInOutError("Not enough space on the temporary drive.\nRequired: " + FormatSize(survey.DeclaredBytes) +
-                          "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
+        throw EInOutError(
+            "Not enough space on the temporary drive.\nRequired: " + FormatSize(survey.DeclaredBytes) +
+            "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
 }
 
 // A manifest name is used only as one folder name.
@@ -444,8 +447,8 @@ std::string SettingsFileIn(const std::string& folder, const std::string& name) {
     if (!DirectoryExists(folder)) return "";
     for (TvxFileSearch search(CombinePath(folder, "*"), faAnyFile); search.Found(); search.FindNext()) {
         const std::string path = CombinePath(folder, search.Name());
-        if (ExtractFileNameNoExt(search.Name()) == name && SameTextAscii(ExtractFileExt(search.Name()), ".vsp") &&
-            IsRegularFile(path))
+        if (ExtractFileNameNoExt(search.Name()) == name &&
+            SameTextAscii(ExtractFileExt(search.Name()), ".vsp") && IsRegularFile(path))
             return path;
     }
     return "";
@@ -487,7 +490,8 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     const std::string settings = target.SettingsPathFor(newData);
     // The rewritten settings wait in the temporary folder until the data is in place; before anything
     // is installed, the store's own reader must find the new folder in them.
-    const std::string staged = srcSettings.empty() ? "" : CombinePath(target.StagingDir, ExtractFileName(settings));
+    const std::string staged =
+        srcSettings.empty() ? "" : CombinePath(target.StagingDir, ExtractFileName(settings));
     if (!staged.empty()) {
         RewriteAppInstDataDir(srcSettings, staged, newData);
         if (TvxProfile(0, name, staged).AppInstDataDir() != TvxProfilesMgr::TrailingSlash(newData))

@@ -84,7 +84,8 @@ class TUniqueNameRow {
     TIsTaken FIsTaken;
     std::unordered_map<std::string, std::string> FLastGiven;
 };
-// Copies a settings file, its first data-folder line pointed at DataDir, in the encoding it came in.
+// Copies a settings file in the encoding it came in, every data-folder line of its section "Profile"
+// (key and section in any letter case, as the store reads them) pointed at DataDir.
 void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
                            const std::string& DataDir);
 bool IsMediaPath(const std::string& ArchiveName);

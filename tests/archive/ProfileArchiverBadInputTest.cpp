@@ -10,8 +10,8 @@
 #include "tests/archive/ZipTestSupport.h"
 
 #include <gmock/gmock.h>
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace vx {
 namespace {
@@ -73,7 +73,8 @@ class ProfileArchiverBadInput : public test::TransferFixture {
     // An archive of entries given as a JSON array (see kWriteZipOfJson).
     void WriteZipOfJson(const std::string& entries) const {
         ForceDirectories(FRoot / "in");
-        const test::ToolResult result = test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
+        const test::ToolResult result =
+            test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
         ASSERT_EQ(result.ExitCode, 0) << result.Output;
     }
 
@@ -302,23 +303,25 @@ TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
     };
     const Case cases[] = {
         {"key in lower case", "[Profile]\nappinstdatadir=/X/\n", true},
-        {"key in another section first", "[Other]\nAppInstDataDir=/X/\n[Profile]\nAppInstDataDir=/X/\n", true},
+        {"key in another section first", "[Other]\nAppInstDataDir=/X/\n[Profile]\nAppInstDataDir=/X/\n",
+         true},
         {"section in lower case, key twice", "[profile]\nAppInstDataDir=/X/\nAPPINSTDATADIR=/Y/\n", true},
         {"no key", "[Profile]\nName=x\n", false},
         {"key outside any section", "AppInstDataDir=/X/\n", false},
         {"key only in another section", "[Other]\nAppInstDataDir=/X/\n", false},
-        {"UTF-16, which the store does not read", test::Utf16LEWithMark("[Profile]\r\nAppInstDataDir=/X/\r\n"),
-         false},
+        {"UTF-16, which the store does not read",
+         test::Utf16LEWithMark("[Profile]\r\nAppInstDataDir=/X/\r\n"), false},
     };
     const std::string profiles = TargetProfilesFolder(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::WriteArchive(ArchiveIn(), {
-            {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
-            {"profiles/Evil/Evil Data/file.txt", "data"},
-            {"profiles/Evil/Evil.vsp", c.Settings},
-            {"manifest.json", Manifest(Entry("\"Good\"") + "," + Entry("\"Evil\""))},
-        });
+        test::WriteArchive(ArchiveIn(),
+                           {
+                               {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                               {"profiles/Evil/Evil Data/file.txt", "data"},
+                               {"profiles/Evil/Evil.vsp", c.Settings},
+                               {"manifest.json", Manifest(Entry("\"Good\"") + "," + Entry("\"Evil\""))},
+                           });
         ProgressLog log;
         std::string message;
         try {
@@ -331,11 +334,13 @@ TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
         EXPECT_EQ(TvxProfile(3, "Good", profiles + "Good.vsp").AppInstDataDir(), TargetDataRoot() + "Good/");
         if (c.Installs) {
             EXPECT_EQ(message, "");
-            EXPECT_EQ(TvxProfile(3, "Evil", profiles + "Evil.vsp").AppInstDataDir(), TargetDataRoot() + "Evil/");
+            EXPECT_EQ(TvxProfile(3, "Evil", profiles + "Evil.vsp").AppInstDataDir(),
+                      TargetDataRoot() + "Evil/");
             EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Evil/file.txt"), "data");
         } else {
-            EXPECT_EQ(message,
-                      "Cannot import profile \"Evil\": its settings file does not lead to its new data folder.");
+            EXPECT_EQ(
+                message,
+                "Cannot import profile \"Evil\": its settings file does not lead to its new data folder.");
             EXPECT_FALSE(log.Saw("Import complete"));
             EXPECT_FALSE(PathExists(profiles + "Evil.vsp", false));
             EXPECT_FALSE(PathExists(TargetDataRoot() + "Evil", false));
@@ -377,7 +382,9 @@ TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereI
          "The archive holds \"profiles/Alpha\" and \"profiles/ALPHA\", which differ only in letter case"},
         {"a DOS name with backslashes",
          json({{{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
-               {{"name", "profiles\\Alpha\\Alpha.vsp"}, {"text", "[Profile]\nAppInstDataDir=/X/\n"}, {"dos", true}},
+               {{"name", "profiles\\Alpha\\Alpha.vsp"},
+                {"text", "[Profile]\nAppInstDataDir=/X/\n"},
+                {"dos", true}},
                {{"name", "manifest.json"}, {"text", alpha}}}),
          "The archive holds two entries extracted as \"profiles/Alpha/Alpha.vsp\""},
     };
@@ -393,12 +400,13 @@ TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereI
 TEST_F(ProfileArchiverBadInput, TheListingReadsTheManifestByTheNameItIsExtractedUnder) {
     const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
     WriteZipOfJson(nlohmann::json({
-        {{"name", "./manifest.json"}, {"text", Manifest(Entry("\"Alpha\""))}},
-        {{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
-        // Ordinary files may differ in case: two files.
-        {{"name", "profiles/Alpha/Alpha Data/notes.txt"}, {"text", "lower"}},
-        {{"name", "profiles/Alpha/Alpha Data/Notes.txt"}, {"text", "upper"}},
-    }).dump());
+                                      {{"name", "./manifest.json"}, {"text", Manifest(Entry("\"Alpha\""))}},
+                                      {{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+                                      // Ordinary files may differ in case: two files.
+                                      {{"name", "profiles/Alpha/Alpha Data/notes.txt"}, {"text", "lower"}},
+                                      {{"name", "profiles/Alpha/Alpha Data/Notes.txt"}, {"text", "upper"}},
+                                  })
+                       .dump());
     const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
     ASSERT_EQ(manifest->Profiles().size(), 1u);
     EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Alpha");
@@ -457,7 +465,8 @@ TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBefore
             Import({0, 1, 2, 3, 4}, &log, nullptr, archive);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            EXPECT_THAT(e.Message(), testing::StartsWith("Not enough space on the temporary drive.\nRequired: "));
+            EXPECT_THAT(e.Message(),
+                        testing::StartsWith("Not enough space on the temporary drive.\nRequired: "));
             EXPECT_THAT(e.Message(), HasSubstr("\nLocation: " + FTemp));
         }
         EXPECT_FALSE(log.Saw("Extracting archive..."));

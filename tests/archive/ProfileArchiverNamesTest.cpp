@@ -59,8 +59,8 @@ class ProfileArchiverNames : public test::TransferFixture {
 TEST_F(ProfileArchiverNames, AManifestNamingOneProfileManyTimesInstallsEachUnderItsOwnName) {
     const std::vector<std::string> names(300, "Same");
     test::WriteArchive(ArchiveIn(), {{"profiles/Same/Same.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
-                               {"profiles/Same/Same Data/a.txt", "a"},
-                               {"manifest.json", ManifestNaming(names)}});
+                                     {"profiles/Same/Same Data/a.txt", "a"},
+                                     {"manifest.json", ManifestNaming(names)}});
     std::vector<int32_t> all;
     for (int32_t i = 0; i < static_cast<int32_t>(names.size()); ++i)
         all.push_back(i);
@@ -120,9 +120,9 @@ TEST_F(ProfileArchiverNames, ASettingsFileNamedWithCapitalsTravelsAsDotVsp) {
 
 TEST_F(ProfileArchiverNames, ImportFindsASettingsEntryWithTheExtensionInAnyCase) {
     test::WriteArchive(ArchiveIn(), {{"profiles/Q/Q.VSP", "[Profile]\nAppInstDataDir=/old/\n"},
-                               {"profiles/Q/Q Data/q.txt", "q"},
-                               {"profiles/R/R.Vsp", "[Profile]\nAppInstDataDir=/old/\n"},
-                               {"manifest.json", ManifestNaming({"Q", "R"})}});
+                                     {"profiles/Q/Q Data/q.txt", "q"},
+                                     {"profiles/R/R.Vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                                     {"manifest.json", ManifestNaming({"Q", "R"})}});
     Import({0, 1}, nullptr, nullptr, ArchiveIn());
     for (const char* name : {"Q", "R"})
         EXPECT_EQ(test::ReadWholeFile(TargetProfilesFolder(3) + name + ".vsp"),
@@ -161,9 +161,9 @@ TEST_F(ProfileArchiverSharedNames, EachProfileGetsAnArchiveFolderOfItsOwn) {
     Export(true);
     const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchivePath());
     // Version 7's Sunday keeps its name; version 8's moves on past sunday_1, which another profile brings.
-    EXPECT_EQ(ManifestNames(*manifest), (std::vector<std::string>{"Sunday", "Audio", "Café Montag",
-                                                                  "Offering$1", "Sunday_2", "Zürich",
-                                                                  "sunday_1"}));
+    EXPECT_EQ(ManifestNames(*manifest),
+              (std::vector<std::string>{"Sunday", "Audio", "Café Montag", "Offering$1", "Sunday_2", "Zürich",
+                                        "sunday_1"}));
     TZipFile zip;
     zip.Open(ArchivePath(), zmRead);
     std::set<std::string> names;
@@ -181,8 +181,8 @@ TEST_F(ProfileArchiverSharedNames, RoundTripBringsEveryFileBackInSeparateFolders
     Export(true);
     Import({0, 1, 2, 3, 4, 5, 6});
     const std::pair<const char*, const char*> folders[] = {
-        {"Sunday", "Sunday"},         {"Sunday_2", "Sunday v8"},      {"sunday_1", "sunday_1"},
-        {"Audio", "Audio"},           {"Café Montag", "Café Montag"}, {"Offering$1", "Offering$1"},
+        {"Sunday", "Sunday"}, {"Sunday_2", "Sunday v8"},      {"sunday_1", "sunday_1"},
+        {"Audio", "Audio"},   {"Café Montag", "Café Montag"}, {"Offering$1", "Offering$1"},
     };
     for (const auto& [target, source] : folders) {
         const auto files = test::FilesOf(SourceDataFolder(source));

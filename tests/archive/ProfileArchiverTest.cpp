@@ -75,22 +75,23 @@ TEST(ProfileArchiverRoutines, RewriteAppInstDataDirReplacesEveryKeyLineTheStoreR
         {"two blanks, key, blank, equals, blank, old path",
          "[Profile]\r\n  AppInstDataDir = /old/path/\r\nX=1\r\n", "/new/Sunday",
          "[Profile]\n  AppInstDataDir =/new/Sunday/\nX=1\n"},
-        {"dollar and digit written literally", "[Profile]\nAppInstDataDir=/old\n", "/data/Cost$1 and $0 \\1 $&",
-         "[Profile]\nAppInstDataDir=/data/Cost$1 and $0 \\1 $&/\n"},
+        {"dollar and digit written literally", "[Profile]\nAppInstDataDir=/old\n",
+         "/data/Cost$1 and $0 \\1 $&", "[Profile]\nAppInstDataDir=/data/Cost$1 and $0 \\1 $&/\n"},
         {"tab before the key, trailing slash kept single", "[Profile]\n\tAppInstDataDir\t=x\n", "/d/",
          "[Profile]\n\tAppInstDataDir\t=/d/\n"},
         {"every match in the section", "[Profile]\nAppInstDataDir=a\nappinstdatadir=b\r\n", "/n",
          "[Profile]\nAppInstDataDir=/n/\nappinstdatadir=/n/\n"},
-        {"key and section in any letter case", " [ pROFILE ] \rAPPINSTDATADIR=/old\rAppInstDataDirX=/old\n", "/n",
-         " [ pROFILE ] \nAPPINSTDATADIR=/n/\nAppInstDataDirX=/old\n"},
+        {"key and section in any letter case", " [ pROFILE ] \rAPPINSTDATADIR=/old\rAppInstDataDirX=/old\n",
+         "/n", " [ pROFILE ] \nAPPINSTDATADIR=/n/\nAppInstDataDirX=/old\n"},
         {"other sections and lines before any section stay",
          "AppInstDataDir=/top\n[Other]\nAppInstDataDir=/other\n[Profile]\nAppInstDataDir=/p\n[Profile2]\n"
          "AppInstDataDir=/p2\n",
          "/n",
          "AppInstDataDir=/top\n[Other]\nAppInstDataDir=/other\n[Profile]\nAppInstDataDir=/n/\n[Profile2]\n"
          "AppInstDataDir=/p2\n"},
-        {"comments and lines without equals sign stay", "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n",
-         "/n", "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n"},
+        {"comments and lines without equals sign stay",
+         "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n", "/n",
+         "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n"},
         {"no key: copied with line feeds", "[Profile]\r\nName=x", "/n", "[Profile]\nName=x\n"},
         {"byte-order mark of UTF-8 kept",
          "\xEF\xBB\xBF"
@@ -454,8 +455,10 @@ TEST_F(ProfileArchiverExport, TheDestinationGetsTheUmaskOrKeepsTheModeItHad) {
         unsigned Expected;
     };
     const Case cases[] = {
-        {"new, umask 022", 022, 0, 0644},   {"new, umask 077", 077, 0, 0600},
-        {"new, umask 0", 0, 0, 0666},       {"replaced 0600, umask 0", 0, 0600, 0600},
+        {"new, umask 022", 022, 0, 0644},
+        {"new, umask 077", 077, 0, 0600},
+        {"new, umask 0", 0, 0, 0666},
+        {"replaced 0600, umask 0", 0, 0600, 0600},
         {"replaced 0755, umask 077", 077, 0755, 0755},
     };
     for (const Case& c : cases) {

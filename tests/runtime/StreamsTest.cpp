@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace vx {
@@ -66,7 +66,8 @@ TEST(FileStream, APipeOrSocketIsRefusedWithoutWaiting) {
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     for (const std::string& path : {pipe, socketPath, std::string("/dev/null")}) {
-        for (const uint32_t mode : {fmOpenRead | fmShareDenyWrite, uint32_t(fmOpenWrite), uint32_t(fmCreate)}) {
+        for (const uint32_t mode :
+             {fmOpenRead | fmShareDenyWrite, uint32_t(fmOpenWrite), uint32_t(fmCreate)}) {
             const test::TChildEnd end = test::RunInChildWithin(std::chrono::seconds(5), [&] {
                 try {
                     TFileStream stream(path, mode);
