@@ -409,7 +409,10 @@ void TControl::ParentRealign() {
 
 void TControl::Repaint() {
     if (IsDestroying()) return;
-    if (IScene* scene = Scene()) scene->AddUpdateRect(AbsoluteRect());
+    IScene* scene = Scene();
+    if (!scene) return;
+    // The old place too, so a control that moved or shrank leaves nothing behind.
+    scene->AddUpdateRect(TRectF::Union(AbsoluteRect(), FPaintedRect).Inflated(PaintOverhang));
 }
 
 std::vector<TControl*> TControl::Controls() const {
@@ -472,23 +475,50 @@ void TControl::StateChanged(const std::string& property) {
     StartTriggerAnimation(this, this, property);
 }
 
-void TControl::PrepareForPaint() {
+namespace {
+
+TRectF UnboundedClip() {
+    return TRectF(-1e9f, -1e9f, 1e9f, 1e9f);
+}
+
+} // namespace
+
+bool TControl::MissesClip(const TMatrix& absolute, const TRectF& clip) const {
+    return !absolute.TransformRect(LocalRect()).Inflated(PaintOverhang).IntersectsWith(clip);
+}
+
+void TControl::PrepareTree(const TRectF& clip) {
+    PrepareTree(AbsoluteMatrix(), clip);
+}
+
+void TControl::PrepareTree(const TMatrix& absolute, const TRectF& clip) {
+    if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
+    PrepareForPaint();
     for (TControl* c : Controls())
-        if (c->FVisible) c->PrepareForPaint();
+        c->PrepareTree(c->LocalMatrix() * absolute, clip);
 }
 
 void TControl::PaintTree(TCanvas& canvas) {
-    PaintTree(canvas, AbsoluteMatrix());
+    PaintTree(canvas, AbsoluteMatrix(), UnboundedClip());
+}
+
+void TControl::PaintTree(TCanvas& canvas, const TRectF& clip) {
+    PaintTree(canvas, AbsoluteMatrix(), clip);
 }
 
 // Children take their matrix from the parent's rather than walking up the tree each.
-void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute) {
-    if (!FVisible || IsDestroying()) return;
+void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF& clip) {
+    if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
     canvas.SaveState();
     FPaintingCanvas = &canvas;
     FPaintingMatrix = absolute;
+    FPaintingClip = clip;
+    FPaintedRect = absolute.TransformRect(LocalRect());
     canvas.SetMatrix(absolute);
-    if (FClipChildren) canvas.IntersectClipRect(LocalRect());
+    if (FClipChildren) {
+        canvas.IntersectClipRect(LocalRect());
+        FPaintingClip = TRectF::Intersect(clip, FPaintedRect);
+    }
     Painting();
     if (OnPainting) OnPainting(this, canvas, LocalRect());
     Paint();
@@ -502,7 +532,7 @@ void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute) {
 
 void TControl::PaintChildren(TCanvas& canvas) {
     for (TControl* c : Controls())
-        c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix);
+        c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix, FPaintingClip);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
@@ -601,7 +631,9 @@ void TControl::DoRemoveObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
-        Repaint();
+        IScene* scene = Scene();
+        if (scene && !IsDestroying() && !c->FPaintedRect.IsEmpty())
+            scene->AddUpdateRect(c->FPaintedRect.Inflated(PaintOverhang));
     }
 }
 
@@ -706,7 +738,6 @@ TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) cons
 
 void TStyledControl::PrepareForPaint() {
     ApplyStyleLookup();
-    TControl::PrepareForPaint();
 }
 
 } // namespace tk

@@ -168,9 +168,17 @@ class TControl : public TFmxObject {
         return LocalRect().Contains({localX, localY});
     }
 
-    // Painting; the scene calls PaintTree with the canvas in scene coordinates.
+    // Painting; the scene calls PaintTree with the canvas in scene coordinates. Controls whose
+    // bounds miss `clip` (scene coordinates) are neither prepared nor painted.
     void PaintTree(TCanvas& canvas);
-    virtual void PrepareForPaint();
+    void PaintTree(TCanvas& canvas, const TRectF& clip);
+    void PrepareTree(const TRectF& clip);
+    // Work a control does before a paint pass reaches it (styled controls apply their style).
+    virtual void PrepareForPaint() {}
+    // How far the paint of a control may reach past its bounds (strokes, focus frames, shadows).
+    static constexpr float PaintOverhang = 8;
+    // Where the last paint put this control (scene coordinates; empty before its first paint).
+    TRectF PaintedRect() const { return FPaintedRect; }
 
     // Input entry points; the form calls them with local coordinates.
     virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
@@ -219,7 +227,9 @@ class TControl : public TFmxObject {
     TCanvas* PaintingCanvas() const { return FPaintingCanvas; }
 
   private:
-    void PaintTree(TCanvas& canvas, const TMatrix& absolute);
+    void PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF& clip);
+    void PrepareTree(const TMatrix& absolute, const TRectF& clip);
+    bool MissesClip(const TMatrix& absolute, const TRectF& clip) const;
     void GeometryChanged();
     void SizeChanged();
     void InvalidateMatrix();
@@ -240,6 +250,8 @@ class TControl : public TFmxObject {
     TSizeF FLastClientSize;
     TCanvas* FPaintingCanvas = nullptr;
     TMatrix FPaintingMatrix;            // the absolute matrix while painting
+    TRectF FPaintingClip;               // the scene area being painted
+    TRectF FPaintedRect;                // where the last paint put this control (scene coordinates)
     TControl* FParentControl = nullptr; // the parent when it is a control (kept by ParentChanged)
 };
 

@@ -247,8 +247,14 @@ void RaiseNativeWindow(TFormWindow& window) {
     window.raise();
     window.requestActivate();
 }
-void RequestWindowUpdate(TFormWindow& window) {
-    window.requestUpdate();
+void RequestWindowUpdate(TFormWindow& window, const TRectF& area) {
+    // requestUpdate alone paints nothing on a raster window: the area must be marked dirty.
+    if (area.IsEmpty())
+        window.update();
+    else
+        window.update(QRect(int(std::floor(area.Left)), int(std::floor(area.Top)),
+                            int(std::ceil(area.Right) - std::floor(area.Left)),
+                            int(std::ceil(area.Bottom) - std::floor(area.Top))));
 }
 float NativeWindowScale(const TFormWindow& window) {
     return float(window.devicePixelRatio());

@@ -213,7 +213,7 @@ void TCommonCustomForm::DoAddObject(TFmxObject* child) {
         c->SetTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->Align() != TAlignLayout::None) Realign();
-        AddUpdateRect({});
+        c->Repaint();
     }
 }
 
@@ -221,7 +221,7 @@ void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
         ControlRemoved(c);
         if (!IsDestroying()) Realign();
-        AddUpdateRect({});
+        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(TControl::PaintOverhang));
     }
 }
 
@@ -235,30 +235,77 @@ float TCommonCustomForm::WindowScale() const {
     return FWindow ? NativeWindowScale(*FWindow) : 1.0f;
 }
 
-void TCommonCustomForm::AddUpdateRect(const TRectF&) {
+void TCommonCustomForm::AddUpdateRect(const TRectF& rect) {
     if (IsDestroying()) return;
+    const TRectF client(0, 0, FClientSize.cx, FClientSize.cy);
+    const TRectF area = rect.IsEmpty() ? client : TRectF::Intersect(rect, client);
+    if (!rect.IsEmpty() && area.IsEmpty()) return;
+    if (rect.IsEmpty()) FFullRepaint = true;
+    FDirtyRect = TRectF::Union(FDirtyRect, area);
     FNeedsRepaint = true;
-    if (FWindow && FVisible) RequestWindowUpdate(*FWindow);
+    if (FWindow && FVisible) RequestWindowUpdate(*FWindow, FFullRepaint ? TRectF() : area);
 }
 
 void TCommonCustomForm::PaintTo(TBitmap& target, float scale) {
-    const std::vector<TControl*> controls = Controls();
-    for (TControl* c : controls)
-        if (c->Visible()) c->PrepareForPaint();
+    const TRectF all(0, 0, FClientSize.cx, FClientSize.cy);
+    PrepareArea(all);
+    SizeToClient(target, scale);
+    PaintArea(target, all, true);
+}
+
+void TCommonCustomForm::SizeToClient(TBitmap& target, float scale) const {
     target.SetBitmapScale(scale);
     target.SetSize(int(std::ceil(FClientSize.cx * scale)), int(std::ceil(FClientSize.cy * scale)));
+}
+
+void TCommonCustomForm::PrepareArea(const TRectF& area) {
+    for (TControl* c : Controls())
+        c->PrepareTree(area);
+}
+
+void TCommonCustomForm::PaintArea(TBitmap& target, const TRectF& area, bool whole) {
     TCanvas& canvas = target.Canvas();
     if (!canvas.BeginScene()) return;
-    canvas.Clear(FFill->Kind() == TBrushKind::None ? 0 : FFill->Color());
+    const TAlphaColor background = FFill->Kind() == TBrushKind::None ? 0 : FFill->Color();
+    canvas.SaveState();
+    if (whole) {
+        canvas.Clear(background);
+    } else {
+        canvas.SetMatrix(TMatrix());
+        canvas.IntersectClipRect(area);
+        canvas.ClearRect(area, background);
+    }
     for (TControl* c : Controls())
-        c->PaintTree(canvas);
+        c->PaintTree(canvas, area);
+    canvas.RestoreState();
     canvas.EndScene();
 }
 
+// The dirty rectangle grown to whole device pixels, so the cleared area has no half-covered edge.
+TRectF TCommonCustomForm::DeviceAlignedDirtyRect(float scale) const {
+    return TRectF(std::floor(FDirtyRect.Left * scale) / scale, std::floor(FDirtyRect.Top * scale) / scale,
+                  std::ceil(FDirtyRect.Right * scale) / scale, std::ceil(FDirtyRect.Bottom * scale) / scale);
+}
+
 void TCommonCustomForm::PaintWindow() {
-    if (FNeedsRepaint) {
-        FNeedsRepaint = false;
-        PaintTo(*FBuffer, WindowScale());
+    if (!FNeedsRepaint) return;
+    const float scale = WindowScale();
+    TBitmap sized;
+    SizeToClient(sized, scale);
+    if (FBuffer->BitmapScale() != scale || FBuffer->Width() != sized.Width() || FBuffer->Height() != sized.Height())
+        FFullRepaint = true;
+    // Applying a style repaints its control, which may grow the area: prepare first, then paint.
+    PrepareArea(FFullRepaint ? TRectF(0, 0, FClientSize.cx, FClientSize.cy) : FDirtyRect);
+    const bool whole = FFullRepaint;
+    const TRectF area = DeviceAlignedDirtyRect(scale);
+    FNeedsRepaint = false;
+    FFullRepaint = false;
+    FDirtyRect = TRectF();
+    if (whole) {
+        SizeToClient(*FBuffer, scale);
+        PaintArea(*FBuffer, TRectF(0, 0, FClientSize.cx, FClientSize.cy), true);
+    } else if (!area.IsEmpty()) {
+        PaintArea(*FBuffer, area, false);
     }
 }
 
@@ -467,7 +514,7 @@ void TCommonCustomForm::CreateWindow() {
     }
     SyncWindowGeometry(*FWindow, *this);
     SyncWindowCaption(*FWindow, *this);
-    FNeedsRepaint = true;
+    AddUpdateRect({});
     ShowNativeWindow(*FWindow);
 }
 

@@ -178,7 +178,11 @@ class TCommonCustomForm : public TFmxObject,
     // client size times the scale.
     void PaintTo(TBitmap& target, float scale = 1);
     bool NeedsRepaint() const { return FNeedsRepaint; }
-    // Repaints the back buffer when something changed and pushes it to the window.
+    // The area the next PaintWindow repaints (client coordinates); empty when nothing or everything
+    // is due (see NeedsFullRepaint).
+    TRectF DirtyRect() const { return FDirtyRect; }
+    bool NeedsFullRepaint() const { return FNeedsRepaint && FFullRepaint; }
+    // Repaints the changed part of the back buffer (all of it when the size or scale changed).
     void PaintWindow();
     const TBitmap* BackBuffer() const { return FBuffer.get(); }
     bool HasNativeWindow() const { return bool(FWindow); }
@@ -230,6 +234,10 @@ class TCommonCustomForm : public TFmxObject,
 
   private:
     void UpdateHover(TControl* now);
+    void PrepareArea(const TRectF& area);
+    void SizeToClient(TBitmap& target, float scale) const;
+    void PaintArea(TBitmap& target, const TRectF& area, bool whole);
+    TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
     void CreateWindow();
 
@@ -254,6 +262,8 @@ class TCommonCustomForm : public TFmxObject,
     TPointF FMousePos;
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;
+    bool FFullRepaint = true;
+    TRectF FDirtyRect; // united over the frame
     bool FReleased = false;
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;

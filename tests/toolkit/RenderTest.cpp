@@ -142,3 +142,40 @@ TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
     EXPECT_EQ(copy.Points(), path.Points());
     EXPECT_THROW(copy.SetData("M 0 0 L x"), EPropertyError);
 }
+
+TEST(Render, AChangeRepaintsOnlyItsDirtyAreaAndAMoveClearsTheOldPlace) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({200, 100});
+    form.Fill()->SetColor(0xFF000000);
+    auto addBox = [&](float x, TAlphaColor colour) {
+        auto* box = new TRectangle(&form);
+        box->SetParent(&form);
+        box->SetBounds(x, 10, 40, 40);
+        box->Fill()->SetColor(colour);
+        box->Stroke()->SetKind(TBrushKind::None);
+        return box;
+    };
+    TRectangle* changing = addBox(10, 0xFFFF0000);
+    TRectangle* still = addBox(140, 0xFF0000FF);
+    int stillPaints = 0;
+    still->OnPaint = [&](TFmxObject*, TCanvas&, const TRectF&) { ++stillPaints; };
+    form.PaintWindow();
+    ASSERT_EQ(stillPaints, 1);
+
+    changing->Fill()->SetColor(0xFF00FF00);
+    EXPECT_TRUE(form.NeedsRepaint());
+    EXPECT_FALSE(form.NeedsFullRepaint());
+    EXPECT_TRUE(form.DirtyRect().Contains({30, 30}));
+    EXPECT_FALSE(form.DirtyRect().IntersectsWith(still->AbsoluteRect()));
+    form.PaintWindow();
+    EXPECT_EQ(stillPaints, 1); // outside the dirty area: not painted again
+    EXPECT_EQ(form.BackBuffer()->Pixel(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(form.BackBuffer()->Pixel(160, 30), 0xFF0000FFu);
+
+    changing->Position()->SetX(70);
+    form.PaintWindow();
+    EXPECT_EQ(form.BackBuffer()->Pixel(20, 30), 0xFF000000u); // the old place shows the form again
+    EXPECT_EQ(form.BackBuffer()->Pixel(90, 30), 0xFF00FF00u);
+    EXPECT_EQ(stillPaints, 1);
+}

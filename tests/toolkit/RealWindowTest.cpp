@@ -1,0 +1,91 @@
+// Real windows under Xvfb: what the screen shows, with real input from the X test extension. ctest
+// runs these as RealWindowUnderXvfb (xvfb-run, Qt's xcb platform); elsewhere they skip.
+
+#include "tests/toolkit/RealWindowSupport.h"
+
+#include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Styles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+using namespace tk::testing;
+
+namespace {
+
+constexpr uint32_t FormColour = 0x3A6DCE, NormalColour = 0xC03030, HotColour = 0x30C030;
+
+// A style whose background changes colour while the pointer is over the control.
+const char* const HoverStyle = R"(
+object hover: TLayout
+  StyleName = 'hoverstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Contents
+    Fill.Color = xFFC03030
+    Stroke.Kind = None
+    object hot: TColorAnimation
+      PropertyName = 'Fill.Color'
+      StartValue = xFFC03030
+      StopValue = xFF30C030
+      Duration = 0.05
+      Trigger = 'IsMouseOver=true'
+      TriggerInverse = 'IsMouseOver=false'
+    end
+  end
+end
+)";
+
+class RealWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!UnderXvfb()) GTEST_SKIP() << "runs only under xvfb-run (ctest: RealWindowUnderXvfb)";
+        Application().Initialize();
+        Form.SetBoundsF(40, 40, 200, 120);
+        Form.Fill()->SetColor(0xFF000000 | FormColour);
+    }
+    TPoint ScreenPoint(float x, float y) const {
+        return TPoint(int(Form.Left() + x), int(Form.Top() + y));
+    }
+    TForm Form{nullptr};
+};
+
+} // namespace
+
+TEST_F(RealWindow, ShowsAndItsScreenshotHasTheFormsColour) {
+    auto* box = new TRectangle(&Form);
+    box->SetParent(&Form);
+    box->SetBounds(100, 50, 40, 30);
+    box->Fill()->SetColor(0xFFFF0000);
+    box->Stroke()->SetKind(TBrushKind::None);
+    ASSERT_TRUE(ShowAndWaitForColour(Form, 10, 10, FormColour));
+    TBitmap shot;
+    ASSERT_TRUE(Form.GrabWindow(shot));
+    ASSERT_GE(shot.Width(), 200);
+    ASSERT_GE(shot.Height(), 120);
+    EXPECT_EQ(shot.Pixel(120, 65) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.Pixel(10, 10) >> 24, 0xFFu);
+}
+
+TEST_F(RealWindow, HoveringAStyledControlRepaintsItInItsHoverColour) {
+    TStyleBook book(&Form);
+    book.LoadFromText(HoverStyle);
+    Form.SetStyleBook(&book);
+    auto* control = new TStyledControl(&Form);
+    control->SetParent(&Form);
+    control->SetStyleLookup("hoverstyle");
+    control->SetBounds(60, 40, 80, 40);
+    ASSERT_TRUE(InjectMouseMove(ScreenPoint(10, 100).X, ScreenPoint(10, 100).Y));
+    ASSERT_TRUE(ShowAndWaitForColour(Form, 100, 60, NormalColour));
+
+    const TPoint over = ScreenPoint(100, 60);
+    ASSERT_TRUE(InjectMouseMove(over.X, over.Y));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenColourAt(Form, 100, 60) == HotColour; }))
+        << std::hex << ScreenColourAt(Form, 100, 60);
+    EXPECT_TRUE(control->IsMouseOver());
+    EXPECT_EQ(ScreenColourAt(Form, 10, 10), FormColour); // the rest of the window is unchanged
+
+    const TPoint away = ScreenPoint(10, 100);
+    ASSERT_TRUE(InjectMouseMove(away.X, away.Y));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenColourAt(Form, 100, 60) == NormalColour; }));
+}
