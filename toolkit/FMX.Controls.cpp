@@ -548,7 +548,9 @@ void TControl::MouseMove(TShiftState shift, float x, float y) {
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+    if (!self.Alive()) return;
     if (button == TMouseButton::mbLeft && FPressed) {
         FPressed = false;
         StateChanged("IsPressed");

@@ -145,13 +145,13 @@ class TFormWindow final : public QRasterWindow {
     bool event(QEvent* e) override {
         if (e->type() == QEvent::Leave) {
             CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
-            if (!FForm.InputBlocked()) Guard([&] { FForm.MouseLeave(); });
+            if (!FForm.IgnoresMouse()) Guard([&] { FForm.MouseLeave(); });
         }
         return QRasterWindow::event(e);
     }
 
     void wheelEvent(QWheelEvent* e) override {
-        if (FForm.InputBlocked()) return;
+        if (FForm.IgnoresMouse()) return;
         bool handled = false;
         Guard([&] { FForm.MouseWheel(ShiftFromModifiers(e->modifiers()), e->angleDelta().y(), handled); });
     }
@@ -166,7 +166,6 @@ class TFormWindow final : public QRasterWindow {
     }
 
     void Key(QKeyEvent& e, bool down) {
-        if (FForm.InputBlocked()) return;
         uint16_t key = VirtualKeyFromQt(e.key());
         const QString text = e.text();
         char32_t keyChar = 0;
@@ -180,7 +179,8 @@ class TFormWindow final : public QRasterWindow {
         event.Key = key;
         event.KeyChar = keyChar;
         event.Shift = shift;
-        if (!CallPlatformHook(event)) return;
+        // The hook sees the events of windows that a modal one blocks too.
+        if (!CallPlatformHook(event) || FForm.InputBlocked()) return;
         if (key == 0 && keyChar == 0) return;
         Guard([&] {
             if (down)
@@ -191,7 +191,6 @@ class TFormWindow final : public QRasterWindow {
     }
 
     void Mouse(QMouseEvent& e, TPlatformEvent::TKind kind, TShiftState extra) {
-        if (FForm.InputBlocked()) return;
         const TPointF p(float(e.position().x()), float(e.position().y()));
         const TShiftState shift = ShiftFromMouse(e) | extra;
         const TMouseButton button = ButtonOf(e.button());
@@ -199,7 +198,7 @@ class TFormWindow final : public QRasterWindow {
         event.Shift = shift;
         event.Button = button;
         event.Point = p;
-        if (!CallPlatformHook(event)) return;
+        if (!CallPlatformHook(event) || FForm.IgnoresMouse()) return;
         Guard([&] {
             if (kind == TPlatformEvent::MouseDown)
                 FForm.MouseDown(button, shift, p.X, p.Y);

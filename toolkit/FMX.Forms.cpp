@@ -31,8 +31,10 @@ std::vector<TCommonCustomForm*>& ModalStack() {
     return stack;
 }
 
-// Identifies the form's deferred free among the queued calls.
-const char ReleaseCode = 0;
+TModalShowHook& ModalShowHookRef() {
+    static TModalShowHook hook;
+    return hook;
+}
 
 TPointF LocalPoint(const TControl* c, float x, float y) {
     return c->AbsoluteToLocal({x, y});
@@ -118,7 +120,6 @@ TCommonCustomForm::TCommonCustomForm(TFmxObject* owner)
 TCommonCustomForm::~TCommonCustomForm() {
     SetDestroying();
     if (OnDestroy) OnDestroy(this);
-    vx::TThread::RemoveQueuedEvents(vx::TThreadMethod(std::function<void()>(), this, &ReleaseCode));
     DeleteChildren(); // the controls still reach this form while they go
     FWindow.reset();
     std::erase(FormList(), this);
@@ -381,8 +382,10 @@ void TCommonCustomForm::UpdateHover(TControl* now) {
     if (now == FHovered) return;
     TControl* previous = FHovered;
     FHovered = now;
+    // A leave handler may free the control the pointer now is over (ControlRemoved clears FHovered).
+    TObjectGuard nowAlive(now);
     if (previous) previous->DoMouseLeave();
-    if (now) now->DoMouseEnter();
+    if (now && nowAlive.Alive() && FHovered == now) now->DoMouseEnter();
 }
 
 // ---------------------------------------------------------------- input
@@ -391,46 +394,70 @@ bool TCommonCustomForm::InputBlocked() const {
     return !ModalStack().empty() && ModalStack().back() != this;
 }
 
+bool TCommonCustomForm::IgnoresMouse() const {
+    return FIgnoresMouseEvents || InputBlocked();
+}
+
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
     if (OnMouseMove) OnMouseMove(this, shift, x, y);
+    if (!self.Alive()) return;
     if (FCaptured) {
-        const TPointF p = LocalPoint(FCaptured, x, y);
-        FCaptured->MouseMove(shift, p.X, p.Y);
+        // Hover follows the pointer over the captured control only, as a pressed button shows.
+        TControl* captured = FCaptured;
+        TObjectGuard capturedAlive(captured);
+        UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr);
+        if (!self.Alive() || !capturedAlive.Alive()) return;
+        const TPointF p = LocalPoint(captured, x, y);
+        captured->MouseMove(shift, p.X, p.Y);
         return;
     }
     TControl* target = ObjectAtPoint({x, y});
+    TObjectGuard targetAlive(target);
     UpdateHover(target);
-    if (target) {
+    if (target && self.Alive() && targetAlive.Alive()) {
         const TPointF p = LocalPoint(target, x, y);
         target->MouseMove(shift, p.X, p.Y);
     }
 }
 
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
+    FDoubleClickDown = (shift & ssDouble) != 0;
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (!self.Alive()) return;
     TControl* target = ObjectAtPoint({x, y});
+    TObjectGuard targetAlive(target);
     UpdateHover(target);
-    if (!target) return;
+    if (!target || !self.Alive() || !targetAlive.Alive()) return;
     if (target->CanFocus()) target->SetFocus();
+    if (!self.Alive() || !targetAlive.Alive()) return;
     target->Capture();
     const TPointF p = LocalPoint(target, x, y);
     target->MouseDown(button, shift, p.X, p.Y);
 }
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
+    // The second press of a double click makes its click a double click.
+    const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
+    FDoubleClickDown = false;
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
-    TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y});
-    if (target) {
+    if (!self.Alive()) return;
+    if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
+        TObjectGuard targetAlive(target);
         const TPointF p = LocalPoint(target, x, y);
         const bool inside = target->PointInObject(p.X, p.Y);
         target->MouseUp(button, shift, p.X, p.Y);
-        // The handler may have freed the target; ControlRemoved then dropped the capture.
-        if (FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target)) {
+        if (!self.Alive()) return;
+        const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
+        if (targetAlive.Alive() && stillTarget) {
             FCaptured = nullptr;
-            if (inside) target->MouseClick(button, shift, p.X, p.Y);
+            if (inside) target->MouseClick(button, clickShift, p.X, p.Y);
+            if (!self.Alive()) return;
         }
     }
     FCaptured = nullptr;
@@ -447,16 +474,22 @@ void TCommonCustomForm::MouseLeave() {
 }
 
 void TCommonCustomForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    TObjectGuard self(this);
     if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
-    if (key == 0 && keyChar == 0) return;
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
     if (FFocused) FFocused->KeyDown(key, keyChar, shift);
-    if (key == 0 && keyChar == 0) return;
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
     // The dialog-key pass: default and cancel buttons and shortcuts anywhere in the form.
-    if (key != 0)
-        for (TControl* c : Controls()) {
-            if (key == 0) break;
-            if (c->IsVisibleAndEnabled()) c->DialogKey(key, shift);
+    if (key != 0) {
+        const std::vector<TControl*> controls = Controls();
+        std::vector<std::unique_ptr<TObjectGuard>> alive;
+        for (TControl* c : controls)
+            alive.push_back(std::make_unique<TObjectGuard>(c));
+        for (size_t i = 0; i < controls.size() && key != 0; ++i) {
+            if (alive[i]->Alive() && controls[i]->IsVisibleAndEnabled()) controls[i]->DialogKey(key, shift);
+            if (!self.Alive()) return;
         }
+    }
     if (key == vk::Tab && !(shift & (ssCtrl | ssAlt))) {
         SelectNext(!(shift & ssShift));
         key = 0;
@@ -587,40 +620,72 @@ void TCommonCustomForm::WindowCloseRequested() {
 }
 
 void TCommonCustomForm::Release() {
-    if (FReleased) return;
-    FReleased = true;
+    if (ReleasePending() || IsDestroying()) return;
     Hide();
-    vx::TThread::ForceQueue(nullptr, vx::TThreadMethod([this] { delete this; }, this, &ReleaseCode));
+    TFmxObject::Release();
 }
 
-void TCommonCustomForm::CloseModal() {
+TCloseAction TCommonCustomForm::CloseModal() {
     TCloseAction action = TCloseAction::caHide;
     if (!CloseQuery())
         action = TCloseAction::caNone;
     else
         DoClose(action);
     if (action == TCloseAction::caNone) FModalResult = mrNone;
+    return action;
 }
 
+void SetModalShowHook(TModalShowHook hook) {
+    ModalShowHookRef() = std::move(hook);
+}
+
+namespace {
+
+// Takes the form off the modal stack on every way out of its modal run, also when it was freed.
+struct TModalStackEntry {
+    TCommonCustomForm* Form;
+    explicit TModalStackEntry(TCommonCustomForm* form) : Form(form) { ModalStack().push_back(form); }
+    ~TModalStackEntry() { std::erase(ModalStack(), Form); }
+};
+
+} // namespace
+
 TModalResult TCommonCustomForm::ShowModal() {
+    TObjectGuard alive(this);
     FModalResult = mrNone;
     FFormState |= fsModal;
-    ModalStack().push_back(this);
+    TModalStackEntry entry(this);
+    struct TModalState {
+        TObjectGuard& Alive;
+        uint32_t& State;
+        ~TModalState() {
+            if (Alive.Alive()) State &= ~uint32_t(fsModal);
+        }
+    } state{alive, FFormState};
+    if (ModalShowHookRef()) ModalShowHookRef()(*this);
+    if (!alive.Alive()) return mrCancel;
+    if (FModalResult != mrNone) return FModalResult; // decided before it showed: it never shows
     Show();
     BringToFront();
-    while (!IsDestroying()) {
+    TCloseAction action = TCloseAction::caHide;
+    while (alive.Alive()) {
         Application().HandleMessage();
+        if (!alive.Alive()) break;
         if (Application().Terminated() && FModalResult == mrNone) FModalResult = mrCancel;
+        if (!FVisible && FModalResult == mrNone) FModalResult = mrCancel;
         if (FModalResult != mrNone) {
-            CloseModal();
+            action = CloseModal();
             if (FModalResult != mrNone) break;
         }
-        if (!FVisible && FModalResult == mrNone) FModalResult = mrCancel;
     }
-    std::erase(ModalStack(), this);
+    if (!alive.Alive()) return mrCancel; // freed by its owner meanwhile
     FFormState &= ~uint32_t(fsModal);
     const TModalResult result = FModalResult;
     Hide();
+    if (action == TCloseAction::caFree)
+        Release();
+    else if (ReleasePending())
+        ScheduleFreeReleased(); // released while it ran: it may go now
     return result;
 }
 

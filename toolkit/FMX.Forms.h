@@ -77,6 +77,11 @@ void SetPlatformHook(TPlatformHook hook);
 // Calls the hook once; True when none is installed.
 bool CallPlatformHook(const TPlatformEvent& event);
 
+// Runs in ShowModal before the window shows (a kit's modal callbacks pump the loop here); a modal
+// result set meanwhile ends the run without showing the window.
+using TModalShowHook = std::function<void(TCommonCustomForm& form)>;
+void SetModalShowHook(TModalShowHook hook);
+
 using TCloseEvent = std::function<void(TFmxObject*, TCloseAction&)>;
 using TCloseQueryEvent = std::function<void(TFmxObject*, bool&)>;
 
@@ -141,13 +146,15 @@ class TCommonCustomForm : public TFmxObject,
     virtual bool CloseQuery();
     // Asks CloseQuery, then DoClose; hides, frees (later) or does nothing as the action says.
     void Close();
-    // Frees the form after the current event has returned.
-    void Release();
+    // Hides the form and frees it after the current event has returned (after its modal run).
+    void Release() override;
     virtual TModalResult ShowModal();
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult r) { FModalResult = r; }
     bool IsModal() const { return (FFormState & fsModal) != 0; }
-    void CloseModal();
+    // The end of a modal run: close query and close handlers; answers the close action (caNone
+    // clears the modal result again, so the run goes on).
+    TCloseAction CloseModal();
 
     // Focus, capture, hover (IRoot)
     TControl* GetFocused() const override { return FFocused; }
@@ -203,6 +210,12 @@ class TCommonCustomForm : public TFmxObject,
     virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
     // True while another form runs modal: this form then ignores mouse and keyboard.
     bool InputBlocked() const;
+    // Set by whoever disables the window (the modal loop of a kit): the native window then drops
+    // its mouse and wheel events, after the platform hook saw them.
+    bool IgnoresMouseEvents() const { return FIgnoresMouseEvents; }
+    void SetIgnoresMouseEvents(bool v) { FIgnoresMouseEvents = v; }
+    // Either of the two: mouse input of the native window is dropped.
+    bool IgnoresMouse() const;
 
     // Notifications for subclasses
     virtual void DoShow();
@@ -225,6 +238,7 @@ class TCommonCustomForm : public TFmxObject,
     void DoAddObject(TFmxObject* child) override;
     void DoRemoveObject(TFmxObject* child) override;
     void Loaded() override;
+    bool BusyForRelease() const override { return IsModal(); }
     // Called by the native window.
     friend class TFormWindow;
     void WindowResized(float width, float height);
@@ -263,8 +277,9 @@ class TCommonCustomForm : public TFmxObject,
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;
     bool FFullRepaint = true;
+    bool FIgnoresMouseEvents = false;
+    bool FDoubleClickDown = false; // the last press was the second of a double click
     TRectF FDirtyRect; // united over the frame
-    bool FReleased = false;
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
     TEventHandlers FEventHandlers;

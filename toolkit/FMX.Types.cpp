@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Types.h"
 
+#include "foundation/VX.Thread.h"
 #include "runtime/Utf.h"
 
 #include <algorithm>
@@ -352,12 +353,70 @@ const TMetaClass& TFmxObject::StaticClass() {
     return meta;
 }
 
+namespace {
+
+std::vector<TFmxObject*>& ReleasedObjects() {
+    static std::vector<TFmxObject*> released;
+    return released;
+}
+
+// Identifies the queued call that frees released objects.
+const char FreeReleasedCode = 0;
+
+} // namespace
+
+void TFmxObject::Release() {
+    if (FReleasePending || IsDestroying()) return;
+    FReleasePending = true;
+    ReleasedObjects().push_back(this);
+    // The queued call wakes the event loop, which then frees the object.
+    ScheduleFreeReleased();
+}
+
+void TFmxObject::ScheduleFreeReleased() {
+    if (ReleasedObjects().empty()) return;
+    // One queued call at a time; it wakes the event loop, which then frees the objects.
+    vx::TThread::RemoveQueuedEvents(vx::TThreadMethod(std::function<void()>(), nullptr, &FreeReleasedCode));
+    vx::TThread::ForceQueue(nullptr,
+                            vx::TThreadMethod([] { FreeReleasedObjects(); }, nullptr, &FreeReleasedCode));
+}
+
+void TFmxObject::FreeReleasedObjects() {
+    auto& released = ReleasedObjects();
+    // Freeing one may free others (owned ones): their destructors leave the list, so start over.
+    for (bool freed = true; freed;) {
+        freed = false;
+        for (size_t i = 0; i < released.size(); ++i) {
+            TFmxObject* object = released[i];
+            if (object->BusyForRelease()) continue;
+            released.erase(released.begin() + std::ptrdiff_t(i));
+            object->FReleasePending = false;
+            delete object;
+            freed = true;
+            break;
+        }
+    }
+}
+
+TObjectGuard::TObjectGuard(TFmxObject* object) : FObject(object) {
+    if (FObject) FObject->AddFreeNotify(this);
+}
+
+TObjectGuard::~TObjectGuard() {
+    if (FObject) FObject->RemoveFreeNotify(this);
+}
+
+void TObjectGuard::FreeNotification(TFmxObject*) {
+    FObject = nullptr;
+}
+
 TFmxObject::TFmxObject(TFmxObject* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
 TFmxObject::~TFmxObject() {
     FState |= csDestroying;
+    if (FReleasePending) std::erase(ReleasedObjects(), this);
     // Subscribers may unregister others while being told, so take them one at a time.
     while (!FFreeNotifies.empty()) {
         IFreeNotification* subscriber = FFreeNotifies.back();

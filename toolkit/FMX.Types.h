@@ -399,7 +399,18 @@ class TFmxObject : public TPersistent {
     void AddFreeNotify(IFreeNotification* subscriber);
     void RemoveFreeNotify(IFreeNotification* subscriber);
 
+    // Frees the object once the current event has returned (from the event loop); safe to call
+    // from the object's own event handlers, and more than once. Deleting the object first cancels it.
+    virtual void Release();
+    bool ReleasePending() const { return FReleasePending; }
+    // Frees the released objects that are not busy; the event loop calls it, tests may too.
+    static void FreeReleasedObjects();
+    // Asks the event loop to free the released objects (again, once a busy one is free to go).
+    static void ScheduleFreeReleased();
+
   protected:
+    // True while the object may not be freed by a pending release yet (a form running modal).
+    virtual bool BusyForRelease() const { return false; }
     virtual void Loaded() {}
     virtual void Notification(TFmxObject* component, TOperation operation);
     // Called whenever a non-empty style name is set; the default registers in the style-resource pool.
@@ -426,10 +437,26 @@ class TFmxObject : public TPersistent {
     std::string FTagString;
     TFmxObject* FTagObject = nullptr;
     bool FStored = true;
+    bool FReleasePending = false;
     uint32_t FState = 0;
     std::vector<IFreeNotification*> FFreeNotifies;
     std::vector<TFmxObject*> FWatchers; // objects told when this one goes
     std::vector<TFmxObject*> FWatching; // objects this one asked to be told about
+};
+
+// Watches an object across a call that may free it (an event handler): Alive turns false when the
+// object is destroyed meanwhile.
+class TObjectGuard final : private IFreeNotification {
+  public:
+    explicit TObjectGuard(TFmxObject* object);
+    ~TObjectGuard() override;
+    TObjectGuard(const TObjectGuard&) = delete;
+    TObjectGuard& operator=(const TObjectGuard&) = delete;
+    bool Alive() const { return FObject != nullptr; }
+
+  private:
+    void FreeNotification(TFmxObject* object) override;
+    TFmxObject* FObject;
 };
 
 // The global style-resource pool: named style objects found without cloning.
