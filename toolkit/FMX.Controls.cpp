@@ -156,7 +156,14 @@ const TMetaClass& TControl::StaticClass() {
         m.AddFloat<TControl>("Opacity", &TControl::Opacity, &TControl::SetOpacity);
         m.AddBool<TControl>("Visible", &TControl::Visible, &TControl::SetVisible);
         m.AddBool<TControl>("Enabled", &TControl::Enabled, &TControl::SetEnabled);
-        m.AddBool<TControl>("HitTest", &TControl::HitTest, &TControl::SetHitTest);
+        // The copy keeps whether the value was set, so a style copy knows its interactive parts.
+        m.AddBool<TControl>("HitTest", &TControl::HitTest, &TControl::SetHitTest).Copy =
+            [](const TPersistent& source, TPersistent& dest) {
+                const auto& from = static_cast<const TControl&>(source);
+                auto& to = static_cast<TControl&>(dest);
+                to.FHitTest = from.FHitTest;
+                to.FHitTestSet = from.FHitTestSet;
+            };
         m.AddBool<TControl>("ClipChildren", &TControl::ClipChildren, &TControl::SetClipChildren);
         m.AddBool<TControl>("CanFocus", &TControl::CanFocus, &TControl::SetCanFocus);
         m.AddBool<TControl>("TabStop", &TControl::TabStop, &TControl::SetTabStop);
@@ -443,21 +450,28 @@ void TControl::ReleaseCapture() {
     if (root && root->GetCaptured() == this) root->SetCaptured(nullptr);
 }
 
-void TControl::CollectTabList(std::vector<TControl*>& out) const {
-    std::vector<TControl*> children = Controls();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
-    for (TControl* c : children) {
-        if (!c->FVisible || !c->FAbsoluteEnabled) continue;
-        if (c->FCanFocus && c->FTabStop) out.push_back(c);
-        c->CollectTabList(out);
+namespace {
+
+void AppendTabList(std::vector<TControl*> controls, std::vector<TControl*>& out) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TControl* c : controls) {
+        if (!c->Visible() || !c->AbsoluteEnabled()) continue;
+        if (c->CanFocus() && c->TabStop()) out.push_back(c);
+        AppendTabList(c->Controls(), out);
     }
 }
 
-std::vector<TControl*> TControl::TabList() const {
+} // namespace
+
+std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls) {
     std::vector<TControl*> out;
-    CollectTabList(out);
+    AppendTabList(controls, out);
     return out;
+}
+
+std::vector<TControl*> TControl::TabList() const {
+    return TabListOf(Controls());
 }
 
 TControl* TControl::ObjectAtPoint(const TPointF& absolute) {
@@ -689,9 +703,11 @@ TFmxObject* TStyledControl::GetStyleObject() {
 
 namespace {
 
+// Style parts paint for their control and leave the mouse to it, except those a style marks
+// "HitTest = True" (a scroll bar or button inside the style).
 void LockStyleTree(TFmxObject* object) {
     object->SetStored(false);
-    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(true);
+    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
     for (TFmxObject* child : object->Children())
         LockStyleTree(child);
 }

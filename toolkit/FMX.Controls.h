@@ -79,6 +79,9 @@ using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
 void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
                    TSizeF& lastClient);
 
+// The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
+std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
+
 class TControl : public TFmxObject {
     TK_CLASS(TControl)
   public:
@@ -129,7 +132,12 @@ class TControl : public TFmxObject {
     bool AbsoluteEnabled() const { return FAbsoluteEnabled; }
     void RecalcEnabled();
     bool HitTest() const { return FHitTest; }
-    void SetHitTest(bool v) { FHitTest = v; }
+    void SetHitTest(bool v) {
+        FHitTest = v;
+        FHitTestSet = true;
+    }
+    // True once HitTest was set (by code or a layout) rather than left at its default.
+    bool HitTestSet() const { return FHitTestSet; }
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool v);
     bool CanFocus() const { return FCanFocus; }
@@ -233,7 +241,6 @@ class TControl : public TFmxObject {
     void GeometryChanged();
     void SizeChanged();
     void InvalidateMatrix();
-    void CollectTabList(std::vector<TControl*>& out) const;
 
     std::unique_ptr<TPosition> FPosition;
     std::unique_ptr<TControlSize> FSize;
@@ -243,7 +250,7 @@ class TControl : public TFmxObject {
     float FOpacity = 1;
     bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;
     bool FClipChildren = false, FCanFocus = false, FTabStop = true;
-    bool FIsMouseOver = false, FPressed = false, FLocked = false;
+    bool FIsMouseOver = false, FPressed = false, FLocked = false, FHitTestSet = false;
     int FTabOrder = 0;
     int FUpdating = 0;
     bool FDisableAlign = false, FNeedAlign = false;

@@ -360,13 +360,7 @@ void TCommonCustomForm::ControlRemoved(TControl* control) {
 }
 
 void TCommonCustomForm::SelectNext(bool forward) {
-    std::vector<TControl*> list;
-    for (TControl* c : Controls()) {
-        if (!c->Visible() || !c->AbsoluteEnabled()) continue;
-        if (c->CanFocus() && c->TabStop()) list.push_back(c);
-        for (TControl* d : c->TabList())
-            list.push_back(d);
-    }
+    const std::vector<TControl*> list = TabListOf(Controls());
     if (list.empty()) return;
     auto it = std::find(list.begin(), list.end(), FFocused);
     size_t index;

@@ -624,8 +624,10 @@ void TFmxObject::Notification(TFmxObject*, TOperation) {}
 
 namespace {
 
-std::map<std::string, TFmxObject*>& Pool() {
-    static std::map<std::string, TFmxObject*> pool;
+// Per name, every registered object in registration order: the last one is found, and removing it
+// brings back the one registered before (another book's).
+std::map<std::string, std::vector<TFmxObject*>>& Pool() {
+    static std::map<std::string, std::vector<TFmxObject*>> pool;
     return pool;
 }
 
@@ -644,18 +646,24 @@ bool BelongsInPool(const TFmxObject* object) {
 
 void TStyleResourcePool::Add(TFmxObject* object) {
     if (!object || object->StyleName().empty() || !BelongsInPool(object)) return;
-    Pool()[vx::AsciiLower(object->StyleName())] = object;
+    std::vector<TFmxObject*>& entries = Pool()[vx::AsciiLower(object->StyleName())];
+    std::erase(entries, object);
+    entries.push_back(object);
 }
 
+// Objects register under their current style name (SetStyleName removes before renaming).
 void TStyleResourcePool::Remove(TFmxObject* object) {
+    if (!object || object->StyleName().empty()) return;
     auto& pool = Pool();
-    for (auto it = pool.begin(); it != pool.end();)
-        it = it->second == object ? pool.erase(it) : std::next(it);
+    const auto it = pool.find(vx::AsciiLower(object->StyleName()));
+    if (it == pool.end()) return;
+    std::erase(it->second, object);
+    if (it->second.empty()) pool.erase(it);
 }
 
 TFmxObject* TStyleResourcePool::Find(const std::string& styleName) {
     const auto it = Pool().find(vx::AsciiLower(styleName));
-    return it == Pool().end() ? nullptr : it->second;
+    return it == Pool().end() ? nullptr : it->second.back();
 }
 
 void TStyleResourcePool::Clear() {

@@ -180,3 +180,38 @@ TEST(Timer, FiresFromTheInjectedClock) {
     }
     SetClock(nullptr);
 }
+
+namespace {
+class THookMessage : public TMessageBase {
+  public:
+    bool Handled = false;
+};
+} // namespace
+
+TEST(MessageManager, AListenerMarksTheMessageHandledForTheSender) {
+    TMessageManager manager;
+    manager.SubscribeToMessage<THookMessage>([](const void*, THookMessage& m) { m.Handled = true; });
+    THookMessage message;
+    manager.SendMessage(nullptr, &message, false);
+    EXPECT_TRUE(message.Handled);
+}
+
+TEST(MessageManager, ManySubscriptionsReleaseInAnyOrderAndTheRestStillHear) {
+    TMessageManager manager;
+    std::vector<int> ids;
+    int heard = 0;
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back(manager.SubscribeToMessage<TPingMessage>([&](const void*, TPingMessage&) { ++heard; }));
+    const int other = manager.SubscribeToMessage<TOtherMessage>([](const void*, TOtherMessage&) {});
+    manager.Unsubscribe<TPingMessage>(other); // an id of another class is left alone
+    EXPECT_EQ(manager.ListenerCount(typeid(TOtherMessage)), 1);
+    for (size_t i = 0; i < ids.size(); i += 2)
+        manager.Unsubscribe<TPingMessage>(ids[i]);
+    manager.Unsubscribe<TPingMessage>(ids[0]); // twice is once
+    EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 500);
+    manager.SendMessage(nullptr, new TPingMessage);
+    EXPECT_EQ(heard, 500);
+    for (size_t i = 1; i < ids.size(); i += 2)
+        manager.Unsubscribe<TPingMessage>(ids[i]);
+    EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 0);
+}

@@ -179,3 +179,26 @@ TEST(Render, AChangeRepaintsOnlyItsDirtyAreaAndAMoveClearsTheOldPlace) {
     EXPECT_EQ(form.BackBuffer()->Pixel(90, 30), 0xFF00FF00u);
     EXPECT_EQ(stillPaints, 1);
 }
+
+TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({60, 40});
+    form.Fill()->SetColor(0xFFFFFFFF);
+    auto* tab = new TRectangle(&form);
+    tab->SetParent(&form);
+    tab->SetBounds(0, 0, 60, 40);
+    tab->SetXRadius(12);
+    tab->SetYRadius(12);
+    tab->Fill()->SetKind(TBrushKind::None);
+    tab->Stroke()->SetColor(0xFF000000);
+    tab->Stroke()->SetThickness(4);
+    tab->SetSides(sdBottom | sdLeft);
+    TBitmap bitmap;
+    form.PaintTo(bitmap);
+    EXPECT_EQ(bitmap.Pixel(1, 38), 0xFFFFFFFFu); // the rounded corner leaves its square tip empty
+    EXPECT_TRUE(Near(bitmap.Pixel(30, 39), 0xFF000000, 60)); // the bottom side
+    EXPECT_TRUE(Near(bitmap.Pixel(0, 20), 0xFF000000, 60));  // the left side
+    EXPECT_EQ(bitmap.Pixel(30, 1), 0xFFFFFFFFu);             // no top side
+    EXPECT_EQ(bitmap.Pixel(59, 20), 0xFFFFFFFFu);            // no right side
+}
