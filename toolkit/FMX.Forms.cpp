@@ -67,6 +67,8 @@ const TMetaClass& TCommonCustomForm::StaticClass() {
         m.AddEnum<TCommonCustomForm, TFormPosition>(
             "Position", &TCommonCustomForm::Position, &TCommonCustomForm::SetPosition,
             {"Designed", "Default", "ScreenCenter", "DesktopCenter", "MainFormCenter", "OwnerFormCenter"});
+        m.AddReference<TCommonCustomForm, TStyleBook>("StyleBook", &TCommonCustomForm::StyleBook,
+                                                      &TCommonCustomForm::SetStyleBook);
         m.AddEnum<TCommonCustomForm, TFmxFormBorderStyle>(
             "BorderStyle", &TCommonCustomForm::BorderStyle, &TCommonCustomForm::SetBorderStyle,
             {"None", "Single", "Sizeable", "ToolWindow", "SizeToolWin"});

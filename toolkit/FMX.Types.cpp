@@ -128,6 +128,7 @@ TValue TPropertyInfo::Parse(const std::string& text) const {
     case TPropKind::Object:
     case TPropKind::Collection:
     case TPropKind::Event:
+    case TPropKind::Reference: // resolved by the layout reader
         break;
     }
     return fail();

@@ -33,8 +33,9 @@ VX_DECLARE_EXCEPTION(EComponentError, Exception)
 // ---------------------------------------------------------------- published properties
 
 // Binary properties hold bytes (written "{89504E47...}"); collections hold items of one class
-// (written "< item ... end >"); events bind a named handler of the layout's form or frame.
-enum class TPropKind { Bool, Int, Float, String, Color, Enum, Set, Object, Binary, Collection, Event };
+// (written "< item ... end >"); events bind a named handler of the layout's form or frame;
+// references name another component of the layout ("StyleBook = StyleBook_Main").
+enum class TPropKind { Bool, Int, Float, String, Color, Enum, Set, Object, Binary, Collection, Event, Reference };
 
 // A property value. Colours, enumerations (ordinal) and sets (bit mask) travel as int64_t; binary
 // data as a std::string of its bytes.
@@ -181,6 +182,24 @@ class TMetaClass {
             if (!f) return false;
             static_cast<C&>(o).*member = *f;
             return true;
+        };
+        return Add(std::move(info));
+    }
+    // A non-owned reference to another component (of class T); a layout names it, the reader
+    // resolves the name among the owner's components once the whole layout is read.
+    template <class C, class T>
+    TPropertyInfo& AddReference(const std::string& name, T* (C::*get)() const, void (C::*set)(T*)) {
+        TPropertyInfo info;
+        info.Name = name;
+        info.Kind = TPropKind::Reference;
+        info.Get = [get](const TPersistent& o) {
+            return TValue(static_cast<TPersistent*>((static_cast<const C&>(o).*get)()));
+        };
+        info.Set = [set, name](TPersistent& o, const TValue& v) {
+            TPersistent* target = ValueAsObject(v);
+            T* typed = dynamic_cast<T*>(target);
+            if (target && !typed) throw EPropertyError("Invalid property value for " + name);
+            (static_cast<C&>(o).*set)(typed);
         };
         return Add(std::move(info));
     }
