@@ -182,20 +182,34 @@ void TCommonCustomForm::SetCaption(const std::string& caption) {
 
 void TCommonCustomForm::SetBorderStyle(TFmxFormBorderStyle s) {
     FBorderStyle = s;
+    SyncWindowBorder();
 }
 
+void TCommonCustomForm::SetBorderIcons(TBorderIcons icons) {
+    FBorderIcons = icons;
+    SyncWindowBorder();
+}
+
+void TCommonCustomForm::SyncWindowBorder() {
+    if (!FWindow) return;
+    SyncWindowFlags(*FWindow, *this);
+    SyncWindowGeometry(*FWindow, *this);
+}
+
+// Moves and resizes by the window manager go through SetBoundsF, which subclasses override.
 void TCommonCustomForm::WindowResized(float width, float height) {
     if (FClientSize == TSizeF(width, height)) return;
-    FClientSize = TSizeF(width, height);
-    Realign();
-    Resize();
-    if (OnResize) OnResize(this);
-    AddUpdateRect({});
+    SetBoundsF(FLeft, FTop, width, height);
 }
 
 void TCommonCustomForm::WindowMoved(float left, float top) {
-    FLeft = left;
-    FTop = top;
+    if (FLeft == left && FTop == top) return;
+    SetBoundsF(left, top, FClientSize.cx, FClientSize.cy);
+}
+
+void TCommonCustomForm::WindowScaleChanged() {
+    ScaleChanged();
+    AddUpdateRect({});
 }
 
 void TCommonCustomForm::Realign() {

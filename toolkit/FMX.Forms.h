@@ -126,7 +126,7 @@ class TCommonCustomForm : public TFmxObject,
     TFmxFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFmxFormBorderStyle s);
     TBorderIcons BorderIcons() const { return FBorderIcons; }
-    void SetBorderIcons(TBorderIcons icons) { FBorderIcons = icons; }
+    void SetBorderIcons(TBorderIcons icons);
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState s) { FWindowState = s; }
     TBrush* Fill() const { return FFill.get(); }
@@ -189,8 +189,9 @@ class TCommonCustomForm : public TFmxObject,
     // is due (see NeedsFullRepaint).
     TRectF DirtyRect() const { return FDirtyRect; }
     bool NeedsFullRepaint() const { return FNeedsRepaint && FFullRepaint; }
-    // Repaints the changed part of the back buffer (all of it when the size or scale changed).
-    void PaintWindow();
+    // The paint pass: repaints the changed part of the back buffer (all of it when the size or
+    // scale changed). The native window calls it before it shows the buffer.
+    virtual void PaintWindow();
     const TBitmap* BackBuffer() const { return FBuffer.get(); }
     bool HasNativeWindow() const { return bool(FWindow); }
     // True while the native window is mapped on a screen, so that the screen shows it.
@@ -221,8 +222,11 @@ class TCommonCustomForm : public TFmxObject,
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& action);
+    // A resize by the user through the window manager starts and, once no new size came for a
+    // moment, ends.
     virtual void StartWindowResize() {}
     virtual void EndWindowResize() {}
+    // The window's pixel ratio changed (it moved to another screen); a full repaint follows.
     virtual void ScaleChanged() {}
     virtual void CreateHandle() {}
     virtual void Resize() {}
@@ -244,6 +248,7 @@ class TCommonCustomForm : public TFmxObject,
     void WindowResized(float width, float height);
     void WindowMoved(float left, float top);
     void WindowActivated(bool active);
+    void WindowScaleChanged();
     void WindowCloseRequested();
 
   private:
@@ -253,6 +258,7 @@ class TCommonCustomForm : public TFmxObject,
     void PaintArea(TBitmap& target, const TRectF& area, bool whole);
     TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
+    void SyncWindowBorder();
     void CreateWindow();
 
     std::string FCaption;
@@ -338,6 +344,9 @@ class TApplication {
     void HandleMessage();
     // Handles everything that is pending without waiting.
     void ProcessMessages();
+    // One step of a modal loop that is not the toolkit's: idle processing, then a wait of at most
+    // 1 ms for the next event, which is handled (the platform hook sees it first).
+    void PumpOnce();
     void DoIdle();
     // Reports an exception raised by an event handler: OnException, else the message on stderr.
     void HandleException(std::exception_ptr error);

@@ -493,22 +493,36 @@ void TFmxObject::InsertObject(int index, TFmxObject* child) {
         child->SetIndex(index);
         return;
     }
-    if (child->FParent) child->FParent->RemoveObject(child);
+    TFmxObject* rootBefore = child->Root();
+    if (child->FParent) child->FParent->RemoveChild(child, false); // a move tells its root once
     index = std::clamp(index, 0, ChildrenCount());
     FChildren.insert(FChildren.begin() + index, child);
     child->FParent = this;
     child->ParentChanged();
     DoAddObject(child);
     ChildrenChanged();
+    if (TFmxObject* rootAfter = child->Root(); rootAfter != rootBefore) child->NotifyRootChanged(rootAfter);
+}
+
+void TFmxObject::NotifyRootChanged(TFmxObject* root) {
+    RootChanged(root);
+    for (TFmxObject* child : std::vector<TFmxObject*>(FChildren))
+        child->NotifyRootChanged(root);
 }
 
 void TFmxObject::RemoveObject(TFmxObject* child) {
+    RemoveChild(child, true);
+}
+
+void TFmxObject::RemoveChild(TFmxObject* child, bool tellRoot) {
     if (!child || child->FParent != this) return;
+    TFmxObject* rootBefore = tellRoot && !child->IsDestroying() ? child->Root() : nullptr;
     std::erase(FChildren, child);
     child->FParent = nullptr;
     DoRemoveObject(child);
     if (!child->IsDestroying()) child->ParentChanged();
     if (!IsDestroying()) ChildrenChanged();
+    if (rootBefore && rootBefore != child) child->NotifyRootChanged(nullptr);
 }
 
 void TFmxObject::DeleteChildren() {

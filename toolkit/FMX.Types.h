@@ -438,10 +438,15 @@ class TFmxObject : public TPersistent {
     virtual void DoRemoveObject(TFmxObject* child);
     virtual void ChildrenChanged() {}
     virtual void ParentChanged() {}
+    // Told to every object of a subtree that joins or leaves a root (a form); `root` is the new one
+    // (nullptr when it left).
+    virtual void RootChanged(TFmxObject* root) { (void)root; }
     void SetDestroying() { FState |= csDestroying; }
 
   private:
     void LoadedTree();
+    void NotifyRootChanged(TFmxObject* root);
+    void RemoveChild(TFmxObject* child, bool tellRoot);
     void DetachFromParent();
     void CloneChildrenInto(TFmxObject* copy, TFmxObject* owner) const;
 
@@ -578,7 +583,7 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 namespace vk {
 inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
                           Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
-                          Right = 39, Down = 40, Insert = 45, Delete = 46, F1 = 112;
+                          Right = 39, Down = 40, Insert = 45, Delete = 46, LWin = 91, F1 = 112;
 } // namespace vk
 
 // ---------------------------------------------------------------- time

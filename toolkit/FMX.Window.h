@@ -7,6 +7,8 @@ namespace tk {
 
 std::unique_ptr<TFormWindow, TFormWindowDeleter> MakeNativeWindow(TCommonCustomForm& form);
 void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form);
+// Border style and icons.
+void SyncWindowFlags(TFormWindow& window, const TCommonCustomForm& form);
 void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form);
 void ShowNativeWindow(TFormWindow& window);
 void HideNativeWindow(TFormWindow& window);

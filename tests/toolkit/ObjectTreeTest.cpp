@@ -1,3 +1,4 @@
+#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Types.h"
@@ -214,4 +215,39 @@ TEST(MessageManager, ManySubscriptionsReleaseInAnyOrderAndTheRestStillHear) {
     for (size_t i = 1; i < ids.size(); i += 2)
         manager.Unsubscribe<TPingMessage>(ids[i]);
     EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 0);
+}
+
+namespace {
+class TRootProbe : public TLayout {
+  public:
+    using TLayout::TLayout;
+    std::vector<TFmxObject*>* Log = nullptr;
+
+  protected:
+    void RootChanged(TFmxObject* root) override {
+        if (Log) Log->push_back(root);
+    }
+};
+} // namespace
+
+TEST(ObjectTree, EveryObjectOfASubtreeHearsWhenItJoinsOrLeavesAForm) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    std::vector<TFmxObject*> outer, inner;
+    auto* top = new TRootProbe(&form);
+    auto* nested = new TRootProbe(&form);
+    top->Log = &outer;
+    nested->Log = &inner;
+    nested->SetParent(top); // no form above yet: nothing to tell
+    EXPECT_TRUE(inner.empty());
+    top->SetParent(&form);
+    EXPECT_EQ(outer, (std::vector<TFmxObject*>{&form}));
+    EXPECT_EQ(inner, (std::vector<TFmxObject*>{&form}));
+    auto* sibling = new TLayout(&form);
+    sibling->SetParent(&form);
+    nested->SetParent(sibling); // moving inside the same form changes no root
+    EXPECT_EQ(inner.size(), 1u);
+    sibling->SetParent(nullptr);
+    EXPECT_EQ(inner, (std::vector<TFmxObject*>{&form, nullptr}));
+    EXPECT_EQ(outer.size(), 1u);
 }

@@ -39,6 +39,10 @@ inline bool InjectMouseMove(int x, int y) {
 inline bool InjectClick(int x, int y) {
     return InjectMouseMove(x, y) && std::system("xdotool click 1") == 0;
 }
+// Any xdotool command line ("key shift", "search --name X windowmove 10 10").
+inline bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " >/dev/null").c_str()) == 0;
+}
 
 // The colour (0xRRGGBB) the screen shows at a client point of the form, or -1 when the window
 // cannot be grabbed.

@@ -89,3 +89,39 @@ TEST_F(RealWindow, HoveringAStyledControlRepaintsItInItsHoverColour) {
     ASSERT_TRUE(InjectMouseMove(away.X, away.Y));
     EXPECT_TRUE(PumpUntil([&] { return ScreenColourAt(Form, 100, 60) == NormalColour; }));
 }
+
+TEST_F(RealWindow, AModifierChangeCarriesExactlyThatModifierOnPressAndRelease) {
+    ASSERT_TRUE(ShowAndWaitForColour(Form, 10, 10, FormColour));
+    Form.BringToFront();
+    const TPoint inside = ScreenPoint(20, 20);
+    ASSERT_TRUE(InjectClick(inside.X, inside.Y)); // the keyboard focus
+    std::vector<std::pair<uint16_t, TShiftState>> changes;
+    SetPlatformHook([&](const TPlatformEvent& e) {
+        if (e.Kind == TPlatformEvent::ModifierChange) changes.emplace_back(e.Key, e.Shift);
+        return true;
+    });
+    ASSERT_TRUE(Xdotool("key shift super"));
+    PumpUntil([&] { return changes.size() >= 4; }, 5);
+    SetPlatformHook(nullptr);
+    const std::vector<std::pair<uint16_t, TShiftState>> expected{
+        {vk::Shift, ssShift}, {vk::Shift, ssShift}, {vk::LWin, ssCommand}, {vk::LWin, ssCommand}};
+    EXPECT_EQ(changes, expected);
+}
+
+TEST_F(RealWindow, AMoveByTheWindowSystemGoesThroughSetBoundsF) {
+    struct TMovedForm : TForm {
+        using TForm::TForm;
+        std::vector<TPointF> Moves;
+        void SetBoundsF(float left, float top, float width, float height) override {
+            Moves.emplace_back(left, top);
+            TForm::SetBoundsF(left, top, width, height);
+        }
+    } form(nullptr);
+    form.SetCaption("vx-move-probe");
+    form.SetBoundsF(40, 40, 120, 80);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return form.WindowExposed(); }));
+    form.Moves.clear();
+    ASSERT_TRUE(Xdotool("search --sync --name vx-move-probe windowmove 170 130"));
+    EXPECT_TRUE(PumpUntil([&] { return !form.Moves.empty() && form.Left() == 170 && form.Top() == 130; }, 5));
+}
