@@ -204,6 +204,8 @@ TControl::TControl(TFmxObject* owner)
 TControl::~TControl() {
     SetDestroying();
     if (IRoot* root = RootInterface()) root->ControlRemoved(this);
+    // Leave the parent while still a control, so it repaints and realigns the place.
+    if (Parent()) Parent()->RemoveObject(this);
 }
 
 void TControl::SetBounds(float x, float y, float w, float h) {
@@ -401,7 +403,8 @@ void TControl::Realign() {
 }
 
 void TControl::DoRealign() {
-    AlignControls(Controls(), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
+    // A copy: resize handlers run while the children are placed.
+    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
 }
 
 void TControl::ParentRealign() {
@@ -422,11 +425,29 @@ void TControl::Repaint() {
     scene->AddUpdateRect(TRectF::Union(AbsoluteRect(), FPaintedRect).Inflated(PaintOverhang));
 }
 
-std::vector<TControl*> TControl::Controls() const {
-    std::vector<TControl*> out;
-    for (TFmxObject* child : Children())
-        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c);
-    return out;
+const std::vector<TControl*>& TControlList::Get(const std::vector<TFmxObject*>& children) const {
+    if (!FValid) {
+        FControls.clear();
+        for (TFmxObject* child : children)
+            if (auto* c = dynamic_cast<TControl*>(child)) FControls.push_back(c);
+        FValid = true;
+    }
+    return FControls;
+}
+
+void TControlList::Added(const std::vector<TFmxObject*>& children, TControl* control) {
+    if (FValid && !children.empty() && children.back() == control)
+        FControls.push_back(control);
+    else
+        FValid = false;
+}
+
+void TControlList::Removed(const TFmxObject* object) {
+    if (!FValid) return;
+    // Searched from the end: children usually go last first.
+    const auto it = std::find_if(FControls.rbegin(), FControls.rend(),
+                                 [object](const TControl* c) { return static_cast<const TFmxObject*>(c) == object; });
+    if (it != FControls.rend()) FControls.erase(std::next(it).base());
 }
 
 bool TControl::SetFocus() {
@@ -479,7 +500,7 @@ TControl* TControl::ObjectAtPoint(const TPointF& absolute) {
     const TPointF local = AbsoluteToLocal(absolute);
     const bool inside = PointInObject(local.X, local.Y);
     if (FClipChildren && !inside) return nullptr;
-    const std::vector<TControl*> children = Controls();
+    const std::vector<TControl*>& children = Controls();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (TControl* hit = (*it)->ObjectAtPoint(absolute)) return hit;
     return FHitTest && inside && !FLocked ? this : nullptr;
@@ -501,6 +522,17 @@ bool TControl::MissesClip(const TMatrix& absolute, const TRectF& clip) const {
     return !absolute.TransformRect(LocalRect()).Inflated(PaintOverhang).IntersectsWith(clip);
 }
 
+// A cheap rejection before the child's matrix is made, exact for an unrotated child of a parent
+// that neither rotates nor scales (the rows of a long list): keeps a pass over many clipped
+// children at a few comparisons each.
+bool TControl::ChildOutsideClip(const TControl& child, const TMatrix& parent, const TRectF& clip) {
+    if (!child.FVisible) return true;
+    if (child.FRotationAngle != 0 || parent.m11 != 1 || parent.m22 != 1 || parent.m12 != 0 || parent.m21 != 0)
+        return false;
+    const float x = parent.m31 + child.FPosition->X(), y = parent.m32 + child.FPosition->Y();
+    return !TRectF(x, y, x + child.Width(), y + child.Height()).Inflated(PaintOverhang).IntersectsWith(clip);
+}
+
 void TControl::PrepareTree(const TRectF& clip) {
     PrepareTree(AbsoluteMatrix(), clip);
 }
@@ -509,7 +541,7 @@ void TControl::PrepareTree(const TMatrix& absolute, const TRectF& clip) {
     if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
     PrepareForPaint();
     for (TControl* c : Controls())
-        c->PrepareTree(c->LocalMatrix() * absolute, clip);
+        if (!ChildOutsideClip(*c, absolute, clip)) c->PrepareTree(c->LocalMatrix() * absolute, clip);
 }
 
 void TControl::PaintTree(TCanvas& canvas) {
@@ -546,7 +578,8 @@ void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF&
 
 void TControl::PaintChildren(TCanvas& canvas) {
     for (TControl* c : Controls())
-        c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix, FPaintingClip);
+        if (!ChildOutsideClip(*c, FPaintingMatrix, FPaintingClip))
+            c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix, FPaintingClip);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
@@ -628,7 +661,7 @@ void TControl::KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift) {
 }
 
 void TControl::DialogKey(uint16_t& key, TShiftState shift) {
-    for (TControl* c : Controls()) {
+    for (TControl* c : std::vector<TControl*>(Controls())) {
         if (key == 0) return;
         if (c->IsVisibleAndEnabled()) c->DialogKey(key, shift);
     }
@@ -636,6 +669,7 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 
 void TControl::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
+        FControls.Added(Children(), c);
         c->FTabOrder = int(Controls().size()) - 1;
         c->RecalcEnabled();
         if (c->FAlign != TAlignLayout::None) Realign();
@@ -644,6 +678,7 @@ void TControl::DoAddObject(TFmxObject* child) {
 }
 
 void TControl::DoRemoveObject(TFmxObject* child) {
+    FControls.Removed(child);
     if (auto* c = dynamic_cast<TControl*>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
@@ -749,6 +784,8 @@ void TStyledControl::FreeStyle() {
 }
 
 TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) const {
+    // The style applies on first need: the first paint or the first request for a part.
+    if (FNeedStyleLookup && !FApplyingStyle) const_cast<TStyledControl*>(this)->ApplyStyleLookup();
     if (!FResourceLink) return nullptr;
     if (vx::AsciiLower(FResourceLink->StyleName()) == vx::AsciiLower(styleName)) return FResourceLink;
     return FResourceLink->FindStyleResource(styleName);

@@ -79,6 +79,21 @@ using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
 void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
                    TSizeF& lastClient);
 
+// The children of an object that are controls, in child order, kept up to date as children come
+// and go: appending or removing the last child is O(1), other changes rebuild on the next read.
+class TControlList {
+  public:
+    const std::vector<TControl*>& Get(const std::vector<TFmxObject*>& children) const;
+    void Added(const std::vector<TFmxObject*>& children, TControl* control);
+    // By address: a control being destroyed may already be a plain TFmxObject.
+    void Removed(const TFmxObject* object);
+    void Invalidate() { FValid = false; }
+
+  private:
+    mutable std::vector<TControl*> FControls;
+    mutable bool FValid = true;
+};
+
 // The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
 std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
 
@@ -160,7 +175,8 @@ class TControl : public TFmxObject {
     bool IsUpdating() const { return FUpdating > 0; }
     void Realign();
     void Repaint();
-    std::vector<TControl*> Controls() const; // direct children that are controls
+    // The direct children that are controls; changes as children are added or removed.
+    const std::vector<TControl*>& Controls() const { return FControls.Get(Children()); }
 
     // Focus and capture
     bool SetFocus();
@@ -225,6 +241,7 @@ class TControl : public TFmxObject {
     virtual void StateChanged(const std::string& property);
     void DoAddObject(TFmxObject* child) override;
     void DoRemoveObject(TFmxObject* child) override;
+    void ChildOrderChanged() override { FControls.Invalidate(); }
     // Overrides call this: it keeps the cached parent control.
     void ParentChanged() override;
     void Loaded() override;
@@ -238,6 +255,7 @@ class TControl : public TFmxObject {
     void PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF& clip);
     void PrepareTree(const TMatrix& absolute, const TRectF& clip);
     bool MissesClip(const TMatrix& absolute, const TRectF& clip) const;
+    static bool ChildOutsideClip(const TControl& child, const TMatrix& parent, const TRectF& clip);
     void GeometryChanged();
     void SizeChanged();
     void InvalidateMatrix();
@@ -260,6 +278,7 @@ class TControl : public TFmxObject {
     TRectF FPaintingClip;               // the scene area being painted
     TRectF FPaintedRect;                // where the last paint put this control (scene coordinates)
     TControl* FParentControl = nullptr; // the parent when it is a control (kept by ParentChanged)
+    TControlList FControls;
 };
 
 // A control whose look is a copy of a style object, found by StyleLookup (or its default style

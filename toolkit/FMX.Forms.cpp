@@ -215,18 +215,13 @@ void TCommonCustomForm::WindowScaleChanged() {
 void TCommonCustomForm::Realign() {
     if (IsLoading() || IsDestroying()) return;
     const TRectF all(0, 0, FClientSize.cx, FClientSize.cy);
-    AlignControls(Controls(), FPadding->PaddingRect(all), all, FLastClientSize);
+    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(all), all, FLastClientSize);
 }
 
-std::vector<TControl*> TCommonCustomForm::Controls() const {
-    std::vector<TControl*> out;
-    for (TFmxObject* child : Children())
-        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c);
-    return out;
-}
 
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
+        FControls.Added(Children(), c);
         c->SetTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->Align() != TAlignLayout::None) Realign();
@@ -235,6 +230,7 @@ void TCommonCustomForm::DoAddObject(TFmxObject* child) {
 }
 
 void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
+    FControls.Removed(child);
     if (auto* c = dynamic_cast<TControl*>(child)) {
         ControlRemoved(c);
         if (!IsDestroying()) Realign();

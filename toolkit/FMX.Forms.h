@@ -179,7 +179,7 @@ class TCommonCustomForm : public TFmxObject,
     TPointF ScreenToLocal(const TPointF& p) const override { return p - TPointF(FLeft, FTop); }
     float WindowScale() const;
     void Realign() override;
-    std::vector<TControl*> Controls() const;
+    const std::vector<TControl*>& Controls() const { return FControls.Get(Children()); }
     TControl* ObjectAtPoint(const TPointF& client) const;
     // Paints the whole form (background and controls) at the given scale into a bitmap of the
     // client size times the scale.
@@ -243,6 +243,7 @@ class TCommonCustomForm : public TFmxObject,
     void DoRemoveObject(TFmxObject* child) override;
     void Loaded() override;
     bool BusyForRelease() const override { return IsModal(); }
+    void ChildOrderChanged() override { FControls.Invalidate(); }
     // Called by the native window.
     friend class TFormWindow;
     void WindowResized(float width, float height);
@@ -289,6 +290,7 @@ class TCommonCustomForm : public TFmxObject,
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
     TEventHandlers FEventHandlers;
+    TControlList FControls;
 };
 
 class TCustomForm : public TCommonCustomForm {

@@ -454,8 +454,20 @@ void TFmxObject::InsertComponent(TFmxObject* component) {
     FComponents.push_back(component);
 }
 
+namespace {
+
+// Erases one occurrence, searched from the end (objects usually go in reverse order of coming).
+bool EraseFromBack(std::vector<TFmxObject*>& list, TFmxObject* object) {
+    const auto it = std::find(list.rbegin(), list.rend(), object);
+    if (it == list.rend()) return false;
+    list.erase(std::next(it).base());
+    return true;
+}
+
+} // namespace
+
 void TFmxObject::RemoveComponent(TFmxObject* component) {
-    if (std::erase(FComponents, component) == 0) return;
+    if (!EraseFromBack(FComponents, component)) return;
     component->FOwner = nullptr;
     if (!IsDestroying()) Notification(component, TOperation::Remove);
 }
@@ -480,6 +492,7 @@ void TFmxObject::SetIndex(int index) {
     std::erase(siblings, this);
     index = std::clamp(index, 0, int(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
+    FParent->ChildOrderChanged();
     FParent->ChildrenChanged();
 }
 
@@ -517,7 +530,7 @@ void TFmxObject::RemoveObject(TFmxObject* child) {
 void TFmxObject::RemoveChild(TFmxObject* child, bool tellRoot) {
     if (!child || child->FParent != this) return;
     TFmxObject* rootBefore = tellRoot && !child->IsDestroying() ? child->Root() : nullptr;
-    std::erase(FChildren, child);
+    EraseFromBack(FChildren, child);
     child->FParent = nullptr;
     DoRemoveObject(child);
     if (!child->IsDestroying()) child->ParentChanged();

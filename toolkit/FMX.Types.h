@@ -437,6 +437,8 @@ class TFmxObject : public TPersistent {
     virtual void DoAddObject(TFmxObject* child);
     virtual void DoRemoveObject(TFmxObject* child);
     virtual void ChildrenChanged() {}
+    // The children kept their set but not their order (SetIndex).
+    virtual void ChildOrderChanged() {}
     virtual void ParentChanged() {}
     // Told to every object of a subtree that joins or leaves a root (a form); `root` is the new one
     // (nullptr when it left).

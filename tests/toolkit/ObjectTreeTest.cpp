@@ -251,3 +251,30 @@ TEST(ObjectTree, EveryObjectOfASubtreeHearsWhenItJoinsOrLeavesAForm) {
     EXPECT_EQ(inner, (std::vector<TFmxObject*>{&form, nullptr}));
     EXPECT_EQ(outer.size(), 1u);
 }
+
+TEST(ObjectTree, ControlsFollowEveryKindOfChildChangeInChildOrder) {
+    TLayout parent(nullptr);
+    auto add = [&] {
+        auto* c = new TLayout(&parent);
+        c->SetParent(&parent);
+        return c;
+    };
+    TLayout* a = add();
+    TLayout* b = add();
+    auto* plain = new TFmxObject(&parent); // not a control: never listed
+    plain->SetParent(&parent);
+    TLayout* c = add();
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{a, b, c}));
+    auto* first = new TLayout(&parent);
+    parent.InsertObject(0, first);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{first, a, b, c}));
+    c->SetIndex(0);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, a, b}));
+    delete a; // from the middle
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
+    b->SetParent(nullptr); // the last one, then back
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first}));
+    b->SetParent(&parent);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
+    EXPECT_EQ(b->TabOrder(), 2);
+}

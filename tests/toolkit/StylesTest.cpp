@@ -287,3 +287,24 @@ TEST(StylePool, TwoBooksWithTheSameNamesTheLastLoadedWinsAndFreeingItRestoresThe
     first.Clear();
     EXPECT_EQ(TStyleResourcePool::Find("sharedstyle"), nullptr);
 }
+
+TEST_F(StyleFixture, AStyleAppliesOnFirstPaintOrPartRequestAndNeverForClippedControls) {
+    auto* viewport = new TLayout(Form.get());
+    viewport->SetParent(Form.get());
+    viewport->SetBounds(0, 0, 200, 100);
+    viewport->SetClipChildren(true);
+    std::vector<TTestButton*> rows;
+    for (int i = 0; i < 20; ++i) {
+        auto* row = new TTestButton(Form.get());
+        row->SetParent(viewport);
+        row->SetBounds(0, float(i) * 24, 80, 24);
+        rows.push_back(row);
+    }
+    TBitmap frame;
+    Form->PaintTo(frame);
+    EXPECT_FALSE(rows[0]->IsStyleLookupPending()); // painted: styled
+    EXPECT_FALSE(rows[4]->IsStyleLookupPending()); // partly visible
+    EXPECT_TRUE(rows[10]->IsStyleLookupPending()); // clipped away: neither prepared nor painted
+    EXPECT_TRUE(rows[19]->FindStyleResource("background")); // asked for a part: styled now
+    EXPECT_FALSE(rows[19]->IsStyleLookupPending());
+}
