@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Platform.Qt.h"
 
 #include <QFontInfo>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -23,7 +24,8 @@ void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "vx";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives for the process; Qt owns global state through it
+    // A QApplication, not a bare QGuiApplication: the file dialogs are widgets and abort without one.
+    new QApplication(argc, argv); // lives for the process; Qt owns global state through it
 }
 
 QFont ToQFont(const TFont& font) {

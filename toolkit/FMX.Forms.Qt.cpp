@@ -356,13 +356,42 @@ bool GrabNativeWindow(const TFormWindow& window, TBitmap& target) {
     return true;
 }
 
-TRectF TScreen::WorkAreaRect(const TPointF& point) {
-    EnsureGuiApplication();
-    QScreen* screen = QGuiApplication::screenAt(QPoint(int(point.X), int(point.Y)));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return TRectF(0, 0, 1024, 768);
-    const QRect r = screen->availableGeometry();
+namespace {
+
+TRectF ToRectF(const QRect& r) {
     return TRectF(float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1));
+}
+
+float DistanceToRect(const QRect& r, const QPoint& p) {
+    const float dx = float(std::max({r.left() - p.x(), 0, p.x() - r.right()}));
+    const float dy = float(std::max({r.top() - p.y(), 0, p.y() - r.bottom()}));
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+TDisplay TScreen::DisplayFromPoint(const TPointF& point) {
+    EnsureGuiApplication();
+    const QPoint p(int(std::floor(point.X)), int(std::floor(point.Y)));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    TDisplay display;
+    display.Bounds = display.WorkArea = TRectF(0, 0, 1024, 768);
+    int best = -1;
+    for (int i = 0; i < screens.size(); ++i)
+        if (best < 0 || DistanceToRect(screens[i]->geometry(), p) < DistanceToRect(screens[best]->geometry(), p))
+            best = i;
+    if (best < 0) return display;
+    QScreen* screen = screens[best];
+    display.Index = best;
+    display.Primary = screen == QGuiApplication::primaryScreen();
+    display.Bounds = ToRectF(screen->geometry());
+    display.WorkArea = ToRectF(screen->availableGeometry());
+    display.Scale = float(screen->devicePixelRatio());
+    return display;
+}
+
+TRectF TScreen::WorkAreaRect(const TPointF& point) {
+    return DisplayFromPoint(point).WorkArea;
 }
 
 TSizeF TScreen::Size() {

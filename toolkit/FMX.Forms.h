@@ -305,6 +305,15 @@ class TForm : public TCustomForm {
     using TCustomForm::TCustomForm;
 };
 
+// One display of the desktop, in screen points.
+struct TDisplay {
+    int Index = 0;
+    bool Primary = true;
+    TRectF Bounds;
+    TRectF WorkArea; // without panels and docks
+    float Scale = 1;
+};
+
 // The forms that exist, in creation order, and the active one.
 class TScreen {
   public:
@@ -313,6 +322,8 @@ class TScreen {
     static void SetActiveForm(TCommonCustomForm* form);
     // The work area of the display that holds the point (the whole screen without a display).
     static TRectF WorkAreaRect(const TPointF& point);
+    // The display that holds the point, else the nearest one (a 1024 x 768 display without any).
+    static TDisplay DisplayFromPoint(const TPointF& point);
     static TSizeF Size();
     // Closes every visible popup form.
     static void ClosePopupForms();

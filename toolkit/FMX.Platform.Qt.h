@@ -12,7 +12,7 @@
 
 namespace tk::qt {
 
-// Makes the QGuiApplication when none exists yet (fonts and windows need it).
+// Makes the QApplication when none exists yet (fonts, windows and dialogs need it).
 void EnsureGuiApplication();
 
 inline QString ToQString(const std::string& s) {
