@@ -32,9 +32,10 @@ inline void PumpFor(double seconds) {
     PumpUntil([] { return false; }, seconds);
 }
 
-// Real input through the X test extension (xdotool), in screen coordinates.
+// Real input through the X test extension (xdotool), in screen coordinates. No --sync: it waits
+// forever when the pointer already is at the place; the server keeps the requests in order anyway.
 inline bool InjectMouseMove(int x, int y) {
-    return std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)).c_str()) == 0;
+    return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str()) == 0;
 }
 inline bool InjectClick(int x, int y) {
     return InjectMouseMove(x, y) && std::system("xdotool click 1") == 0;

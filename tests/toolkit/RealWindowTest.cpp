@@ -125,3 +125,57 @@ TEST_F(RealWindow, AMoveByTheWindowSystemGoesThroughSetBoundsF) {
     ASSERT_TRUE(Xdotool("search --sync --name vx-move-probe windowmove 170 130"));
     EXPECT_TRUE(PumpUntil([&] { return !form.Moves.empty() && form.Left() == 170 && form.Top() == 130; }, 5));
 }
+
+TEST_F(RealWindow, WhileAFormRunsModalTheMainFormIgnoresAClick) {
+    constexpr uint32_t ButtonColour = 0xC03030, ClickedColour = 0x30C030, DialogColour = 0xE0E0E0;
+    auto* button = new TRectangle(&Form);
+    button->SetParent(&Form);
+    button->SetBounds(40, 30, 80, 40);
+    button->Fill()->SetColor(0xFF000000 | ButtonColour);
+    button->Stroke()->SetKind(TBrushKind::None);
+    int clicks = 0;
+    button->OnClick = [&](TFmxObject*) {
+        ++clicks;
+        button->Fill()->SetColor(0xFF000000 | ClickedColour);
+    };
+    ASSERT_TRUE(ShowAndWaitForColour(Form, 80, 50, ButtonColour));
+
+    TForm dialog(nullptr);
+    dialog.SetBoundsF(300, 40, 120, 80);
+    dialog.Fill()->SetColor(0xFF000000 | DialogColour);
+    const TPoint onButton = ScreenPoint(80, 50);
+    int clicksDuringModal = -1;
+    int64_t colourDuringModal = -1;
+    bool clicked = false;
+    double clickedAt = 0;
+    int hookSawBlockedPress = 0; // the platform hook sees a blocked window's events too
+    SetPlatformHook([&](const TPlatformEvent& e) {
+        if (e.Kind == TPlatformEvent::MouseDown && e.Form == &Form) ++hookSawBlockedPress;
+        return true;
+    });
+    TTimer script(nullptr);
+    script.SetInterval(20);
+    script.OnTimer = [&](TTimer*) {
+        if (!clicked) {
+            if (ScreenColourAt(dialog, 10, 10) != DialogColour) return; // not on screen yet
+            clicked = InjectClick(onButton.X, onButton.Y);
+            clickedAt = ClockNowMs();
+            return;
+        }
+        if (ClockNowMs() - clickedAt < 400) return; // the click has long arrived
+        clicksDuringModal = clicks;
+        colourDuringModal = ScreenColourAt(Form, 80, 50);
+        dialog.SetModalResult(mrOk);
+    };
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    script.SetEnabled(false);
+    SetPlatformHook(nullptr);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(hookSawBlockedPress, 1);
+    EXPECT_EQ(clicksDuringModal, 0);
+    EXPECT_EQ(colourDuringModal, ButtonColour);
+
+    // The same click once the modal run is over works: the test's click reaches the form.
+    ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1 && ScreenColourAt(Form, 80, 50) == ClickedColour; }, 5));
+}
