@@ -202,3 +202,32 @@ TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
     EXPECT_EQ(bitmap.Pixel(30, 1), 0xFFFFFFFFu);             // no top side
     EXPECT_EQ(bitmap.Pixel(59, 20), 0xFFFFFFFFu);            // no right side
 }
+
+TEST(Render, FractionalFontSizesKeepTheirFraction) {
+    InitializeToolkit();
+    TFont small, larger;
+    small.SetSize(9.0f);
+    larger.SetSize(9.4f);
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    const TRectF a = MeasureText(text, small, TRectF(0, 0, 1000, 0), false);
+    const TRectF b = MeasureText(text, larger, TRectF(0, 0, 1000, 0), false);
+    EXPECT_NEAR(b.Width() / a.Width(), 9.4f / 9.0f, 0.005f);
+    EXPECT_NEAR(b.Height() / a.Height(), 9.4f / 9.0f, 0.005f);
+
+    // Painted text covers what was measured: ink reaches near the measured right end, not past it.
+    TBitmap bitmap(int(b.Width()) + 20, int(b.Height()) + 4);
+    bitmap.Clear(0xFFFFFFFF);
+    TCanvas& canvas = bitmap.Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.Font().SetSize(9.4f);
+    canvas.Fill().SetColor(0xFF000000);
+    canvas.FillText(TRectF(0, 0, float(bitmap.Width()), float(bitmap.Height())), text, false, 1,
+                    TTextAlign::Leading, TTextAlign::Leading);
+    canvas.EndScene();
+    int rightmostInk = -1;
+    for (int x = 0; x < bitmap.Width(); ++x)
+        for (int y = 0; y < bitmap.Height(); ++y)
+            if ((bitmap.Pixel(x, y) & 0xFF) < 0x80) rightmostInk = x;
+    EXPECT_GT(rightmostInk, int(b.Width()) - 6);
+    EXPECT_LE(rightmostInk, int(std::ceil(b.Width())) + 1);
+}
