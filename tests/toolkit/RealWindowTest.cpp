@@ -179,3 +179,45 @@ TEST_F(RealWindow, WhileAFormRunsModalTheMainFormIgnoresAClick) {
     ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1 && ScreenColourAt(Form, 80, 50) == ClickedColour; }, 5));
 }
+
+TEST_F(RealWindow, AResizeByTheWindowSystemStartsAndThenEndsAWindowResize) {
+    struct TResizeForm : TForm {
+        using TForm::TForm;
+        std::vector<std::string> Events;
+        void StartWindowResize() override { Events.push_back("start"); }
+        void EndWindowResize() override { Events.push_back("end"); }
+    } form(nullptr);
+    form.SetCaption("vx-resize-probe");
+    form.SetBoundsF(40, 40, 120, 80);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return form.WindowExposed(); }));
+    ASSERT_TRUE(Xdotool("search --sync --name vx-resize-probe windowsize 220 150"));
+    EXPECT_TRUE(PumpUntil([&] { return form.Events.size() == 2; }, 5));
+    EXPECT_EQ(form.Events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(form.ClientWidth(), 220);
+    EXPECT_EQ(form.ClientHeight(), 150);
+}
+
+TEST_F(RealWindow, AWindowMarkedToIgnoreTheMouseDropsClicksAfterTheHookSawThem) {
+    auto* button = new TRectangle(&Form);
+    button->SetParent(&Form);
+    button->SetBounds(40, 30, 80, 40);
+    int clicks = 0;
+    button->OnClick = [&](TFmxObject*) { ++clicks; };
+    ASSERT_TRUE(ShowAndWaitForColour(Form, 10, 10, FormColour));
+    int hooked = 0;
+    SetPlatformHook([&](const TPlatformEvent& e) {
+        if (e.Kind == TPlatformEvent::MouseUp) ++hooked;
+        return true;
+    });
+    Form.SetIgnoresMouseEvents(true);
+    const TPoint onButton = ScreenPoint(80, 50);
+    ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
+    EXPECT_TRUE(PumpUntil([&] { return hooked == 1; }, 5));
+    PumpFor(0.2);
+    EXPECT_EQ(clicks, 0);
+    Form.SetIgnoresMouseEvents(false);
+    ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }, 5));
+    SetPlatformHook(nullptr);
+}
