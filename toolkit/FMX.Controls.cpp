@@ -422,7 +422,7 @@ void TControl::Repaint() {
     IScene* scene = Scene();
     if (!scene) return;
     // The old place too, so a control that moved or shrank leaves nothing behind.
-    scene->AddUpdateRect(TRectF::Union(AbsoluteRect(), FPaintedRect).Inflated(PaintOverhang));
+    scene->AddUpdateRect(TRectF::Union(AbsoluteRect(), FPaintedRect).Inflated(PaintOverhang()));
 }
 
 const std::vector<TControl*>& TControlList::Get(const std::vector<TFmxObject*>& children) const {
@@ -519,7 +519,7 @@ TRectF UnboundedClip() {
 } // namespace
 
 bool TControl::MissesClip(const TMatrix& absolute, const TRectF& clip) const {
-    return !absolute.TransformRect(LocalRect()).Inflated(PaintOverhang).IntersectsWith(clip);
+    return !absolute.TransformRect(LocalRect()).Inflated(PaintOverhang()).IntersectsWith(clip);
 }
 
 // A cheap rejection before the child's matrix is made, exact for an unrotated child of a parent
@@ -530,7 +530,7 @@ bool TControl::ChildOutsideClip(const TControl& child, const TMatrix& parent, co
     if (child.FRotationAngle != 0 || parent.m11 != 1 || parent.m22 != 1 || parent.m12 != 0 || parent.m21 != 0)
         return false;
     const float x = parent.m31 + child.FPosition->X(), y = parent.m32 + child.FPosition->Y();
-    return !TRectF(x, y, x + child.Width(), y + child.Height()).Inflated(PaintOverhang).IntersectsWith(clip);
+    return !TRectF(x, y, x + child.Width(), y + child.Height()).Inflated(child.PaintOverhang()).IntersectsWith(clip);
 }
 
 void TControl::PrepareTree(const TRectF& clip) {
@@ -684,7 +684,7 @@ void TControl::DoRemoveObject(TFmxObject* child) {
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
         IScene* scene = Scene();
         if (scene && !IsDestroying() && !c->FPaintedRect.IsEmpty())
-            scene->AddUpdateRect(c->FPaintedRect.Inflated(PaintOverhang));
+            scene->AddUpdateRect(c->FPaintedRect.Inflated(c->PaintOverhang()));
     }
 }
 

@@ -200,7 +200,7 @@ class TControl : public TFmxObject {
     // Work a control does before a paint pass reaches it (styled controls apply their style).
     virtual void PrepareForPaint() {}
     // How far the paint of a control may reach past its bounds (strokes, focus frames, shadows).
-    static constexpr float PaintOverhang = 8;
+    virtual float PaintOverhang() const { return 8; }
     // Where the last paint put this control (scene coordinates; empty before its first paint).
     TRectF PaintedRect() const { return FPaintedRect; }
 

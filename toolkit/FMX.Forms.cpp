@@ -234,7 +234,7 @@ void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
         ControlRemoved(c);
         if (!IsDestroying()) Realign();
-        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(TControl::PaintOverhang));
+        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(c->PaintOverhang()));
     }
 }
 

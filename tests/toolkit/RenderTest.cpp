@@ -231,3 +231,21 @@ TEST(Render, FractionalFontSizesKeepTheirFraction) {
     EXPECT_GT(rightmostInk, int(b.Width()) - 6);
     EXPECT_LE(rightmostInk, int(std::ceil(b.Width())) + 1);
 }
+
+TEST(Render, TheDirtyAreaOfAShapeCoversItsShadow) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({200, 200});
+    auto* card = new TRectangle(&form);
+    card->SetParent(&form);
+    card->SetBounds(40, 40, 40, 40);
+    auto* shadow = new TShadowEffect(&form);
+    shadow->SetParent(card);
+    shadow->SetDistance(20);
+    shadow->SetDirection(45);
+    shadow->SetSoftness(0.5f);
+    form.PaintWindow();
+    card->Fill()->SetColor(0xFF00FF00);
+    EXPECT_FALSE(form.NeedsFullRepaint());
+    EXPECT_TRUE(form.DirtyRect().Contains({80 + 14 + 4, 80 + 14 + 4})); // the far corner of the shadow
+}
