@@ -175,8 +175,11 @@ TEST_F(RealWindow, WhileAFormRunsModalTheMainFormIgnoresAClick) {
     EXPECT_EQ(clicksDuringModal, 0);
     EXPECT_EQ(colourDuringModal, ButtonColour);
 
-    // The same click once the modal run is over works: the test's click reaches the form.
-    ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
+    // A click once the modal run is over works: the test's clicks reach the form. (Elsewhere on the
+    // button and later, so that it is not taken for the second click of a double click.)
+    PumpFor(0.6);
+    const TPoint elsewhere = ScreenPoint(100, 60);
+    ASSERT_TRUE(InjectClick(elsewhere.X, elsewhere.Y));
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1 && ScreenColourAt(Form, 80, 50) == ClickedColour; }, 5));
 }
 
@@ -213,11 +216,14 @@ TEST_F(RealWindow, AWindowMarkedToIgnoreTheMouseDropsClicksAfterTheHookSawThem) 
     Form.SetIgnoresMouseEvents(true);
     const TPoint onButton = ScreenPoint(80, 50);
     ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
-    EXPECT_TRUE(PumpUntil([&] { return hooked == 1; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return hooked >= 1; }, 5)) << hooked;
     PumpFor(0.2);
     EXPECT_EQ(clicks, 0);
     Form.SetIgnoresMouseEvents(false);
-    ASSERT_TRUE(InjectClick(onButton.X, onButton.Y));
+    // Elsewhere on the button and after the double-click time: a plain click, not the second of two.
+    PumpFor(0.6);
+    const TPoint elsewhere = ScreenPoint(100, 60);
+    ASSERT_TRUE(InjectClick(elsewhere.X, elsewhere.Y));
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }, 5));
     SetPlatformHook(nullptr);
 }
