@@ -5,7 +5,7 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3
-  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth
+  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool
 )
 
 # The fuzz run of .ci/run builds with clang and its libFuzzer runtime.
