@@ -208,6 +208,11 @@ class TZipFile {
 
     // The first entry whose name equals FileName, letters a to z compared without regard to case.
     int IndexOf(const std::string& FileName) const;
+    // The path below the target folder under which Extract writes entry Index: the Unicode Path of
+    // its local header where present, backslashes read as "/" for DOS hosts, "." and empty parts dropped; a
+    // folder entry ends in "/" (the target folder itself gives ""). A name that Extract refuses raises
+    // the same EZipException here.
+    std::string ExtractedName(int Index) const;
 
     // The entry's data as a stream over the archive, which checks the CRC-32 and the size as the last
     // byte is read; release it before the archive is closed.
@@ -245,9 +250,16 @@ class TZipFile {
     TZipHeader NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
                               uint32_t PosixMode, uint32_t DosTime) const;
     void WriteChecked(const TBytes& Bytes);
-    std::unique_ptr<TStream> OpenEntry(int Index, TZipHeader& LocalHeader);
     std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
     std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
+    struct TLocalEntry {
+        TZipHeader Header;
+        int64_t DataStart = 0;
+    };
+    // Reads every entry's local header and refuses an archive whose entries overlap each other or the
+    // central directory, or whose local and central names differ.
+    void ReadLocalEntries();
+    const TLocalEntry& LocalEntry(int Index) const;
     void ExtractFileData(TStream& Entry, const std::string& Target);
     void NotifyProgress(int64_t Position);
     TZipBlockPool& BlockPool();
@@ -257,6 +269,7 @@ class TZipFile {
     std::unique_ptr<TFileStream> FFileStream;
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
+    std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
@@ -348,6 +361,10 @@ class TZDecompressionStream : public TStream {
 
     // Called with the position each time more input has been read from the source.
     std::function<void(int64_t Position)> OnProgress;
+
+    // Whether the deflate data has ended, and how many bytes read from the source lie after its end.
+    bool Ended() const { return FEnded; }
+    int64_t UnusedInput() const;
 
   private:
     TStream& FSource;

@@ -14,6 +14,8 @@ class TShape : public TControl {
     TBrush* Fill() const { return FFill.get(); }
     TStrokeBrush* Stroke() const { return FStroke.get(); }
     TSizeF GetDefaultSize() const override { return TSizeF(50, 50); }
+    // Wide enough for the shadows the shape paints.
+    float PaintOverhang() const override;
 
   protected:
     // The local rectangle inset by half the stroke, so the stroke stays inside the bounds.
@@ -133,6 +135,8 @@ class TShadowEffect : public TFmxObject {
     void SetShadowColor(TAlphaColor c) { FShadowColor = c; }
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool v) { FEnabled = v; }
+    // How far the shadow reaches past the rectangle it shadows.
+    float Reach() const;
     // Paints the shadow of `rect` (local coordinates of the parent) before the parent paints.
     void PaintShadow(TCanvas& canvas, const TRectF& rect, float opacity) const;
 

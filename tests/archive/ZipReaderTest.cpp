@@ -1,5 +1,6 @@
 #include "archive/System.Zip2.h"
 #include "runtime/Paths.h"
+#include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -329,6 +330,75 @@ TEST_F(ZipReader, AUnicodePathFieldNamesTheEntryWhenItsChecksumMatches) {
     EXPECT_FALSE(TZipFile::GetUTF8PathFromExtraField(cut, name));
 }
 
+TEST_F(ZipReader, ExtractedNameIsWhereExtractWritesTheEntry) {
+    struct Case {
+        std::string Stored;
+        uint16_t MadeBy;
+        uint32_t External;
+        std::string UnicodePath; // none when empty
+        std::string Expected;
+    };
+    const uint32_t folderMode = (S_IFDIR | 0755u) << 16;
+    const std::vector<Case> cases = {
+        {"./manifest.json", 0x0314, 0, "", "manifest.json"},
+        {"a//b", 0x0314, 0, "", "a/b"},
+        {"a/./c/./d.txt", 0x0314, 0, "", "a/c/d.txt"},
+        {"plain/name.txt", 0x0314, 0, "", "plain/name.txt"},
+        {"unix\\back.txt", 0x0314, 0, "", "unix\\back.txt"},
+        {"dos\\mid\\leaf.txt", 0x0014, 0x20, "", "dos/mid/leaf.txt"},
+        {"dos\\.\\folder", 0x0014, 0x10, "", "dos/folder/"},
+        {"slashed//", 0x0314, 0, "", "slashed/"},
+        {"moded", 0x0314, folderMode, "", "moded/"},
+        {"other/", 0x0A14, 0, "", "other/"},
+        {"./", 0x0314, 0, "", ""},
+        {"uber.txt", 0x0314, 0, "./\u00fcber//x.txt", "\u00fcber/x.txt"},
+    };
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    for (const Case& c : cases) {
+        TZipHeader header = RawHeader(c.Stored, c.MadeBy, c.External);
+        if (!c.UnicodePath.empty()) header.ExtraField = UnicodePathField(c.Stored, c.UnicodePath, 0);
+        AddWithHeader(zip, ToBytes(c.Expected), header);
+    }
+    zip.Close();
+
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    zip.ExtractAll(dir.Path());
+    for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+        const Case& c = cases[static_cast<size_t>(i)];
+        EXPECT_EQ(zip.ExtractedName(i), c.Expected) << c.Stored;
+        if (EndsWith(c.Expected, "/") || c.Expected.empty())
+            EXPECT_TRUE(DirectoryExists(dir / c.Expected)) << c.Stored;
+        else
+            EXPECT_EQ(test::ReadWholeFile(dir / c.Expected), c.Expected) << c.Stored;
+    }
+    EXPECT_EQ(ListFolder(dir.Path()),
+              (std::vector<std::string>{"a", "dos", "manifest.json", "moded", "other", "plain", "slashed",
+                                        "unix\\back.txt", "\u00fcber"}));
+}
+
+TEST_F(ZipReader, ExtractedNameRefusesWhatExtractRefuses) {
+    const std::vector<std::pair<std::string, uint16_t>> refused = {
+        {"../up.txt", 0x0314}, {"/abs.txt", 0x0314}, {"..\\up.txt", 0x0014}, {".", 0x0314}, {"./.", 0x0314},
+    };
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    for (const auto& [name, madeBy] : refused)
+        AddWithHeader(zip, ToBytes("bad"), RawHeader(name, madeBy, 0));
+    zip.Close();
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    for (int i = 0; i < static_cast<int>(refused.size()); ++i) {
+        const std::string message = MessageOf([&] { zip.ExtractedName(i); });
+        EXPECT_NE(message, "no exception") << refused[static_cast<size_t>(i)].first;
+        EXPECT_EQ(MessageOf([&] { zip.Extract(i, dir.Path(), true); }), message);
+    }
+    EXPECT_TRUE(ListFolder(dir.Path()).empty());
+}
+
 TEST_F(ZipReader, ModesAreRestoredWithoutSetUserOrGroupIdAndTimesAreKept) {
     struct Case {
         uint32_t Stored;
@@ -565,7 +635,7 @@ TEST_F(ZipReader, AStoredEntryWithAWrongSizeIsRefused) {
         zip.Add(ToBytes("after"), "after.txt", zcStored);
     });
     Set32(bytes, CentralHeaderOffset(bytes, 0) + 24, 1010);
-    ExpectRefusedEverywhere(bytes, "CRC-32 mismatch");
+    ExpectRefusedEverywhere(bytes, "its data ends after 1000 of 1010 bytes");
 }
 
 TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsRaisesItsErrorAndLeavesThePartialFile) {

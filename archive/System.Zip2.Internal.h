@@ -1,0 +1,147 @@
+#pragma once
+// Pieces shared by the parts of the zip unit: reusable work blocks, record sizes and markers, little-endian
+// byte access, the method registry lookup and the record writers.
+
+#include "archive/System.Zip2.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace vx {
+
+// 1 MiB work blocks kept for reuse while an archive is open: fresh memory costs a page fault for every
+// page, and copies take a block per entry (eight at once for large stored files).
+class TZipBlockPool {
+  public:
+    static constexpr int64_t kBlockSize = 1 << 20;
+
+    // A block that goes back to its pool when released.
+    class TBlock {
+      public:
+        TBlock(TZipBlockPool& pool, std::unique_ptr<uint8_t[]> data) : FPool(pool), FData(std::move(data)) {}
+        TBlock(TBlock&& other) noexcept = default;
+        TBlock& operator=(TBlock&&) = delete;
+        ~TBlock() {
+            if (FData) FPool.FFree.push_back(std::move(FData));
+        }
+        uint8_t* get() const { return FData.get(); }
+
+      private:
+        TZipBlockPool& FPool;
+        std::unique_ptr<uint8_t[]> FData;
+    };
+
+    TBlock Take() {
+        if (FFree.empty()) return TBlock(*this, std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
+        TBlock block(*this, std::move(FFree.back()));
+        FFree.pop_back();
+        return block;
+    }
+
+  private:
+    std::vector<std::unique_ptr<uint8_t[]>> FFree;
+};
+
+namespace zipdetail {
+
+constexpr uint32_t kMarker32 = 0xFFFFFFFF;
+constexpr uint16_t kMarker16 = 0xFFFF;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kMadeByUnix = 0x0300;
+constexpr int64_t kCopyBlockSize = TZipBlockPool::kBlockSize;
+constexpr int64_t kCrcBlockSize = 16384;
+// Stored file entries from this size on are copied by a pipeline of threads.
+constexpr uint64_t kPipelineMinimum = 1 << 20;
+constexpr size_t kZLibBufferSize = 64 * 1024;
+constexpr size_t kMaxRecordBytes = 65535;
+constexpr int kMaxEntries = 65535;
+
+constexpr int kLocalHeaderSize = 30;
+constexpr int kCentralHeaderSize = 46;
+constexpr int kEndRecordSize = 22;
+constexpr int kZip64EndRecordSize = 56;
+
+// Work buffers are not cleared first: they are always filled before they are read.
+inline std::unique_ptr<uint8_t[]> NewBlock(size_t size) {
+    return std::make_unique_for_overwrite<uint8_t[]>(size);
+}
+
+inline void Put16(TBytes& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void Put32(TBytes& out, uint32_t value) {
+    Put16(out, static_cast<uint16_t>(value));
+    Put16(out, static_cast<uint16_t>(value >> 16));
+}
+
+inline void Put64(TBytes& out, uint64_t value) {
+    Put32(out, static_cast<uint32_t>(value));
+    Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+inline void PutBytes(TBytes& out, const TBytes& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+inline uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t Get32(const uint8_t* p) {
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+inline uint64_t Get64(const uint8_t* p) {
+    return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+}
+
+inline uint16_t Clamp16(size_t length) {
+    return static_cast<uint16_t>(std::min<size_t>(length, kMaxRecordBytes));
+}
+
+inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
+    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(count)));
+}
+
+[[noreturn]] void RaiseReadError();
+void ReadExact(TStream& stream, void* buffer, int64_t count);
+
+struct TCompressionHandler {
+    TStreamConstructor Compress;
+    TStreamConstructor Decompress;
+};
+
+bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
+TCompressionHandler RequireCompressionHandler(TZipCompression compression);
+
+uint32_t DosDateTimeOf(time_t time);
+// Sets the modification time when the DOS date and time form a calendar date.
+void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
+
+TBytes LocalHeaderBytes(const TZipHeader& header);
+void AppendCentralHeader(TBytes& out, const TZipHeader& header);
+void SetRecordLengths(TZipHeader& header);
+// A compressing method may expand its input a little (deflate: under 0.05 % plus a few bytes); an
+// entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
+bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize);
+void RaiseVersions(TZipHeader& header);
+
+class TClearCurrent {
+  public:
+    TClearCurrent(std::string& file, TZipHeader& header) : FFile(file), FHeader(header) {}
+    ~TClearCurrent() {
+        FFile.clear();
+        FHeader = TZipHeader{};
+    }
+
+  private:
+    std::string& FFile;
+    TZipHeader& FHeader;
+};
+
+} // namespace zipdetail
+} // namespace vx
