@@ -3,7 +3,6 @@
 
 #include "graphics/FMX.Canvas.AggPas.h"
 #include "graphics/VX.Bitmap.Agg.FMX.h"
-#include "graphics/VX.ImageTypes.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -117,6 +116,28 @@ TEST_F(BitmapTest, RotateGrowsToTheCornersAndLeavesThemTransparent) {
 
 // ---------------------------------------------------------------- loading and saving
 
+TEST(ImageTypeCheck, TheFirstFourBytesTellTheType) {
+    struct Case {
+        std::string Header;
+        const char* Type;
+    };
+    const Case cases[] = {
+        {"GIF89a", ".gif"},         {"BM\x36\x01", ".bmp"},   {"\x89PNG\r\n", ".png"},
+        {std::string("II*\0", 4), ".tiff"}, {std::string("MM\0*", 4), ".tiff"}, {"\xFF\xD8\xFF\xE0", ".jpg"},
+        {"\xFF\xD8\x00\x00", ""}, {"RIFF", ""},                {"GIF", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        TBytesStream stream(TBytes(c.Header.begin(), c.Header.end()));
+        EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(stream), c.Type) << c.Header;
+        EXPECT_EQ(stream.Position(), 0);
+    }
+    test::TempDir dir;
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir.WriteFile("a.PNG", "text")), ".png");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir.WriteFile("b.txt", "GIF89a")), ".gif");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir / "missing"), "");
+}
+
 class BitmapRoundTrip : public BitmapTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BitmapRoundTrip, SavingKeepsTheLoadedFormat) {
@@ -129,7 +150,7 @@ TEST_P(BitmapRoundTrip, SavingKeepsTheLoadedFormat) {
     TBytesStream saved;
     b->SaveToStream(saved);
     saved.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(saved), extension);
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(saved), extension);
     auto again = TvxBitmap::CreateBitmapFromStream(TvxBitmapType::btGUI, saved);
     EXPECT_EQ(again->LoadDataType(), extension);
     ASSERT_EQ(again->Width(), 6);
@@ -150,11 +171,11 @@ TEST_F(BitmapTest, ANeverLoadedBitmapSavesInTheDefaultEncoding) {
     TBytesStream saved;
     b->SaveToStream(saved);
     saved.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(saved), ".png");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(saved), ".png");
     TBytesStream explicitly;
     b->SaveToStream(explicitly, ".bmp");
     explicitly.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(explicitly), ".bmp");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(explicitly), ".bmp");
 }
 
 TEST_F(BitmapTest, UnknownDataLoadsNothing) {
