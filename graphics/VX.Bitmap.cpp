@@ -1,6 +1,7 @@
 #include "graphics/VX.Bitmap.h"
 
 #include "graphics/VX.BitmapUtils.h"
+#include "graphics/VX.Graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,6 +280,12 @@ void TvxBitmap::Resize(int width, int height) {
     TBitmapLock lock(*this);
     const std::unique_ptr<TvxBitmap> thumbnail = CreateThumbnail(width, height, TvxResampleQuality::rqHigh);
     Assign(thumbnail.get());
+}
+
+void TvxBitmap::ResizeMaintainScale(int width, int height) {
+    TRect fitted;
+    AspectFitRect(fitted, width, height, Width(), Height(), false, 1);
+    if (fitted.Width() != Width() || fitted.Height() != Height()) Resize(fitted.Width(), fitted.Height());
 }
 
 void TvxBitmap::Rotate(float angle) {

@@ -72,6 +72,8 @@ class TvxBitmap : public tk::TBitmap {
 
     std::unique_ptr<TvxBitmap> CreateThumbnail(int width, int height, TvxResampleQuality quality);
     void Resize(int width, int height);
+    // Fits the picture into the box, keeping its aspect ratio.
+    void ResizeMaintainScale(int width, int height);
     void ResampleBitmap(TvxBitmap& source, TvxResampleQuality quality);
     // Degrees; the bitmap grows to the rotated corners' bounding box, uncovered corners transparent.
     void Rotate(float angle);

@@ -100,6 +100,25 @@ TEST_F(BitmapTest, ResizeScalesThePicture) {
     EXPECT_EQ(b->Pixel(10, 4), 0xFF0000FFu);
 }
 
+TEST_F(BitmapTest, ResizeMaintainScaleFitsIntoTheBox) {
+    struct Case {
+        int Width, Height, BoxWidth, BoxHeight, FittedWidth, FittedHeight;
+    };
+    const Case cases[] = {
+        {6, 4, 12, 12, 12, 8}, // wider than the box's ratio
+        {6, 4, 3, 30, 3, 2},   // taller box
+        {6, 4, 9, 6, 9, 6},    // same ratio: the whole box
+        {6, 4, 0, 10, 0, 0},   // an empty box empties the picture
+    };
+    for (const Case& c : cases) {
+        auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, c.Width, c.Height);
+        b->Clear(0xFF808080);
+        b->ResizeMaintainScale(c.BoxWidth, c.BoxHeight);
+        EXPECT_EQ(b->Width(), c.FittedWidth) << c.BoxWidth << "x" << c.BoxHeight;
+        EXPECT_EQ(b->Height(), c.FittedHeight) << c.BoxWidth << "x" << c.BoxHeight;
+    }
+}
+
 TEST_F(BitmapTest, RotateGrowsToTheCornersAndLeavesThemTransparent) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 10, 10);
     b->Clear(0xFFFF0000);
