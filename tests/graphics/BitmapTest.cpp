@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <typeinfo>
 
 namespace vx {
@@ -405,6 +406,39 @@ TEST_F(BitmapTest, OpenMappingsCloseWithTheBitmap) {
     std::unique_ptr<TAgg2DImage> image = b->MapAggImg(TMapAccess::Read);
     ASSERT_TRUE(agg && image);
     b.reset(); // unmaps both; the drawing objects stay the caller's
+}
+
+// ---------------------------------------------------------------- hostile data
+
+// Mutated and cut copies of valid images of every format: each load decodes or raises the loading
+// exception, keeping the old pixels (run under the sanitizers in CI).
+TEST_F(BitmapTest, MutatedImagesDecodeOrFailCleanly) {
+    std::mt19937 random(20261216);
+    for (const char* extension : {".png", ".jpg", ".bmp", ".gif", ".tiff"}) {
+        const TBytes valid = Encode(extension);
+        for (int round = 0; round < 60; ++round) {
+            TBytes data = valid;
+            const int flips = 1 + int(random() % 8);
+            for (int i = 0; i < flips; ++i)
+                data[4 + random() % (data.size() - 4)] = uint8_t(random());
+            if (round % 3 == 0) data.resize(4 + random() % (data.size() - 4));
+            auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe);
+            Paint(*b);
+            TBytesStream stream(data);
+            try {
+                ASSERT_TRUE(b->LoadFromStream(stream));
+                EXPECT_LE(b->Width(), TBitmapCodecManager::MaxBitmapSize);
+            } catch (const EBitmapLoadingFailed&) {
+                EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u) << extension << " round " << round;
+            }
+            TBytesStream stored(Stored(int64_t(random() % (data.size() + 16)) - 8, data));
+            try {
+                b->ReadData(stored);
+            } catch (const EReadError&) {
+            } catch (const EBitmapLoadingFailed&) {
+            }
+        }
+    }
 }
 
 } // namespace
