@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <typeinfo>
@@ -82,6 +83,17 @@ TEST_F(BitmapTest, ThumbnailsResizesAndRotationsKeepTheClassAndCanvas) {
     b->Rotate(30);
     EXPECT_EQ(typeid(*b), typeid(TvxBitmapAgg));
     EXPECT_TRUE(DrawsWithAgg(*b));
+}
+
+TEST_F(BitmapTest, NewPixelMemoryShowsNoOldPixels) {
+    for (int round = 0; round < 8; ++round) {
+        auto dirty = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 64, 64);
+        dirty->Clear(0xFFFF00FF);
+        dirty.reset();
+        auto fresh = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 64, 64);
+        fresh->SetSize(80, 70);
+        ASSERT_TRUE(std::all_of(fresh->Bits().begin(), fresh->Bits().end(), [](uint8_t b) { return b == 0; }));
+    }
 }
 
 TEST_F(BitmapTest, ResizeOfAnEmptyBitmapOnlySetsTheSize) {
