@@ -76,6 +76,14 @@ void Pen(TCanvas& c, TAlphaColor color, float thickness, TStrokeJoin join = TStr
     c.Stroke().SetCap(cap);
 }
 
+TPathData Polyline(const std::vector<TPointF>& points) {
+    TPathData p;
+    p.MoveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        p.LineTo(points[i]);
+    return p;
+}
+
 void LinearGradient(TBrush& brush, TAlphaColor from, TAlphaColor to) {
     brush.SetKind(TBrushKind::Gradient);
     brush.Gradient()->Points = {{from, 0}, {to, 1}};
@@ -155,11 +163,7 @@ const TSceneCase kScenes[] = {
     {"StrokePolylineBevelJoin",
      [](TCanvas& c) {
          Pen(c, 0xFF800000, 4, TStrokeJoin::Bevel);
-         TPathData p;
-         p.MoveTo({8, 50});
-         p.LineTo({30, 10});
-         p.LineTo({56, 50});
-         c.DrawPath(p, 1);
+         c.DrawPath(Polyline({{8, 50}, {30, 10}, {56, 50}}), 1);
      }},
     {"StrokeLineRoundCap",
      [](TCanvas& c) {
@@ -307,11 +311,7 @@ TEST(CanvasAggPasDifferences, ClearsStorePremultipliedPixels) {
 TEST(CanvasAggPasDifferences, MiterLimitCutsSharpCornersEarly) {
     const TDraw draw = [](TCanvas& c) {
         Pen(c, 0xFF000000, 6, TStrokeJoin::Miter);
-        TPathData p;
-        p.MoveTo({10, 54});
-        p.LineTo({32, 20});
-        p.LineTo({54, 54});
-        c.DrawPath(p, 1);
+        c.DrawPath(Polyline({{10, 54}, {32, 20}, {54, 54}}), 1);
     };
     // Above the corner point, where a full miter reaches.
     EXPECT_EQ(Render(true, draw)->Pixel(32, 16), 0xFFFFFFFFu);
