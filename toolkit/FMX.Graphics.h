@@ -314,8 +314,9 @@ class TBitmap : public TPersistent {
 
     // The pixels: premultiplied BGRA, rows top to bottom, pitch = 4 x width.
     bool Map(TMapAccess access, TBitmapData& data);
-    void Unmap(TBitmapData& data);
-    void Clear(TAlphaColor color);
+    // Virtual, so that bitmap classes can refresh what they derive from the pixels.
+    virtual void Unmap(TBitmapData& data);
+    virtual void Clear(TAlphaColor color);
     // The pixel at (x, y) un-premultiplied, as ARGB (reading without a map).
     TAlphaColor Pixel(int x, int y) const;
 

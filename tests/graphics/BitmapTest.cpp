@@ -399,6 +399,22 @@ TEST_F(BitmapTest, DrawingThroughMapAggUpdatesWantedTransparency) {
     EXPECT_EQ(b->Pixel(2, 2), 0xFF000000u);
 }
 
+TEST_F(BitmapTest, DrawingOnTheCanvasUpdatesWantedValues) {
+    auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 8, 8);
+    TBitmap& plain = *b;
+    plain.Clear(0xFFFFFFFF); // through the toolkit's own class
+    EXPECT_FALSE(b->IsTransparent());
+    b->SetWantIsTransparent(true);
+    b->SetWantLuminaceCoverage(true);
+    TCanvas& canvas = b->Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.ClearRect(TRectF(0, 0, 3, 7), 0xFF000000); // half black (inclusive edges)
+    canvas.ClearRect(TRectF(6.6f, 6.6f, 7, 7), 0);    // one transparent pixel
+    canvas.EndScene();
+    EXPECT_TRUE(b->IsTransparent());
+    EXPECT_EQ(b->LuminaceCoverage(), 52); // 32 black and the transparent pixel (level 0) of 64
+}
+
 TEST_F(BitmapTest, MapAggImgReadsThePixels) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
     Paint(*b);

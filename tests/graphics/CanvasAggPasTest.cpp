@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace vx {
@@ -420,7 +422,16 @@ TEST(CanvasAggPas, ScenesMapTheBitmapOnlyWhileOpen) {
     ASSERT_TRUE(b.Canvas().BeginScene());
     b.Canvas().Clear(0xFF0000FF);
     b.Canvas().EndScene();
-    // Between scenes the bitmap can be resized and drawn on again.
+    // Between scenes the bitmap's lock is free for another thread.
+    auto other = std::async(std::launch::async, [&b] {
+        TBitmapData data;
+        if (!b.Map(TMapAccess::Read, data)) return false;
+        b.Unmap(data);
+        return true;
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+    // And it can be resized and drawn on again.
     b.SetSize(24, 24);
     ASSERT_TRUE(b.Canvas().BeginScene());
     Solid(b.Canvas().Fill(), 0xFFFF0000);
