@@ -46,8 +46,10 @@ int RowBytesWith(const TvxFFmpegFunctions& f, const TvxBitmapData& data) {
 
 bool Acceptable(const TvxFFmpegFunctions& f, const TvxBitmapData& data) {
     if (!data.Data || data.Width <= 0 || data.Height <= 0) return false;
+    // Both the step between rows and the row's own pixels must hold the FFmpeg layout's row: a 1- or
+    // 2-byte format taken as 3-byte BGR24 would otherwise be written past its last row.
     const int rowBytes = RowBytesWith(f, data);
-    return rowBytes > 0 && std::abs(int64_t(data.Pitch)) >= rowBytes;
+    return rowBytes > 0 && std::abs(int64_t(data.Pitch)) >= rowBytes && data.RowBytes() >= size_t(rowBytes);
 }
 
 // The scaler reads or writes up to about 32 bytes past a row's pixels: rows whose reach would leave
