@@ -58,6 +58,12 @@ bool NeedsScratch(const TvxBitmapData& data) {
     return data.SpareBytes < int32_t(PixelBufferSpareBytes);
 }
 
+// Rows running upwards in memory: what the scaler writes past a row lands in the row above it, which
+// is already done, unless the padding between rows takes it.
+bool SpillsIntoWrittenRows(const TvxFFmpegFunctions& f, const TvxBitmapData& dest) {
+    return dest.Pitch < 0 && -int64_t(dest.Pitch) - RowBytesWith(f, dest) < int64_t(PixelBufferSpareBytes);
+}
+
 struct TScratch {
     std::vector<uint8_t> Bytes;
     int Stride = 0;
@@ -142,7 +148,7 @@ void ConvertBitmapData(const TvxBitmapData& dest, const TvxBitmapData& source, T
     if (!f || !Acceptable(*f, dest) || !Acceptable(*f, source)) return;
     TScalerContext scaler(*f, dest, source, ResampleQualityToFlags(quality));
     if (!scaler) return;
-    if (!NeedsScratch(dest)) {
+    if (!NeedsScratch(dest) && !SpillsIntoWrittenRows(*f, dest)) {
         ScaleSource(scaler, *f, source, static_cast<uint8_t*>(dest.Data), dest.Pitch);
         return;
     }
