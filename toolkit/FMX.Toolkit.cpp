@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.StdStyles.h"
 #include "toolkit/FMX.Styles.h"
 
 namespace tk {
@@ -19,6 +20,7 @@ void InitializeToolkit() {
                         &TStyleBook::StaticClass(),      &TStyleContainer::StaticClass(),
                         &TTimer::StaticClass(),          &TCommonCustomForm::StaticClass(),
                         &TCustomForm::StaticClass(),     &TForm::StaticClass()});
+    RegisterStandardControls();
 }
 
 } // namespace tk
