@@ -1,5 +1,6 @@
 // The standard controls enter the class registry, so layouts and style books can name them.
 
+#include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.StdStyles.h"
 
@@ -8,7 +9,8 @@ namespace tk {
 void RegisterStandardControls() {
     RegisterFmxClasses({&TTextControl::StaticClass(), &TCustomButton::StaticClass(), &TButton::StaticClass(),
                         &TSpeedButton::StaticClass(), &TLabel::StaticClass(), &TCheckBox::StaticClass(),
-                        &TProgressBar::StaticClass()});
+                        &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass()});
+    TStyledEdit::RegisterPresentation();
 }
 
 } // namespace tk
