@@ -2,6 +2,7 @@
 // Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
 // hit testing, focus, mouse capture and hover, painting through TCanvas.
 
+#include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
 
 #include <functional>
@@ -79,11 +80,12 @@ using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
 void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
                    TSizeF& lastClient);
 
-class TControl : public TFmxObject {
+class TControl : public TFmxObject, public IContainerSize {
     TK_CLASS(TControl)
   public:
     explicit TControl(TFmxObject* owner);
     ~TControl() override;
+    TSizeF GetContainerSize() const override { return FSize->Size(); }
 
     // Geometry (local coordinates of the parent)
     TPosition* Position() const { return FPosition.get(); }

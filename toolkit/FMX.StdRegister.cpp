@@ -1,6 +1,7 @@
 // The standard controls enter the class registry, so layouts and style books can name them.
 
 #include "toolkit/FMX.Edit.Style.h"
+#include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.StdStyles.h"
 
@@ -9,7 +10,8 @@ namespace tk {
 void RegisterStandardControls() {
     RegisterFmxClasses({&TTextControl::StaticClass(), &TCustomButton::StaticClass(), &TButton::StaticClass(),
                         &TSpeedButton::StaticClass(), &TLabel::StaticClass(), &TCheckBox::StaticClass(),
-                        &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass()});
+                        &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass(),
+                        &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass()});
     TStyledEdit::RegisterPresentation();
 }
 
