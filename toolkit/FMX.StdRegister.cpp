@@ -3,6 +3,7 @@
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
+#include "toolkit/FMX.TabControl.h"
 #include "toolkit/FMX.StdStyles.h"
 
 namespace tk {
@@ -11,7 +12,8 @@ void RegisterStandardControls() {
     RegisterFmxClasses({&TTextControl::StaticClass(), &TCustomButton::StaticClass(), &TButton::StaticClass(),
                         &TSpeedButton::StaticClass(), &TLabel::StaticClass(), &TCheckBox::StaticClass(),
                         &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass(),
-                        &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass()});
+                        &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass(),
+                        &TTabItem::StaticClass(), &TTabControl::StaticClass()});
     TStyledEdit::RegisterPresentation();
 }
 
