@@ -1,6 +1,7 @@
 // The standard controls enter the class registry, so layouts and style books can name them.
 
 #include "toolkit/FMX.Edit.Style.h"
+#include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.TabControl.h"
@@ -13,7 +14,8 @@ void RegisterStandardControls() {
                         &TSpeedButton::StaticClass(), &TLabel::StaticClass(), &TCheckBox::StaticClass(),
                         &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass(),
                         &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass(),
-                        &TTabItem::StaticClass(), &TTabControl::StaticClass()});
+                        &TTabItem::StaticClass(), &TTabControl::StaticClass(),
+                        &TCustomPopupForm::StaticClass(), &TPopup::StaticClass()});
     TStyledEdit::RegisterPresentation();
 }
 
