@@ -176,6 +176,11 @@ void TScrollContent::DoRealign() {
     if (auto* box = dynamic_cast<TScrollBox*>(Parent())) box->ContentChanged();
 }
 
+void TScrollContent::DoRemoveObject(TFmxObject* child) {
+    TControl::DoRemoveObject(child);
+    if (!IsDestroying()) Realign();
+}
+
 void TScrollContent::ChildrenChanged() {
     TControl::ChildrenChanged();
     if (auto* box = dynamic_cast<TScrollBox*>(Parent())) box->ContentChanged();

@@ -65,6 +65,8 @@ class TScrollContent : public TControl {
   protected:
     void DoRealign() override;
     void ChildrenChanged() override;
+    // A child being freed is no control any more when it leaves: realign here for it.
+    void DoRemoveObject(TFmxObject* child) override;
 };
 
 using TCalcContentBoundsEvent = std::function<void(TFmxObject* sender, TRectF& contentBounds)>;

@@ -1,6 +1,7 @@
 // The standard controls enter the class registry, so layouts and style books can name them.
 
 #include "toolkit/FMX.Edit.Style.h"
+#include "toolkit/FMX.ListBox.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -15,7 +16,8 @@ void RegisterStandardControls() {
                         &TProgressBar::StaticClass(), &TCustomEdit::StaticClass(), &TEdit::StaticClass(),
                         &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass(),
                         &TTabItem::StaticClass(), &TTabControl::StaticClass(),
-                        &TCustomPopupForm::StaticClass(), &TPopup::StaticClass()});
+                        &TCustomPopupForm::StaticClass(), &TPopup::StaticClass(),
+                        &TListBoxItem::StaticClass(), &TListBox::StaticClass()});
     TStyledEdit::RegisterPresentation();
 }
 
