@@ -145,9 +145,19 @@ void TCustomButton::Click() {
         // A pressed member of a group stays pressed: one of the group is always chosen.
         if (!IsPressed() || FGroupName.empty()) SetIsPressed(!IsPressed());
     }
-    TTextControl::Click();
+    if (TCustomAction* action = Action())
+        action->Execute();
+    else
+        TTextControl::Click();
     if (FModalResult == mrNone) return;
     if (auto* form = dynamic_cast<TCommonCustomForm*>(Root())) form->SetModalResult(FModalResult);
+}
+
+void TCustomButton::ActionChange(TCustomAction* action, bool checkDefaults) {
+    if (!checkDefaults || Text().empty()) SetText(action->Text());
+    if (!checkDefaults || Enabled()) SetEnabled(action->Enabled());
+    if (!checkDefaults || Visible()) SetVisible(action->Visible());
+    if (FStaysPressed && (!checkDefaults || !IsPressed())) SetIsPressed(action->Checked());
 }
 
 void TCustomButton::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {

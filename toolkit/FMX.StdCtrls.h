@@ -3,6 +3,7 @@
 // progress bars. Each takes its look from a named style ("buttonstyle" ...) and finds its parts
 // ("text", "checkmark", "hindicator") in its style copy.
 
+#include "toolkit/FMX.ActnList.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Messages.h"
@@ -50,7 +51,7 @@ class TSpeedButtonGroupMessage : public TMessage<std::string> {
     using TMessage::TMessage;
 };
 
-class TCustomButton : public TTextControl, public IIsChecked, public IGroupName {
+class TCustomButton : public TTextControl, public IIsChecked, public IGroupName, public IActionClient {
     TK_CLASS(TCustomButton)
   public:
     explicit TCustomButton(TFmxObject* owner);
@@ -77,6 +78,12 @@ class TCustomButton : public TTextControl, public IIsChecked, public IGroupName 
     // While held down, the button clicks again every RepeatInterval after a first pause.
     bool RepeatClick() const { return FRepeatClick; }
     void SetRepeatClick(bool v) { FRepeatClick = v; }
+    // A linked action gives caption, enabled, visible and (for stays-pressed buttons) pressed
+    // state, and runs instead of OnClick.
+    TCustomAction* Action() const { return FActionLink.Action(); }
+    void SetAction(TCustomAction* action) { FActionLink.SetAction(action); }
+    void ActionChange(TCustomAction* action, bool checkDefaults) override;
+    void ActionFreed(TCustomAction*) override {}
 
     void Click() override;
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
@@ -96,6 +103,7 @@ class TCustomButton : public TTextControl, public IIsChecked, public IGroupName 
     TModalResult FModalResult = mrNone;
     int FGroupSubscription = 0;
     std::unique_ptr<TTimer> FRepeatTimer;
+    TActionLink FActionLink{*this};
 };
 
 class TButton : public TCustomButton {

@@ -2,6 +2,7 @@
 
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.ListBox.h"
+#include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -17,7 +18,9 @@ void RegisterStandardControls() {
                         &TScrollBar::StaticClass(), &TScrollContent::StaticClass(), &TScrollBox::StaticClass(),
                         &TTabItem::StaticClass(), &TTabControl::StaticClass(),
                         &TCustomPopupForm::StaticClass(), &TPopup::StaticClass(),
-                        &TListBoxItem::StaticClass(), &TListBox::StaticClass()});
+                        &TListBoxItem::StaticClass(), &TListBox::StaticClass(),
+                        &TMenuItem::StaticClass(), &TPopupMenu::StaticClass(), &TAction::StaticClass(),
+                        &TActionList::StaticClass()});
     TStyledEdit::RegisterPresentation();
 }
 
