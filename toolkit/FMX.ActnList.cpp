@@ -1,5 +1,7 @@
 #include "toolkit/FMX.ActnList.h"
 
+#include "toolkit/FMX.Children.h"
+
 #include <algorithm>
 
 namespace tk {
@@ -171,16 +173,11 @@ const TMetaClass& TActionList::StaticClass() {
 TActionList::TActionList(TFmxObject* owner) : TFmxObject(owner) {}
 
 int TActionList::ActionCount() const {
-    return int(std::count_if(Children().begin(), Children().end(),
-                             [](TFmxObject* c) { return dynamic_cast<TCustomAction*>(c) != nullptr; }));
+    return CountChildrenOfClass<TCustomAction>(*this);
 }
 
 TCustomAction* TActionList::Actions(int index) const {
-    if (index < 0) return nullptr;
-    for (TFmxObject* child : Children())
-        if (auto* action = dynamic_cast<TCustomAction*>(child))
-            if (index-- == 0) return action;
-    return nullptr;
+    return ChildOfClass<TCustomAction>(*this, index);
 }
 
 bool TActionList::IsShortCut(uint16_t key, TShiftState shift) {

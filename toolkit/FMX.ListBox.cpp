@@ -1,5 +1,7 @@
 #include "toolkit/FMX.ListBox.h"
 
+#include "toolkit/FMX.Children.h"
+
 #include <algorithm>
 
 namespace tk {
@@ -80,19 +82,15 @@ TListBox::TListBox(TFmxObject* owner) : TScrollBox(owner) {
 TListBox::~TListBox() = default;
 
 std::vector<TListBoxItem*> TListBox::Items() const {
-    std::vector<TListBoxItem*> items;
-    for (TFmxObject* child : Content()->Children())
-        if (auto* item = dynamic_cast<TListBoxItem*>(child)) items.push_back(item);
-    return items;
+    return ChildrenOfClass<TListBoxItem>(*Content());
 }
 
 int TListBox::Count() const {
-    return int(Items().size());
+    return CountChildrenOfClass<TListBoxItem>(*Content());
 }
 
 TListBoxItem* TListBox::ItemByIndex(int index) const {
-    const std::vector<TListBoxItem*> items = Items();
-    return index >= 0 && index < int(items.size()) ? items[size_t(index)] : nullptr;
+    return ChildOfClass<TListBoxItem>(*Content(), index);
 }
 
 int TListBox::ItemIndex() const {

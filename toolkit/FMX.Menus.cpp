@@ -1,5 +1,7 @@
 #include "toolkit/FMX.Menus.h"
 
+#include "toolkit/FMX.Children.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,16 +101,11 @@ void TMenuItem::SetIsChecked(bool v) {
 }
 
 int TMenuItem::ItemsCount() const {
-    return int(std::count_if(Children().begin(), Children().end(),
-                             [](TFmxObject* c) { return dynamic_cast<TMenuItem*>(c) != nullptr; }));
+    return CountChildrenOfClass<TMenuItem>(*this);
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
-    if (index < 0) return nullptr;
-    for (TFmxObject* child : Children())
-        if (auto* item = dynamic_cast<TMenuItem*>(child))
-            if (index-- == 0) return item;
-    return nullptr;
+    return ChildOfClass<TMenuItem>(*this, index);
 }
 
 float TMenuItem::PreferredWidth() const {
@@ -189,27 +186,20 @@ TPopupMenu::~TPopupMenu() {
     }
 }
 
+// While open, the items sit in the popup form.
 int TPopupMenu::ItemsCount() const {
-    if (FForm) return int(FShown.size());
-    return int(std::count_if(Children().begin(), Children().end(),
-                             [](TFmxObject* c) { return dynamic_cast<TMenuItem*>(c) != nullptr; }));
+    return FForm ? int(FShown.size()) : CountChildrenOfClass<TMenuItem>(*this);
 }
 
 TMenuItem* TPopupMenu::Items(int index) const {
     if (FForm) return index >= 0 && index < int(FShown.size()) ? FShown[size_t(index)] : nullptr;
-    if (index < 0) return nullptr;
-    for (TFmxObject* child : Children())
-        if (auto* item = dynamic_cast<TMenuItem*>(child))
-            if (index-- == 0) return item;
-    return nullptr;
+    return ChildOfClass<TMenuItem>(*this, index);
 }
 
 void TPopupMenu::Popup(float x, float y) {
     if (FForm || IsDestroying()) return;
     if (OnPopup) OnPopup(this);
-    FShown.clear();
-    for (TFmxObject* child : Children())
-        if (auto* item = dynamic_cast<TMenuItem*>(child)) FShown.push_back(item);
+    FShown = ChildrenOfClass<TMenuItem>(*this);
     auto* form = new TCustomPopupForm(this, nullptr, nullptr, true);
     form->SetPlacement(TPlacement::Absolute);
     form->SetPlacementRectangle(TRectF(x, y, x, y));

@@ -102,6 +102,22 @@ TRectF PlacePopup(TPlacement placement, const TRectF& target, const TSizeF& size
     return TRectF(p, w, h);
 }
 
+// ---------------------------------------------------------------- placement settings
+
+void TPopupPlacement::SetPlacementTarget(TControl* target) {
+    if (target == FPlacementTarget) return;
+    if (FPlacementTarget) FPlacementTarget->RemoveFreeNotification(&FWatcher);
+    FPlacementTarget = target;
+    if (FPlacementTarget) FPlacementTarget->FreeNotification(&FWatcher);
+}
+
+void TPopupPlacement::AssignPlacement(const TPopupPlacement& other) {
+    FPlacement = other.FPlacement;
+    FPlacementRectangle = other.FPlacementRectangle;
+    FOffset = other.FOffset;
+    if (other.FPlacementTarget) SetPlacementTarget(other.FPlacementTarget);
+}
+
 // ---------------------------------------------------------------- TCustomPopupForm
 
 const TMetaClass& TCustomPopupForm::StaticClass() {
@@ -111,7 +127,8 @@ const TMetaClass& TCustomPopupForm::StaticClass() {
 
 TCustomPopupForm::TCustomPopupForm(TFmxObject* owner, TStyleBook* styleBook, TControl* placementTarget,
                                    bool autoFree)
-    : TCustomForm(owner), FConstraints(std::make_unique<TSizeConstraints>()), FAutoFree(autoFree) {
+    : TCustomForm(owner), TPopupPlacement(static_cast<TFmxObject&>(*this)),
+      FConstraints(std::make_unique<TSizeConstraints>()), FAutoFree(autoFree) {
     SetBorderStyle(TFmxFormBorderStyle::None);
     SetStyleBook(styleBook);
     SetPlacementTarget(placementTarget);
@@ -126,16 +143,9 @@ TCustomPopupForm::~TCustomPopupForm() {
     SetPlacementTarget(nullptr);
 }
 
-void TCustomPopupForm::SetPlacementTarget(TControl* target) {
-    if (target == FPlacementTarget) return;
-    if (FPlacementTarget) FPlacementTarget->RemoveFreeNotification(this);
-    FPlacementTarget = target;
-    if (FPlacementTarget) FPlacementTarget->FreeNotification(this);
-}
-
 void TCustomPopupForm::Notification(TFmxObject* component, TOperation operation) {
     TCustomForm::Notification(component, operation);
-    if (operation == TOperation::Remove && component == FPlacementTarget) FPlacementTarget = nullptr;
+    if (operation == TOperation::Remove) PlacementFreed(component);
 }
 
 void TCustomPopupForm::SetSize(const TSizeF& size) {
@@ -145,19 +155,20 @@ void TCustomPopupForm::SetSize(const TSizeF& size) {
 }
 
 TRectF TCustomPopupForm::TargetScreenRect() const {
-    if (FPlacement == TPlacement::Mouse || FPlacement == TPlacement::MouseCenter)
-        return TRectF(MouseScreenPos(), 0, 0);
-    if (!FPlacementTarget || FPlacement == TPlacement::Absolute) return FPlacementRectangle;
-    const TRectF local = FPlacementRectangle.IsEmpty() ? FPlacementTarget->LocalRect() : FPlacementRectangle;
-    const TPointF a = FPlacementTarget->LocalToScreen({local.Left, local.Top});
-    const TPointF b = FPlacementTarget->LocalToScreen({local.Right, local.Bottom});
+    const TPlacement placement = Placement();
+    if (placement == TPlacement::Mouse || placement == TPlacement::MouseCenter) return TRectF(MouseScreenPos(), 0, 0);
+    const TControl* target = PlacementTarget();
+    if (!target || placement == TPlacement::Absolute) return PlacementRectangle();
+    const TRectF local = PlacementRectangle().IsEmpty() ? target->LocalRect() : PlacementRectangle();
+    const TPointF a = target->LocalToScreen({local.Left, local.Top});
+    const TPointF b = target->LocalToScreen({local.Right, local.Bottom});
     return TRectF(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
 }
 
 void TCustomPopupForm::ApplyPlacement() {
     const TRectF target = TargetScreenRect();
     const TRectF work = TScreen::WorkAreaRect({(target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2});
-    const TRectF r = PlacePopup(FPlacement, target, TSizeF(ClientWidth(), ClientHeight()), FOffset, work);
+    const TRectF r = PlacePopup(Placement(), target, TSizeF(ClientWidth(), ClientHeight()), Offset(), work);
     SetBoundsF(r.Left, r.Top, r.Width(), r.Height());
 }
 
@@ -197,7 +208,9 @@ const TMetaClass& TPopup::StaticClass() {
     return meta;
 }
 
-TPopup::TPopup(TFmxObject* owner) : TStyledControl(owner), FConstraints(std::make_unique<TSizeConstraints>()) {
+TPopup::TPopup(TFmxObject* owner)
+    : TStyledControl(owner), TPopupPlacement(static_cast<TFmxObject&>(*this)),
+      FConstraints(std::make_unique<TSizeConstraints>()) {
     SetOwnVisible(false);
     SetTabStop(false);
     const TSizeF s = GetDefaultSize();
@@ -237,17 +250,10 @@ void TPopup::SetVisible(bool v) {
         ClosePopup();
 }
 
-void TPopup::SetPlacementTarget(TControl* target) {
-    if (target == FPlacementTarget) return;
-    if (FPlacementTarget) FPlacementTarget->RemoveFreeNotification(this);
-    FPlacementTarget = target;
-    if (FPlacementTarget) FPlacementTarget->FreeNotification(this);
-}
-
 void TPopup::Notification(TFmxObject* component, TOperation operation) {
     TStyledControl::Notification(component, operation);
     if (operation != TOperation::Remove) return;
-    if (component == FPlacementTarget) FPlacementTarget = nullptr;
+    PlacementFreed(component);
     if (component == FSavedParent) FSavedParent = nullptr;
     if (component == FPopupForm) FPopupForm = nullptr;
 }
@@ -256,7 +262,7 @@ TCustomPopupForm* TPopup::CreatePopupForm() {
     TStyleBook* book = FStyleBook;
     if (!book)
         if (auto* form = dynamic_cast<TCommonCustomForm*>(Root())) book = form->StyleBook();
-    TControl* target = FPlacementTarget ? FPlacementTarget : ParentControl();
+    TControl* target = PlacementTarget() ? PlacementTarget() : ParentControl();
     return new TCustomPopupForm(this, book, target, true);
 }
 
@@ -272,9 +278,7 @@ void TPopup::Popup(bool showModal) {
     FPopupForm = form;
     form->FreeNotification(this);
     form->OnAfterClose = [this](TFmxObject*) { PopupFormClosed(); };
-    form->SetPlacement(FPlacement);
-    form->SetPlacementRectangle(FPlacementRectangle);
-    form->SetOffset(FOffset);
+    form->AssignPlacement(*this);
     form->Constraints()->Assign(FConstraints.get());
     form->SetSize({Width(), Height()});
     SetParent(form);

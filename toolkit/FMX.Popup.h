@@ -49,16 +49,10 @@ class TSizeConstraints : public TPersistent {
 TRectF PlacePopup(TPlacement placement, const TRectF& target, const TSizeF& size, const TPointF& offset,
                   const TRectF& workArea);
 
-class TCustomPopupForm : public TCustomForm {
-    TK_CLASS(TCustomPopupForm)
+// Where a popup opens: the placement kind, the control it opens beside (a freed target is
+// dropped), the rectangle and the offset.
+class TPopupPlacement {
   public:
-    // Owner, the style book its controls use, the control it opens beside, and whether it frees
-    // itself (later) once closed.
-    TCustomPopupForm(TFmxObject* owner, TStyleBook* styleBook = nullptr, TControl* placementTarget = nullptr,
-                     bool autoFree = true);
-    ~TCustomPopupForm() override;
-    bool IsPopupForm() const override { return true; }
-
     TPlacement Placement() const { return FPlacement; }
     void SetPlacement(TPlacement p) { FPlacement = p; }
     TControl* PlacementTarget() const { return FPlacementTarget; }
@@ -69,6 +63,37 @@ class TCustomPopupForm : public TCustomForm {
     void SetPlacementRectangle(const TRectF& r) { FPlacementRectangle = r; }
     TPointF Offset() const { return FOffset; }
     void SetOffset(const TPointF& p) { FOffset = p; }
+    // Takes the other's placement (its target only when it has one).
+    void AssignPlacement(const TPopupPlacement& other);
+
+  protected:
+    explicit TPopupPlacement(TFmxObject& watcher) : FWatcher(watcher) {}
+    ~TPopupPlacement() { SetPlacementTarget(nullptr); }
+    TPopupPlacement(const TPopupPlacement&) = delete;
+    TPopupPlacement& operator=(const TPopupPlacement&) = delete;
+    // The watcher's Notification hands freed objects on.
+    void PlacementFreed(TFmxObject* object) {
+        if (object == FPlacementTarget) FPlacementTarget = nullptr;
+    }
+
+  private:
+    TFmxObject& FWatcher;
+    TPlacement FPlacement = TPlacement::Bottom;
+    TControl* FPlacementTarget = nullptr;
+    TRectF FPlacementRectangle;
+    TPointF FOffset;
+};
+
+class TCustomPopupForm : public TCustomForm, public TPopupPlacement {
+    TK_CLASS(TCustomPopupForm)
+  public:
+    // Owner, the style book its controls use, the control it opens beside, and whether it frees
+    // itself (later) once closed.
+    TCustomPopupForm(TFmxObject* owner, TStyleBook* styleBook = nullptr, TControl* placementTarget = nullptr,
+                     bool autoFree = true);
+    ~TCustomPopupForm() override;
+    bool IsPopupForm() const override { return true; }
+
     // The content's size; the window adds the padding around it.
     TSizeF Size() const { return FSize; }
     void SetSize(const TSizeF& size);
@@ -91,10 +116,6 @@ class TCustomPopupForm : public TCustomForm {
     void Notification(TFmxObject* component, TOperation operation) override;
 
   private:
-    TPlacement FPlacement = TPlacement::Bottom;
-    TControl* FPlacementTarget = nullptr;
-    TRectF FPlacementRectangle;
-    TPointF FOffset;
     TSizeF FSize{100, 100};
     std::unique_ptr<TSizeConstraints> FConstraints;
     bool FAutoFree = true;
@@ -102,7 +123,7 @@ class TCustomPopupForm : public TCustomForm {
 
 // A control shown in a popup form while open: Popup moves it into a new popup form beside its
 // placement target (its parent when none is set); closing moves it back, hidden.
-class TPopup : public TStyledControl {
+class TPopup : public TStyledControl, public TPopupPlacement {
     TK_CLASS(TPopup)
   public:
     explicit TPopup(TFmxObject* owner);
@@ -116,16 +137,10 @@ class TPopup : public TStyledControl {
     // Opening and closing: the visibility follows the popup.
     void SetVisible(bool v) override;
 
-    TPlacement Placement() const { return FPlacement; }
-    void SetPlacement(TPlacement p) { FPlacement = p; }
-    TControl* PlacementTarget() const { return FPlacementTarget; }
-    void SetPlacementTarget(TControl* target);
-    TRectF PlacementRectangle() const { return FPlacementRectangle; }
-    void SetPlacementRectangle(const TRectF& r) { FPlacementRectangle = r; }
-    float HorizontalOffset() const { return FOffset.X; }
-    void SetHorizontalOffset(float v) { FOffset.X = v; }
-    float VerticalOffset() const { return FOffset.Y; }
-    void SetVerticalOffset(float v) { FOffset.Y = v; }
+    float HorizontalOffset() const { return Offset().X; }
+    void SetHorizontalOffset(float v) { SetOffset({v, Offset().Y}); }
+    float VerticalOffset() const { return Offset().Y; }
+    void SetVerticalOffset(float v) { SetOffset({Offset().X, v}); }
     // The popup's own style book (else its form's).
     TStyleBook* StyleBook() const { return FStyleBook; }
     void SetStyleBook(TStyleBook* book) { FStyleBook = book; }
@@ -149,10 +164,6 @@ class TPopup : public TStyledControl {
     int FSavedIndex = -1;
     TAlignLayout FSavedAlign = TAlignLayout::None;
     TPointF FSavedPosition;
-    TPlacement FPlacement = TPlacement::Bottom;
-    TControl* FPlacementTarget = nullptr;
-    TRectF FPlacementRectangle;
-    TPointF FOffset;
     TStyleBook* FStyleBook = nullptr;
     std::unique_ptr<TSizeConstraints> FConstraints;
     TModalResult FModalResult = mrNone;

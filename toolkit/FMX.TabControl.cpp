@@ -1,5 +1,7 @@
 #include "toolkit/FMX.TabControl.h"
 
+#include "toolkit/FMX.Children.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,19 +108,15 @@ TTabControl::TTabControl(TFmxObject* owner) : TStyledControl(owner) {
 }
 
 std::vector<TTabItem*> TTabControl::Items() const {
-    std::vector<TTabItem*> items;
-    for (TFmxObject* child : Children())
-        if (auto* item = dynamic_cast<TTabItem*>(child)) items.push_back(item);
-    return items;
+    return ChildrenOfClass<TTabItem>(*this);
 }
 
 int TTabControl::TabCount() const {
-    return int(Items().size());
+    return CountChildrenOfClass<TTabItem>(*this);
 }
 
 TTabItem* TTabControl::Tabs(int index) const {
-    const std::vector<TTabItem*> items = Items();
-    return index >= 0 && index < int(items.size()) ? items[size_t(index)] : nullptr;
+    return ChildOfClass<TTabItem>(*this, index);
 }
 
 TTextControl* TTabControl::TabHeader(int index) const {
