@@ -57,6 +57,7 @@ class TCustomButton : public TTextControl, public IIsChecked, public IGroupName,
     explicit TCustomButton(TFmxObject* owner);
     ~TCustomButton() override;
     TSizeF GetDefaultSize() const override { return TSizeF(80, 22); }
+    std::string GetDefaultStyleLookupName() const override { return "buttonstyle"; }
 
     // A stays-pressed button toggles on each click (a group keeps at most one pressed).
     bool StaysPressed() const { return FStaysPressed; }
@@ -118,6 +119,7 @@ class TSpeedButton : public TCustomButton {
   public:
     explicit TSpeedButton(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(23, 22); }
+    std::string GetDefaultStyleLookupName() const override { return "speedbuttonstyle"; }
 };
 
 // A text that can size itself to fit (AutoSize); never takes the mouse or the focus.

@@ -185,11 +185,13 @@ bool TTextEditor::EditKey(uint16_t key, TShiftState shift) {
         MoveCaret(length, extend);
         return true;
     case vk::Back:
+        if (FModel.ReadOnly()) return true;
         if (!selected)
             FModel.SetSelection(caret, ctrl ? PreviousWordPosition(caret) : layout.previousCursorPosition(caret));
         FModel.ReplaceSelection("");
         return true;
     case vk::Delete:
+        if (FModel.ReadOnly()) return true;
         if (extend && !ctrl) { // Shift+Delete cuts
             if (selected) SetClipboardText(FModel.SelText());
         } else if (!selected) {

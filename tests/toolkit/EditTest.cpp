@@ -171,7 +171,11 @@ TEST_F(EditFixture, MaxLengthReadOnlyAndLineBreaksLimitTheText) {
     Edit->SetReadOnly(true);
     Type("zz");
     Key(vk::Back);
+    Key(vk::Delete, ssCtrl);
+    EXPECT_EQ(Edit->SelLength(), 0); // a refused deletion selects nothing either
     Key('X', ssCtrl);
+    Key('V', ssCtrl);
+    Key('Z', ssCtrl);
     EXPECT_EQ(Edit->Text(), "abc");
     Key(vk::Home, ssShift);
     EXPECT_EQ(Edit->SelLength(), 3); // selecting still works

@@ -322,3 +322,20 @@ TEST_F(StdCtrlsFixture, ProgressIndicatorCoversTheValuesShareOfTheTrack) {
     EXPECT_NEAR(vertical->Height(), 50, 1e-3);
     EXPECT_NEAR(vertical->Position()->Y(), 51, 1e-3); // grows from the bottom
 }
+
+TEST_F(StdCtrlsFixture, EveryStandardStyledClassFindsItsStandardStyle) {
+    // Each class the toolkit registers that takes a style gets one with no style book at all.
+    for (const char* name : {"TButton", "TSpeedButton", "TCustomButton", "TLabel", "TCheckBox", "TProgressBar",
+                             "TScrollBar", "TScrollBox", "TListBox", "TListBoxItem", "TTabControl", "TPopup",
+                             "TMenuItem", "TPanel"}) {
+        const TMetaClass* meta = FindFmxClass(name);
+        ASSERT_TRUE(meta) << name;
+        auto* control = dynamic_cast<TStyledControl*>(meta->Create(Form.get()));
+        ASSERT_TRUE(control) << name;
+        control->SetParent(Form.get());
+        control->ApplyStyleLookup();
+        EXPECT_TRUE(control->ResourceLink()) << name << " has no style \"" << control->GetDefaultStyleLookupName()
+                                             << "\"";
+        delete control;
+    }
+}
