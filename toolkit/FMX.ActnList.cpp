@@ -29,22 +29,54 @@ std::string ShortCutToText(TShortCut shortCut) {
         text += "F" + std::to_string(key - vk::F1 + 1);
     else {
         switch (key) {
-        case vk::Back: text += "BkSp"; break;
-        case vk::Tab: text += "Tab"; break;
-        case vk::Return: text += "Enter"; break;
-        case vk::Escape: text += "Esc"; break;
-        case vk::Space: text += "Space"; break;
-        case vk::Prior: text += "PgUp"; break;
-        case vk::Next: text += "PgDn"; break;
-        case vk::End: text += "End"; break;
-        case vk::Home: text += "Home"; break;
-        case vk::Left: text += "Left"; break;
-        case vk::Up: text += "Up"; break;
-        case vk::Right: text += "Right"; break;
-        case vk::Down: text += "Down"; break;
-        case vk::Insert: text += "Ins"; break;
-        case vk::Delete: text += "Del"; break;
-        default: text += "#" + std::to_string(key); break;
+        case vk::Back:
+            text += "BkSp";
+            break;
+        case vk::Tab:
+            text += "Tab";
+            break;
+        case vk::Return:
+            text += "Enter";
+            break;
+        case vk::Escape:
+            text += "Esc";
+            break;
+        case vk::Space:
+            text += "Space";
+            break;
+        case vk::Prior:
+            text += "PgUp";
+            break;
+        case vk::Next:
+            text += "PgDn";
+            break;
+        case vk::End:
+            text += "End";
+            break;
+        case vk::Home:
+            text += "Home";
+            break;
+        case vk::Left:
+            text += "Left";
+            break;
+        case vk::Up:
+            text += "Up";
+            break;
+        case vk::Right:
+            text += "Right";
+            break;
+        case vk::Down:
+            text += "Down";
+            break;
+        case vk::Insert:
+            text += "Ins";
+            break;
+        case vk::Delete:
+            text += "Del";
+            break;
+        default:
+            text += "#" + std::to_string(key);
+            break;
         }
     }
     return text;

@@ -10,7 +10,8 @@ const TMetaClass& TStyledEdit::StaticClass() {
 }
 
 void TStyledEdit::RegisterPresentation() {
-    TPresentationProxyFactory::Register("Edit-Styled", [](TCustomEdit& edit) { return new TStyledEdit(edit); });
+    TPresentationProxyFactory::Register("Edit-Styled",
+                                        [](TCustomEdit& edit) { return new TStyledEdit(edit); });
 }
 
 TStyledEdit::TStyledEdit(TCustomEdit& edit) : TStyledControl(&edit), FEdit(edit) {

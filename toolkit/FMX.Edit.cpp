@@ -223,7 +223,8 @@ const TMetaClass& TCustomEdit::StaticClass() {
 }
 
 const TMetaClass& TEdit::StaticClass() {
-    static const TMetaClass meta("TEdit", &TCustomEdit::StaticClass(), [](TFmxObject* o) { return new TEdit(o); });
+    static const TMetaClass meta("TEdit", &TCustomEdit::StaticClass(),
+                                 [](TFmxObject* o) { return new TEdit(o); });
     return meta;
 }
 

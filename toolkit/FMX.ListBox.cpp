@@ -181,13 +181,26 @@ void TListBox::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
     const int page = std::max(1, int(ViewportSize().cy / rowHeight));
     int next = current;
     switch (key) {
-    case vk::Up: next = current < 0 ? 0 : current - 1; break;
-    case vk::Down: next = current + 1; break;
-    case vk::Home: next = 0; break;
-    case vk::End: next = count - 1; break;
-    case vk::Prior: next = current - page; break;
-    case vk::Next: next = current < 0 ? page - 1 : current + page; break;
-    default: return;
+    case vk::Up:
+        next = current < 0 ? 0 : current - 1;
+        break;
+    case vk::Down:
+        next = current + 1;
+        break;
+    case vk::Home:
+        next = 0;
+        break;
+    case vk::End:
+        next = count - 1;
+        break;
+    case vk::Prior:
+        next = current - page;
+        break;
+    case vk::Next:
+        next = current < 0 ? page - 1 : current + page;
+        break;
+    default:
+        return;
     }
     key = 0;
     SetItemIndex(std::clamp(next, 0, count - 1));

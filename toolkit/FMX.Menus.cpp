@@ -61,7 +61,8 @@ void DispatchMenuClick(TMenuItem* item) {
 
 const TMetaClass& TMenuItem::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TMenuItem", &TTextControl::StaticClass(), [](TFmxObject* o) { return new TMenuItem(o); });
+        TMetaClass m("TMenuItem", &TTextControl::StaticClass(),
+                     [](TFmxObject* o) { return new TMenuItem(o); });
         using M = TMenuItem;
         m.AddInt<M>("ShortCut", &M::ShortCutValue, &M::SetShortCutValue);
         m.AddBool<M>("IsChecked", &M::IsChecked, &M::SetIsChecked);
@@ -115,7 +116,8 @@ float TMenuItem::PreferredWidth() const {
         return s.empty() ? 0.0f : MeasureText(s, font, TRectF(0, 0, 1e6f, 1e6f), false).Width();
     };
     // Check column, caption, a gap and the shortcut column.
-    return std::ceil(24 + width(FilterMenuItemText(Text())) + 24 + width(ShortCutToText(TShortCut(FShortCut))) + 8);
+    return std::ceil(24 + width(FilterMenuItemText(Text())) + 24 +
+                     width(ShortCutToText(TShortCut(FShortCut))) + 8);
 }
 
 void TMenuItem::DoTextChanged() {
@@ -167,7 +169,8 @@ void TMenuItem::ActionChange(TCustomAction* action, bool checkDefaults) {
 
 const TMetaClass& TPopupMenu::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TPopupMenu", &TFmxObject::StaticClass(), [](TFmxObject* o) { return new TPopupMenu(o); });
+        TMetaClass m("TPopupMenu", &TFmxObject::StaticClass(),
+                     [](TFmxObject* o) { return new TPopupMenu(o); });
         m.AddEvent("OnPopup", &TPopupMenu::OnPopup);
         return m;
     }();

@@ -9,8 +9,8 @@
 namespace tk {
 
 std::vector<std::string> PlacementNames() {
-    return {"Bottom",      "Top",         "Left",     "Right", "Center", "BottomCenter",
-            "TopCenter",   "LeftCenter",  "RightCenter", "Absolute", "Mouse", "MouseCenter"};
+    return {"Bottom",    "Top",        "Left",        "Right",    "Center", "BottomCenter",
+            "TopCenter", "LeftCenter", "RightCenter", "Absolute", "Mouse",  "MouseCenter"};
 }
 
 TPointF MouseScreenPos() {
@@ -62,37 +62,63 @@ TRectF PlacePopup(TPlacement placement, const TRectF& target, const TSizeF& size
     const float cx = (target.Left + target.Right) / 2, cy = (target.Top + target.Bottom) / 2;
     TPointF p;
     switch (placement) {
-    case P::Bottom: p = {target.Left, target.Bottom}; break;
-    case P::Top: p = {target.Left, target.Top - h}; break;
-    case P::Left: p = {target.Left - w, target.Top}; break;
-    case P::Right: p = {target.Right, target.Top}; break;
-    case P::Center: p = {cx - w / 2, cy - h / 2}; break;
-    case P::BottomCenter: p = {cx - w / 2, target.Bottom}; break;
-    case P::TopCenter: p = {cx - w / 2, target.Top - h}; break;
-    case P::LeftCenter: p = {target.Left - w, cy - h / 2}; break;
-    case P::RightCenter: p = {target.Right, cy - h / 2}; break;
+    case P::Bottom:
+        p = {target.Left, target.Bottom};
+        break;
+    case P::Top:
+        p = {target.Left, target.Top - h};
+        break;
+    case P::Left:
+        p = {target.Left - w, target.Top};
+        break;
+    case P::Right:
+        p = {target.Right, target.Top};
+        break;
+    case P::Center:
+        p = {cx - w / 2, cy - h / 2};
+        break;
+    case P::BottomCenter:
+        p = {cx - w / 2, target.Bottom};
+        break;
+    case P::TopCenter:
+        p = {cx - w / 2, target.Top - h};
+        break;
+    case P::LeftCenter:
+        p = {target.Left - w, cy - h / 2};
+        break;
+    case P::RightCenter:
+        p = {target.Right, cy - h / 2};
+        break;
     case P::Absolute:
-    case P::Mouse: p = {target.Left, target.Top}; break;
-    case P::MouseCenter: p = {target.Left - w / 2, target.Top - h / 2}; break;
+    case P::Mouse:
+        p = {target.Left, target.Top};
+        break;
+    case P::MouseCenter:
+        p = {target.Left - w / 2, target.Top - h / 2};
+        break;
     }
     p = p + offset;
     // No room on the wanted side: the other side, when it has the room.
     switch (placement) {
     case P::Bottom:
     case P::BottomCenter:
-        if (p.Y + h > workArea.Bottom && target.Top - h - offset.Y >= workArea.Top) p.Y = target.Top - h - offset.Y;
+        if (p.Y + h > workArea.Bottom && target.Top - h - offset.Y >= workArea.Top)
+            p.Y = target.Top - h - offset.Y;
         break;
     case P::Top:
     case P::TopCenter:
-        if (p.Y < workArea.Top && target.Bottom + h - offset.Y <= workArea.Bottom) p.Y = target.Bottom - offset.Y;
+        if (p.Y < workArea.Top && target.Bottom + h - offset.Y <= workArea.Bottom)
+            p.Y = target.Bottom - offset.Y;
         break;
     case P::Left:
     case P::LeftCenter:
-        if (p.X < workArea.Left && target.Right + w - offset.X <= workArea.Right) p.X = target.Right - offset.X;
+        if (p.X < workArea.Left && target.Right + w - offset.X <= workArea.Right)
+            p.X = target.Right - offset.X;
         break;
     case P::Right:
     case P::RightCenter:
-        if (p.X + w > workArea.Right && target.Left - w - offset.X >= workArea.Left) p.X = target.Left - w - offset.X;
+        if (p.X + w > workArea.Right && target.Left - w - offset.X >= workArea.Left)
+            p.X = target.Left - w - offset.X;
         break;
     default:
         break;
@@ -156,7 +182,8 @@ void TCustomPopupForm::SetSize(const TSizeF& size) {
 
 TRectF TCustomPopupForm::TargetScreenRect() const {
     const TPlacement placement = Placement();
-    if (placement == TPlacement::Mouse || placement == TPlacement::MouseCenter) return TRectF(MouseScreenPos(), 0, 0);
+    if (placement == TPlacement::Mouse || placement == TPlacement::MouseCenter)
+        return TRectF(MouseScreenPos(), 0, 0);
     const TControl* target = PlacementTarget();
     if (!target || placement == TPlacement::Absolute) return PlacementRectangle();
     const TRectF local = PlacementRectangle().IsEmpty() ? target->LocalRect() : PlacementRectangle();
@@ -167,7 +194,8 @@ TRectF TCustomPopupForm::TargetScreenRect() const {
 
 void TCustomPopupForm::ApplyPlacement() {
     const TRectF target = TargetScreenRect();
-    const TRectF work = TScreen::WorkAreaRect({(target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2});
+    const TRectF work =
+        TScreen::WorkAreaRect({(target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2});
     const TRectF r = PlacePopup(Placement(), target, TSizeF(ClientWidth(), ClientHeight()), Offset(), work);
     SetBoundsF(r.Left, r.Top, r.Width(), r.Height());
 }
@@ -196,7 +224,8 @@ void TCustomPopupForm::DoClose(TCloseAction& action) {
 const TMetaClass& TPopup::StaticClass() {
     static const TMetaClass meta = [] {
         TMetaClass m("TPopup", &TStyledControl::StaticClass(), [](TFmxObject* o) { return new TPopup(o); });
-        m.AddEnum<TPopup, TPlacement>("Placement", &TPopup::Placement, &TPopup::SetPlacement, PlacementNames());
+        m.AddEnum<TPopup, TPlacement>("Placement", &TPopup::Placement, &TPopup::SetPlacement,
+                                      PlacementNames());
         m.AddFloat<TPopup>("HorizontalOffset", &TPopup::HorizontalOffset, &TPopup::SetHorizontalOffset);
         m.AddFloat<TPopup>("VerticalOffset", &TPopup::VerticalOffset, &TPopup::SetVerticalOffset);
         m.AddObject<TPopup, TSizeConstraints>("Constraints", &TPopup::Constraints);

@@ -17,7 +17,8 @@ const TMetaClass& TScrollBar::StaticClass() {
         m.AddFloat<B>("ViewportSize", &B::ViewportSize, &B::SetViewportSize);
         m.AddFloat<B>("Value", &B::Value, &B::SetValue);
         m.AddFloat<B>("SmallChange", &B::SmallChange, &B::SetSmallChange);
-        m.AddEnum<B, TOrientation>("Orientation", &B::Orientation, &B::SetOrientation, {"Horizontal", "Vertical"});
+        m.AddEnum<B, TOrientation>("Orientation", &B::Orientation, &B::SetOrientation,
+                                   {"Horizontal", "Vertical"});
         m.AddEvent("OnChange", &B::OnChange);
         return m;
     }();
@@ -90,7 +91,8 @@ TRectF TScrollBar::ThumbRect() const {
         thumbLength = std::clamp(length * FViewportSize / range, std::min(MinThumbSize, length), length);
         start = (FValue - FMin) / (range - FViewportSize) * (length - thumbLength);
     }
-    if (horizontal) return TRectF(track.Left + start, track.Top, track.Left + start + thumbLength, track.Bottom);
+    if (horizontal)
+        return TRectF(track.Left + start, track.Top, track.Left + start + thumbLength, track.Bottom);
     return TRectF(track.Left, track.Top + start, track.Right, track.Top + start + thumbLength);
 }
 
@@ -214,7 +216,8 @@ TScrollBox::TScrollBox(TFmxObject* owner) : TStyledControl(owner) {
         bar->SetParent(this);
         bar->OnChange = [this, o](TFmxObject* sender) {
             const float v = static_cast<TScrollBar*>(sender)->Value();
-            SetViewportPosition(o == TOrientation::Horizontal ? TPointF(v, FViewport.Y) : TPointF(FViewport.X, v));
+            SetViewportPosition(o == TOrientation::Horizontal ? TPointF(v, FViewport.Y)
+                                                              : TPointF(FViewport.X, v));
         };
         (o == TOrientation::Horizontal ? FHScrollBar : FVScrollBar) = bar;
     }
@@ -315,7 +318,8 @@ void TScrollBox::MoveViewport(const TPointF& wanted) {
     const TPointF old = FViewport;
     FViewport = clamped;
     const TRectF area = Padding()->PaddingRect(LocalRect());
-    FContent->SetBounds(area.Left - FViewport.X, area.Top - FViewport.Y, FContent->Width(), FContent->Height());
+    FContent->SetBounds(area.Left - FViewport.X, area.Top - FViewport.Y, FContent->Width(),
+                        FContent->Height());
     FHScrollBar->SetValue(FViewport.X);
     FVScrollBar->SetValue(FViewport.Y);
     if (old != FViewport) ViewportPositionChange(old, FViewport);

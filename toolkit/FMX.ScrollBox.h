@@ -70,8 +70,8 @@ class TScrollContent : public TControl {
 };
 
 using TCalcContentBoundsEvent = std::function<void(TFmxObject* sender, TRectF& contentBounds)>;
-using TViewportChangeEvent = std::function<void(TFmxObject* sender, const TPointF& oldPosition,
-                                                const TPointF& newPosition)>;
+using TViewportChangeEvent =
+    std::function<void(TFmxObject* sender, const TPointF& oldPosition, const TPointF& newPosition)>;
 
 class TScrollBox : public TStyledControl, public IContent {
     TK_CLASS(TScrollBox)

@@ -10,7 +10,8 @@ namespace tk {
 namespace {
 
 void StopRunningAnimations(TFmxObject* object) {
-    if (auto* animation = dynamic_cast<TAnimation*>(object); animation && animation->Running()) animation->Stop();
+    if (auto* animation = dynamic_cast<TAnimation*>(object); animation && animation->Running())
+        animation->Stop();
     for (TFmxObject* child : object->Children())
         StopRunningAnimations(child);
 }
@@ -21,7 +22,8 @@ void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const ch
     TControl* style = control.ResourceLink();
     if (!style) return;
     for (const char* property : properties)
-        if (ValueAsBool(GetPropertyValue(&control, property))) StartTriggerAnimation(style, &control, property);
+        if (ValueAsBool(GetPropertyValue(&control, property)))
+            StartTriggerAnimation(style, &control, property);
     StopRunningAnimations(style);
 }
 

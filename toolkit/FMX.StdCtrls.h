@@ -152,7 +152,7 @@ class TCheckBox : public TTextControl, public IIsChecked {
   public:
     explicit TCheckBox(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(120, 19); }
-    bool IsChecked() const { return FIsChecked; }
+    virtual bool IsChecked() const { return FIsChecked; }
     void SetIsChecked(bool v) override;
     bool GetIsChecked() const override { return FIsChecked; }
     void Click() override;

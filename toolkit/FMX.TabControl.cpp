@@ -13,7 +13,8 @@ namespace {
 class TTabHeader : public TTextControl {
     TK_CLASS(TTabHeader)
   public:
-    TTabHeader(TTabControl& control, TTabItem& item) : TTextControl(&control), FControl(control), FItem(item) {
+    TTabHeader(TTabControl& control, TTabItem& item)
+        : TTextControl(&control), FControl(control), FItem(item) {
         SetStored(false);
         SetText(item.Text());
     }
@@ -91,7 +92,8 @@ const TMetaClass& TTabControl::StaticClass() {
                      [](TFmxObject* o) { return new TTabControl(o); });
         using T = TTabControl;
         m.AddInt<T>("TabIndex", &T::TabIndex, &T::SetTabIndex);
-        m.AddEnum<T, TTabPosition>("TabPosition", &T::TabPosition, &T::SetTabPosition, {"Top", "Bottom", "None"});
+        m.AddEnum<T, TTabPosition>("TabPosition", &T::TabPosition, &T::SetTabPosition,
+                                   {"Top", "Bottom", "None"});
         m.AddFloat<T>("TabHeight", &T::TabHeight, &T::SetTabHeight);
         m.AddEvent("OnChange", &T::OnChange);
         return m;
@@ -121,7 +123,8 @@ TTabItem* TTabControl::Tabs(int index) const {
 
 TTextControl* TTabControl::TabHeader(int index) const {
     const std::vector<TControl*> headers = FStrip->Controls();
-    return index >= 0 && index < int(headers.size()) ? dynamic_cast<TTextControl*>(headers[size_t(index)]) : nullptr;
+    return index >= 0 && index < int(headers.size()) ? dynamic_cast<TTextControl*>(headers[size_t(index)])
+                                                     : nullptr;
 }
 
 void TTabControl::SetTabIndex(int index) {
@@ -180,8 +183,9 @@ void TTabControl::RebuildHeaders() {
         auto* header = new TTabHeader(*this, *item);
         header->SetParent(FStrip);
         header->SetAlign(TAlignLayout::Left);
-        const float textWidth = MeasureText(item->Text(), *header->TextSettings()->Font(), TRectF(0, 0, 1e6f, 1e6f),
-                                            false).Width();
+        const float textWidth =
+            MeasureText(item->Text(), *header->TextSettings()->Font(), TRectF(0, 0, 1e6f, 1e6f), false)
+                .Width();
         header->SetWidth(std::ceil(textWidth) + 20);
     }
     Realign();

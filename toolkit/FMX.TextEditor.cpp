@@ -86,7 +86,8 @@ float TTextEditor::LineHeight() const {
 float TTextEditor::PositionToX(int position) const {
     const TTextEditorLayout& layout = Layout();
     const QTextLine line = layout.Line();
-    const float x = line.isValid() ? float(line.cursorToX(std::clamp(position, 0, int(layout.Text.size())))) : 0;
+    const float x =
+        line.isValid() ? float(line.cursorToX(std::clamp(position, 0, int(layout.Text.size())))) : 0;
     return FContentRect.Left + x - FScrollX;
 }
 
@@ -187,7 +188,8 @@ bool TTextEditor::EditKey(uint16_t key, TShiftState shift) {
     case vk::Back:
         if (FModel.ReadOnly()) return true;
         if (!selected)
-            FModel.SetSelection(caret, ctrl ? PreviousWordPosition(caret) : layout.previousCursorPosition(caret));
+            FModel.SetSelection(caret,
+                                ctrl ? PreviousWordPosition(caret) : layout.previousCursorPosition(caret));
         FModel.ReplaceSelection("");
         return true;
     case vk::Delete:
@@ -288,8 +290,9 @@ void TTextEditor::PaintText(TCanvas& canvas, float opacity) {
     canvas.Fill().SetKind(TBrushKind::Solid);
     canvas.Fill().SetColor(FForeground);
     const float left = FContentRect.Left - FScrollX;
-    canvas.FillText(TRectF(left, FContentRect.Top, left + layout.Width + FContentRect.Width() + 2, FContentRect.Bottom),
-                    FModel.Text(), false, opacity, TTextAlign::Leading, TTextAlign::Center);
+    canvas.FillText(
+        TRectF(left, FContentRect.Top, left + layout.Width + FContentRect.Width() + 2, FContentRect.Bottom),
+        FModel.Text(), false, opacity, TTextAlign::Leading, TTextAlign::Center);
 }
 
 void TTextEditor::PaintCaret(TCanvas& canvas, float opacity) {

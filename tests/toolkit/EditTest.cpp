@@ -29,9 +29,7 @@ struct EditFixture : ::testing::Test {
         Paint();
         return Edit->LocalToAbsolute({Presentation().Editor().PositionToX(position), 12});
     }
-    void Paint() {
-        Form->PaintTo(Shot);
-    }
+    void Paint() { Form->PaintTo(Shot); }
     void Key(uint16_t key, TShiftState shift = 0, char32_t ch = 0) { Form->KeyDown(key, ch, shift); }
     void Type(const std::string& text) {
         for (char32_t c : vx::Utf8ToUtf32(text))
@@ -45,10 +43,10 @@ struct EditFixture : ::testing::Test {
 enum class TOp { Key, Type, Down, Move, Up, DoubleClick };
 struct TStep {
     TOp Op;
-    uint16_t Key = 0;        // Key
-    TShiftState Shift = 0;   // Key, Down
-    std::string Text;        // Type
-    int Position = 0;        // mouse steps: the text position to point at
+    uint16_t Key = 0;      // Key
+    TShiftState Shift = 0; // Key, Down
+    std::string Text;      // Type
+    int Position = 0;      // mouse steps: the text position to point at
 };
 TStep K(uint16_t key, TShiftState shift = 0) {
     return {TOp::Key, key, shift, "", 0};
@@ -84,7 +82,14 @@ TEST_F(EditFixture, KeyAndMouseSequences) {
         {"word right", "hello world", 0, {K(Right, C)}, "hello world", 6, 0, 6},
         {"word right to the end", "hello world", 6, {K(Right, C)}, "hello world", 11, 0, 11},
         {"home, shift end", "hello world", 5, {K(Home), K(End, S)}, "hello world", 0, 11, 11},
-        {"shift left replaces", "hello world", 11, {K(Left, S), K(Left, S), K(Left, S), T("X")}, "hello woX", 9, 0, 9},
+        {"shift left replaces",
+         "hello world",
+         11,
+         {K(Left, S), K(Left, S), K(Left, S), T("X")},
+         "hello woX",
+         9,
+         0,
+         9},
         {"shift word left", "hello world", 11, {K(Left, S | C)}, "hello world", 6, 5, 6},
         {"left collapses a selection", "hello", 5, {K(Home, S), K(Left)}, "hello", 0, 0, 0},
         {"right collapses a selection", "hello", 0, {K(End, S), K(Right)}, "hello", 5, 0, 5},
@@ -95,18 +100,61 @@ TEST_F(EditFixture, KeyAndMouseSequences) {
         {"ctrl delete", "hello world", 0, {K(Delete, C)}, "world", 0, 0, 0},
         {"delete a selection", "hello world", 0, {K(Right, S | C), K(Delete)}, "world", 0, 0, 0},
         {"select all and type", "old", 1, {K('A', C), T("new")}, "new", 3, 0, 3},
-        {"surrogate pair is one step", "a\xF0\x9F\x98\x80" "b", 1, {K(Right)}, "a\xF0\x9F\x98\x80" "b", 3, 0, 3},
+        {"surrogate pair is one step",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         1,
+         {K(Right)},
+         "a\xF0\x9F\x98\x80"
+         "b",
+         3,
+         0,
+         3},
         {"backspace removes the whole pair", "a\xF0\x9F\x98\x80", 3, {K(Back)}, "a", 1, 0, 1},
         {"double click selects a word", "hello world", 0, {M(TOp::DoubleClick, 8)}, "hello world", 6, 5, 11},
-        {"drag selects", "hello world", 0, {M(TOp::Down, 2), M(TOp::Move, 5), M(TOp::Move, 7), M(TOp::Up, 7)},
-         "hello world", 2, 5, 7},
-        {"drag to the left", "hello world", 0, {M(TOp::Down, 7), M(TOp::Move, 3), M(TOp::Up, 3)}, "hello world", 3, 4, 3},
-        {"click places the caret", "hello world", 0, {M(TOp::Down, 4), M(TOp::Up, 4)}, "hello world", 4, 0, 4},
-        {"shift click extends", "hello world", 1, {M(TOp::Down, 4, S), M(TOp::Up, 4)}, "hello world", 1, 3, 4},
+        {"drag selects",
+         "hello world",
+         0,
+         {M(TOp::Down, 2), M(TOp::Move, 5), M(TOp::Move, 7), M(TOp::Up, 7)},
+         "hello world",
+         2,
+         5,
+         7},
+        {"drag to the left",
+         "hello world",
+         0,
+         {M(TOp::Down, 7), M(TOp::Move, 3), M(TOp::Up, 3)},
+         "hello world",
+         3,
+         4,
+         3},
+        {"click places the caret",
+         "hello world",
+         0,
+         {M(TOp::Down, 4), M(TOp::Up, 4)},
+         "hello world",
+         4,
+         0,
+         4},
+        {"shift click extends",
+         "hello world",
+         1,
+         {M(TOp::Down, 4, S), M(TOp::Up, 4)},
+         "hello world",
+         1,
+         3,
+         4},
         {"undo typing as one change", "x", 1, {T("abc"), K('Z', C)}, "x", 1, 0, 1},
         {"undo twice redoes", "x", 1, {T("abc"), K('Z', C), K('Z', C)}, "xabc", 4, 0, 4},
         {"undo a deletion selects what came back", "hello", 5, {K(Back, C), K('Z', C)}, "hello", 0, 5, 0},
-        {"typing after a move is a new change", "ab", 2, {T("c"), K(Home), T("z"), K('Z', C)}, "abc", 0, 0, 0},
+        {"typing after a move is a new change",
+         "ab",
+         2,
+         {T("c"), K(Home), T("z"), K('Z', C)},
+         "abc",
+         0,
+         0,
+         0},
         {"copy and paste", "ab", 0, {K('A', C), K('C', C), K(End), K('V', C)}, "abab", 4, 0, 4},
         {"cut", "hello world", 0, {K(Right, S | C), K('X', C), K(End), K('V', C)}, "worldhello ", 11, 0, 11},
     };
@@ -165,7 +213,7 @@ TEST_F(EditFixture, MaxLengthReadOnlyAndLineBreaksLimitTheText) {
     Edit->SetMaxLength(0);
     Key('V', ssCtrl);
     EXPECT_EQ(Edit->Text(), "abcd11234"); // the line break is dropped
-    Edit->SetMaxLength(3); // shortening the limit cuts the text
+    Edit->SetMaxLength(3);                // shortening the limit cuts the text
     EXPECT_EQ(Edit->Text(), "abc");
 
     Edit->SetReadOnly(true);
@@ -239,7 +287,8 @@ TEST_F(EditFixture, PromptShowsOnlyWhileEmptyAndTextIsPaintedWithCaret) {
     Key('A', ssCtrl); // the selection's colour shows behind the text
     Paint();
     const TRectF caret = Presentation().Editor().CaretRect();
-    const TPointF inSelection = Edit->LocalToAbsolute({Presentation().Editor().PositionToX(0) + 1, caret.Top + 1});
+    const TPointF inSelection =
+        Edit->LocalToAbsolute({Presentation().Editor().PositionToX(0) + 1, caret.Top + 1});
     EXPECT_EQ(Shot.Pixel(int(inSelection.X), int(inSelection.Y)), 0xFF99C9EFu);
 }
 

@@ -36,7 +36,7 @@ struct ListFixture : ::testing::Test {
 
 TEST_F(ListFixture, ItemsStackAndAClickSelectsExactlyOne) {
     EXPECT_EQ(List->Count(), 10);
-    List->UpdateContent(); // painting would do it
+    List->UpdateContent();                                                 // painting would do it
     EXPECT_EQ(List->ItemByIndex(3)->BoundsRect(), TRectF(0, 60, 140, 80)); // the bar takes 10
     EXPECT_EQ(List->ItemByIndex(3)->Index(), 3);
     EXPECT_EQ(List->ItemIndex(), -1);
@@ -65,8 +65,8 @@ TEST_F(ListFixture, KeysMoveTheSelectionAndScrollItIntoView) {
         int Index;
         float ViewportY;
     };
-    const TCase cases[] = {{vk::Down, 0, 0},  {vk::Down, 1, 0},   {vk::End, 9, 100},  {vk::Down, 9, 100},
-                           {vk::Prior, 4, 80}, {vk::Home, 0, 0},   {vk::Up, 0, 0},     {vk::Next, 5, 20}};
+    const TCase cases[] = {{vk::Down, 0, 0},   {vk::Down, 1, 0}, {vk::End, 9, 100}, {vk::Down, 9, 100},
+                           {vk::Prior, 4, 80}, {vk::Home, 0, 0}, {vk::Up, 0, 0},    {vk::Next, 5, 20}};
     for (const TCase& c : cases) {
         Key(c.Key);
         EXPECT_EQ(List->ItemIndex(), c.Index) << c.Key;

@@ -8,9 +8,13 @@
 using namespace tk;
 
 TEST(MenuText, AmpersandsMarkAcceleratorsAndDoubledOnesStay) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"&File", "File"}, {"Save &As...", "Save As..."}, {"Fish && Chips", "Fish & Chips"},
-        {"&&&Edit", "&Edit"}, {"End&", "End"}, {"", ""}, {"-", "-"}};
+    const std::pair<const char*, const char*> cases[] = {{"&File", "File"},
+                                                         {"Save &As...", "Save As..."},
+                                                         {"Fish && Chips", "Fish & Chips"},
+                                                         {"&&&Edit", "&Edit"},
+                                                         {"End&", "End"},
+                                                         {"", ""},
+                                                         {"-", "-"}};
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(FilterMenuItemText(text), shown) << text;
 }
@@ -19,11 +23,12 @@ TEST(MenuText, ShortcutsCarryKeyAndModifiers) {
     EXPECT_EQ(ShortCut('S', ssCtrl), 0x4000 | 'S');
     EXPECT_EQ(ShortCut('S', ssCtrl | ssShift | ssLeft), 0x6000 | 'S'); // mouse buttons are no modifiers
     EXPECT_EQ(ShortCut(188, ssCommand), 0x1000 | 188);
-    const std::pair<TShortCut, const char*> cases[] = {{TShortCut(ShortCut('S', ssCtrl)), "Ctrl+S"},
-                                                       {TShortCut(ShortCut('Z', ssCtrl | ssShift)), "Ctrl+Shift+Z"},
-                                                       {TShortCut(ShortCut(vk::F1 + 4, 0)), "F5"},
-                                                       {TShortCut(ShortCut(vk::Delete, ssAlt)), "Alt+Del"},
-                                                       {0, ""}};
+    const std::pair<TShortCut, const char*> cases[] = {
+        {TShortCut(ShortCut('S', ssCtrl)), "Ctrl+S"},
+        {TShortCut(ShortCut('Z', ssCtrl | ssShift)), "Ctrl+Shift+Z"},
+        {TShortCut(ShortCut(vk::F1 + 4, 0)), "F5"},
+        {TShortCut(ShortCut(vk::Delete, ssAlt)), "Alt+Del"},
+        {0, ""}};
     for (const auto& [shortCut, text] : cases)
         EXPECT_EQ(ShortCutToText(shortCut), text);
 }

@@ -98,9 +98,9 @@ TEST_F(PopupFixture, OpensBesideItsTargetInABorderlessFormAndComesBackWhenClosed
     EXPECT_TRUE(popupForm->Visible());
     EXPECT_TRUE(popupForm->IsPopupForm());
     EXPECT_EQ(popupForm->BorderStyle(), TFmxFormBorderStyle::None);
-    EXPECT_EQ(TScreen::ActiveForm(), Form.get()); // the popup never takes the focus
+    EXPECT_EQ(TScreen::ActiveForm(), Form.get());                // the popup never takes the focus
     EXPECT_EQ(popupForm->BoundsF(), TRectF(120, 152, 240, 212)); // below the button
-    EXPECT_EQ(Form->ObjectAtPoint({40, 40}), Target); // the popup left the form's tree
+    EXPECT_EQ(Form->ObjectAtPoint({40, 40}), Target);            // the popup left the form's tree
 
     TBitmap shot;
     popupForm->PaintTo(shot);
@@ -141,7 +141,8 @@ TEST_F(PopupFixture, CloseAnswersWhetherItClosedAndScreenClosesAllPopups) {
 
 TEST_F(PopupFixture, SizePaddingConstraintsAndStyleBookReachTheForm) {
     TStyleBook book(nullptr);
-    book.LoadFromText("object popupstyle: TRectangle\n  StyleName = 'popupstyle'\n  Fill.Color = xFF202020\nend\n");
+    book.LoadFromText(
+        "object popupstyle: TRectangle\n  StyleName = 'popupstyle'\n  Fill.Color = xFF202020\nend\n");
     Popup->SetStyleBook(&book);
     Popup->Constraints()->SetMaxWidth(100);
     Popup->Popup();

@@ -123,7 +123,8 @@ TEST(RealWindow, OpensAPopupAndClosesItByAClickOutside) {
     button->OnClick = [&](TFmxObject*) { popup->Popup(); };
     // The toolkit closes no popup by itself: like the kit, a hook closes popups on a click elsewhere.
     SetPlatformHook([](const TPlatformEvent& e) {
-        if (e.Kind == TPlatformEvent::MouseDown && e.Form && !e.Form->IsPopupForm()) TScreen::ClosePopupForms();
+        if (e.Kind == TPlatformEvent::MouseDown && e.Form && !e.Form->IsPopupForm())
+            TScreen::ClosePopupForms();
         return true;
     });
     form.Show();
@@ -133,7 +134,9 @@ TEST(RealWindow, OpensAPopupAndClosesItByAClickOutside) {
     Xdotool("mousemove " + ScreenPoint(*button, {50, 13}) + " click 1");
     ASSERT_TRUE(WaitFor([&] { return popup->IsOpen(); })) << "the click did not open the popup";
     TCustomPopupForm* popupForm = popup->PopupForm();
-    EXPECT_TRUE(WaitFor([&] { return ShowsColour(*popupForm, {40, 30}, 0xFFE0A000); })) << "popup not on screen";
+    EXPECT_TRUE(WaitFor([&] {
+        return ShowsColour(*popupForm, {40, 30}, 0xFFE0A000);
+    })) << "popup not on screen";
     const TPointF underPopup = form.ScreenToLocal(popupForm->BoundsF().TopLeft() + TPointF(40, 30));
 
     Xdotool("mousemove " + ScreenPoint(*button, {250, 180}) + " click 1");

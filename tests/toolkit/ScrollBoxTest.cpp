@@ -130,7 +130,7 @@ TEST_F(ScrollFixture, ContentIsClippedToTheViewportAndPaintsWhereItScrolled) {
     AddRect(0, 300, 100, 100, 0xFF0000FF);
     EXPECT_EQ(PixelAt(50, 50), 0xFFFF0000u);
     EXPECT_EQ(PixelAt(50, 250), 0xFFF0F0F0u); // below the box: clipped away
-    Box->ScrollBy(0, -250); // clamped at 400 - 200: the blue one sits at 300 - 200 + 10
+    Box->ScrollBy(0, -250);                   // clamped at 400 - 200: the blue one sits at 300 - 200 + 10
     EXPECT_EQ(Box->ViewportPosition().Y, 200);
     EXPECT_EQ(PixelAt(50, 150), 0xFF0000FFu);
     EXPECT_EQ(PixelAt(50, 100), 0xFFF0F0F0u); // between them the form shows (the box's style is empty)
@@ -152,7 +152,7 @@ TEST(ScrollBar, ThumbShowsTheViewportsShareAndPlace) {
         float Max, Viewport, Value, ThumbTop, ThumbHeight;
     };
     const TCase cases[] = {
-        {100, 50, 0, 0, 50},   {100, 50, 50, 50, 50},  {100, 50, 25, 25, 50}, {1000, 10, 0, 0, 12},
+        {100, 50, 0, 0, 50},     {100, 50, 50, 50, 50}, {100, 50, 25, 25, 50},  {1000, 10, 0, 0, 12},
         {1000, 10, 990, 88, 12}, {100, 100, 0, 0, 100}, {100, 200, 50, 0, 100}, {0, 0, 0, 0, 100},
     };
     for (const TCase& c : cases) {

@@ -39,16 +39,17 @@ struct StdCtrlsFixture : ::testing::Test {
 } // namespace
 
 TEST_F(StdCtrlsFixture, StandardStylesGiveEachControlItsLookWithoutAStyleBook) {
-    for (const char* name : {"buttonstyle", "speedbuttonstyle", "labelstyle", "checkboxstyle", "progressbarstyle",
-                             "editstyle", "hscrollbarstyle", "vscrollbarstyle", "listboxstyle",
-                             "listboxitemstyle", "tabcontrolstyle", "tabitemstyle", "popupstyle", "menuitemstyle"})
+    for (const char* name :
+         {"buttonstyle", "speedbuttonstyle", "labelstyle", "checkboxstyle", "progressbarstyle", "editstyle",
+          "hscrollbarstyle", "vscrollbarstyle", "listboxstyle", "listboxitemstyle", "tabcontrolstyle",
+          "tabitemstyle", "popupstyle", "menuitemstyle"})
         EXPECT_TRUE(FindStandardStyle(name)) << name;
     EXPECT_TRUE(FindStandardStyle("ButtonStyle")); // letter case ignored
     EXPECT_FALSE(FindStandardStyle("nosuchstyle"));
 
     auto* button = Add<TButton>(10, 10, 80, 22);
     button->SetText("OK");
-    EXPECT_EQ(PixelAt(5, 20), 0xFFF0F0F0u); // the form around it
+    EXPECT_EQ(PixelAt(5, 20), 0xFFF0F0F0u);  // the form around it
     EXPECT_EQ(PixelAt(20, 14), 0xFFFDFDFDu); // the button's face
     ASSERT_TRUE(button->TextObject());
     EXPECT_EQ(button->TextObject()->Text(), "OK");
@@ -64,8 +65,9 @@ TEST_F(StdCtrlsFixture, StandardStylesGiveEachControlItsLookWithoutAStyleBook) {
 
 TEST_F(StdCtrlsFixture, AProgramStyleBookWinsOverTheStandardStyle) {
     auto book = std::make_unique<TStyleBook>(nullptr);
-    book->LoadFromText("object buttonstyle: TRectangle\n  StyleName = 'buttonstyle'\n  Fill.Color = xFF123456\n"
-                      "  Stroke.Kind = None\nend\n");
+    book->LoadFromText(
+        "object buttonstyle: TRectangle\n  StyleName = 'buttonstyle'\n  Fill.Color = xFF123456\n"
+        "  Stroke.Kind = None\nend\n");
     Form->SetStyleBook(book.get());
     Add<TButton>(10, 10, 80, 22);
     EXPECT_EQ(PixelAt(20, 14), 0xFF123456u);
@@ -299,8 +301,8 @@ TEST_F(StdCtrlsFixture, ProgressIndicatorCoversTheValuesShareOfTheTrack) {
     struct TCase {
         float Min, Max, Value, Width;
     };
-    const TCase cases[] = {{0, 100, 0, 0}, {0, 100, 25, 25}, {0, 100, 100, 100}, {0, 100, 150, 100},
-                           {0, 100, -5, 0}, {50, 150, 100, 50}, {10, 10, 10, 0}, {10, 5, 7, 0}};
+    const TCase cases[] = {{0, 100, 0, 0},  {0, 100, 25, 25},   {0, 100, 100, 100}, {0, 100, 150, 100},
+                           {0, 100, -5, 0}, {50, 150, 100, 50}, {10, 10, 10, 0},    {10, 5, 7, 0}};
     for (const TCase& c : cases) {
         bar->SetMin(c.Min);
         bar->SetMax(c.Max);
@@ -325,17 +327,17 @@ TEST_F(StdCtrlsFixture, ProgressIndicatorCoversTheValuesShareOfTheTrack) {
 
 TEST_F(StdCtrlsFixture, EveryStandardStyledClassFindsItsStandardStyle) {
     // Each class the toolkit registers that takes a style gets one with no style book at all.
-    for (const char* name : {"TButton", "TSpeedButton", "TCustomButton", "TLabel", "TCheckBox", "TProgressBar",
-                             "TScrollBar", "TScrollBox", "TListBox", "TListBoxItem", "TTabControl", "TPopup",
-                             "TMenuItem", "TPanel"}) {
+    for (const char* name :
+         {"TButton", "TSpeedButton", "TCustomButton", "TLabel", "TCheckBox", "TProgressBar", "TScrollBar",
+          "TScrollBox", "TListBox", "TListBoxItem", "TTabControl", "TPopup", "TMenuItem", "TPanel"}) {
         const TMetaClass* meta = FindFmxClass(name);
         ASSERT_TRUE(meta) << name;
         auto* control = dynamic_cast<TStyledControl*>(meta->Create(Form.get()));
         ASSERT_TRUE(control) << name;
         control->SetParent(Form.get());
         control->ApplyStyleLookup();
-        EXPECT_TRUE(control->ResourceLink()) << name << " has no style \"" << control->GetDefaultStyleLookupName()
-                                             << "\"";
+        EXPECT_TRUE(control->ResourceLink())
+            << name << " has no style \"" << control->GetDefaultStyleLookupName() << "\"";
         delete control;
     }
 }

@@ -38,8 +38,10 @@ end
 struct TabFixture : ::testing::Test {
     void SetUp() override {
         InitializeToolkit();
-        Form->EventHandlers().Register("ExportClick", TNotifyEvent([this](TFmxObject*) { Clicks.push_back("export"); }));
-        Form->EventHandlers().Register("ImportClick", TNotifyEvent([this](TFmxObject*) { Clicks.push_back("import"); }));
+        Form->EventHandlers().Register("ExportClick",
+                                       TNotifyEvent([this](TFmxObject*) { Clicks.push_back("export"); }));
+        Form->EventHandlers().Register("ImportClick",
+                                       TNotifyEvent([this](TFmxObject*) { Clicks.push_back("import"); }));
         Form->LoadLayout(PagesLayout);
         Tabs = dynamic_cast<TTabControl*>(Form->FindComponent("Tabs"));
         ASSERT_TRUE(Tabs);
