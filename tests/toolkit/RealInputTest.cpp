@@ -92,6 +92,11 @@ TEST(RealWindow, TypesIntoAnEditAndReadsTheTextBack) {
     EXPECT_TRUE(WaitFor([&] { return edit->Text() == "Hello 42"; })) << "read back: " << edit->Text();
     Xdotool("key BackSpace BackSpace");
     EXPECT_TRUE(WaitFor([&] { return edit->Text() == "Hello "; })) << "read back: " << edit->Text();
+    // A real double click selects the word under the pointer; typing replaces it.
+    Xdotool("mousemove " + ScreenPoint(*edit, {12, 14}) + " click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(WaitFor([&] { return edit->SelText() == "Hello"; })) << "selected: " << edit->SelText();
+    Xdotool("type --delay 30 'Bye'");
+    EXPECT_TRUE(WaitFor([&] { return edit->Text() == "Bye "; })) << "read back: " << edit->Text();
     // The typed text reaches the screen. A fresh expose paints the current state; repainting a
     // window that stays mapped is the hover test's business.
     form.Hide();
