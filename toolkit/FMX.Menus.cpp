@@ -157,6 +157,16 @@ void TMenuItem::MouseClick(TMouseButton button, TShiftState shift, float x, floa
     TTextControl::MouseClick(button, shift, x, y);
 }
 
+void TMenuItem::DoAddObject(TFmxObject* child) {
+    TTextControl::DoAddObject(child);
+    if (auto* item = dynamic_cast<TMenuItem*>(child)) item->SetBounds(0, 0, 0, 0);
+}
+
+void TMenuItem::DoMouseEnter() {
+    TTextControl::DoMouseEnter();
+    if (FShownBy) FShownBy->ItemHovered(this);
+}
+
 void TMenuItem::ActionChange(TCustomAction* action, bool checkDefaults) {
     if (!checkDefaults || Text().empty()) SetText(action->Text());
     if (!checkDefaults || !FIsChecked) SetIsChecked(action->Checked());
@@ -181,38 +191,51 @@ TPopupMenu::TPopupMenu(TFmxObject* owner) : TFmxObject(owner) {}
 
 TPopupMenu::~TPopupMenu() {
     SetDestroying();
-    if (TCustomPopupForm* form = FForm) {
+    // The items come home before their forms go (once events return).
+    while (!FViews.empty()) {
+        TView& view = FViews.back();
+        TCustomPopupForm* form = view.Form;
         form->OnAfterClose = nullptr;
-        MenuClosed(); // the items come home before the form goes
+        RestoreView(view);
+        FViews.pop_back();
         RemoveComponent(form);
         form->Release();
     }
 }
 
-// While open, the items sit in the popup form.
+// While open, the menu's items sit in its popup form.
 int TPopupMenu::ItemsCount() const {
-    return FForm ? int(FShown.size()) : CountChildrenOfClass<TMenuItem>(*this);
+    return IsOpen() ? int(FViews.front().Shown.size()) : CountChildrenOfClass<TMenuItem>(*this);
 }
 
 TMenuItem* TPopupMenu::Items(int index) const {
-    if (FForm) return index >= 0 && index < int(FShown.size()) ? FShown[size_t(index)] : nullptr;
-    return ChildOfClass<TMenuItem>(*this, index);
+    if (!IsOpen()) return ChildOfClass<TMenuItem>(*this, index);
+    const std::vector<TMenuItem*>& shown = FViews.front().Shown;
+    return index >= 0 && index < int(shown.size()) ? shown[size_t(index)] : nullptr;
+}
+
+TCustomPopupForm* TPopupMenu::LevelForm(int level) const {
+    return level >= 0 && level < int(FViews.size()) ? FViews[size_t(level)].Form : nullptr;
 }
 
 void TPopupMenu::Popup(float x, float y) {
-    if (FForm || IsDestroying()) return;
+    if (IsOpen() || IsDestroying()) return;
     if (OnPopup) OnPopup(this);
-    FShown = ChildrenOfClass<TMenuItem>(*this);
-    auto* form = new TCustomPopupForm(this, nullptr, nullptr, true);
-    form->SetPlacement(TPlacement::Absolute);
-    form->SetPlacementRectangle(TRectF(x, y, x, y));
+    OpenView(*this, nullptr, {x, y});
+}
+
+void TPopupMenu::OpenView(TFmxObject& source, TControl* beside, const TPointF& at) {
+    auto* form = new TCustomPopupForm(this, nullptr, beside, true);
+    form->SetPlacement(beside ? TPlacement::Right : TPlacement::Absolute);
+    if (!beside) form->SetPlacementRectangle(TRectF(at.X, at.Y, at.X, at.Y));
     auto* box = new TMenuBox(form);
     box->SetStored(false);
     box->SetParent(form);
     box->SetAlign(TAlignLayout::Contents);
     box->Padding()->SetRect(MenuPadding, MenuPadding, MenuPadding, MenuPadding);
+    TView view{&source, form, ChildrenOfClass<TMenuItem>(source)};
     float width = 120, height = 0;
-    for (TMenuItem* item : FShown) {
+    for (TMenuItem* item : view.Shown) {
         item->FShownBy = this;
         item->SetParent(box);
         item->SetAlign(TAlignLayout::Top);
@@ -221,32 +244,75 @@ void TPopupMenu::Popup(float x, float y) {
         width = std::max(width, item->PreferredWidth());
         height += item->Height();
     }
-    FForm = form;
-    form->OnAfterClose = [this](TFmxObject*) { MenuClosed(); };
+    FViews.push_back(std::move(view));
+    form->OnAfterClose = [this, form](TFmxObject*) { ViewClosed(form); };
     form->SetSize({width + 2 * MenuPadding, height + 2 * MenuPadding});
     form->ApplyPlacement();
     form->Show();
 }
 
 void TPopupMenu::CloseMenu() {
-    if (FForm) FForm->Close();
+    if (IsOpen()) FViews.front().Form->Close();
+}
+
+int TPopupMenu::LevelOf(const TMenuItem* item) const {
+    for (size_t level = 0; level < FViews.size(); ++level) {
+        const std::vector<TMenuItem*>& shown = FViews[level].Shown;
+        if (std::find(shown.begin(), shown.end(), item) != shown.end()) return int(level);
+    }
+    return -1;
+}
+
+void TPopupMenu::ItemHovered(TMenuItem* item) {
+    const int level = LevelOf(item);
+    if (level < 0) return;
+    const bool open = size_t(level) + 1 < FViews.size() && FViews[size_t(level) + 1].Source == item;
+    if (open) return;
+    CloseLevelsAbove(size_t(level));
+    if (item->ItemsCount() > 0 && item->AbsoluteEnabled()) OpenView(*item, item, {});
 }
 
 void TPopupMenu::ItemChosen(TMenuItem* item) {
+    const bool showingItsItems =
+        std::any_of(FViews.begin(), FViews.end(), [item](const TView& view) { return view.Source == item; });
+    if (item->ItemsCount() > 0 || showingItsItems) {
+        ItemHovered(item);
+        return;
+    }
     CloseMenu();
     DispatchMenuClick(item);
 }
 
-void TPopupMenu::MenuClosed() {
-    TCustomPopupForm* form = FForm;
-    FForm = nullptr;
-    if (form) form->OnAfterClose = nullptr;
-    for (TMenuItem* item : FShown) {
+void TPopupMenu::CloseLevelsAbove(size_t level) {
+    while (FViews.size() > level + 1) {
+        const size_t before = FViews.size();
+        FViews.back().Form->Close();
+        if (FViews.size() == before) { // the form refused: take its items back all the same
+            FViews.back().Form->OnAfterClose = nullptr;
+            RestoreView(FViews.back());
+            FViews.pop_back();
+        }
+    }
+}
+
+void TPopupMenu::ViewClosed(TCustomPopupForm* form) {
+    const auto it =
+        std::find_if(FViews.begin(), FViews.end(), [form](const TView& view) { return view.Form == form; });
+    if (it == FViews.end()) return;
+    const size_t level = size_t(it - FViews.begin());
+    CloseLevelsAbove(level);
+    form->OnAfterClose = nullptr;
+    RestoreView(FViews.back());
+    FViews.pop_back();
+}
+
+void TPopupMenu::RestoreView(TView& view) {
+    for (TMenuItem* item : view.Shown) {
         item->FShownBy = nullptr;
         item->SetAlign(TAlignLayout::None);
-        item->SetParent(this);
+        item->SetParent(view.Source);
     }
-    FShown.clear();
+    view.Shown.clear();
 }
 
 } // namespace tk

@@ -56,12 +56,16 @@ class TMenuItem : public TTextControl, public IActionClient, public IItemsContai
     // Runs the item: the check mark, then the action or OnClick.
     void Click() override;
     void MouseClick(TMouseButton button, TShiftState shift, float x, float y) override;
+    void DoMouseEnter() override;
     void ActionChange(TCustomAction* action, bool checkDefaults) override;
     void ActionFreed(TCustomAction*) override {}
 
   protected:
     void ApplyStyle() override;
     void DoTextChanged() override;
+    // Sub-items rest inside their item without size, so they neither paint nor take the mouse
+    // until a menu shows them.
+    void DoAddObject(TFmxObject* child) override;
 
   private:
     friend class TPopupMenu;
@@ -72,7 +76,8 @@ class TMenuItem : public TTextControl, public IActionClient, public IItemsContai
     TPopupMenu* FShownBy = nullptr; // the popup menu showing the item
 };
 
-// A menu shown in a popup form at a screen point; its items are its children.
+// A menu shown in a popup form at a screen point; its items are its children. An item with
+// sub-items opens them in a further popup form beside it, when pointed at or clicked.
 class TPopupMenu : public TFmxObject, public IItemsContainer {
     TK_CLASS(TPopupMenu)
   public:
@@ -87,8 +92,11 @@ class TPopupMenu : public TFmxObject, public IItemsContainer {
     // Shows the visible items below and right of the screen point.
     void Popup(float x, float y);
     void CloseMenu();
-    bool IsOpen() const { return FForm != nullptr; }
-    TCustomPopupForm* PopupForm() const { return FForm; }
+    bool IsOpen() const { return !FViews.empty(); }
+    TCustomPopupForm* PopupForm() const { return FViews.empty() ? nullptr : FViews.front().Form; }
+    // The forms open now: the menu's, then each open sub-menu's.
+    int OpenLevels() const { return int(FViews.size()); }
+    TCustomPopupForm* LevelForm(int level) const;
     // The control the menu belongs to (set by the program).
     TFmxObject* PopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TFmxObject* c) { FPopupComponent = c; }
@@ -96,11 +104,22 @@ class TPopupMenu : public TFmxObject, public IItemsContainer {
 
   private:
     friend class TMenuItem;
+    // One open level: the items of `Source` shown in `Form`.
+    struct TView {
+        TFmxObject* Source;
+        TCustomPopupForm* Form;
+        std::vector<TMenuItem*> Shown;
+    };
+    void OpenView(TFmxObject& source, TControl* beside, const TPointF& at);
     void ItemChosen(TMenuItem* item);
-    void MenuClosed();
-    TCustomPopupForm* FForm = nullptr;
+    void ItemHovered(TMenuItem* item);
+    // Closes the levels above `level` (the deepest first).
+    void CloseLevelsAbove(size_t level);
+    void ViewClosed(TCustomPopupForm* form);
+    void RestoreView(TView& view);
+    int LevelOf(const TMenuItem* item) const;
+    std::vector<TView> FViews;
     TFmxObject* FPopupComponent = nullptr;
-    std::vector<TMenuItem*> FShown;
 };
 
 } // namespace tk

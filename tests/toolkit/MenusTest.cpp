@@ -206,3 +206,50 @@ TEST(Actions, CheckedActionsOfAGroupExcludeEachOther) {
     EXPECT_TRUE(actions[2]->Execute());
     EXPECT_TRUE(asked);
 }
+
+TEST(PopupMenu, SubItemsOpenBesideTheirItemAndCloseWithTheMenu) {
+    Application().Initialize();
+    TPopupMenu menu(nullptr);
+    auto add = [](TFmxObject* parent, const char* text) {
+        auto* item = new TMenuItem(parent);
+        item->SetText(text);
+        item->SetParent(parent);
+        return item;
+    };
+    TMenuItem* file = add(&menu, "File");
+    TMenuItem* exit = add(&menu, "Exit");
+    add(file, "New");
+    TMenuItem* open = add(file, "Open");
+    int opened = 0;
+    open->OnClick = [&](TFmxObject*) { ++opened; };
+    auto pointAt = [&](int level, TMenuItem* item, bool click) {
+        TCustomPopupForm* form = menu.LevelForm(level);
+        const TPointF p = item->LocalToAbsolute({10, item->Height() / 2});
+        form->MouseMove(0, p.X, p.Y);
+        if (!click) return;
+        form->MouseDown(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+        form->MouseUp(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+    };
+    menu.Popup(100, 100);
+    pointAt(0, file, false); // pointing at "File" opens its items
+    ASSERT_EQ(menu.OpenLevels(), 2);
+    EXPECT_EQ(menu.LevelForm(1)->Left(), menu.LevelForm(0)->BoundsF().Right - 2); // beside the item
+    EXPECT_EQ(file->ItemsCount(), 0);                                             // its items are out on show
+    pointAt(0, exit, false);                                                      // another item closes them
+    EXPECT_EQ(menu.OpenLevels(), 1);
+    EXPECT_EQ(file->ItemsCount(), 2);
+    pointAt(0, file, true); // clicking an item with sub-items opens them and keeps the menu
+    ASSERT_EQ(menu.OpenLevels(), 2);
+    pointAt(1, open, true);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(menu.IsOpen());
+    EXPECT_EQ(open->Parent(), file); // every item back where it was
+    EXPECT_EQ(menu.Items(0), file);
+
+    menu.Popup(100, 100);
+    pointAt(0, file, false);
+    TScreen::ClosePopupForms(); // as the program closes popups
+    EXPECT_FALSE(menu.IsOpen());
+    EXPECT_EQ(file->ItemsCount(), 2);
+    Application().ProcessMessages();
+}
