@@ -44,6 +44,8 @@ class IContainerSize {
 class IContent {
   public:
     virtual ~IContent() = default;
+    // The control the content belongs to.
+    virtual TFmxObject* GetContentParent() const = 0;
     virtual TFmxObject* GetContentObject() const = 0;
     virtual int GetContentChildCount() const = 0;
     virtual void ContentChanged() = 0;

@@ -255,7 +255,7 @@ void TScrollBox::ContentChanged() {
     Repaint();
 }
 
-TRectF TScrollBox::DoCalcContentBounds() {
+TRectF TScrollBox::ChildrenBounds() const {
     float right = 0, bottom = 0;
     for (TControl* c : FContent->Controls()) {
         if (!c->Visible()) continue;
@@ -263,9 +263,11 @@ TRectF TScrollBox::DoCalcContentBounds() {
         right = std::max(right, r.Right + c->Margins()->Right());
         bottom = std::max(bottom, r.Bottom + c->Margins()->Bottom());
     }
-    TRectF bounds(0, 0, right, bottom);
+    return TRectF(0, 0, right, bottom);
+}
+
+void TScrollBox::DoCalcContentBounds(TRectF& bounds) {
     if (OnCalcContentBounds) OnCalcContentBounds(this, bounds);
-    return bounds;
 }
 
 void TScrollBox::PlaceBars(bool horizontal, bool vertical) {
@@ -292,7 +294,8 @@ void TScrollBox::UpdateContent() {
         PlaceBars(horizontal, vertical);
         const TSizeF view = ViewportSize();
         FContent->SetBounds(area.Left - FViewport.X, area.Top - FViewport.Y, view.cx, view.cy);
-        FContentBounds = DoCalcContentBounds();
+        FContentBounds = ChildrenBounds();
+        DoCalcContentBounds(FContentBounds);
         const bool wantH = FShowScrollBars && (!FAutoHide || FContentBounds.Right > view.cx + 0.5f);
         const bool wantV = FShowScrollBars && (!FAutoHide || FContentBounds.Bottom > view.cy + 0.5f);
         if (wantH == horizontal && wantV == vertical) break;

@@ -102,6 +102,7 @@ class TScrollBox : public TStyledControl, public IContent {
     // Pixels per wheel notch.
     static constexpr float WheelStep = 48;
 
+    TFmxObject* GetContentParent() const override { return const_cast<TScrollBox*>(this); }
     TFmxObject* GetContentObject() const override { return FContent; }
     int GetContentChildCount() const override { return FContent->ChildrenCount(); }
     void ContentChanged() override;
@@ -113,8 +114,10 @@ class TScrollBox : public TStyledControl, public IContent {
     static constexpr float BarSize = 10;
 
   protected:
-    // The default unites the children's bounds with their margins, then asks OnCalcContentBounds.
-    virtual TRectF DoCalcContentBounds();
+    // The children's bounds with their margins, from (0, 0).
+    TRectF ChildrenBounds() const;
+    // The last say on the content bounds; the default asks OnCalcContentBounds.
+    virtual void DoCalcContentBounds(TRectF& bounds);
     virtual void ViewportPositionChange(const TPointF& oldPosition, const TPointF& newPosition);
     void DoAddObject(TFmxObject* child) override;
     void DoRealign() override;
