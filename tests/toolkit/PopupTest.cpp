@@ -169,3 +169,26 @@ TEST_F(PopupFixture, PopupFreedWhileOpenTakesItsFormAlong) {
     EXPECT_EQ(PopupFormsAlive(), 0u);
     delete Target; // the free notification dropped the target everywhere
 }
+
+TEST_F(PopupFixture, AModalPopupRunsUntilAButtonInItGivesAResult) {
+    auto* ok = new TButton(Form.get());
+    ok->SetParent(Popup);
+    ok->SetModalResult(mrOk);
+    TTimer timer(nullptr);
+    timer.SetInterval(5);
+    int ticks = 0;
+    bool wasModal = false;
+    timer.OnTimer = [&](TTimer*) {
+        if (++ticks != 2) return;
+        wasModal = Popup->IsOpen() && Popup->PopupForm()->IsModal();
+        ok->Click();
+    };
+    Popup->Popup(true);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(Popup->ModalResult(), mrOk);
+    EXPECT_FALSE(Popup->IsOpen());
+    EXPECT_EQ(ok->Parent(), Popup);
+    EXPECT_EQ(Popup->Parent(), Form.get());
+    Application().ProcessMessages();
+    EXPECT_EQ(PopupFormsAlive(), 0u);
+}
