@@ -166,6 +166,11 @@ void TFileStreamProgress::DoProgress(int64_t count) {
 
 TStoredStream::TStoredStream(TStream& Stream) : FStream(Stream), FPos(Stream.Position()) {}
 
+int64_t TStoredStream::Write(const void* buffer, int64_t count) {
+    FStream.WriteBuffer(buffer, count);
+    return count;
+}
+
 int64_t TStoredStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin == TSeekOrigin::soBeginning) offset += FPos;
     return FStream.Seek(offset, origin) - FPos;

@@ -308,7 +308,8 @@ class TStoredStream : public TStream {
     explicit TStoredStream(TStream& Stream);
 
     int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
-    int64_t Write(const void* buffer, int64_t count) override { return FStream.Write(buffer, count); }
+    // A shortfall raises the wrapped stream's own error, which carries the reason (a full disk).
+    int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FStream.Size() - FPos; }
     void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -445,6 +447,45 @@ TEST_F(ZipWriter, AFailureWhileCopyingALargeFileLeavesTheEntryOut) {
         zip.OnProgress = nullptr;
         zip.Open(archive, zmRead);
         EXPECT_EQ(zip.FileNames(), std::vector<std::string>{"kept.txt"});
+    }
+}
+
+// A file on a disk that fills up after `room` bytes: writes beyond it fail as write(2) does there.
+class TFillingDisk : public THandleStream {
+  public:
+    TFillingDisk(int handle, int64_t room) : THandleStream(handle), FRoom(room) {}
+
+    int64_t Write(const void* buffer, int64_t count) override {
+        const int64_t fits = std::clamp<int64_t>(FRoom - Position(), 0, count);
+        const int64_t written = fits > 0 ? THandleStream::Write(buffer, fits) : 0;
+        if (written < count) FLastError = ENOSPC;
+        return written;
+    }
+
+  private:
+    int64_t FRoom;
+};
+
+TEST_F(ZipWriter, AFullDiskIsReportedWithItsReasonByEveryMethodAndSize) {
+    test::TempDir dir;
+    const std::string big = dir.WriteFile("big.bin", test::ToText(Pattern(3 << 20)));
+    const std::string small = dir.WriteFile("small.bin", test::ToText(Pattern(200 << 10)));
+    for (const std::string& file : {big, small}) {
+        for (const TZipCompression method : {zcStored, zcDeflate}) {
+            SCOPED_TRACE(file + (method == zcStored ? " stored" : " deflated"));
+            const int handle = ::open((dir / "archive.zip").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(handle, 0);
+            TFillingDisk disk(handle, 64 << 10);
+            TZipFile zip;
+            zip.Open(disk, zmWrite);
+            try {
+                zip.Add(file, "entry.bin", method);
+                ADD_FAILURE() << "the full disk went unnoticed";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(), "Stream write error: No space left on device");
+            }
+            ::close(handle);
+        }
     }
 }
 
