@@ -469,6 +469,7 @@ const TZipFile::TLocalEntry& TZipFile::LocalEntry(int Index) const {
 std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int Index, TZipHeader& LocalHeader) {
     const TLocalEntry& entry = LocalEntry(Index);
     LocalHeader = entry.Header;
+    FReportedPosition = 0;
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     TCompressionHandler handler;
     if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
@@ -556,7 +557,7 @@ void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target) {
         DeleteFile(Target);
         throw;
     }
-    if (OnProgress) OnProgress(this, FCurrentFile, FCurrentHeader, output->Position());
+    NotifyProgress(output->Position());
     output.reset();
     FCurrentFile.clear();
 }

@@ -161,7 +161,7 @@ void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
 void TFileStreamProgress::DoProgress(int64_t count) {
     if (!FZipFile.OnProgress) return;
     FProgress += count;
-    FZipFile.OnProgress(this, FZipFile.FCurrentFile, FZipFile.FCurrentHeader, FProgress);
+    FZipFile.ReportProgress(this, FProgress);
 }
 
 TStoredStream::TStoredStream(TStream& Stream) : FStream(Stream), FPos(Stream.Position()) {}

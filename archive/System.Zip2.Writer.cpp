@@ -183,6 +183,7 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
 
     const int64_t dataStart = FStream->Position();
     FCurrentHeader = LocalHeader;
+    FReportedPosition = 0;
     {
         std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, LocalHeader);
         auto* deflater = dynamic_cast<TZCompressionStream*>(compressor.get());

@@ -292,7 +292,13 @@ void TZipFile::CheckFileName(const std::string& ArchiveFileName) const {
 }
 
 void TZipFile::NotifyProgress(int64_t Position) {
-    if (OnProgress) OnProgress(this, FCurrentFile, FCurrentHeader, Position);
+    ReportProgress(this, Position);
+}
+
+void TZipFile::ReportProgress(void* Sender, int64_t Position) {
+    if (!OnProgress || Position < FReportedPosition) return;
+    FReportedPosition = Position;
+    OnProgress(Sender, FCurrentFile, FCurrentHeader, Position);
 }
 
 } // namespace vx

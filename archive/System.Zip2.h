@@ -262,6 +262,9 @@ class TZipFile {
     const TLocalEntry& LocalEntry(int Index) const;
     void ExtractFileData(TStream& Entry, const std::string& Target);
     void NotifyProgress(int64_t Position);
+    // The file stream counts what it has read and a deflater what it has compressed, which lags
+    // behind; only positions that do not fall within the current entry are passed on.
+    void ReportProgress(void* Sender, int64_t Position);
     TZipBlockPool& BlockPool();
 
     TZipMode FMode = zmClosed;
@@ -275,6 +278,7 @@ class TZipFile {
     bool FUTF8Support = true;
     std::string FCurrentFile;
     TZipHeader FCurrentHeader;
+    int64_t FReportedPosition = 0; // of the current entry
     std::unique_ptr<TZipBlockPool> FBlockPool;
 };
 

@@ -420,6 +420,39 @@ TEST_F(ZipWriter, StoredFilesGoingIntoAFileArchiveKeepTheirChecksumAndProgress) 
     EXPECT_EQ(test::ToText(bytes), "small");
 }
 
+// The file stream reports what it has read and the deflater what it has compressed, which lags behind;
+// together they must still only move forward, for files and for streams of every method.
+TEST_F(ZipWriter, ProgressPositionsWithinAnEntryNeverFall) {
+    test::TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < (5u << 20); ++i)
+        text += "progress line " + std::to_string(i * 7919 % 100003) + " of a large text\n";
+    const std::string big = dir.WriteFile("big.txt", text);
+    for (const TZipCompression method : {zcDeflate, zcStored}) {
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(method == zcStored ? "stored" : "deflated") +
+                         (fromFile ? " file" : " bytes"));
+            std::vector<int64_t> positions;
+            TZipFile zip;
+            zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) {
+                positions.push_back(position);
+            };
+            TMemoryStream archive;
+            zip.Open(archive, zmWrite);
+            if (fromFile)
+                zip.Add(big, "big.txt", method);
+            else
+                zip.Add(ToBytes(text), "big.txt", method);
+            zip.Close();
+            // Stored bytes report once, when they are all written.
+            ASSERT_GE(positions.size(), method == zcStored && !fromFile ? 1u : 3u);
+            for (size_t i = 1; i < positions.size(); ++i)
+                ASSERT_LE(positions[i - 1], positions[i]) << "event " << i;
+            EXPECT_EQ(positions.back(), static_cast<int64_t>(text.size()));
+        }
+    }
+}
+
 // A failure in the middle of copying a large stored file (a raising progress handler, a source that
 // shrinks) stops the copy, reaches the caller and leaves the entry out.
 TEST_F(ZipWriter, AFailureWhileCopyingALargeFileLeavesTheEntryOut) {
