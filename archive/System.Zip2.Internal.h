@@ -8,8 +8,13 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
+
+#ifdef VX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace vx {
 
@@ -42,8 +47,46 @@ class TZipBlockPool {
         return block;
     }
 
+    // A zlib state with its 64 KiB buffer, kept from a finished entry for the next one: a new deflate
+    // state takes about 270 KiB of fresh memory.
+    struct TZState {
+        std::unique_ptr<z_stream> Stream;
+        std::unique_ptr<uint8_t[]> Buffer;
+    };
+
+    TZipBlockPool() = default;
+    TZipBlockPool(const TZipBlockPool&) = delete;
+    TZipBlockPool& operator=(const TZipBlockPool&) = delete;
+    ~TZipBlockPool() {
+        if (FDeflater.Stream) deflateEnd(FDeflater.Stream.get());
+        if (FInflater.Stream) inflateEnd(FInflater.Stream.get());
+    }
+
+    // Empty when none is kept.
+    TZState TakeDeflater() { return std::exchange(FDeflater, {}); }
+    TZState TakeInflater() { return std::exchange(FInflater, {}); }
+    // The reset keeps what the caller set up; input left over from the entry must not reach the next.
+    void KeepDeflater(TZState state) {
+        state.Stream->next_in = nullptr;
+        state.Stream->avail_in = 0;
+        if (FDeflater.Stream || deflateReset(state.Stream.get()) != Z_OK)
+            deflateEnd(state.Stream.get());
+        else
+            FDeflater = std::move(state);
+    }
+    void KeepInflater(TZState state) {
+        state.Stream->next_in = nullptr;
+        state.Stream->avail_in = 0;
+        if (FInflater.Stream || inflateReset(state.Stream.get()) != Z_OK)
+            inflateEnd(state.Stream.get());
+        else
+            FInflater = std::move(state);
+    }
+
   private:
     std::vector<std::unique_ptr<uint8_t[]>> FFree;
+    TZState FDeflater;
+    TZState FInflater;
 };
 
 namespace zipdetail {
@@ -104,7 +147,11 @@ inline uint16_t Clamp16(size_t length) {
 }
 
 inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
+#ifdef VX_HAVE_LIBDEFLATE
+    return libdeflate_crc32(crc, data, static_cast<size_t>(count));
+#else
     return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(count)));
+#endif
 }
 
 [[noreturn]] void RaiseReadError();

@@ -61,8 +61,12 @@ void InitializeSystemZip2() {
         [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); });
     TZipFile::RegisterCompressionHandler(
         zcDeflate,
-        [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TZCompressionStream>(s); },
-        [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TZDecompressionStream>(s); });
+        [](TStream& s, TZipFile& z, const TZipHeader&) {
+            return std::make_unique<TZCompressionStream>(s, z);
+        },
+        [](TStream& s, TZipFile& z, const TZipHeader&) {
+            return std::make_unique<TZDecompressionStream>(s, z);
+        });
 }
 
 void FinalizeSystemZip2() {

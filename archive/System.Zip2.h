@@ -239,6 +239,8 @@ class TZipFile {
 
   private:
     friend class TFileStreamProgress;
+    friend class TZCompressionStream;
+    friend class TZDecompressionStream;
 
     void ReadCentralHeader();
     void WriteCentralDirectory();
@@ -328,6 +330,8 @@ class TStoredStream : public TStream {
 class TZCompressionStream : public TStream {
   public:
     explicit TZCompressionStream(TStream& Dest, int Level = -1);
+    // At the default level, with the state that the zip file keeps from entry to entry.
+    TZCompressionStream(TStream& Dest, TZipFile& ZipFile);
     ~TZCompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -344,7 +348,10 @@ class TZCompressionStream : public TStream {
   private:
     void FlushOutput();
 
+    void Start(int Level);
+
     TStream& FDest;
+    TZipBlockPool* FPool = nullptr; // takes the state back
     std::unique_ptr<z_stream_s> FZ;
     std::unique_ptr<uint8_t[]> FBuffer;
     bool FFinished = false;
@@ -355,6 +362,8 @@ class TZCompressionStream : public TStream {
 class TZDecompressionStream : public TStream {
   public:
     explicit TZDecompressionStream(TStream& Source);
+    // With the state that the zip file keeps from entry to entry.
+    TZDecompressionStream(TStream& Source, TZipFile& ZipFile);
     ~TZDecompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -372,7 +381,10 @@ class TZDecompressionStream : public TStream {
     int64_t UnusedInput() const;
 
   private:
+    void Start();
+
     TStream& FSource;
+    TZipBlockPool* FPool = nullptr; // takes the state back
     std::unique_ptr<z_stream_s> FZ;
     std::unique_ptr<uint8_t[]> FBuffer;
     bool FEnded = false;
