@@ -89,6 +89,28 @@ class TZipBlockPool {
     TZState FInflater;
 };
 
+// Reads an archive at given offsets through one window, so that the headers and data of small entries
+// that lie next to each other arrive in a few large reads; reads of a window's size or more go
+// straight to the archive.
+class TZipReadBuffer {
+  public:
+    explicit TZipReadBuffer(TStream& archive);
+    // Up to count bytes from offset; fewer only where the archive ends or cannot be read.
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+    // After the archive was written.
+    void Invalidate() { FLength = 0; }
+
+  private:
+    static constexpr int64_t kWindowSize = 256 << 10;
+    int64_t ReadArchive(int64_t offset, uint8_t* buffer, int64_t count);
+
+    TStream& FArchive;
+    int FHandle; // of a handle stream, read without seeking; else -1
+    std::unique_ptr<uint8_t[]> FWindow;
+    int64_t FStart = 0;
+    int64_t FLength = 0;
+};
+
 namespace zipdetail {
 
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;
@@ -168,6 +190,7 @@ TCompressionHandler RequireCompressionHandler(TZipCompression compression);
 uint32_t DosDateTimeOf(time_t time);
 // Sets the modification time when the DOS date and time form a calendar date.
 void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
+void SetModifiedTime(int handle, uint32_t dosDateTime);
 
 TBytes LocalHeaderBytes(const TZipHeader& header);
 void AppendCentralHeader(TBytes& out, const TZipHeader& header);

@@ -113,6 +113,13 @@ void SetModifiedTime(const std::string& path, uint32_t dosDateTime) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+void SetModifiedTime(int handle, uint32_t dosDateTime) {
+    time_t time;
+    if (!TimeOfDosDateTime(dosDateTime, time)) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
+    ::futimens(handle, times);
+}
+
 // ---- records on disk
 
 TBytes LocalHeaderBytes(const TZipHeader& header) {

@@ -165,6 +165,7 @@ void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompre
 void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
     RequireWriting();
     if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
+    if (FReadBuffer) FReadBuffer->Invalidate();
     const TCompressionHandler handler =
         RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
 

@@ -164,6 +164,7 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
             ReadCentralHeader();
         } catch (...) {
             FStream = nullptr;
+            FReadBuffer.reset();
             FFiles.clear();
             FLocalEntries.clear();
             throw;
@@ -189,6 +190,13 @@ void TZipFile::ResetToClosed() {
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();
+    FReadBuffer.reset();
+    FLastFolder.clear();
+}
+
+TZipReadBuffer& TZipFile::ReadBuffer() {
+    if (!FReadBuffer) FReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
+    return *FReadBuffer;
 }
 
 TZipBlockPool& TZipFile::BlockPool() {

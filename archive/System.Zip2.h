@@ -138,6 +138,8 @@ class TZipEncoding {
 
 class TZipFile;
 class TZipBlockPool;
+class TZipReadBuffer;
+class TFileStreamProgress;
 
 // Sender is the TZipFile or the file stream that moved the bytes.
 using TZipProgressEvent = std::function<void(void* Sender, const std::string& FileName,
@@ -262,12 +264,17 @@ class TZipFile {
     // central directory, or whose local and central names differ.
     void ReadLocalEntries();
     const TLocalEntry& LocalEntry(int Index) const;
-    void ExtractFileData(TStream& Entry, const std::string& Target);
+    // Mode: the POSIX mode to restore, 0 for none.
+    void ExtractFileData(TStream& Entry, const std::string& Target, uint32_t DosDateTime, uint32_t Mode);
+    // Folders of consecutive entries are mostly the same; only a new one is looked at.
+    void MakeFolder(const std::string& Folder);
+    std::unique_ptr<TFileStreamProgress> CreateOutput(const std::string& Target);
     void NotifyProgress(int64_t Position);
     // The file stream counts what it has read and a deflater what it has compressed, which lags
     // behind; only positions that do not fall within the current entry are passed on.
     void ReportProgress(void* Sender, int64_t Position);
     TZipBlockPool& BlockPool();
+    TZipReadBuffer& ReadBuffer();
 
     TZipMode FMode = zmClosed;
     TStream* FStream = nullptr;
@@ -282,6 +289,8 @@ class TZipFile {
     TZipHeader FCurrentHeader;
     int64_t FReportedPosition = 0; // of the current entry
     std::unique_ptr<TZipBlockPool> FBlockPool;
+    std::unique_ptr<TZipReadBuffer> FReadBuffer; // while reading
+    std::string FLastFolder; // made by the last extraction, so that the next one in it asks no more
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the

@@ -516,6 +516,45 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
     }
 }
 
+// Reading before an Add has the old central directory in view where the new entry then goes.
+TEST_F(ZipReader, EntriesAddedWhileUpdatingReadBackInTheSameSession) {
+    test::TempDir dir;
+    const std::string path = dir / "update.zip";
+    TZipFile zip;
+    zip.Open(path, zmWrite);
+    zip.Add(ToBytes("old entry"), "old.txt", zcStored);
+    zip.Close();
+    zip.Open(path, zmReadWrite);
+    TBytes bytes;
+    zip.Read(0, bytes);
+    EXPECT_EQ(ToText(bytes), "old entry");
+    zip.Add(ToBytes("new entry"), "new.txt", zcStored);
+    zip.Add(ToBytes("deflated new entry"), "deflated.txt", zcDeflate);
+    zip.Read(1, bytes);
+    EXPECT_EQ(ToText(bytes), "new entry");
+    zip.Read(2, bytes);
+    EXPECT_EQ(ToText(bytes), "deflated new entry");
+    EXPECT_EQ(zip.ExtractedName(2), "deflated.txt");
+    zip.Close();
+}
+
+TEST_F(ZipReader, ExtractingAgainAfterTheFoldersWereRemovedMakesThemAgain) {
+    const TBytes bytes = test::BuildArchive([](TZipFile& zip) {
+        zip.Add(ToBytes("1"), "sub/one.txt", zcStored);
+        zip.Add(ToBytes("2"), "sub/two.txt", zcDeflate);
+    });
+    TBytesStream archive(bytes);
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        zip.Extract(0, dir.Path(), true);
+        ASSERT_TRUE(DeleteDirectoryTree(dir / "sub"));
+        zip.Extract(1, dir.Path(), true);
+        EXPECT_EQ(test::ReadWholeFile(dir / "sub/two.txt"), "2") << round;
+    }
+}
+
 TEST_F(ZipReader, IsValidAnswersWhetherAnEndRecordExists) {
     test::TempDir dir;
     EXPECT_FALSE(TZipFile::IsValid(dir / "missing.zip"));
