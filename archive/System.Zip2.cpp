@@ -2,9 +2,11 @@
 
 #include "runtime/Paths.h"
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unistd.h>
 
 namespace vx {
 
@@ -220,6 +222,23 @@ void TZipFile::WriteChecked(const TBytes& Bytes) {
     const auto count = static_cast<int64_t>(Bytes.size());
     if (count > 0 && FStream->Write(Bytes.data(), count) != count)
         throw EZipException("Error writing zip file");
+}
+
+// A file archive is written there without moving its position (the next entry follows the last).
+void TZipFile::WriteCheckedAt(int64_t Offset, const TBytes& Bytes) {
+    auto* handle = dynamic_cast<THandleStream*>(FStream);
+    if (!handle) {
+        FStream->SetPosition(Offset);
+        WriteChecked(Bytes);
+        return;
+    }
+    for (size_t done = 0; done < Bytes.size();) {
+        const ssize_t n = ::pwrite(handle->Handle(), Bytes.data() + done, Bytes.size() - done,
+                                   Offset + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EZipException("Error writing zip file");
+        done += static_cast<size_t>(n);
+    }
 }
 
 // ---- TZipFile: properties

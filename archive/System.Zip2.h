@@ -254,6 +254,7 @@ class TZipFile {
     TZipHeader NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
                               uint32_t PosixMode, uint32_t DosTime) const;
     void WriteChecked(const TBytes& Bytes);
+    void WriteCheckedAt(int64_t Offset, const TBytes& Bytes);
     std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
     std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
     struct TLocalEntry {
