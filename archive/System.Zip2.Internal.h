@@ -65,25 +65,20 @@ class TZipBlockPool {
     // Empty when none is kept.
     TZState TakeDeflater() { return std::exchange(FDeflater, {}); }
     TZState TakeInflater() { return std::exchange(FInflater, {}); }
-    // The reset keeps what the caller set up; input left over from the entry must not reach the next.
-    void KeepDeflater(TZState state) {
-        state.Stream->next_in = nullptr;
-        state.Stream->avail_in = 0;
-        if (FDeflater.Stream || deflateReset(state.Stream.get()) != Z_OK)
-            deflateEnd(state.Stream.get());
-        else
-            FDeflater = std::move(state);
-    }
-    void KeepInflater(TZState state) {
-        state.Stream->next_in = nullptr;
-        state.Stream->avail_in = 0;
-        if (FInflater.Stream || inflateReset(state.Stream.get()) != Z_OK)
-            inflateEnd(state.Stream.get());
-        else
-            FInflater = std::move(state);
-    }
+    void KeepDeflater(TZState state) { Keep(FDeflater, std::move(state), deflateReset, deflateEnd); }
+    void KeepInflater(TZState state) { Keep(FInflater, std::move(state), inflateReset, inflateEnd); }
 
   private:
+    // The reset keeps what the caller set up; input left over from the entry must not reach the next.
+    static void Keep(TZState& slot, TZState state, int (*reset)(z_streamp), int (*end)(z_streamp)) {
+        state.Stream->next_in = nullptr;
+        state.Stream->avail_in = 0;
+        if (slot.Stream || reset(state.Stream.get()) != Z_OK)
+            end(state.Stream.get());
+        else
+            slot = std::move(state);
+    }
+
     std::vector<std::unique_ptr<uint8_t[]>> FFree;
     TZState FDeflater;
     TZState FInflater;
@@ -192,6 +187,10 @@ uint32_t DosDateTimeOf(time_t time);
 void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
 void SetModifiedTime(int handle, uint32_t dosDateTime);
 
+// The fields that local and central headers share, in their order on disk: from the required version
+// to the extra field's length, 26 bytes.
+void PutSharedFields(TBytes& out, const TZipHeader& header);
+void GetSharedFields(const uint8_t* p, TZipHeader& header);
 TBytes LocalHeaderBytes(const TZipHeader& header);
 void AppendCentralHeader(TBytes& out, const TZipHeader& header);
 void SetRecordLengths(TZipHeader& header);

@@ -15,7 +15,9 @@
 namespace vx {
 namespace {
 
+using test::ExpectRefusedEverywhere;
 using test::Get32;
+using test::MessageOf;
 using test::Set32;
 using test::ToBytes;
 using test::ToText;
@@ -66,15 +68,6 @@ TZipHeader RawHeader(const std::string& name, uint16_t madeBy, uint32_t external
     header.ExternalAttributes = external;
     header.FileName = ToBytes(name);
     return header;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
 }
 
 // Offset of the central header of entry `index`.
@@ -504,7 +497,14 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
     EXPECT_EQ(Get32(shortened, shortened.size() - 27), SIGNATURE_ZIPENDOFHEADER);
 
     zip.Open(path, zmReadWrite);
+    // Reading first brings the old central directory into view, where the new entry then goes.
+    TBytes before;
+    zip.Read(0, before);
+    EXPECT_EQ(ToText(before), "one");
     zip.Add(ToBytes("three"), "three", zcDeflate);
+    zip.Read(2, before);
+    EXPECT_EQ(ToText(before), "three");
+    EXPECT_EQ(zip.ExtractedName(2), "three");
     zip.Close();
     zip.Open(path, zmRead);
     EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"one", "two", "three"}));
@@ -514,28 +514,6 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
         zip.Read(name, bytes);
         EXPECT_EQ(ToText(bytes), name);
     }
-}
-
-// Reading before an Add has the old central directory in view where the new entry then goes.
-TEST_F(ZipReader, EntriesAddedWhileUpdatingReadBackInTheSameSession) {
-    test::TempDir dir;
-    const std::string path = dir / "update.zip";
-    TZipFile zip;
-    zip.Open(path, zmWrite);
-    zip.Add(ToBytes("old entry"), "old.txt", zcStored);
-    zip.Close();
-    zip.Open(path, zmReadWrite);
-    TBytes bytes;
-    zip.Read(0, bytes);
-    EXPECT_EQ(ToText(bytes), "old entry");
-    zip.Add(ToBytes("new entry"), "new.txt", zcStored);
-    zip.Add(ToBytes("deflated new entry"), "deflated.txt", zcDeflate);
-    zip.Read(1, bytes);
-    EXPECT_EQ(ToText(bytes), "new entry");
-    zip.Read(2, bytes);
-    EXPECT_EQ(ToText(bytes), "deflated new entry");
-    EXPECT_EQ(zip.ExtractedName(2), "deflated.txt");
-    zip.Close();
 }
 
 TEST_F(ZipReader, ExtractingAgainAfterTheFoldersWereRemovedMakesThemAgain) {
@@ -620,34 +598,6 @@ CorruptArchive DeflatedPattern(const TBytes& data) {
     archive.Central = CentralHeaderOffset(archive.Bytes, 0);
     archive.Data = 30 + std::string("victim.txt").size();
     return archive;
-}
-
-// Every checked reading route must refuse the entry; Extract must leave no file behind.
-void ExpectRefusedEverywhere(const TBytes& bytes, const std::string& reason) {
-    TBytesStream archive(bytes);
-    TZipFile zip;
-    zip.Open(archive, zmRead);
-    test::TempDir dir;
-    const std::string message = MessageOf([&] { zip.Extract(0, dir.Path(), true); });
-    EXPECT_NE(message.find("\"victim.txt\""), std::string::npos) << message;
-    EXPECT_NE(message.find(reason), std::string::npos) << message;
-    EXPECT_FALSE(PathExists(dir / "victim.txt"));
-    TBytes read;
-    EXPECT_NE(MessageOf([&] { zip.Read(0, read); }).find(reason), std::string::npos);
-    TMemoryStream sink;
-    EXPECT_NE(MessageOf([&] { zip.ExtractStream(0, sink); }).find(reason), std::string::npos);
-    std::unique_ptr<TStream> stream;
-    TZipHeader local;
-    zip.Read(0, stream, local);
-    TBytes buffer(static_cast<size_t>(stream->Size()) + 1);
-    EXPECT_NE(MessageOf([&] {
-                  while (stream->Read(buffer.data(), 4096) > 0) {
-                  }
-              }).find(reason),
-              std::string::npos);
-    // The archive's other entry is unharmed.
-    zip.Read(1, read);
-    EXPECT_EQ(ToText(read), "after");
 }
 
 TEST_F(ZipReader, AChecksumMismatchIsAnErrorNamingTheEntry) {
