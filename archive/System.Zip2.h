@@ -158,6 +158,9 @@ class TZipFile {
     TZipFile(const TZipFile&) = delete;
     TZipFile& operator=(const TZipFile&) = delete;
 
+    // The reading modes also read every entry's local header and refuse, with an EZipException naming
+    // the entry, an archive whose entries lie outside its data, overlap one another or the central
+    // directory, or whose local headers name other files.
     void Open(const std::string& ZipFileName, TZipMode OpenMode);
     void Open(TStream& ZipFileStream, TZipMode OpenMode);
     // Writes the central directory in the writing modes; always ends closed.
@@ -222,9 +225,10 @@ class TZipFile {
     void Read(const std::string& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(int Index, TBytes& Bytes);
     void Read(const std::string& FileName, TBytes& Bytes);
-    // Writes one entry under Path. A name that begins with "/", has a ".." part or holds a NUL is
-    // refused before anything is created; data whose CRC-32 or size is wrong raises EZipException and
-    // its file is removed. Modes of Unix entries are restored without set-user-id and set-group-id.
+    // Writes one entry under Path, at ExtractedName. A name that begins with "/", has a ".." part or
+    // holds a NUL is refused before anything is created; data whose CRC-32 or size is wrong, or deflate
+    // data that does not end at the entry's compressed size, raises EZipException and its file is
+    // removed. Modes of Unix entries are restored without set-user-id and set-group-id.
     void Extract(int Index, const std::string& Path, bool CreateSubdirs);
     void Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs);
     void ExtractAll(const std::string& Path);
