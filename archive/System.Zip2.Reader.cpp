@@ -562,20 +562,23 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
     const std::string target = CombinePath(Path, CreateSubdirs ? entry.Name : ExtractFileName(entry.Name));
     const std::string folder = ExtractFilePath(target);
     if (CreateSubdirs && !folder.empty()) MakeFolder(folder);
-    if (PathExists(target, false)) DeleteFile(target);
     ExtractFileData(*stream, target, local.ModifiedDateTime, entry.Mode);
 }
 
+// Always a new file, so that a link at the target is replaced and never followed: the exclusive create
+// fails only when something is in the way or the folder made for an earlier entry has gone since.
 std::unique_ptr<TFileStreamProgress> TZipFile::CreateOutput(const std::string& Target) {
     try {
-        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate);
+        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
     } catch (const EFCreateError&) {
-        // The folder that an earlier entry made may have gone since.
         const std::string folder = ExtractFilePath(Target);
-        if (folder != FLastFolder) throw;
-        FLastFolder.clear();
-        ForceDirectories(folder);
-        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate);
+        if (PathExists(Target, false))
+            DeleteFile(Target);
+        else if (folder == FLastFolder)
+            ForceDirectories(folder);
+        else
+            throw;
+        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
     }
 }
 
