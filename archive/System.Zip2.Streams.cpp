@@ -302,14 +302,21 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
     const uInt wanted = static_cast<uInt>(std::min<int64_t>(count, 1 << 30));
     FZ->next_out = static_cast<Bytef*>(buffer);
     FZ->avail_out = wanted;
+    bool sourceDone = false;
     while (FZ->avail_out > 0) {
-        if (FZ->avail_in == 0) {
+        if (FZ->avail_in == 0 && !sourceDone) {
             const int64_t n = FSource.Read(FBuffer.get(), kZLibBufferSize);
-            if (n <= 0) break;
-            FZ->next_in = FBuffer.get();
-            FZ->avail_in = static_cast<uInt>(n);
-            if (OnProgress) OnProgress(static_cast<int64_t>(FZ->total_out));
+            if (n > 0) {
+                FZ->next_in = FBuffer.get();
+                FZ->avail_in = static_cast<uInt>(n);
+                if (OnProgress) OnProgress(static_cast<int64_t>(FZ->total_out));
+            } else {
+                sourceDone = true;
+            }
         }
+        // With the input used up, zlib may still hold output from the last block: keep inflating
+        // until it gives no more.
+        const uInt outBefore = FZ->avail_out;
         const int result = inflate(FZ.get(), Z_NO_FLUSH);
         if (result == Z_STREAM_END) {
             FEnded = true;
@@ -318,6 +325,7 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
         if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && FZ->avail_in > 0))
             throw EZDecompressionError(zError(Z_DATA_ERROR));
         if (result != Z_OK && result != Z_BUF_ERROR) throw EZDecompressionError(zError(result));
+        if (sourceDone && FZ->avail_in == 0 && FZ->avail_out == outBefore) break;
     }
     return wanted - FZ->avail_out;
 }

@@ -84,6 +84,8 @@ TEST_F(ZipReader, EntriesOfEverySizeAndMethodComeBackByEveryReadingRoute) {
         {"one.bin", {42}},
         {"docs/text.txt", TextLike((1 << 20) + 1)},
         {"media/noise.bin", RandomBytes(300 * 1024, 1)},
+        // Deflates to a few kilobytes: its last input block still holds megabytes of output.
+        {"docs/blank.txt", TBytes((17 << 20) + 1, ' ')},
         {"docs/deeper/more.txt", TextLike(5000)},
     };
     TMemoryStream archive;
