@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace vx {
 
@@ -95,6 +97,7 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
     for (TvxFileSearch search(folder + "*", faAnyFile); search.Found(); search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
+            if (!IsRegularFile(folder + name)) continue;
             const std::string entryName = ArchivePrefix + name;
             Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate);
             Added += search.Size();
@@ -108,16 +111,27 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
 
 namespace {
 
-// A file of our own beside target, made exclusively so that nothing else can be using it.
+// A file of our own beside target, made exclusively so that nothing else can be using it. It gets the
+// user's umask, or the mode of the file it is to replace.
 std::pair<std::string, std::unique_ptr<TFileStream>> CreateSiblingTemp(const std::string& target) {
     const std::string folder = ExtractFilePath(target);
     for (int attempt = 0;; ++attempt) {
         const std::string path = folder + "." + ExtractFileName(target) + "." +
                                  std::to_string(RandomRange(100000, 1000000)) + ".part";
         try {
-            return {path, std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0644)};
-        } catch (const EFCreateError&) {
-            if (!PathExists(path, false) || attempt >= 100) throw;
+            auto stream = std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0666);
+            struct stat existing {};
+            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+                ::fchmod(stream->Handle(), existing.st_mode & 0777);
+            return {path, std::move(stream)};
+        } catch (const EFCreateError& e) {
+            if (PathExists(path, false) && attempt < 100) continue;
+            // The user knows the name they chose, not our hidden temporary one.
+            std::string message = e.Message();
+            const std::string hidden = "\"" + path + "\"";
+            if (const size_t at = message.find(hidden); at != std::string::npos)
+                message.replace(at, hidden.size(), "\"" + target + "\"");
+            throw EFCreateError(message);
         }
     }
 }
@@ -151,7 +165,6 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
         }
         if (done != size && !IsCancelled(Cancel))
             throw EReadError("Stream read error: the archive changed while it was copied");
-        ::fchmod(dest->Handle(), 0644);
         dest.reset();
         if (IsCancelled(Cancel)) {
             DeleteFile(tempPath);
@@ -175,6 +188,7 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Include
     for (TvxFileSearch search(source + "*", faAnyFile); search.Found(); search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
+            if (!IsRegularFile(source + name)) continue;
             ForceDirectories(dest);
             DeleteFile(dest + name);
             if (!FileCopy(source + name, dest + name))
@@ -203,30 +217,39 @@ std::string NextNumberedName(const std::string& path) {
 
 } // namespace
 
+TUniqueNameRow::TUniqueNameRow(TIsTaken isTaken) : FIsTaken(std::move(isTaken)) {}
+
+std::string TUniqueNameRow::Next(const std::string& start) {
+    const auto last = FLastGiven.find(start);
+    std::string name = last == FLastGiven.end() ? start : NextNumberedName(last->second);
+    while (FIsTaken(name))
+        name = NextNumberedName(name);
+    FLastGiven[start] = name;
+    return name;
+}
+
 std::string UniqueFolderName(const std::string& Path) {
-    std::string result = Path;
-    while (DirectoryExists(result))
-        result = NextNumberedName(result);
-    return result;
+    return TUniqueNameRow([](const std::string& name) { return DirectoryExists(name); }).Next(Path);
 }
 
 namespace {
 
-bool IsRegexSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The settings are read as the store reads them (section and key in any letter case, blanks trimmed,
+// ";" starting a comment), so that the line rewritten is the line the store will use.
+bool IsSectionLine(const std::string& trimmed) {
+    return trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']';
 }
 
-// The length of "blanks, AppInstDataDir, blanks, =" at the start of line, or 0 when it is not there.
+bool IsProfileSection(const std::string& trimmed) {
+    return FoldCase(Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2))) == FoldCase("Profile");
+}
+
+// The length of "blanks, key, blanks, =" when line holds the data-folder key, else 0.
 size_t DataDirKeyPrefixLength(const std::string& line) {
-    static const std::string key = "AppInstDataDir";
-    size_t pos = 0;
-    while (pos < line.size() && IsRegexSpace(line[pos]))
-        ++pos;
-    if (line.compare(pos, key.size(), key) != 0) return 0;
-    pos += key.size();
-    while (pos < line.size() && IsRegexSpace(line[pos]))
-        ++pos;
-    return pos < line.size() && line[pos] == '=' ? pos + 1 : 0;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return 0;
+    return FoldCase(Trim(std::string_view(line).substr(0, equals))) == FoldCase("AppInstDataDir") ? equals + 1
+                                                                                                  : 0;
 }
 
 } // namespace
@@ -235,11 +258,16 @@ void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& Des
                            const std::string& DataDir) {
     TStringList lines;
     lines.LoadFromFile(SourceFile);
+    bool inProfile = false;
     for (int i = 0; i < lines.Count(); ++i) {
-        const size_t prefix = DataDirKeyPrefixLength(lines[i]);
-        if (prefix == 0) continue;
-        lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
-        break;
+        const std::string trimmed = Trim(lines[i]);
+        if (IsSectionLine(trimmed)) {
+            inProfile = IsProfileSection(trimmed);
+            continue;
+        }
+        const size_t prefix = inProfile && !trimmed.starts_with(';') ? DataDirKeyPrefixLength(lines[i]) : 0;
+        if (prefix > 0)
+            lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
     }
     lines.SaveToFile(DestFile, lines.Encoding());
 }
@@ -290,22 +318,119 @@ int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
     return total;
 }
 
-// Adds each profile's settings file and data files; false when cancelled.
+// The archive folder of each profile. Versions may share a profile name, and the importing computer may
+// ignore letter case, so a name already given in any case moves on (Default, Default_1 ...), never onto
+// a name that another profile of the list brings.
+std::vector<std::string> ArchiveFolderNames(const TvxProfileList& profiles) {
+    std::unordered_set<std::string> brought;
+    for (const auto& profile : profiles)
+        brought.insert(FoldCase(profile->ProfileName()));
+    std::unordered_set<std::string> given;
+    std::string own;
+    TUniqueNameRow row([&](const std::string& name) {
+        const std::string folded = FoldCase(name);
+        return given.count(folded) > 0 || (folded != own && brought.count(folded) > 0);
+    });
+    std::vector<std::string> names;
+    for (const auto& profile : profiles) {
+        own = FoldCase(profile->ProfileName());
+        names.push_back(row.Next(profile->ProfileName()));
+        given.insert(FoldCase(names.back()));
+    }
+    return names;
+}
+
+// Adds each profile's settings file and data files under its archive folder name; false when
+// cancelled.
 bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileList& profiles,
                  bool includeResources, const std::atomic<bool>* cancel) {
-    for (const auto& profile : profiles) {
+    const std::vector<std::string> names = ArchiveFolderNames(profiles);
+    for (size_t i = 0; i < profiles.size(); ++i) {
         if (IsCancelled(cancel)) return false;
-        const std::string prefix = "profiles/" + profile->ProfileName() + "/";
-        if (FileExists(profile->VSPPath()))
-            zip.Add(profile->VSPPath(), prefix + ExtractFileName(profile->VSPPath()), zcDeflate);
+        const TvxProfile& profile = *profiles[i];
+        const std::string prefix = "profiles/" + names[i] + "/";
+        if (IsRegularFile(profile.VSPPath()))
+            zip.Add(profile.VSPPath(), prefix + names[i] + ".vsp", zcDeflate);
         int64_t added = 0;
-        if (DirectoryExists(profile->AppInstDataDir()))
-            AddFolderToZip(zip, profile->AppInstDataDir(), prefix + profile->ProfileName() + " Data/",
-                           includeResources, cancel, added);
+        if (DirectoryExists(profile.AppInstDataDir()))
+            AddFolderToZip(zip, profile.AppInstDataDir(), prefix + names[i] + " Data/", includeResources,
+                           cancel, added);
         if (IsCancelled(cancel)) return false;
-        manifest.AddEntry(*profile, includeResources, added);
+        manifest.AddEntry(names[i], profile.VSVersionIndex(), includeResources, added);
     }
     return true;
+}
+
+// What the central directory tells before anything is read: which entry is extracted as the manifest
+// and how many bytes the entries declare.
+struct TArchiveSurvey {
+    int ManifestIndex = -1;
+    int64_t DeclaredBytes = 0;
+};
+
+// The part of an entry's name whose letter case must not matter, because the import reads it or a
+// file system that ignores case would merge it: "manifest.json", or the "profiles/<name>" folder.
+// Empty for ordinary files, which may differ in case.
+std::string CaseGuardedPart(const std::string& name) {
+    if (FoldCase(name) == "manifest.json") return name;
+    const size_t first = name.find('/');
+    if (first == std::string::npos || FoldCase(name.substr(0, first)) != "profiles") return "";
+    return name.substr(0, name.find('/', first + 1));
+}
+
+// Entries are compared by the name each is extracted under: two that land on one name, or that differ
+// only in letter case where that must not matter, could make the listing and the import read
+// different files, so such an archive is refused.
+TArchiveSurvey SurveyEntries(const TZipFile& zip) {
+    constexpr uint64_t kMax = INT64_MAX;
+    TArchiveSurvey survey;
+    uint64_t declared = 0;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> guarded;
+    for (int i = 0; i < zip.FileCount(); ++i) {
+        std::string name = zip.ExtractedName(i);
+        if (name.ends_with('/')) name.pop_back();
+        if (!name.empty() && !names.insert(name).second)
+            throw EZipException(Format("The archive holds two entries extracted as \"%s\"", name.c_str()));
+        if (const std::string part = CaseGuardedPart(name); !part.empty()) {
+            const auto [spelled, added] = guarded.try_emplace(FoldCase(part), part);
+            if (!added && spelled->second != part)
+                throw EZipException(
+                    Format("The archive holds \"%s\" and \"%s\", which differ only in letter case",
+                           spelled->second.c_str(), part.c_str()));
+        }
+        if (name == "manifest.json") survey.ManifestIndex = i;
+        const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
+        declared = size > kMax - declared ? kMax : declared + size;
+    }
+    survey.DeclaredBytes = static_cast<int64_t>(declared);
+    return survey;
+}
+
+void CheckManifestSize(const TZipFile& zip, const TArchiveSurvey& survey) {
+    if (survey.ManifestIndex >= 0)
+        TvxProfileManifest::CheckSize(static_cast<int64_t>(
+            std::min<uint64_t>(zip.GetFileInfo(survey.ManifestIndex).UncompressedSize64(), INT64_MAX)));
+}
+
+// Refuses what the central directory shows to be wrong before anything is written: clashing names, a
+// manifest too large, entries that would not fit into the temporary folder (the manifest's own sizes
+// may say little). An archive that cannot be opened is left to the extraction to report.
+void CheckBeforeExtracting(const std::string& archivePath, const std::string& tempDir) {
+    TZipFile zip;
+    try {
+        zip.Open(archivePath, zmRead);
+    } catch (const Exception&) {
+        return;
+    }
+    const TArchiveSurvey survey = SurveyEntries(zip);
+    CheckManifestSize(zip, survey);
+    zip.Close();
+    const int64_t available = GetFreeSpace(tempDir);
+    if (available >= 0 && available < survey.DeclaredBytes)
+        throw EInOutError(
+            "Not enough space on the temporary drive.\nRequired: " + FormatSize(survey.DeclaredBytes) +
+            "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
 }
 
 // A manifest name is used only as one folder name.
@@ -314,29 +439,73 @@ bool IsUsableProfileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// name + ".vsp" in folder, or else a file whose extension differs only in letter case (an archive from
+// elsewhere); empty when there is none.
+std::string SettingsFileIn(const std::string& folder, const std::string& name) {
+    const std::string exact = CombinePath(folder, name + ".vsp");
+    if (IsRegularFile(exact)) return exact;
+    if (!DirectoryExists(folder)) return "";
+    for (TvxFileSearch search(CombinePath(folder, "*"), faAnyFile); search.Found(); search.FindNext()) {
+        const std::string path = CombinePath(folder, search.Name());
+        if (ExtractFileNameNoExt(search.Name()) == name &&
+            SameTextAscii(ExtractFileExt(search.Name()), ".vsp") && IsRegularFile(path))
+            return path;
+    }
+    return "";
+}
+
+// Where the profiles of one import go, and the names already handed out there.
+struct TInstallTarget {
+    TInstallTarget(int32_t targetVersionIndex, std::string stagingDir)
+        : ProfilesDir(TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/"),
+          StagingDir(std::move(stagingDir)),
+          DataRoot(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/"),
+          // The settings file is named after the new folder; one of that name may already belong to a
+          // profile whose data lives elsewhere, so a name is free only when neither is taken.
+          DataFolders([this](const std::string& data) {
+              return PathExists(data, false) || PathExists(SettingsPathFor(data), false);
+          }) {}
+    TInstallTarget(const TInstallTarget&) = delete;
+    TInstallTarget& operator=(const TInstallTarget&) = delete;
+
+    std::string SettingsPathFor(const std::string& data) const {
+        return CombinePath(ProfilesDir, ExtractFileName(data) + ".vsp");
+    }
+
+    std::string ProfilesDir;
+    std::string StagingDir;
+    std::string DataRoot;
+    TUniqueNameRow DataFolders;
+};
+
 // False when cancelled while the data was copied: that folder then stays as far as it got, without a
 // settings file.
-bool InstallProfile(const std::string& source, const std::string& name, int32_t targetVersionIndex,
+bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
     const std::string srcData = CombinePath(srcDir, name + " Data");
-    const std::string srcSettings = CombinePath(srcDir, name + ".vsp");
-    const std::string profilesDir =
-        TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/";
-    ForceDirectories(profilesDir);
-    // The settings file is named after the new folder; one of that name may already belong to a profile
-    // whose data lives elsewhere, so the name moves on until neither is taken and nothing is overwritten.
-    std::string newData = UniqueFolderName(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/" + name);
-    while (PathExists(CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"), false))
-        newData = UniqueFolderName(NextNumberedName(newData));
+    const std::string srcSettings = SettingsFileIn(srcDir, name);
+    ForceDirectories(target.ProfilesDir);
+    const std::string newData = target.DataFolders.Next(target.DataRoot + name);
+    const std::string settings = target.SettingsPathFor(newData);
+    // The rewritten settings wait in the temporary folder until the data is in place; before anything
+    // is installed, the store's own reader must find the new folder in them.
+    const std::string staged =
+        srcSettings.empty() ? "" : CombinePath(target.StagingDir, ExtractFileName(settings));
+    if (!staged.empty()) {
+        RewriteAppInstDataDir(srcSettings, staged, newData);
+        if (TvxProfile(0, name, staged).AppInstDataDir() != TvxProfilesMgr::TrailingSlash(newData))
+            throw Exception(Format("Cannot import profile \"%s\": its settings file does not lead to its "
+                                   "new data folder.",
+                                   name.c_str()));
+    }
     if (!ForceDirectories(newData))
         throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
     GrantEveryoneFullAccess(newData);
     if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
     if (IsCancelled(cancel)) return false;
-    if (FileExists(srcSettings))
-        RewriteAppInstDataDir(srcSettings, CombinePath(profilesDir, ExtractFileName(newData) + ".vsp"),
-                              newData);
+    if (!staged.empty() && !FileCopy(staged, settings))
+        throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));
     return true;
 }
 
@@ -386,7 +555,11 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     {
         TZipFile zip;
         zip.Open(ArchivePath, zmRead);
-        zip.Read("manifest.json", bytes);
+        // The entry the import extracts as the manifest, refused on its declared size before it is read.
+        const TArchiveSurvey survey = SurveyEntries(zip);
+        if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
+        CheckManifestSize(zip, survey);
+        zip.Read(survey.ManifestIndex, bytes);
         zip.Close();
     }
     TBytesStream stream(bytes);
@@ -398,7 +571,14 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                                         int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
                                         const std::atomic<bool>* Cancel) {
     const std::string tempDir = CreateImportTemp();
+    // The archive's entries and our own staged files live apart, so no entry can stand in for one.
+    const std::string extractDir = CombinePath(tempDir, "archive");
+    const std::string stagingDir = CombinePath(tempDir, "settings");
     try {
+        if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
+            throw EInOutError(
+                Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
+        CheckBeforeExtracting(ArchivePath, extractDir);
         Report(OnProgress, "Extracting archive...", 0);
         {
             TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");
@@ -407,24 +587,25 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                 [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
                     bridge.OnZipFileProgress(sender, fileName, progress, abort);
                 });
-            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(tempDir));
+            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(extractDir));
             if (zip->Open(ArchivePath)) {
                 zip->ExtractFiles("*");
                 zip->Close();
             }
         }
         if (!IsCancelled(Cancel)) {
-            const std::string manifestPath = CombinePath(tempDir, "manifest.json");
+            const std::string manifestPath = CombinePath(extractDir, "manifest.json");
             if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
             std::unique_ptr<TvxProfileManifest> manifest;
             {
                 TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
                 manifest = TvxProfileManifest::LoadFromStream(manifestFile);
             }
-            const std::string source = CombinePath(tempDir, "profiles");
+            const std::string source = CombinePath(extractDir, "profiles");
             const auto& entries = manifest->Profiles();
             const size_t count = SelectedIndices.size();
             bool finished = true;
+            TInstallTarget target(TargetVersionIndex, stagingDir);
             for (size_t i = 0; i < count; ++i) {
                 if (IsCancelled(Cancel)) {
                     finished = false;
@@ -436,7 +617,7 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                 if (!IsUsableProfileName(name)) continue;
                 Report(OnProgress, "Importing: " + name,
                        80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
-                if (!InstallProfile(source, name, TargetVersionIndex, Cancel)) {
+                if (!InstallProfile(source, name, target, Cancel)) {
                     finished = false;
                     break;
                 }

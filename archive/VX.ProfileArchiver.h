@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vx {
@@ -70,7 +71,21 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Include
                 const std::atomic<bool>* Cancel);
 // Path, or Path with "_1" appended (or its number raised) until no folder of that name exists.
 std::string UniqueFolderName(const std::string& Path);
-// Copies a settings file, its first data-folder line pointed at DataDir, in the encoding it came in.
+
+// Hands out the first free name of a row such as Sunday, Sunday_1, Sunday_2. It remembers the last name
+// it gave for each start and goes on from there, so asking n times for one name costs about n checks.
+class TUniqueNameRow {
+  public:
+    using TIsTaken = std::function<bool(const std::string& name)>;
+    explicit TUniqueNameRow(TIsTaken isTaken);
+    std::string Next(const std::string& start);
+
+  private:
+    TIsTaken FIsTaken;
+    std::unordered_map<std::string, std::string> FLastGiven;
+};
+// Copies a settings file in the encoding it came in, every data-folder line of its section "Profile"
+// (key and section in any letter case, as the store reads them) pointed at DataDir.
 void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
                            const std::string& DataDir);
 bool IsMediaPath(const std::string& ArchiveName);

@@ -197,9 +197,16 @@ std::unique_ptr<TvxProfileManifest> TvxProfileManifest::LoadFromJSON(std::string
 std::unique_ptr<TvxProfileManifest> TvxProfileManifest::LoadFromStream(TStream& stream) {
     // A short read raises rather than passing a cut text on as an unparseable (empty) manifest.
     const int64_t remaining = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    CheckSize(remaining);
     std::string text(static_cast<size_t>(remaining), '\0');
     stream.ReadBuffer(text.data(), remaining);
     return LoadFromJSON(text);
+}
+
+void TvxProfileManifest::CheckSize(int64_t size) {
+    if (size > MaxBytes)
+        throw EJSONException("The archive's manifest is too large (" + std::to_string(size) +
+                             " bytes, at most 16 MiB).");
 }
 
 } // namespace vx

@@ -76,8 +76,14 @@ class TvxProfileManifest {
     // "profiles" or entry keys are missing or mistyped raises EJSONException; an unreadable "createdDate"
     // raises EConvertError.
     static std::unique_ptr<TvxProfileManifest> LoadFromJSON(std::string_view text);
-    // Reads from the stream's position to its end.
+    // Reads from the stream's position to its end; more than MaxBytes is refused unread.
     static std::unique_ptr<TvxProfileManifest> LoadFromStream(TStream& stream);
+
+    // A real manifest holds a few hundred bytes per profile; parsing a huge one would take far more
+    // memory than its size.
+    static constexpr int64_t MaxBytes = 16 * 1024 * 1024;
+    // Raises EJSONException when size is above MaxBytes.
+    static void CheckSize(int64_t size);
 
   private:
     std::string FVersion;

@@ -10,6 +10,7 @@
 #include "runtime/StringList.h"
 #include "runtime/Utf.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <sys/statfs.h>
@@ -93,19 +94,33 @@ TvxProfileList TvxProfilesMgr::GetProfilesList() {
     return list;
 }
 
+namespace {
+
+// The settings files matching mask as found on disk (the extension in any letter case), in the natural
+// order of their profile names. Reading a pipe would wait for ever: special files are no settings files.
+std::vector<std::string> ProfileFileNames(const std::string& mask) {
+    const std::string folder = ExtractFilePath(mask);
+    std::vector<std::string> files;
+    for (TvxFileSearch search(mask, faAnyFile); search.Found(); search.FindNext())
+        if (!IsSpecialFile(folder + search.Name())) files.push_back(search.Name());
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return CompareStringsNatural(ExtractFileNameNoExt(a), ExtractFileNameNoExt(b)) < 0;
+    });
+    return files;
+}
+
+} // namespace
+
 void FindProfileFiles(const std::string& mask, TStringList& names) {
     names.Clear();
-    for (TvxFileSearch search(mask, faAnyFile); search.Found(); search.FindNext())
-        names.Add(ExtractFileNameNoExt(search.Name()));
-    names.CustomSort(StringListCompareNatural);
+    for (const std::string& file : ProfileFileNames(mask))
+        names.Add(ExtractFileNameNoExt(file));
 }
 
 void ProfilesForVersion(int32_t versionIndex, TvxProfileList& list) {
     const std::string folder = TvxProfilesMgr::DirectoryForVersionIndex(versionIndex);
-    TStringList names;
-    FindProfileFiles(folder + "*" + ".vsp", names);
-    for (int i = 0; i < names.Count(); ++i)
-        list.push_back(std::make_shared<TvxProfile>(versionIndex, names[i], folder + names[i] + ".vsp"));
+    for (const std::string& file : ProfileFileNames(folder + "*" + ".vsp"))
+        list.push_back(std::make_shared<TvxProfile>(versionIndex, ExtractFileNameNoExt(file), folder + file));
 }
 
 // ---- the folder scan
@@ -135,7 +150,7 @@ void ScanFolderForProfiles(ScanContext& context, std::string folder, int32_t dep
          search.FindNext()) {
         const std::string& name = search.Name();
         if ((search.Attr() & faDirectory) == 0) {
-            if (ExtractFileExt(name) != ".vsp") continue;
+            if (ExtractFileExt(name) != ".vsp" || !IsRegularFile(folder + name)) continue;
             const std::string profileName = ChangeFileExt(name, "");
             context.List.push_back(std::make_shared<TvxProfile>(
                 VersionIndexOfFolder(folder), profileName, folder + name, folder + profileName + " Data"));

@@ -77,7 +77,8 @@ std::string GetSystemDirectoryPath(uint32_t directory, uint32_t domain) {
 
 bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgressEvent onProgress,
               void* data) {
-    TDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe must not hold the copy up; it is refused below (no effect on regular files).
+    TDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info;
     if (!in.Valid() || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     // O_EXCL: never write into a file that is not ours, so removing it after a failure is safe.

@@ -2,6 +2,7 @@
 
 #include "runtime/Paths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <spawn.h>
 #include <string>
@@ -34,9 +35,16 @@ std::string FindAclTool() {
     return {};
 }
 
+std::atomic<TGrantAccessFunc> gReplacement{nullptr};
+
 } // namespace
 
+TGrantAccessFunc SetGrantEveryoneFullAccess(TGrantAccessFunc replacement) {
+    return gReplacement.exchange(replacement);
+}
+
 bool GrantEveryoneFullAccess(const std::string& path) {
+    if (const TGrantAccessFunc replacement = gReplacement.load()) return replacement(path);
     // "--" keeps a path that starts with "-" from being read as an option.
     RunAndWait({"/bin/chmod", "777", "--", path});
     // Default ACL entries are what new entries inside a folder inherit; files cannot carry them.

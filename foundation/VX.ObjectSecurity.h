@@ -9,4 +9,9 @@ namespace vx {
 // inside it inherit that access. Blocks until the helper programs end; answers true whatever they did.
 bool GrantEveryoneFullAccess(const std::string& path);
 
+// Replaces what GrantEveryoneFullAccess does (null restores the real one) and answers the replacement
+// that was in place: a sandboxed run, such as a fuzz target, must not spawn helper programs.
+using TGrantAccessFunc = bool (*)(const std::string& path);
+TGrantAccessFunc SetGrantEveryoneFullAccess(TGrantAccessFunc replacement);
+
 } // namespace vx

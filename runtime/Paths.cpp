@@ -74,6 +74,17 @@ bool PathExists(const std::string& path, bool followLink) {
     return StatPath(path, followLink, info);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat info;
+    return StatPath(path, true, info) && S_ISREG(info.st_mode);
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat info;
+    if (!StatPath(path, true, info)) return PathExists(path, false);
+    return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 bool IsSymbolicLink(const std::string& path) {
     struct stat info;
     return StatPath(path, false, info) && S_ISLNK(info.st_mode);

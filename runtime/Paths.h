@@ -24,6 +24,10 @@ bool FileExists(const std::string& path, bool followLink = true);
 bool DirectoryExists(const std::string& path, bool followLink = true);
 bool PathExists(const std::string& path, bool followLink = true);
 bool IsSymbolicLink(const std::string& path);
+// A regular file, or a link to one: pipes, sockets, devices and dangling links are not.
+bool IsRegularFile(const std::string& path);
+// A pipe, socket, device or dangling link: there, but neither a regular file nor a folder.
+bool IsSpecialFile(const std::string& path);
 // Size in bytes of a file, -1 when it cannot be examined.
 int64_t FileSizeOf(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
@@ -120,20 +121,37 @@ bool TakeShareLock(int fd, uint32_t mode) {
     return true;
 }
 
+// Opening a pipe or a device could wait forever for the other side, so the open does not wait, and
+// only regular files (and folders, which fail on reading) are kept.
+int OpenWithoutWaiting(const std::string& fileName, uint32_t mode, uint32_t rights, int& error) {
+    const bool create = (mode & fmCreate) == fmCreate;
+    const int fd = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, create ? rights : 0);
+    error = errno;
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        error = ENXIO;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint32_t mode, uint32_t rights)
     : THandleStream(-1), FFileName(fileName) {
     const bool create = (mode & fmCreate) == fmCreate;
-    FHandle = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, create ? rights : 0);
-    int error = errno;
+    int error = 0;
+    FHandle = OpenWithoutWaiting(fileName, mode, rights, error);
     if (FHandle >= 0 && !TakeShareLock(FHandle, mode)) {
         error = errno == EWOULDBLOCK ? EACCES : errno;
         ::close(FHandle);
         FHandle = -1;
     }
     if (FHandle < 0) {
-        const std::string reason = SysErrorMessage(error);
+        const std::string reason = error == ENXIO ? "Not a regular file" : SysErrorMessage(error);
         if (create)
             throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName.c_str(), reason.c_str()));
         throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName.c_str(), reason.c_str()));

@@ -3,9 +3,9 @@
 VX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libpcre2-dev nlohmann-json3-dev
+  zlib1g-dev libdeflate-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3
-  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth
+  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool
   libagg-dev
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.
   libavutil57 libswscale6 libswresample4 libavcodec59 libavformat59 libavfilter8 libavdevice59 libsoundtouch1

@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Platform.Qt.h"
 
 #include <QFontInfo>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -23,12 +24,21 @@ void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "vx";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives for the process; Qt owns global state through it
+    // A QApplication, not a bare QGuiApplication: the file dialogs are widgets and abort without one.
+    new QApplication(argc, argv); // lives for the process; Qt owns global state through it
+}
+
+float FontPixelSize(const TFont& font) {
+    return float(std::max(1L, std::lround(font.Size())));
+}
+
+float FontScale(const TFont& font) {
+    return font.Size() > 0 ? font.Size() / FontPixelSize(font) : 1.0f;
 }
 
 QFont ToQFont(const TFont& font) {
     QFont f(ToQString(font.Family().empty() ? TFont::DefaultFamily() : font.Family()));
-    f.setPixelSize(std::max(1, int(std::lround(font.Size()))));
+    f.setPixelSize(int(FontPixelSize(font)));
     f.setBold(font.Style() & fsBold);
     f.setItalic(font.Style() & fsItalic);
     f.setUnderline(font.Style() & fsUnderline);
@@ -125,13 +135,15 @@ float Offset(TTextAlign align, float room) {
     return 0;
 }
 
-TTextBlock LayoutText(const std::string& text, const QFont& font, const TRectF& r, bool wordWrap,
+// Lays the text out with the Qt font (a whole pixel size) in a space scaled by `scale`, so that a
+// fractional size measures and paints as itself; the block is in the caller's coordinates.
+TTextBlock LayoutText(const std::string& text, const QFont& font, float scale, const TRectF& r, bool wordWrap,
                       TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
     TTextBlock block;
     const QFontMetricsF fm(font);
-    block.LineHeight = float(fm.height());
-    block.Ascent = float(fm.ascent());
-    block.Lines = BreakLines(ToQString(text), font, r.Width(), wordWrap);
+    block.LineHeight = float(fm.height()) * scale;
+    block.Ascent = float(fm.ascent()) * scale;
+    block.Lines = BreakLines(ToQString(text), font, r.Width() / scale, wordWrap);
     if (trimming != TTextTrimming::None) {
         bool cutAway = false;
         const size_t fit =
@@ -147,10 +159,12 @@ TTextBlock LayoutText(const std::string& text, const QFont& font, const TRectF& 
         }
         for (size_t i = 0; i < block.Lines.size(); ++i) {
             TTextLine& line = block.Lines[i];
-            line.Text = Elide(fm, line.Text, r.Width(), trimming, cutAway && i + 1 == block.Lines.size());
+            line.Text = Elide(fm, line.Text, r.Width() / scale, trimming, cutAway && i + 1 == block.Lines.size());
             line.Width = float(fm.horizontalAdvance(line.Text));
         }
     }
+    for (TTextLine& line : block.Lines)
+        line.Width *= scale;
     float width = 0;
     for (const TTextLine& line : block.Lines)
         width = std::max(width, line.Width);
@@ -231,7 +245,8 @@ class TCanvasQt final : public TCanvas {
                   TTextAlign vert, TTextTrimming trimming) override {
         if (text.empty() || Fill().Kind() == TBrushKind::None || !FPainter.isActive()) return;
         const QFont font = ToQFont(Font());
-        const TTextBlock block = LayoutText(text, font, r, wordWrap, horz, vert, trimming);
+        const float scale = FontScale(Font());
+        const TTextBlock block = LayoutText(text, font, scale, r, wordWrap, horz, vert, trimming);
         FPainter.save();
         FPainter.setClipRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
@@ -240,7 +255,15 @@ class TCanvasQt final : public TCanvas {
         float y = block.Bounds.Top;
         for (const TTextLine& line : block.Lines) {
             const float x = r.Left + Offset(horz, r.Width() - line.Width);
-            FPainter.drawText(QPointF(x, y + block.Ascent), line.Text);
+            if (scale == 1) {
+                FPainter.drawText(QPointF(x, y + block.Ascent), line.Text);
+            } else {
+                const QTransform unscaled = FPainter.transform();
+                FPainter.translate(x, y + block.Ascent);
+                FPainter.scale(scale, scale);
+                FPainter.drawText(QPointF(0, 0), line.Text);
+                FPainter.setTransform(unscaled);
+            }
             y += block.LineHeight;
         }
         FPainter.restore();
@@ -356,7 +379,7 @@ TRectF MeasureText(const std::string& text, const TFont& font, const TRectF& bou
                    TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
     EnsureGuiApplication();
     if (text.empty()) return TRectF(bounds.Left, bounds.Top, bounds.Left, bounds.Top);
-    return LayoutText(text, ToQFont(font), bounds, wordWrap, horz, vert, trimming).Bounds;
+    return LayoutText(text, ToQFont(font), FontScale(font), bounds, wordWrap, horz, vert, trimming).Bounds;
 }
 
 std::string ResolvedFontFamily(const TFont& font) {

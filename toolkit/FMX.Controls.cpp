@@ -156,7 +156,14 @@ const TMetaClass& TControl::StaticClass() {
         m.AddFloat<TControl>("Opacity", &TControl::Opacity, &TControl::SetOpacity);
         m.AddBool<TControl>("Visible", &TControl::Visible, &TControl::SetVisible);
         m.AddBool<TControl>("Enabled", &TControl::Enabled, &TControl::SetEnabled);
-        m.AddBool<TControl>("HitTest", &TControl::HitTest, &TControl::SetHitTest);
+        // The copy keeps whether the value was set, so a style copy knows its interactive parts.
+        m.AddBool<TControl>("HitTest", &TControl::HitTest, &TControl::SetHitTest).Copy =
+            [](const TPersistent& source, TPersistent& dest) {
+                const auto& from = static_cast<const TControl&>(source);
+                auto& to = static_cast<TControl&>(dest);
+                to.FHitTest = from.FHitTest;
+                to.FHitTestSet = from.FHitTestSet;
+            };
         m.AddBool<TControl>("ClipChildren", &TControl::ClipChildren, &TControl::SetClipChildren);
         m.AddBool<TControl>("CanFocus", &TControl::CanFocus, &TControl::SetCanFocus);
         m.AddBool<TControl>("TabStop", &TControl::TabStop, &TControl::SetTabStop);
@@ -197,6 +204,8 @@ TControl::TControl(TFmxObject* owner)
 TControl::~TControl() {
     SetDestroying();
     if (IRoot* root = RootInterface()) root->ControlRemoved(this);
+    // Leave the parent while still a control, so it repaints and realigns the place.
+    if (Parent()) Parent()->RemoveObject(this);
 }
 
 void TControl::SetBounds(float x, float y, float w, float h) {
@@ -394,7 +403,8 @@ void TControl::Realign() {
 }
 
 void TControl::DoRealign() {
-    AlignControls(Controls(), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
+    // A copy: resize handlers run while the children are placed.
+    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
 }
 
 void TControl::ParentRealign() {
@@ -409,14 +419,35 @@ void TControl::ParentRealign() {
 
 void TControl::Repaint() {
     if (IsDestroying()) return;
-    if (IScene* scene = Scene()) scene->AddUpdateRect(AbsoluteRect());
+    IScene* scene = Scene();
+    if (!scene) return;
+    // The old place too, so a control that moved or shrank leaves nothing behind.
+    scene->AddUpdateRect(TRectF::Union(AbsoluteRect(), FPaintedRect).Inflated(PaintOverhang()));
 }
 
-std::vector<TControl*> TControl::Controls() const {
-    std::vector<TControl*> out;
-    for (TFmxObject* child : Children())
-        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c);
-    return out;
+const std::vector<TControl*>& TControlList::Get(const std::vector<TFmxObject*>& children) const {
+    if (!FValid) {
+        FControls.clear();
+        for (TFmxObject* child : children)
+            if (auto* c = dynamic_cast<TControl*>(child)) FControls.push_back(c);
+        FValid = true;
+    }
+    return FControls;
+}
+
+void TControlList::Added(const std::vector<TFmxObject*>& children, TControl* control) {
+    if (FValid && !children.empty() && children.back() == control)
+        FControls.push_back(control);
+    else
+        FValid = false;
+}
+
+void TControlList::Removed(const TFmxObject* object) {
+    if (!FValid) return;
+    // Searched from the end: children usually go last first.
+    const auto it = std::find_if(FControls.rbegin(), FControls.rend(),
+                                 [object](const TControl* c) { return static_cast<const TFmxObject*>(c) == object; });
+    if (it != FControls.rend()) FControls.erase(std::next(it).base());
 }
 
 bool TControl::SetFocus() {
@@ -440,21 +471,28 @@ void TControl::ReleaseCapture() {
     if (root && root->GetCaptured() == this) root->SetCaptured(nullptr);
 }
 
-void TControl::CollectTabList(std::vector<TControl*>& out) const {
-    std::vector<TControl*> children = Controls();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
-    for (TControl* c : children) {
-        if (!c->FVisible || !c->FAbsoluteEnabled) continue;
-        if (c->FCanFocus && c->FTabStop) out.push_back(c);
-        c->CollectTabList(out);
+namespace {
+
+void AppendTabList(std::vector<TControl*> controls, std::vector<TControl*>& out) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TControl* c : controls) {
+        if (!c->Visible() || !c->AbsoluteEnabled()) continue;
+        if (c->CanFocus() && c->TabStop()) out.push_back(c);
+        AppendTabList(c->Controls(), out);
     }
 }
 
-std::vector<TControl*> TControl::TabList() const {
+} // namespace
+
+std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls) {
     std::vector<TControl*> out;
-    CollectTabList(out);
+    AppendTabList(controls, out);
     return out;
+}
+
+std::vector<TControl*> TControl::TabList() const {
+    return TabListOf(Controls());
 }
 
 TControl* TControl::ObjectAtPoint(const TPointF& absolute) {
@@ -462,7 +500,7 @@ TControl* TControl::ObjectAtPoint(const TPointF& absolute) {
     const TPointF local = AbsoluteToLocal(absolute);
     const bool inside = PointInObject(local.X, local.Y);
     if (FClipChildren && !inside) return nullptr;
-    const std::vector<TControl*> children = Controls();
+    const std::vector<TControl*>& children = Controls();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (TControl* hit = (*it)->ObjectAtPoint(absolute)) return hit;
     return FHitTest && inside && !FLocked ? this : nullptr;
@@ -472,23 +510,61 @@ void TControl::StateChanged(const std::string& property) {
     StartTriggerAnimation(this, this, property);
 }
 
-void TControl::PrepareForPaint() {
+namespace {
+
+TRectF UnboundedClip() {
+    return TRectF(-1e9f, -1e9f, 1e9f, 1e9f);
+}
+
+} // namespace
+
+bool TControl::MissesClip(const TMatrix& absolute, const TRectF& clip) const {
+    return !absolute.TransformRect(LocalRect()).Inflated(PaintOverhang()).IntersectsWith(clip);
+}
+
+// A cheap rejection before the child's matrix is made, exact for an unrotated child of a parent
+// that neither rotates nor scales (the rows of a long list): keeps a pass over many clipped
+// children at a few comparisons each.
+bool TControl::ChildOutsideClip(const TControl& child, const TMatrix& parent, const TRectF& clip) {
+    if (!child.FVisible) return true;
+    if (child.FRotationAngle != 0 || parent.m11 != 1 || parent.m22 != 1 || parent.m12 != 0 || parent.m21 != 0)
+        return false;
+    const float x = parent.m31 + child.FPosition->X(), y = parent.m32 + child.FPosition->Y();
+    return !TRectF(x, y, x + child.Width(), y + child.Height()).Inflated(child.PaintOverhang()).IntersectsWith(clip);
+}
+
+void TControl::PrepareTree(const TRectF& clip) {
+    PrepareTree(AbsoluteMatrix(), clip);
+}
+
+void TControl::PrepareTree(const TMatrix& absolute, const TRectF& clip) {
+    if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
+    PrepareForPaint();
     for (TControl* c : Controls())
-        if (c->FVisible) c->PrepareForPaint();
+        if (!ChildOutsideClip(*c, absolute, clip)) c->PrepareTree(c->LocalMatrix() * absolute, clip);
 }
 
 void TControl::PaintTree(TCanvas& canvas) {
-    PaintTree(canvas, AbsoluteMatrix());
+    PaintTree(canvas, AbsoluteMatrix(), UnboundedClip());
+}
+
+void TControl::PaintTree(TCanvas& canvas, const TRectF& clip) {
+    PaintTree(canvas, AbsoluteMatrix(), clip);
 }
 
 // Children take their matrix from the parent's rather than walking up the tree each.
-void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute) {
-    if (!FVisible || IsDestroying()) return;
+void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF& clip) {
+    if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
     canvas.SaveState();
     FPaintingCanvas = &canvas;
     FPaintingMatrix = absolute;
+    FPaintingClip = clip;
+    FPaintedRect = absolute.TransformRect(LocalRect());
     canvas.SetMatrix(absolute);
-    if (FClipChildren) canvas.IntersectClipRect(LocalRect());
+    if (FClipChildren) {
+        canvas.IntersectClipRect(LocalRect());
+        FPaintingClip = TRectF::Intersect(clip, FPaintedRect);
+    }
     Painting();
     if (OnPainting) OnPainting(this, canvas, LocalRect());
     Paint();
@@ -502,7 +578,8 @@ void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute) {
 
 void TControl::PaintChildren(TCanvas& canvas) {
     for (TControl* c : Controls())
-        c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix);
+        if (!ChildOutsideClip(*c, FPaintingMatrix, FPaintingClip))
+            c->PaintTree(canvas, c->LocalMatrix() * FPaintingMatrix, FPaintingClip);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
@@ -518,7 +595,9 @@ void TControl::MouseMove(TShiftState shift, float x, float y) {
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+    if (!self.Alive()) return;
     if (button == TMouseButton::mbLeft && FPressed) {
         FPressed = false;
         StateChanged("IsPressed");
@@ -582,7 +661,7 @@ void TControl::KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift) {
 }
 
 void TControl::DialogKey(uint16_t& key, TShiftState shift) {
-    for (TControl* c : Controls()) {
+    for (TControl* c : std::vector<TControl*>(Controls())) {
         if (key == 0) return;
         if (c->IsVisibleAndEnabled()) c->DialogKey(key, shift);
     }
@@ -590,6 +669,7 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 
 void TControl::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
+        FControls.Added(Children(), c);
         c->FTabOrder = int(Controls().size()) - 1;
         c->RecalcEnabled();
         if (c->FAlign != TAlignLayout::None) Realign();
@@ -598,10 +678,13 @@ void TControl::DoAddObject(TFmxObject* child) {
 }
 
 void TControl::DoRemoveObject(TFmxObject* child) {
+    FControls.Removed(child);
     if (auto* c = dynamic_cast<TControl*>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
-        Repaint();
+        IScene* scene = Scene();
+        if (scene && !IsDestroying() && !c->FPaintedRect.IsEmpty())
+            scene->AddUpdateRect(c->FPaintedRect.Inflated(c->PaintOverhang()));
     }
 }
 
@@ -655,9 +738,11 @@ TFmxObject* TStyledControl::GetStyleObject() {
 
 namespace {
 
+// Style parts paint for their control and leave the mouse to it, except those a style marks
+// "HitTest = True" (a scroll bar or button inside the style).
 void LockStyleTree(TFmxObject* object) {
     object->SetStored(false);
-    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(true);
+    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
     for (TFmxObject* child : object->Children())
         LockStyleTree(child);
 }
@@ -699,6 +784,8 @@ void TStyledControl::FreeStyle() {
 }
 
 TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) const {
+    // The style applies on first need: the first paint or the first request for a part.
+    if (FNeedStyleLookup && !FApplyingStyle) const_cast<TStyledControl*>(this)->ApplyStyleLookup();
     if (!FResourceLink) return nullptr;
     if (vx::AsciiLower(FResourceLink->StyleName()) == vx::AsciiLower(styleName)) return FResourceLink;
     return FResourceLink->FindStyleResource(styleName);
@@ -706,7 +793,6 @@ TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) cons
 
 void TStyledControl::PrepareForPaint() {
     ApplyStyleLookup();
-    TControl::PrepareForPaint();
 }
 
 } // namespace tk

@@ -2,6 +2,7 @@
 // Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
 // hit testing, focus, mouse capture and hover, painting through TCanvas.
 
+#include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
 
 #include <functional>
@@ -79,11 +80,30 @@ using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
 void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
                    TSizeF& lastClient);
 
-class TControl : public TFmxObject {
+// The children of an object that are controls, in child order, kept up to date as children come
+// and go: appending or removing the last child is O(1), other changes rebuild on the next read.
+class TControlList {
+  public:
+    const std::vector<TControl*>& Get(const std::vector<TFmxObject*>& children) const;
+    void Added(const std::vector<TFmxObject*>& children, TControl* control);
+    // By address: a control being destroyed may already be a plain TFmxObject.
+    void Removed(const TFmxObject* object);
+    void Invalidate() { FValid = false; }
+
+  private:
+    mutable std::vector<TControl*> FControls;
+    mutable bool FValid = true;
+};
+
+// The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
+std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
+
+class TControl : public TFmxObject, public IContainerSize {
     TK_CLASS(TControl)
   public:
     explicit TControl(TFmxObject* owner);
     ~TControl() override;
+    TSizeF GetContainerSize() const override { return FSize->Size(); }
 
     // Geometry (local coordinates of the parent)
     TPosition* Position() const { return FPosition.get(); }
@@ -129,7 +149,12 @@ class TControl : public TFmxObject {
     bool AbsoluteEnabled() const { return FAbsoluteEnabled; }
     void RecalcEnabled();
     bool HitTest() const { return FHitTest; }
-    void SetHitTest(bool v) { FHitTest = v; }
+    void SetHitTest(bool v) {
+        FHitTest = v;
+        FHitTestSet = true;
+    }
+    // True once HitTest was set (by code or a layout) rather than left at its default.
+    bool HitTestSet() const { return FHitTestSet; }
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool v);
     bool CanFocus() const { return FCanFocus; }
@@ -152,7 +177,8 @@ class TControl : public TFmxObject {
     bool IsUpdating() const { return FUpdating > 0; }
     void Realign();
     void Repaint();
-    std::vector<TControl*> Controls() const; // direct children that are controls
+    // The direct children that are controls; changes as children are added or removed.
+    const std::vector<TControl*>& Controls() const { return FControls.Get(Children()); }
 
     // Focus and capture
     bool SetFocus();
@@ -168,9 +194,17 @@ class TControl : public TFmxObject {
         return LocalRect().Contains({localX, localY});
     }
 
-    // Painting; the scene calls PaintTree with the canvas in scene coordinates.
+    // Painting; the scene calls PaintTree with the canvas in scene coordinates. Controls whose
+    // bounds miss `clip` (scene coordinates) are neither prepared nor painted.
     void PaintTree(TCanvas& canvas);
-    virtual void PrepareForPaint();
+    void PaintTree(TCanvas& canvas, const TRectF& clip);
+    void PrepareTree(const TRectF& clip);
+    // Work a control does before a paint pass reaches it (styled controls apply their style).
+    virtual void PrepareForPaint() {}
+    // How far the paint of a control may reach past its bounds (strokes, focus frames, shadows).
+    virtual float PaintOverhang() const { return 8; }
+    // Where the last paint put this control (scene coordinates; empty before its first paint).
+    TRectF PaintedRect() const { return FPaintedRect; }
 
     // Input entry points; the form calls them with local coordinates.
     virtual void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
@@ -209,6 +243,7 @@ class TControl : public TFmxObject {
     virtual void StateChanged(const std::string& property);
     void DoAddObject(TFmxObject* child) override;
     void DoRemoveObject(TFmxObject* child) override;
+    void ChildOrderChanged() override { FControls.Invalidate(); }
     // Overrides call this: it keeps the cached parent control.
     void ParentChanged() override;
     void Loaded() override;
@@ -219,11 +254,13 @@ class TControl : public TFmxObject {
     TCanvas* PaintingCanvas() const { return FPaintingCanvas; }
 
   private:
-    void PaintTree(TCanvas& canvas, const TMatrix& absolute);
+    void PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF& clip);
+    void PrepareTree(const TMatrix& absolute, const TRectF& clip);
+    bool MissesClip(const TMatrix& absolute, const TRectF& clip) const;
+    static bool ChildOutsideClip(const TControl& child, const TMatrix& parent, const TRectF& clip);
     void GeometryChanged();
     void SizeChanged();
     void InvalidateMatrix();
-    void CollectTabList(std::vector<TControl*>& out) const;
 
     std::unique_ptr<TPosition> FPosition;
     std::unique_ptr<TControlSize> FSize;
@@ -233,14 +270,17 @@ class TControl : public TFmxObject {
     float FOpacity = 1;
     bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;
     bool FClipChildren = false, FCanFocus = false, FTabStop = true;
-    bool FIsMouseOver = false, FPressed = false, FLocked = false;
+    bool FIsMouseOver = false, FPressed = false, FLocked = false, FHitTestSet = false;
     int FTabOrder = 0;
     int FUpdating = 0;
     bool FDisableAlign = false, FNeedAlign = false;
     TSizeF FLastClientSize;
     TCanvas* FPaintingCanvas = nullptr;
     TMatrix FPaintingMatrix;            // the absolute matrix while painting
+    TRectF FPaintingClip;               // the scene area being painted
+    TRectF FPaintedRect;                // where the last paint put this control (scene coordinates)
     TControl* FParentControl = nullptr; // the parent when it is a control (kept by ParentChanged)
+    TControlList FControls;
 };
 
 // A control whose look is a copy of a style object, found by StyleLookup (or its default style

@@ -29,7 +29,25 @@ TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m) {
     if (m & Qt::ShiftModifier) s |= ssShift;
     if (m & Qt::ControlModifier) s |= ssCtrl;
     if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::MetaModifier) s |= ssCommand;
     return s;
+}
+
+// The flag of a modifier key (0 for other keys): a modifier change reports exactly that flag, on
+// press and on release alike.
+TShiftState ModifierOfKey(uint16_t key) {
+    switch (key) {
+    case vk::Shift:
+        return ssShift;
+    case vk::Control:
+        return ssCtrl;
+    case vk::Menu:
+        return ssAlt;
+    case vk::LWin:
+        return ssCommand;
+    default:
+        return 0;
+    }
 }
 
 TShiftState ShiftFromMouse(const QMouseEvent& e) {
@@ -66,6 +84,10 @@ uint16_t VirtualKeyFromQt(int key) {
         return vk::Control;
     case Qt::Key_Alt:
         return vk::Menu;
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Meta:
+        return vk::LWin;
     case Qt::Key_Escape:
         return vk::Escape;
     case Qt::Key_Space:
@@ -101,11 +123,21 @@ uint16_t VirtualKeyFromQt(int key) {
 
 class TFormWindow final : public QRasterWindow {
   public:
-    explicit TFormWindow(TCommonCustomForm& form) : FForm(form) {}
+    explicit TFormWindow(TCommonCustomForm& form) : FForm(form) {
+        // Qt 6.4 has no pixel-ratio event: a move to another screen is where the ratio changes.
+        connect(this, &QWindow::screenChanged, this, [this] { CheckScale(); });
+        FResizeEnd.setSingleShot(true);
+        FResizeEnd.setInterval(ResizeSettleMs);
+        connect(&FResizeEnd, &QTimer::timeout, this, [this] {
+            FResizing = false;
+            Guard([&] { FForm.EndWindowResize(); });
+        });
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        FForm.PaintWindow();
+        CheckScale();
+        Guard([&] { FForm.PaintWindow(); });
         const TBitmap* buffer = FForm.BackBuffer();
         if (!buffer || buffer->IsEmpty()) return;
         QImage image = WrapBitmap(*buffer);
@@ -115,12 +147,23 @@ class TFormWindow final : public QRasterWindow {
     }
 
     void resizeEvent(QResizeEvent* e) override {
-        FForm.WindowResized(float(e->size().width()), float(e->size().height()));
+        const TSizeF size(float(e->size().width()), float(e->size().height()));
+        // A size the form did not ask for comes from the window manager: a user resize, which
+        // ends when no new size arrived for a moment (the window manager keeps the mouse-up).
+        if (std::lround(FForm.ClientWidth()) != e->size().width() ||
+            std::lround(FForm.ClientHeight()) != e->size().height()) {
+            if (!FResizing) {
+                FResizing = true;
+                Guard([&] { FForm.StartWindowResize(); });
+            }
+            FResizeEnd.start();
+        }
+        Guard([&] { FForm.WindowResized(size.cx, size.cy); });
         QRasterWindow::resizeEvent(e);
     }
 
     void moveEvent(QMoveEvent* e) override {
-        FForm.WindowMoved(float(e->pos().x()), float(e->pos().y()));
+        Guard([&] { FForm.WindowMoved(float(e->pos().x()), float(e->pos().y())); });
         QRasterWindow::moveEvent(e);
     }
 
@@ -145,18 +188,28 @@ class TFormWindow final : public QRasterWindow {
     bool event(QEvent* e) override {
         if (e->type() == QEvent::Leave) {
             CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
-            if (!FForm.InputBlocked()) Guard([&] { FForm.MouseLeave(); });
+            if (!FForm.IgnoresMouse()) Guard([&] { FForm.MouseLeave(); });
         }
         return QRasterWindow::event(e);
     }
 
     void wheelEvent(QWheelEvent* e) override {
-        if (FForm.InputBlocked()) return;
+        if (FForm.IgnoresMouse()) return;
         bool handled = false;
         Guard([&] { FForm.MouseWheel(ShiftFromModifiers(e->modifiers()), e->angleDelta().y(), handled); });
     }
 
   private:
+    static constexpr int ResizeSettleMs = 250;
+
+    void CheckScale() {
+        const float scale = float(devicePixelRatio());
+        if (scale == FLastScale) return;
+        const bool first = FLastScale == 0;
+        FLastScale = scale;
+        if (!first) Guard([&] { FForm.WindowScaleChanged(); });
+    }
+
     template <class F> void Guard(F&& f) {
         try {
             f();
@@ -166,21 +219,22 @@ class TFormWindow final : public QRasterWindow {
     }
 
     void Key(QKeyEvent& e, bool down) {
-        if (FForm.InputBlocked()) return;
         uint16_t key = VirtualKeyFromQt(e.key());
         const QString text = e.text();
         char32_t keyChar = 0;
         if (!text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127)
             keyChar = char32_t(text.toUcs4().value(0));
-        const TShiftState shift = ShiftFromModifiers(e.modifiers());
-        const bool modifier = key == vk::Shift || key == vk::Control || key == vk::Menu;
+        const TShiftState modifierFlag = ModifierOfKey(key);
+        const bool modifier = modifierFlag != 0;
+        const TShiftState shift = modifier ? modifierFlag : ShiftFromModifiers(e.modifiers());
         TPlatformEvent event(modifier ? TPlatformEvent::ModifierChange
                                       : (down ? TPlatformEvent::KeyDown : TPlatformEvent::KeyUp),
                              &FForm);
         event.Key = key;
         event.KeyChar = keyChar;
         event.Shift = shift;
-        if (!CallPlatformHook(event)) return;
+        // The hook sees the events of windows that a modal one blocks too.
+        if (!CallPlatformHook(event) || FForm.InputBlocked()) return;
         if (key == 0 && keyChar == 0) return;
         Guard([&] {
             if (down)
@@ -191,7 +245,6 @@ class TFormWindow final : public QRasterWindow {
     }
 
     void Mouse(QMouseEvent& e, TPlatformEvent::TKind kind, TShiftState extra) {
-        if (FForm.InputBlocked()) return;
         const TPointF p(float(e.position().x()), float(e.position().y()));
         const TShiftState shift = ShiftFromMouse(e) | extra;
         const TMouseButton button = ButtonOf(e.button());
@@ -199,7 +252,7 @@ class TFormWindow final : public QRasterWindow {
         event.Shift = shift;
         event.Button = button;
         event.Point = p;
-        if (!CallPlatformHook(event)) return;
+        if (!CallPlatformHook(event) || FForm.IgnoresMouse()) return;
         Guard([&] {
             if (kind == TPlatformEvent::MouseDown)
                 FForm.MouseDown(button, shift, p.X, p.Y);
@@ -211,26 +264,58 @@ class TFormWindow final : public QRasterWindow {
     }
 
     TCommonCustomForm& FForm;
+    float FLastScale = 0;
+    bool FResizing = false;
+    QTimer FResizeEnd;
 };
 
 void TFormWindowDeleter::operator()(TFormWindow* window) const {
     delete window;
 }
 
+namespace {
+
+bool Sizeable(TFmxFormBorderStyle style) {
+    return style == TFmxFormBorderStyle::Sizeable || style == TFmxFormBorderStyle::SizeToolWin;
+}
+
+Qt::WindowFlags FlagsOf(const TCommonCustomForm& form) {
+    if (form.IsPopupForm()) return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    const TFmxFormBorderStyle style = form.BorderStyle();
+    Qt::WindowFlags flags = Qt::Window;
+    if (style == TFmxFormBorderStyle::None) return flags | Qt::FramelessWindowHint;
+    if (style == TFmxFormBorderStyle::ToolWindow || style == TFmxFormBorderStyle::SizeToolWin) flags = Qt::Tool;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (form.BorderIcons() & biSystemMenu) flags |= Qt::WindowSystemMenuHint;
+    if (form.BorderIcons() & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+    if ((form.BorderIcons() & biMaximize) && Sizeable(style)) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+} // namespace
+
 std::unique_ptr<TFormWindow, TFormWindowDeleter> MakeNativeWindow(TCommonCustomForm& form) {
     EnsureGuiApplication();
     std::unique_ptr<TFormWindow, TFormWindowDeleter> window(new TFormWindow(form));
-    Qt::WindowFlags flags = Qt::Window;
-    if (form.BorderStyle() == TFmxFormBorderStyle::None) flags |= Qt::FramelessWindowHint;
-    if (form.IsPopupForm()) flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
-    window->setFlags(flags);
+    window->setFlags(FlagsOf(form));
     return window;
 }
 
+void SyncWindowFlags(TFormWindow& window, const TCommonCustomForm& form) {
+    if (window.flags() != FlagsOf(form)) window.setFlags(FlagsOf(form));
+}
+
 void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form) {
-    window.setMinimumSize(QSize(int(form.MinSize().cx), int(form.MinSize().cy)));
-    const QRect wanted(int(form.Left()), int(form.Top()), int(std::lround(form.ClientWidth())),
-                       int(std::lround(form.ClientHeight())));
+    const QSize size(int(std::lround(form.ClientWidth())), int(std::lround(form.ClientHeight())));
+    if (Sizeable(form.BorderStyle()) || form.IsPopupForm()) {
+        window.setMinimumSize(QSize(int(form.MinSize().cx), int(form.MinSize().cy)));
+        window.setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
+    } else {
+        // Single and ToolWindow borders keep their size: the window manager offers no resize.
+        window.setMinimumSize(size);
+        window.setMaximumSize(size);
+    }
+    const QRect wanted(QPoint(int(form.Left()), int(form.Top())), size);
     if (window.geometry() != wanted) window.setGeometry(wanted);
 }
 
@@ -247,8 +332,14 @@ void RaiseNativeWindow(TFormWindow& window) {
     window.raise();
     window.requestActivate();
 }
-void RequestWindowUpdate(TFormWindow& window) {
-    window.requestUpdate();
+void RequestWindowUpdate(TFormWindow& window, const TRectF& area) {
+    // requestUpdate alone paints nothing on a raster window: the area must be marked dirty.
+    if (area.IsEmpty())
+        window.update();
+    else
+        window.update(QRect(int(std::floor(area.Left)), int(std::floor(area.Top)),
+                            int(std::ceil(area.Right) - std::floor(area.Left)),
+                            int(std::ceil(area.Bottom) - std::floor(area.Top))));
 }
 float NativeWindowScale(const TFormWindow& window) {
     return float(window.devicePixelRatio());
@@ -265,13 +356,42 @@ bool GrabNativeWindow(const TFormWindow& window, TBitmap& target) {
     return true;
 }
 
-TRectF TScreen::WorkAreaRect(const TPointF& point) {
-    EnsureGuiApplication();
-    QScreen* screen = QGuiApplication::screenAt(QPoint(int(point.X), int(point.Y)));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return TRectF(0, 0, 1024, 768);
-    const QRect r = screen->availableGeometry();
+namespace {
+
+TRectF ToRectF(const QRect& r) {
     return TRectF(float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1));
+}
+
+float DistanceToRect(const QRect& r, const QPoint& p) {
+    const float dx = float(std::max({r.left() - p.x(), 0, p.x() - r.right()}));
+    const float dy = float(std::max({r.top() - p.y(), 0, p.y() - r.bottom()}));
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+TDisplay TScreen::DisplayFromPoint(const TPointF& point) {
+    EnsureGuiApplication();
+    const QPoint p(int(std::floor(point.X)), int(std::floor(point.Y)));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    TDisplay display;
+    display.Bounds = display.WorkArea = TRectF(0, 0, 1024, 768);
+    int best = -1;
+    for (int i = 0; i < screens.size(); ++i)
+        if (best < 0 || DistanceToRect(screens[i]->geometry(), p) < DistanceToRect(screens[best]->geometry(), p))
+            best = i;
+    if (best < 0) return display;
+    QScreen* screen = screens[best];
+    display.Index = best;
+    display.Primary = screen == QGuiApplication::primaryScreen();
+    display.Bounds = ToRectF(screen->geometry());
+    display.WorkArea = ToRectF(screen->availableGeometry());
+    display.Scale = float(screen->devicePixelRatio());
+    return display;
+}
+
+TRectF TScreen::WorkAreaRect(const TPointF& point) {
+    return DisplayFromPoint(point).WorkArea;
 }
 
 TSizeF TScreen::Size() {
@@ -341,6 +461,11 @@ void TApplication::HandleMessage() {
 
 void TApplication::ProcessMessages() {
     DispatchPending(0);
+}
+
+void TApplication::PumpOnce() {
+    DoIdle();
+    DispatchPending(1);
 }
 
 void TApplication::DoIdle() {

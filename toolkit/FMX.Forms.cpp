@@ -31,8 +31,10 @@ std::vector<TCommonCustomForm*>& ModalStack() {
     return stack;
 }
 
-// Identifies the form's deferred free among the queued calls.
-const char ReleaseCode = 0;
+TModalShowHook& ModalShowHookRef() {
+    static TModalShowHook hook;
+    return hook;
+}
 
 TPointF LocalPoint(const TControl* c, float x, float y) {
     return c->AbsoluteToLocal({x, y});
@@ -65,6 +67,8 @@ const TMetaClass& TCommonCustomForm::StaticClass() {
         m.AddEnum<TCommonCustomForm, TFormPosition>(
             "Position", &TCommonCustomForm::Position, &TCommonCustomForm::SetPosition,
             {"Designed", "Default", "ScreenCenter", "DesktopCenter", "MainFormCenter", "OwnerFormCenter"});
+        m.AddReference<TCommonCustomForm, TStyleBook>("StyleBook", &TCommonCustomForm::StyleBook,
+                                                      &TCommonCustomForm::SetStyleBook);
         m.AddEnum<TCommonCustomForm, TFmxFormBorderStyle>(
             "BorderStyle", &TCommonCustomForm::BorderStyle, &TCommonCustomForm::SetBorderStyle,
             {"None", "Single", "Sizeable", "ToolWindow", "SizeToolWin"});
@@ -118,7 +122,6 @@ TCommonCustomForm::TCommonCustomForm(TFmxObject* owner)
 TCommonCustomForm::~TCommonCustomForm() {
     SetDestroying();
     if (OnDestroy) OnDestroy(this);
-    vx::TThread::RemoveQueuedEvents(vx::TThreadMethod(std::function<void()>(), this, &ReleaseCode));
     DeleteChildren(); // the controls still reach this form while they go
     FWindow.reset();
     std::erase(FormList(), this);
@@ -179,49 +182,59 @@ void TCommonCustomForm::SetCaption(const std::string& caption) {
 
 void TCommonCustomForm::SetBorderStyle(TFmxFormBorderStyle s) {
     FBorderStyle = s;
+    SyncWindowBorder();
 }
 
+void TCommonCustomForm::SetBorderIcons(TBorderIcons icons) {
+    FBorderIcons = icons;
+    SyncWindowBorder();
+}
+
+void TCommonCustomForm::SyncWindowBorder() {
+    if (!FWindow) return;
+    SyncWindowFlags(*FWindow, *this);
+    SyncWindowGeometry(*FWindow, *this);
+}
+
+// Moves and resizes by the window manager go through SetBoundsF, which subclasses override.
 void TCommonCustomForm::WindowResized(float width, float height) {
     if (FClientSize == TSizeF(width, height)) return;
-    FClientSize = TSizeF(width, height);
-    Realign();
-    Resize();
-    if (OnResize) OnResize(this);
-    AddUpdateRect({});
+    SetBoundsF(FLeft, FTop, width, height);
 }
 
 void TCommonCustomForm::WindowMoved(float left, float top) {
-    FLeft = left;
-    FTop = top;
+    if (FLeft == left && FTop == top) return;
+    SetBoundsF(left, top, FClientSize.cx, FClientSize.cy);
+}
+
+void TCommonCustomForm::WindowScaleChanged() {
+    ScaleChanged();
+    AddUpdateRect({});
 }
 
 void TCommonCustomForm::Realign() {
     if (IsLoading() || IsDestroying()) return;
     const TRectF all(0, 0, FClientSize.cx, FClientSize.cy);
-    AlignControls(Controls(), FPadding->PaddingRect(all), all, FLastClientSize);
+    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(all), all, FLastClientSize);
 }
 
-std::vector<TControl*> TCommonCustomForm::Controls() const {
-    std::vector<TControl*> out;
-    for (TFmxObject* child : Children())
-        if (auto* c = dynamic_cast<TControl*>(child)) out.push_back(c);
-    return out;
-}
 
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
+        FControls.Added(Children(), c);
         c->SetTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->Align() != TAlignLayout::None) Realign();
-        AddUpdateRect({});
+        c->Repaint();
     }
 }
 
 void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
+    FControls.Removed(child);
     if (auto* c = dynamic_cast<TControl*>(child)) {
         ControlRemoved(c);
         if (!IsDestroying()) Realign();
-        AddUpdateRect({});
+        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(c->PaintOverhang()));
     }
 }
 
@@ -235,30 +248,77 @@ float TCommonCustomForm::WindowScale() const {
     return FWindow ? NativeWindowScale(*FWindow) : 1.0f;
 }
 
-void TCommonCustomForm::AddUpdateRect(const TRectF&) {
+void TCommonCustomForm::AddUpdateRect(const TRectF& rect) {
     if (IsDestroying()) return;
+    const TRectF client(0, 0, FClientSize.cx, FClientSize.cy);
+    const TRectF area = rect.IsEmpty() ? client : TRectF::Intersect(rect, client);
+    if (!rect.IsEmpty() && area.IsEmpty()) return;
+    if (rect.IsEmpty()) FFullRepaint = true;
+    FDirtyRect = TRectF::Union(FDirtyRect, area);
     FNeedsRepaint = true;
-    if (FWindow && FVisible) RequestWindowUpdate(*FWindow);
+    if (FWindow && FVisible) RequestWindowUpdate(*FWindow, FFullRepaint ? TRectF() : area);
 }
 
 void TCommonCustomForm::PaintTo(TBitmap& target, float scale) {
-    const std::vector<TControl*> controls = Controls();
-    for (TControl* c : controls)
-        if (c->Visible()) c->PrepareForPaint();
+    const TRectF all(0, 0, FClientSize.cx, FClientSize.cy);
+    PrepareArea(all);
+    SizeToClient(target, scale);
+    PaintArea(target, all, true);
+}
+
+void TCommonCustomForm::SizeToClient(TBitmap& target, float scale) const {
     target.SetBitmapScale(scale);
     target.SetSize(int(std::ceil(FClientSize.cx * scale)), int(std::ceil(FClientSize.cy * scale)));
+}
+
+void TCommonCustomForm::PrepareArea(const TRectF& area) {
+    for (TControl* c : Controls())
+        c->PrepareTree(area);
+}
+
+void TCommonCustomForm::PaintArea(TBitmap& target, const TRectF& area, bool whole) {
     TCanvas& canvas = target.Canvas();
     if (!canvas.BeginScene()) return;
-    canvas.Clear(FFill->Kind() == TBrushKind::None ? 0 : FFill->Color());
+    const TAlphaColor background = FFill->Kind() == TBrushKind::None ? 0 : FFill->Color();
+    canvas.SaveState();
+    if (whole) {
+        canvas.Clear(background);
+    } else {
+        canvas.SetMatrix(TMatrix());
+        canvas.IntersectClipRect(area);
+        canvas.ClearRect(area, background);
+    }
     for (TControl* c : Controls())
-        c->PaintTree(canvas);
+        c->PaintTree(canvas, area);
+    canvas.RestoreState();
     canvas.EndScene();
 }
 
+// The dirty rectangle grown to whole device pixels, so the cleared area has no half-covered edge.
+TRectF TCommonCustomForm::DeviceAlignedDirtyRect(float scale) const {
+    return TRectF(std::floor(FDirtyRect.Left * scale) / scale, std::floor(FDirtyRect.Top * scale) / scale,
+                  std::ceil(FDirtyRect.Right * scale) / scale, std::ceil(FDirtyRect.Bottom * scale) / scale);
+}
+
 void TCommonCustomForm::PaintWindow() {
-    if (FNeedsRepaint) {
-        FNeedsRepaint = false;
-        PaintTo(*FBuffer, WindowScale());
+    if (!FNeedsRepaint) return;
+    const float scale = WindowScale();
+    TBitmap sized;
+    SizeToClient(sized, scale);
+    if (FBuffer->BitmapScale() != scale || FBuffer->Width() != sized.Width() || FBuffer->Height() != sized.Height())
+        FFullRepaint = true;
+    // Applying a style repaints its control, which may grow the area: prepare first, then paint.
+    PrepareArea(FFullRepaint ? TRectF(0, 0, FClientSize.cx, FClientSize.cy) : FDirtyRect);
+    const bool whole = FFullRepaint;
+    const TRectF area = DeviceAlignedDirtyRect(scale);
+    FNeedsRepaint = false;
+    FFullRepaint = false;
+    FDirtyRect = TRectF();
+    if (whole) {
+        SizeToClient(*FBuffer, scale);
+        PaintArea(*FBuffer, TRectF(0, 0, FClientSize.cx, FClientSize.cy), true);
+    } else if (!area.IsEmpty()) {
+        PaintArea(*FBuffer, area, false);
     }
 }
 
@@ -312,13 +372,7 @@ void TCommonCustomForm::ControlRemoved(TControl* control) {
 }
 
 void TCommonCustomForm::SelectNext(bool forward) {
-    std::vector<TControl*> list;
-    for (TControl* c : Controls()) {
-        if (!c->Visible() || !c->AbsoluteEnabled()) continue;
-        if (c->CanFocus() && c->TabStop()) list.push_back(c);
-        for (TControl* d : c->TabList())
-            list.push_back(d);
-    }
+    const std::vector<TControl*> list = TabListOf(Controls());
     if (list.empty()) return;
     auto it = std::find(list.begin(), list.end(), FFocused);
     size_t index;
@@ -334,8 +388,10 @@ void TCommonCustomForm::UpdateHover(TControl* now) {
     if (now == FHovered) return;
     TControl* previous = FHovered;
     FHovered = now;
+    // A leave handler may free the control the pointer now is over (ControlRemoved clears FHovered).
+    TObjectGuard nowAlive(now);
     if (previous) previous->DoMouseLeave();
-    if (now) now->DoMouseEnter();
+    if (now && nowAlive.Alive() && FHovered == now) now->DoMouseEnter();
 }
 
 // ---------------------------------------------------------------- input
@@ -344,46 +400,70 @@ bool TCommonCustomForm::InputBlocked() const {
     return !ModalStack().empty() && ModalStack().back() != this;
 }
 
+bool TCommonCustomForm::IgnoresMouse() const {
+    return FIgnoresMouseEvents || InputBlocked();
+}
+
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
     if (OnMouseMove) OnMouseMove(this, shift, x, y);
+    if (!self.Alive()) return;
     if (FCaptured) {
-        const TPointF p = LocalPoint(FCaptured, x, y);
-        FCaptured->MouseMove(shift, p.X, p.Y);
+        // Hover follows the pointer over the captured control only, as a pressed button shows.
+        TControl* captured = FCaptured;
+        TObjectGuard capturedAlive(captured);
+        UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr);
+        if (!self.Alive() || !capturedAlive.Alive()) return;
+        const TPointF p = LocalPoint(captured, x, y);
+        captured->MouseMove(shift, p.X, p.Y);
         return;
     }
     TControl* target = ObjectAtPoint({x, y});
+    TObjectGuard targetAlive(target);
     UpdateHover(target);
-    if (target) {
+    if (target && self.Alive() && targetAlive.Alive()) {
         const TPointF p = LocalPoint(target, x, y);
         target->MouseMove(shift, p.X, p.Y);
     }
 }
 
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
+    FDoubleClickDown = (shift & ssDouble) != 0;
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (!self.Alive()) return;
     TControl* target = ObjectAtPoint({x, y});
+    TObjectGuard targetAlive(target);
     UpdateHover(target);
-    if (!target) return;
+    if (!target || !self.Alive() || !targetAlive.Alive()) return;
     if (target->CanFocus()) target->SetFocus();
+    if (!self.Alive() || !targetAlive.Alive()) return;
     target->Capture();
     const TPointF p = LocalPoint(target, x, y);
     target->MouseDown(button, shift, p.X, p.Y);
 }
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TObjectGuard self(this);
     FMousePos = {x, y};
+    // The second press of a double click makes its click a double click.
+    const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
+    FDoubleClickDown = false;
     if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
-    TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y});
-    if (target) {
+    if (!self.Alive()) return;
+    if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
+        TObjectGuard targetAlive(target);
         const TPointF p = LocalPoint(target, x, y);
         const bool inside = target->PointInObject(p.X, p.Y);
         target->MouseUp(button, shift, p.X, p.Y);
-        // The handler may have freed the target; ControlRemoved then dropped the capture.
-        if (FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target)) {
+        if (!self.Alive()) return;
+        const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
+        if (targetAlive.Alive() && stillTarget) {
             FCaptured = nullptr;
-            if (inside) target->MouseClick(button, shift, p.X, p.Y);
+            if (inside) target->MouseClick(button, clickShift, p.X, p.Y);
+            if (!self.Alive()) return;
         }
     }
     FCaptured = nullptr;
@@ -400,16 +480,22 @@ void TCommonCustomForm::MouseLeave() {
 }
 
 void TCommonCustomForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    TObjectGuard self(this);
     if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
-    if (key == 0 && keyChar == 0) return;
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
     if (FFocused) FFocused->KeyDown(key, keyChar, shift);
-    if (key == 0 && keyChar == 0) return;
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
     // The dialog-key pass: default and cancel buttons and shortcuts anywhere in the form.
-    if (key != 0)
-        for (TControl* c : Controls()) {
-            if (key == 0) break;
-            if (c->IsVisibleAndEnabled()) c->DialogKey(key, shift);
+    if (key != 0) {
+        const std::vector<TControl*> controls = Controls();
+        std::vector<std::unique_ptr<TObjectGuard>> alive;
+        for (TControl* c : controls)
+            alive.push_back(std::make_unique<TObjectGuard>(c));
+        for (size_t i = 0; i < controls.size() && key != 0; ++i) {
+            if (alive[i]->Alive() && controls[i]->IsVisibleAndEnabled()) controls[i]->DialogKey(key, shift);
+            if (!self.Alive()) return;
         }
+    }
     if (key == vk::Tab && !(shift & (ssCtrl | ssAlt))) {
         SelectNext(!(shift & ssShift));
         key = 0;
@@ -433,7 +519,7 @@ void TCommonCustomForm::SetVisible(bool v) {
         PlaceOnShow();
         CreateWindow();
         DoShow();
-        Activate();
+        if (!IsPopupForm()) Activate(); // popups never take the focus from their form
     } else {
         FVisible = false;
         if (FCaptured) FCaptured = nullptr;
@@ -467,7 +553,7 @@ void TCommonCustomForm::CreateWindow() {
     }
     SyncWindowGeometry(*FWindow, *this);
     SyncWindowCaption(*FWindow, *this);
-    FNeedsRepaint = true;
+    AddUpdateRect({});
     ShowNativeWindow(*FWindow);
 }
 
@@ -540,40 +626,72 @@ void TCommonCustomForm::WindowCloseRequested() {
 }
 
 void TCommonCustomForm::Release() {
-    if (FReleased) return;
-    FReleased = true;
+    if (ReleasePending() || IsDestroying()) return;
     Hide();
-    vx::TThread::ForceQueue(nullptr, vx::TThreadMethod([this] { delete this; }, this, &ReleaseCode));
+    TFmxObject::Release();
 }
 
-void TCommonCustomForm::CloseModal() {
+TCloseAction TCommonCustomForm::CloseModal() {
     TCloseAction action = TCloseAction::caHide;
     if (!CloseQuery())
         action = TCloseAction::caNone;
     else
         DoClose(action);
     if (action == TCloseAction::caNone) FModalResult = mrNone;
+    return action;
 }
 
+void SetModalShowHook(TModalShowHook hook) {
+    ModalShowHookRef() = std::move(hook);
+}
+
+namespace {
+
+// Takes the form off the modal stack on every way out of its modal run, also when it was freed.
+struct TModalStackEntry {
+    TCommonCustomForm* Form;
+    explicit TModalStackEntry(TCommonCustomForm* form) : Form(form) { ModalStack().push_back(form); }
+    ~TModalStackEntry() { std::erase(ModalStack(), Form); }
+};
+
+} // namespace
+
 TModalResult TCommonCustomForm::ShowModal() {
+    TObjectGuard alive(this);
     FModalResult = mrNone;
     FFormState |= fsModal;
-    ModalStack().push_back(this);
+    TModalStackEntry entry(this);
+    struct TModalState {
+        TObjectGuard& Alive;
+        uint32_t& State;
+        ~TModalState() {
+            if (Alive.Alive()) State &= ~uint32_t(fsModal);
+        }
+    } state{alive, FFormState};
+    if (ModalShowHookRef()) ModalShowHookRef()(*this);
+    if (!alive.Alive()) return mrCancel;
+    if (FModalResult != mrNone) return FModalResult; // decided before it showed: it never shows
     Show();
     BringToFront();
-    while (!IsDestroying()) {
+    TCloseAction action = TCloseAction::caHide;
+    while (alive.Alive()) {
         Application().HandleMessage();
+        if (!alive.Alive()) break;
         if (Application().Terminated() && FModalResult == mrNone) FModalResult = mrCancel;
+        if (!FVisible && FModalResult == mrNone) FModalResult = mrCancel;
         if (FModalResult != mrNone) {
-            CloseModal();
+            action = CloseModal();
             if (FModalResult != mrNone) break;
         }
-        if (!FVisible && FModalResult == mrNone) FModalResult = mrCancel;
     }
-    std::erase(ModalStack(), this);
+    if (!alive.Alive()) return mrCancel; // freed by its owner meanwhile
     FFormState &= ~uint32_t(fsModal);
     const TModalResult result = FModalResult;
     Hide();
+    if (action == TCloseAction::caFree)
+        Release();
+    else if (ReleasePending())
+        ScheduleFreeReleased(); // released while it ran: it may go now
     return result;
 }
 

@@ -77,6 +77,11 @@ void SetPlatformHook(TPlatformHook hook);
 // Calls the hook once; True when none is installed.
 bool CallPlatformHook(const TPlatformEvent& event);
 
+// Runs in ShowModal before the window shows (a kit's modal callbacks pump the loop here); a modal
+// result set meanwhile ends the run without showing the window.
+using TModalShowHook = std::function<void(TCommonCustomForm& form)>;
+void SetModalShowHook(TModalShowHook hook);
+
 using TCloseEvent = std::function<void(TFmxObject*, TCloseAction&)>;
 using TCloseQueryEvent = std::function<void(TFmxObject*, bool&)>;
 
@@ -84,9 +89,11 @@ class TCommonCustomForm : public TFmxObject,
                           public IRoot,
                           public IScene,
                           public IAlignRoot,
-                          public IEventHandlerRoot {
+                          public IEventHandlerRoot,
+                          public IContainerSize {
     TK_CLASS(TCommonCustomForm)
   public:
+    TSizeF GetContainerSize() const override { return FClientSize; }
     // An empty form (the layout-less constructor; subclasses load their layout with LoadLayout).
     explicit TCommonCustomForm(TFmxObject* owner);
     ~TCommonCustomForm() override;
@@ -121,7 +128,7 @@ class TCommonCustomForm : public TFmxObject,
     TFmxFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFmxFormBorderStyle s);
     TBorderIcons BorderIcons() const { return FBorderIcons; }
-    void SetBorderIcons(TBorderIcons icons) { FBorderIcons = icons; }
+    void SetBorderIcons(TBorderIcons icons);
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState s) { FWindowState = s; }
     TBrush* Fill() const { return FFill.get(); }
@@ -141,13 +148,15 @@ class TCommonCustomForm : public TFmxObject,
     virtual bool CloseQuery();
     // Asks CloseQuery, then DoClose; hides, frees (later) or does nothing as the action says.
     void Close();
-    // Frees the form after the current event has returned.
-    void Release();
+    // Hides the form and frees it after the current event has returned (after its modal run).
+    void Release() override;
     virtual TModalResult ShowModal();
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult r) { FModalResult = r; }
     bool IsModal() const { return (FFormState & fsModal) != 0; }
-    void CloseModal();
+    // The end of a modal run: close query and close handlers; answers the close action (caNone
+    // clears the modal result again, so the run goes on).
+    TCloseAction CloseModal();
 
     // Focus, capture, hover (IRoot)
     TControl* GetFocused() const override { return FFocused; }
@@ -172,14 +181,19 @@ class TCommonCustomForm : public TFmxObject,
     TPointF ScreenToLocal(const TPointF& p) const override { return p - TPointF(FLeft, FTop); }
     float WindowScale() const;
     void Realign() override;
-    std::vector<TControl*> Controls() const;
+    const std::vector<TControl*>& Controls() const { return FControls.Get(Children()); }
     TControl* ObjectAtPoint(const TPointF& client) const;
     // Paints the whole form (background and controls) at the given scale into a bitmap of the
     // client size times the scale.
     void PaintTo(TBitmap& target, float scale = 1);
     bool NeedsRepaint() const { return FNeedsRepaint; }
-    // Repaints the back buffer when something changed and pushes it to the window.
-    void PaintWindow();
+    // The area the next PaintWindow repaints (client coordinates); empty when nothing or everything
+    // is due (see NeedsFullRepaint).
+    TRectF DirtyRect() const { return FDirtyRect; }
+    bool NeedsFullRepaint() const { return FNeedsRepaint && FFullRepaint; }
+    // The paint pass: repaints the changed part of the back buffer (all of it when the size or
+    // scale changed). The native window calls it before it shows the buffer.
+    virtual void PaintWindow();
     const TBitmap* BackBuffer() const { return FBuffer.get(); }
     bool HasNativeWindow() const { return bool(FWindow); }
     // True while the native window is mapped on a screen, so that the screen shows it.
@@ -199,13 +213,22 @@ class TCommonCustomForm : public TFmxObject,
     virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
     // True while another form runs modal: this form then ignores mouse and keyboard.
     bool InputBlocked() const;
+    // Set by whoever disables the window (the modal loop of a kit): the native window then drops
+    // its mouse and wheel events, after the platform hook saw them.
+    bool IgnoresMouseEvents() const { return FIgnoresMouseEvents; }
+    void SetIgnoresMouseEvents(bool v) { FIgnoresMouseEvents = v; }
+    // Either of the two: mouse input of the native window is dropped.
+    bool IgnoresMouse() const;
 
     // Notifications for subclasses
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& action);
+    // A resize by the user through the window manager starts and, once no new size came for a
+    // moment, ends.
     virtual void StartWindowResize() {}
     virtual void EndWindowResize() {}
+    // The window's pixel ratio changed (it moved to another screen); a full repaint follows.
     virtual void ScaleChanged() {}
     virtual void CreateHandle() {}
     virtual void Resize() {}
@@ -221,16 +244,24 @@ class TCommonCustomForm : public TFmxObject,
     void DoAddObject(TFmxObject* child) override;
     void DoRemoveObject(TFmxObject* child) override;
     void Loaded() override;
+    bool BusyForRelease() const override { return IsModal(); }
+    void ChildOrderChanged() override { FControls.Invalidate(); }
     // Called by the native window.
     friend class TFormWindow;
     void WindowResized(float width, float height);
     void WindowMoved(float left, float top);
     void WindowActivated(bool active);
+    void WindowScaleChanged();
     void WindowCloseRequested();
 
   private:
     void UpdateHover(TControl* now);
+    void PrepareArea(const TRectF& area);
+    void SizeToClient(TBitmap& target, float scale) const;
+    void PaintArea(TBitmap& target, const TRectF& area, bool whole);
+    TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
+    void SyncWindowBorder();
     void CreateWindow();
 
     std::string FCaption;
@@ -254,10 +285,14 @@ class TCommonCustomForm : public TFmxObject,
     TPointF FMousePos;
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;
-    bool FReleased = false;
+    bool FFullRepaint = true;
+    bool FIgnoresMouseEvents = false;
+    bool FDoubleClickDown = false; // the last press was the second of a double click
+    TRectF FDirtyRect; // united over the frame
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
     TEventHandlers FEventHandlers;
+    TControlList FControls;
 };
 
 class TCustomForm : public TCommonCustomForm {
@@ -272,6 +307,15 @@ class TForm : public TCustomForm {
     using TCustomForm::TCustomForm;
 };
 
+// One display of the desktop, in screen points.
+struct TDisplay {
+    int Index = 0;
+    bool Primary = true;
+    TRectF Bounds;
+    TRectF WorkArea; // without panels and docks
+    float Scale = 1;
+};
+
 // The forms that exist, in creation order, and the active one.
 class TScreen {
   public:
@@ -280,6 +324,8 @@ class TScreen {
     static void SetActiveForm(TCommonCustomForm* form);
     // The work area of the display that holds the point (the whole screen without a display).
     static TRectF WorkAreaRect(const TPointF& point);
+    // The display that holds the point, else the nearest one (a 1024 x 768 display without any).
+    static TDisplay DisplayFromPoint(const TPointF& point);
     static TSizeF Size();
     // Closes every visible popup form.
     static void ClosePopupForms();
@@ -313,6 +359,9 @@ class TApplication {
     void HandleMessage();
     // Handles everything that is pending without waiting.
     void ProcessMessages();
+    // One step of a modal loop that is not the toolkit's: idle processing, then a wait of at most
+    // 1 ms for the next event, which is handled (the platform hook sees it first).
+    void PumpOnce();
     void DoIdle();
     // Reports an exception raised by an event handler: OnException, else the message on stderr.
     void HandleException(std::exception_ptr error);

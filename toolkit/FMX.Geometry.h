@@ -74,6 +74,7 @@ struct TRectF {
     void Offset(float dx, float dy) { Left += dx, Right += dx, Top += dy, Bottom += dy; }
     void Inflate(float dx, float dy) { Left -= dx, Right += dx, Top -= dy, Bottom += dy; }
     void Inflate(float l, float t, float r, float b) { Left -= l, Top -= t, Right += r, Bottom += b; }
+    TRectF Inflated(float d) const { return TRectF(Left - d, Top - d, Right + d, Bottom + d); }
     TRectF Normalized() const;
     TRectF CenterAt(const TRectF& designated) const;
     TRectF SnapToPixel(float scale) const;

@@ -901,10 +901,58 @@ void TCanvas::DrawRect(const TRectF& r, float xRadius, float yRadius, TCorners c
 void TCanvas::DrawRectSides(const TRectF& r, float xRadius, float yRadius, TCorners corners, float opacity,
                             TSides sides, TCornerType type) {
     if (sides == AllSides) return DrawRect(r, xRadius, yRadius, corners, opacity, type);
-    if (sides & sdTop) DrawLine(r.TopLeft(), {r.Right, r.Top}, opacity);
-    if (sides & sdRight) DrawLine({r.Right, r.Top}, r.BottomRight(), opacity);
-    if (sides & sdBottom) DrawLine(r.BottomRight(), {r.Left, r.Bottom}, opacity);
-    if (sides & sdLeft) DrawLine({r.Left, r.Bottom}, r.TopLeft(), opacity);
+    DrawPath(RoundRectSidesPath(r, xRadius, yRadius, corners, type, sides), opacity, FStroke);
+}
+
+// The outline of RoundRectPath with only the given sides, each corner with a stroked side beside it
+// following the rounded fill.
+TPathData TCanvas::RoundRectSidesPath(const TRectF& r, float xRadius, float yRadius, TCorners corners,
+                                      TCornerType type, TSides sides) {
+    const float rx = std::min(std::max(xRadius, 0.0f), r.Width() / 2);
+    const float ry = std::min(std::max(yRadius, 0.0f), r.Height() / 2);
+    const bool rounded = rx > 0 && ry > 0;
+    struct TCornerShape {
+        bool On;
+        TPointF From, Point, To;
+    };
+    // Clockwise from the top right; side i (top, right, bottom, left) runs into corner i.
+    const TCornerShape shapes[4] = {
+        {rounded && (corners & crTopRight), {r.Right - rx, r.Top}, {r.Right, r.Top}, {r.Right, r.Top + ry}},
+        {rounded && (corners & crBottomRight), {r.Right, r.Bottom - ry}, {r.Right, r.Bottom}, {r.Right - rx, r.Bottom}},
+        {rounded && (corners & crBottomLeft), {r.Left + rx, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Bottom - ry}},
+        {rounded && (corners & crTopLeft), {r.Left, r.Top + ry}, {r.Left, r.Top}, {r.Left + rx, r.Top}},
+    };
+    const TSides sideFlags[4] = {sdTop, sdRight, sdBottom, sdLeft};
+    const float k = type == TCornerType::Round ? 0.5522847498f : 0;
+    auto from = [&](const TCornerShape& c) { return c.On ? c.From : c.Point; };
+    auto to = [&](const TCornerShape& c) { return c.On ? c.To : c.Point; };
+    TPathData path;
+    bool penDown = false;
+    auto penAt = [&](const TPointF& p) {
+        if (!penDown) path.MoveTo(p);
+        penDown = true;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const TCornerShape& c = shapes[i];
+        const bool side = sides & sideFlags[i];
+        if (side) {
+            penAt(to(shapes[(i + 3) % 4]));
+            path.LineTo(from(c));
+        } else {
+            penDown = false;
+        }
+        if (!c.On) continue; // a square corner: the sides meet at its point
+        if (!side && !(sides & sideFlags[(i + 1) % 4])) {
+            penDown = false;
+            continue;
+        }
+        penAt(c.From);
+        if (type == TCornerType::Bevel || type == TCornerType::InnerLine)
+            path.LineTo(c.To);
+        else
+            path.CurveTo(c.From + (c.Point - c.From) * k, c.To + (c.Point - c.To) * k, c.To);
+    }
+    return path;
 }
 
 void TCanvas::FillEllipse(const TRectF& r, float opacity) {

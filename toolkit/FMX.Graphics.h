@@ -456,6 +456,9 @@ class TCanvas {
     // The rounded rectangle path FillRect uses.
     static TPathData RoundRectPath(const TRectF& r, float xRadius, float yRadius, TCorners corners,
                                    TCornerType type);
+    // The part of that outline that DrawRectSides strokes.
+    static TPathData RoundRectSidesPath(const TRectF& r, float xRadius, float yRadius, TCorners corners,
+                                        TCornerType type, TSides sides);
 
   protected:
     virtual bool DoBeginScene() = 0;

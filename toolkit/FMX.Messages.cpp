@@ -11,22 +11,28 @@ TMessageManager& TMessageManager::DefaultManager() {
 
 int TMessageManager::SubscribeToMessage(std::type_index messageClass, TMessageListener listener) {
     const int id = FNextId++;
-    FLists[messageClass].Items.push_back(
-        std::make_shared<TSubscription>(TSubscription{id, std::move(listener)}));
+    TListenerList& list = FLists[messageClass];
+    list.Items.push_back(std::make_shared<TSubscription>(TSubscription{id, std::move(listener)}));
+    FById[id] = TEntry{&list, list.Items.back().get()};
     return id;
 }
 
 void TMessageManager::Unsubscribe(std::type_index messageClass, int id) {
-    const auto it = FLists.find(messageClass);
-    if (it == FLists.end()) return;
-    for (auto& s : it->second.Items)
-        if (s->Id == id) s->Removed = true;
-    Compact(it->second);
+    const auto it = FById.find(id);
+    if (it == FById.end()) return;
+    TListenerList& list = *it->second.List;
+    const auto own = FLists.find(messageClass);
+    if (own == FLists.end() || &own->second != &list) return; // the id belongs to another class
+    it->second.Subscription->Removed = true;
+    FById.erase(it);
+    ++list.Removed;
+    Compact(list);
 }
 
 void TMessageManager::Compact(TListenerList& list) {
-    if (list.Delivering > 0) return;
+    if (list.Delivering > 0 || list.Removed * 2 < list.Items.size()) return;
     std::erase_if(list.Items, [](const std::shared_ptr<TSubscription>& s) { return s->Removed; });
+    list.Removed = 0;
 }
 
 void TMessageManager::SendMessage(const void* sender, TMessageBase* message, bool dispose) {
@@ -53,8 +59,7 @@ void TMessageManager::SendMessage(const void* sender, TMessageBase* message, boo
 int TMessageManager::ListenerCount(std::type_index messageClass) const {
     const auto it = FLists.find(messageClass);
     if (it == FLists.end()) return 0;
-    return int(std::count_if(it->second.Items.begin(), it->second.Items.end(),
-                             [](const auto& s) { return !s->Removed; }));
+    return int(it->second.Items.size() - it->second.Removed);
 }
 
 } // namespace tk

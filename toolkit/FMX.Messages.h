@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -25,7 +25,8 @@ template <class T> class TMessage : public TMessageBase {
     T FValue;
 };
 
-using TMessageListener = std::function<void(const void* sender, const TMessageBase& message)>;
+// Listeners may change the message (a hook event marked handled); the sender sees it afterwards.
+using TMessageListener = std::function<void(const void* sender, TMessageBase& message)>;
 
 class TMessageManager {
   public:
@@ -33,13 +34,13 @@ class TMessageManager {
 
     // Listens to messages of exactly this class; answers the subscription id.
     int SubscribeToMessage(std::type_index messageClass, TMessageListener listener);
-    template <class M> int SubscribeToMessage(std::function<void(const void*, const M&)> listener) {
-        return SubscribeToMessage(typeid(M),
-                                  [listener = std::move(listener)](const void* s, const TMessageBase& m) {
-                                      listener(s, static_cast<const M&>(m));
-                                  });
+    template <class M> int SubscribeToMessage(std::function<void(const void*, M&)> listener) {
+        return SubscribeToMessage(typeid(M), [listener = std::move(listener)](const void* s, TMessageBase& m) {
+            listener(s, static_cast<M&>(m));
+        });
     }
-    // Safe during a delivery: the listener is not called again, and is dropped once delivery ends.
+    // Constant time; safe during a delivery: the listener is not called again, and its entry goes
+    // with a later compaction.
     void Unsubscribe(std::type_index messageClass, int id);
     template <class M> void Unsubscribe(int id) { Unsubscribe(typeid(M), id); }
 
@@ -60,11 +61,18 @@ class TMessageManager {
     };
     struct TListenerList {
         std::vector<std::shared_ptr<TSubscription>> Items;
+        size_t Removed = 0; // entries of Items marked removed
         int Delivering = 0;
     };
+    struct TEntry {
+        TListenerList* List;
+        TSubscription* Subscription;
+    };
+    // Drops the removed entries once they are half the list, so removal stays amortised O(1).
     void Compact(TListenerList& list);
 
-    std::map<std::type_index, TListenerList> FLists;
+    std::unordered_map<std::type_index, TListenerList> FLists; // node-based: TEntry keeps pointers
+    std::unordered_map<int, TEntry> FById;
     int FNextId = 1;
 };
 

@@ -18,6 +18,14 @@ void PaintShadows(TControl& control, TCanvas& canvas) {
 
 // ---------------------------------------------------------------- shapes
 
+float TShape::PaintOverhang() const {
+    float reach = TControl::PaintOverhang();
+    for (TFmxObject* child : Children())
+        if (auto* shadow = dynamic_cast<TShadowEffect*>(child); shadow && shadow->Enabled())
+            reach = std::max(reach, shadow->Reach() + 1);
+    return reach;
+}
+
 const TMetaClass& TShape::StaticClass() {
     static const TMetaClass meta = [] {
         TMetaClass m("TShape", &TControl::StaticClass());
@@ -245,11 +253,23 @@ const TMetaClass& TShadowEffect::StaticClass() {
     return meta;
 }
 
+namespace {
+
+// A few widening rings of falling opacity stand in for a blur.
+int ShadowRings(float softness) {
+    return std::max(1, int(std::lround(softness * 10)));
+}
+
+} // namespace
+
+float TShadowEffect::Reach() const {
+    return std::abs(FDistance) + float(ShadowRings(FSoftness));
+}
+
 void TShadowEffect::PaintShadow(TCanvas& canvas, const TRectF& rect, float opacity) const {
     const float radians = FDirection * std::numbers::pi_v<float> / 180;
     const float dx = std::cos(radians) * FDistance, dy = std::sin(radians) * FDistance;
-    // A few widening rings of falling opacity stand in for a blur.
-    const int rings = std::max(1, int(std::lround(FSoftness * 10)));
+    const int rings = ShadowRings(FSoftness);
     TBrush brush(TBrushKind::Solid, FShadowColor);
     for (int i = rings; i >= 1; --i) {
         TRectF r = rect;

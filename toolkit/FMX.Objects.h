@@ -4,6 +4,7 @@
 
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Interfaces.h"
 
 namespace tk {
 
@@ -14,6 +15,8 @@ class TShape : public TControl {
     TBrush* Fill() const { return FFill.get(); }
     TStrokeBrush* Stroke() const { return FStroke.get(); }
     TSizeF GetDefaultSize() const override { return TSizeF(50, 50); }
+    // Wide enough for the shadows the shape paints.
+    float PaintOverhang() const override;
 
   protected:
     // The local rectangle inset by half the stroke, so the stroke stays inside the bounds.
@@ -76,9 +79,10 @@ class TPath : public TShape {
     TPathWrapMode FWrapMode = TPathWrapMode::Stretch;
 };
 
-class TText : public TControl {
+class TText : public TControl, public ITextSettings {
     TK_CLASS(TText)
   public:
+    TTextSettings* GetTextSettings() const override { return FTextSettings.get(); }
     explicit TText(TFmxObject* owner);
     std::string Text() const { return FText; }
     void SetText(const std::string& text);
@@ -133,6 +137,8 @@ class TShadowEffect : public TFmxObject {
     void SetShadowColor(TAlphaColor c) { FShadowColor = c; }
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool v) { FEnabled = v; }
+    // How far the shadow reaches past the rectangle it shadows.
+    float Reach() const;
     // Paints the shadow of `rect` (local coordinates of the parent) before the parent paints.
     void PaintShadow(TCanvas& canvas, const TRectF& rect, float opacity) const;
 

@@ -12,7 +12,7 @@
 
 namespace tk::qt {
 
-// Makes the QGuiApplication when none exists yet (fonts and windows need it).
+// Makes the QApplication when none exists yet (fonts, windows and dialogs need it).
 void EnsureGuiApplication();
 
 inline QString ToQString(const std::string& s) {
@@ -27,7 +27,10 @@ inline QColor ToQColor(TAlphaColor c) {
 inline QTransform ToQTransform(const TMatrix& m) {
     return QTransform(m.m11, m.m12, m.m21, m.m22, m.m31, m.m32);
 }
+// The Qt font has a whole pixel size; text of a fractional size is laid out and painted with it in
+// a space scaled by FontScale (9.4 pixels: 9 scaled by 1.044).
 QFont ToQFont(const TFont& font);
+float FontScale(const TFont& font);
 
 // A QImage over the bitmap's own pixels (no copy); valid while the bitmap keeps its size.
 QImage WrapBitmap(TBitmap& bitmap);

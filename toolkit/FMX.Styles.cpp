@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Styles.h"
 
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.StdStyles.h"
 
 #include "runtime/Streams.h"
 #include "runtime/Utf.h"
@@ -149,6 +150,10 @@ class TLayoutReader {
             throw EParserError(number, "Property " + path + " does not exist in " + object->ClassName());
         if (ref.Info->Kind == TPropKind::Collection) return ReadCollection(ref, path, value, number);
         if (ref.Info->Kind == TPropKind::Event) return BindEvent(ref, path, value, number);
+        if (ref.Info->Kind == TPropKind::Reference) {
+            FReferences.push_back({ref, value, number}); // the named component may come later
+            return;
+        }
         ReadContinuation(value);
         try {
             std::string textValue = value;
@@ -263,8 +268,31 @@ class TLayoutReader {
         return out;
     }
 
-    using TItems = std::vector<std::unique_ptr<TPersistent>>;
+  public:
+    // Sets the reference properties read, by the names of the owner's components.
+    void ResolveReferences() {
+        for (const TReference& r : FReferences) {
+            TFmxObject* target = FOwner ? FOwner->FindComponent(r.Name) : nullptr;
+            if (!target && FOwner && vx::AsciiLower(FOwner->Name()) == vx::AsciiLower(r.Name)) target = FOwner;
+            if (!target) throw EParserError(r.Line, "Component " + r.Name + " not found");
+            try {
+                r.Property.Set(TValue(static_cast<TPersistent*>(target)));
+            } catch (const vx::Exception& e) {
+                throw EParserError(r.Line, e.Message());
+            }
+        }
+        FReferences.clear();
+    }
 
+  private:
+    using TItems = std::vector<std::unique_ptr<TPersistent>>;
+    struct TReference {
+        TPropertyRef Property;
+        std::string Name;
+        int Line;
+    };
+
+    std::vector<TReference> FReferences;
     TFmxObject* FOwner;
     IEventHandlerRoot* FHandlerRoot;
     std::vector<TLine> FLines;
@@ -277,6 +305,7 @@ void ReadLayout(const std::string& text, TFmxObject& root) {
     TLayoutReader reader(text, &root, dynamic_cast<IEventHandlerRoot*>(&root));
     if (reader.AtEnd()) throw EParserError(1, "'object' expected");
     reader.ReadObject(nullptr, &root);
+    reader.ResolveReferences();
     root.EndLoading();
 }
 
@@ -286,6 +315,7 @@ std::vector<TFmxObject*> ReadObjects(const std::string& text, TFmxObject* owner,
     try {
         while (!reader.AtEnd())
             objects.push_back(reader.ReadObject(parent, nullptr));
+        reader.ResolveReferences();
     } catch (...) {
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             delete *it;
@@ -335,15 +365,39 @@ void TStyleBook::LoadFromText(const std::string& text) {
     container->BeginLoading();
     std::vector<TFmxObject*> objects = ReadObjects(text, container.get(), container.get());
     if (objects.size() == 1 && dynamic_cast<TStyleContainer*>(objects[0])) {
-        // One wrapping container: its children are the styles; re-register them under ours.
+        // One wrapping container: its children are the styles.
         TFmxObject* wrapper = objects[0];
-        for (TFmxObject* style : std::vector<TFmxObject*>(wrapper->Children())) {
-            container->AddObject(style);
-            const std::string name = style->StyleName();
-            style->SetStyleName("");
-            style->SetStyleName(name);
-        }
+        AdoptStyles(wrapper, container);
         delete wrapper;
+    }
+    container->EndLoading();
+    delete FContainer;
+    FContainer = container.release();
+    StyleChanged();
+}
+
+// Moves the children of `from` into the container and registers their style names under it.
+void TStyleBook::AdoptStyles(TFmxObject* from, std::unique_ptr<TStyleContainer>& container) {
+    for (TFmxObject* style : std::vector<TFmxObject*>(from->Children())) {
+        if (style == container.get()) continue;
+        container->AddObject(style);
+        const std::string name = style->StyleName();
+        style->SetStyleName("");
+        style->SetStyleName(name);
+    }
+}
+
+void TStyleBook::Loaded() {
+    TFmxObject::Loaded();
+    std::vector<TFmxObject*> read = Children();
+    if (read.empty()) return;
+    auto container = std::make_unique<TStyleContainer>(nullptr);
+    container->BeginLoading();
+    if (read.size() == 1 && dynamic_cast<TStyleContainer*>(read[0])) {
+        AdoptStyles(read[0], container);
+        delete read[0];
+    } else {
+        AdoptStyles(this, container);
     }
     container->EndLoading();
     delete FContainer;
@@ -397,7 +451,8 @@ TFmxObject* FindStyleObject(const TControl* control, const std::string& styleNam
             if (TFmxObject* style = book->FindStyle(styleName)) return style;
     if (TStyleBook* book = TStyleManager::ActiveStyleBook())
         if (TFmxObject* style = book->FindStyle(styleName)) return style;
-    return TStyleResourcePool::Find(styleName);
+    if (TFmxObject* style = TStyleResourcePool::Find(styleName)) return style;
+    return FindStandardStyle(styleName);
 }
 
 void ReapplyStylesBelow(TFmxObject* root) {

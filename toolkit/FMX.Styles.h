@@ -73,8 +73,13 @@ class TStyleBook : public TFmxObject {
     bool UseStyleManager() const { return FUseStyleManager; }
     void SetUseStyleManager(bool v) { FUseStyleManager = v; }
 
+  protected:
+    // A book read from a layout holds its styles as child objects: they become its styles.
+    void Loaded() override;
+
   private:
     void StyleChanged();
+    void AdoptStyles(TFmxObject* from, std::unique_ptr<TStyleContainer>& container);
     TStyleContainer* FContainer = nullptr;
     bool FUseStyleManager = false;
 };

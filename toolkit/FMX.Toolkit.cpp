@@ -1,9 +1,11 @@
 // The toolkit's start: its classes enter the class registry so layouts and style books can name them.
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.StdStyles.h"
 #include "toolkit/FMX.Styles.h"
 
 namespace tk {
@@ -18,7 +20,9 @@ void InitializeToolkit() {
                         &TFloatAnimation::StaticClass(), &TColorAnimation::StaticClass(),
                         &TStyleBook::StaticClass(),      &TStyleContainer::StaticClass(),
                         &TTimer::StaticClass(),          &TCommonCustomForm::StaticClass(),
-                        &TCustomForm::StaticClass(),     &TForm::StaticClass()});
+                        &TCustomForm::StaticClass(),     &TForm::StaticClass(),
+                        &TOpenDialog::StaticClass(),     &TSaveDialog::StaticClass()});
+    RegisterStandardControls();
 }
 
 } // namespace tk

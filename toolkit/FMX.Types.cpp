@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Types.h"
 
+#include "foundation/VX.Thread.h"
 #include "runtime/Utf.h"
 
 #include <algorithm>
@@ -127,6 +128,7 @@ TValue TPropertyInfo::Parse(const std::string& text) const {
     case TPropKind::Object:
     case TPropKind::Collection:
     case TPropKind::Event:
+    case TPropKind::Reference: // resolved by the layout reader
         break;
     }
     return fail();
@@ -352,12 +354,70 @@ const TMetaClass& TFmxObject::StaticClass() {
     return meta;
 }
 
+namespace {
+
+std::vector<TFmxObject*>& ReleasedObjects() {
+    static std::vector<TFmxObject*> released;
+    return released;
+}
+
+// Identifies the queued call that frees released objects.
+const char FreeReleasedCode = 0;
+
+} // namespace
+
+void TFmxObject::Release() {
+    if (FReleasePending || IsDestroying()) return;
+    FReleasePending = true;
+    ReleasedObjects().push_back(this);
+    // The queued call wakes the event loop, which then frees the object.
+    ScheduleFreeReleased();
+}
+
+void TFmxObject::ScheduleFreeReleased() {
+    if (ReleasedObjects().empty()) return;
+    // One queued call at a time; it wakes the event loop, which then frees the objects.
+    vx::TThread::RemoveQueuedEvents(vx::TThreadMethod(std::function<void()>(), nullptr, &FreeReleasedCode));
+    vx::TThread::ForceQueue(nullptr,
+                            vx::TThreadMethod([] { FreeReleasedObjects(); }, nullptr, &FreeReleasedCode));
+}
+
+void TFmxObject::FreeReleasedObjects() {
+    auto& released = ReleasedObjects();
+    // Freeing one may free others (owned ones): their destructors leave the list, so start over.
+    for (bool freed = true; freed;) {
+        freed = false;
+        for (size_t i = 0; i < released.size(); ++i) {
+            TFmxObject* object = released[i];
+            if (object->BusyForRelease()) continue;
+            released.erase(released.begin() + std::ptrdiff_t(i));
+            object->FReleasePending = false;
+            delete object;
+            freed = true;
+            break;
+        }
+    }
+}
+
+TObjectGuard::TObjectGuard(TFmxObject* object) : FObject(object) {
+    if (FObject) FObject->AddFreeNotify(this);
+}
+
+TObjectGuard::~TObjectGuard() {
+    if (FObject) FObject->RemoveFreeNotify(this);
+}
+
+void TObjectGuard::FreeNotification(TFmxObject*) {
+    FObject = nullptr;
+}
+
 TFmxObject::TFmxObject(TFmxObject* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
 TFmxObject::~TFmxObject() {
     FState |= csDestroying;
+    if (FReleasePending) std::erase(ReleasedObjects(), this);
     // Subscribers may unregister others while being told, so take them one at a time.
     while (!FFreeNotifies.empty()) {
         IFreeNotification* subscriber = FFreeNotifies.back();
@@ -394,8 +454,20 @@ void TFmxObject::InsertComponent(TFmxObject* component) {
     FComponents.push_back(component);
 }
 
+namespace {
+
+// Erases one occurrence, searched from the end (objects usually go in reverse order of coming).
+bool EraseFromBack(std::vector<TFmxObject*>& list, TFmxObject* object) {
+    const auto it = std::find(list.rbegin(), list.rend(), object);
+    if (it == list.rend()) return false;
+    list.erase(std::next(it).base());
+    return true;
+}
+
+} // namespace
+
 void TFmxObject::RemoveComponent(TFmxObject* component) {
-    if (std::erase(FComponents, component) == 0) return;
+    if (!EraseFromBack(FComponents, component)) return;
     component->FOwner = nullptr;
     if (!IsDestroying()) Notification(component, TOperation::Remove);
 }
@@ -420,6 +492,7 @@ void TFmxObject::SetIndex(int index) {
     std::erase(siblings, this);
     index = std::clamp(index, 0, int(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
+    FParent->ChildOrderChanged();
     FParent->ChildrenChanged();
 }
 
@@ -433,22 +506,36 @@ void TFmxObject::InsertObject(int index, TFmxObject* child) {
         child->SetIndex(index);
         return;
     }
-    if (child->FParent) child->FParent->RemoveObject(child);
+    TFmxObject* rootBefore = child->Root();
+    if (child->FParent) child->FParent->RemoveChild(child, false); // a move tells its root once
     index = std::clamp(index, 0, ChildrenCount());
     FChildren.insert(FChildren.begin() + index, child);
     child->FParent = this;
     child->ParentChanged();
     DoAddObject(child);
     ChildrenChanged();
+    if (TFmxObject* rootAfter = child->Root(); rootAfter != rootBefore) child->NotifyRootChanged(rootAfter);
+}
+
+void TFmxObject::NotifyRootChanged(TFmxObject* root) {
+    RootChanged(root);
+    for (TFmxObject* child : std::vector<TFmxObject*>(FChildren))
+        child->NotifyRootChanged(root);
 }
 
 void TFmxObject::RemoveObject(TFmxObject* child) {
+    RemoveChild(child, true);
+}
+
+void TFmxObject::RemoveChild(TFmxObject* child, bool tellRoot) {
     if (!child || child->FParent != this) return;
-    std::erase(FChildren, child);
+    TFmxObject* rootBefore = tellRoot && !child->IsDestroying() ? child->Root() : nullptr;
+    EraseFromBack(FChildren, child);
     child->FParent = nullptr;
     DoRemoveObject(child);
     if (!child->IsDestroying()) child->ParentChanged();
     if (!IsDestroying()) ChildrenChanged();
+    if (rootBefore && rootBefore != child) child->NotifyRootChanged(nullptr);
 }
 
 void TFmxObject::DeleteChildren() {
@@ -565,8 +652,10 @@ void TFmxObject::Notification(TFmxObject*, TOperation) {}
 
 namespace {
 
-std::map<std::string, TFmxObject*>& Pool() {
-    static std::map<std::string, TFmxObject*> pool;
+// Per name, every registered object in registration order: the last one is found, and removing it
+// brings back the one registered before (another book's).
+std::map<std::string, std::vector<TFmxObject*>>& Pool() {
+    static std::map<std::string, std::vector<TFmxObject*>> pool;
     return pool;
 }
 
@@ -585,18 +674,24 @@ bool BelongsInPool(const TFmxObject* object) {
 
 void TStyleResourcePool::Add(TFmxObject* object) {
     if (!object || object->StyleName().empty() || !BelongsInPool(object)) return;
-    Pool()[vx::AsciiLower(object->StyleName())] = object;
+    std::vector<TFmxObject*>& entries = Pool()[vx::AsciiLower(object->StyleName())];
+    std::erase(entries, object);
+    entries.push_back(object);
 }
 
+// Objects register under their current style name (SetStyleName removes before renaming).
 void TStyleResourcePool::Remove(TFmxObject* object) {
+    if (!object || object->StyleName().empty()) return;
     auto& pool = Pool();
-    for (auto it = pool.begin(); it != pool.end();)
-        it = it->second == object ? pool.erase(it) : std::next(it);
+    const auto it = pool.find(vx::AsciiLower(object->StyleName()));
+    if (it == pool.end()) return;
+    std::erase(it->second, object);
+    if (it->second.empty()) pool.erase(it);
 }
 
 TFmxObject* TStyleResourcePool::Find(const std::string& styleName) {
     const auto it = Pool().find(vx::AsciiLower(styleName));
-    return it == Pool().end() ? nullptr : it->second;
+    return it == Pool().end() ? nullptr : it->second.back();
 }
 
 void TStyleResourcePool::Clear() {

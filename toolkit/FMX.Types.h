@@ -33,8 +33,9 @@ VX_DECLARE_EXCEPTION(EComponentError, Exception)
 // ---------------------------------------------------------------- published properties
 
 // Binary properties hold bytes (written "{89504E47...}"); collections hold items of one class
-// (written "< item ... end >"); events bind a named handler of the layout's form or frame.
-enum class TPropKind { Bool, Int, Float, String, Color, Enum, Set, Object, Binary, Collection, Event };
+// (written "< item ... end >"); events bind a named handler of the layout's form or frame;
+// references name another component of the layout ("StyleBook = StyleBook_Main").
+enum class TPropKind { Bool, Int, Float, String, Color, Enum, Set, Object, Binary, Collection, Event, Reference };
 
 // A property value. Colours, enumerations (ordinal) and sets (bit mask) travel as int64_t; binary
 // data as a std::string of its bytes.
@@ -181,6 +182,24 @@ class TMetaClass {
             if (!f) return false;
             static_cast<C&>(o).*member = *f;
             return true;
+        };
+        return Add(std::move(info));
+    }
+    // A non-owned reference to another component (of class T); a layout names it, the reader
+    // resolves the name among the owner's components once the whole layout is read.
+    template <class C, class T>
+    TPropertyInfo& AddReference(const std::string& name, T* (C::*get)() const, void (C::*set)(T*)) {
+        TPropertyInfo info;
+        info.Name = name;
+        info.Kind = TPropKind::Reference;
+        info.Get = [get](const TPersistent& o) {
+            return TValue(static_cast<TPersistent*>((static_cast<const C&>(o).*get)()));
+        };
+        info.Set = [set, name](TPersistent& o, const TValue& v) {
+            TPersistent* target = ValueAsObject(v);
+            T* typed = dynamic_cast<T*>(target);
+            if (target && !typed) throw EPropertyError("Invalid property value for " + name);
+            (static_cast<C&>(o).*set)(typed);
         };
         return Add(std::move(info));
     }
@@ -399,7 +418,18 @@ class TFmxObject : public TPersistent {
     void AddFreeNotify(IFreeNotification* subscriber);
     void RemoveFreeNotify(IFreeNotification* subscriber);
 
+    // Frees the object once the current event has returned (from the event loop); safe to call
+    // from the object's own event handlers, and more than once. Deleting the object first cancels it.
+    virtual void Release();
+    bool ReleasePending() const { return FReleasePending; }
+    // Frees the released objects that are not busy; the event loop calls it, tests may too.
+    static void FreeReleasedObjects();
+    // Asks the event loop to free the released objects (again, once a busy one is free to go).
+    static void ScheduleFreeReleased();
+
   protected:
+    // True while the object may not be freed by a pending release yet (a form running modal).
+    virtual bool BusyForRelease() const { return false; }
     virtual void Loaded() {}
     virtual void Notification(TFmxObject* component, TOperation operation);
     // Called whenever a non-empty style name is set; the default registers in the style-resource pool.
@@ -407,11 +437,18 @@ class TFmxObject : public TPersistent {
     virtual void DoAddObject(TFmxObject* child);
     virtual void DoRemoveObject(TFmxObject* child);
     virtual void ChildrenChanged() {}
+    // The children kept their set but not their order (SetIndex).
+    virtual void ChildOrderChanged() {}
     virtual void ParentChanged() {}
+    // Told to every object of a subtree that joins or leaves a root (a form); `root` is the new one
+    // (nullptr when it left).
+    virtual void RootChanged(TFmxObject* root) { (void)root; }
     void SetDestroying() { FState |= csDestroying; }
 
   private:
     void LoadedTree();
+    void NotifyRootChanged(TFmxObject* root);
+    void RemoveChild(TFmxObject* child, bool tellRoot);
     void DetachFromParent();
     void CloneChildrenInto(TFmxObject* copy, TFmxObject* owner) const;
 
@@ -426,10 +463,26 @@ class TFmxObject : public TPersistent {
     std::string FTagString;
     TFmxObject* FTagObject = nullptr;
     bool FStored = true;
+    bool FReleasePending = false;
     uint32_t FState = 0;
     std::vector<IFreeNotification*> FFreeNotifies;
     std::vector<TFmxObject*> FWatchers; // objects told when this one goes
     std::vector<TFmxObject*> FWatching; // objects this one asked to be told about
+};
+
+// Watches an object across a call that may free it (an event handler): Alive turns false when the
+// object is destroyed meanwhile.
+class TObjectGuard final : private IFreeNotification {
+  public:
+    explicit TObjectGuard(TFmxObject* object);
+    ~TObjectGuard() override;
+    TObjectGuard(const TObjectGuard&) = delete;
+    TObjectGuard& operator=(const TObjectGuard&) = delete;
+    bool Alive() const { return FObject != nullptr; }
+
+  private:
+    void FreeNotification(TFmxObject* object) override;
+    TFmxObject* FObject;
 };
 
 // The global style-resource pool: named style objects found without cloning.
@@ -532,7 +585,7 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 namespace vk {
 inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
                           Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
-                          Right = 39, Down = 40, Insert = 45, Delete = 46, F1 = 112;
+                          Right = 39, Down = 40, Insert = 45, Delete = 46, LWin = 91, F1 = 112;
 } // namespace vk
 
 // ---------------------------------------------------------------- time

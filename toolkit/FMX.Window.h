@@ -7,11 +7,14 @@ namespace tk {
 
 std::unique_ptr<TFormWindow, TFormWindowDeleter> MakeNativeWindow(TCommonCustomForm& form);
 void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form);
+// Border style and icons.
+void SyncWindowFlags(TFormWindow& window, const TCommonCustomForm& form);
 void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form);
 void ShowNativeWindow(TFormWindow& window);
 void HideNativeWindow(TFormWindow& window);
 void RaiseNativeWindow(TFormWindow& window);
-void RequestWindowUpdate(TFormWindow& window);
+// Marks the area (client coordinates; empty for all of it) for the next paint of the window.
+void RequestWindowUpdate(TFormWindow& window, const TRectF& area);
 float NativeWindowScale(const TFormWindow& window);
 bool NativeWindowExposed(const TFormWindow& window);
 bool GrabNativeWindow(const TFormWindow& window, TBitmap& target);

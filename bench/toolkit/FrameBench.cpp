@@ -1,14 +1,18 @@
 // Frame time of the toolkit: a 500 x 452 form of 300 styled controls in nested layouts, laid out and
-// painted offscreen; prints the median milliseconds per frame against the 8 ms target.
+// painted offscreen; prints the median milliseconds per frame against the 8 ms target. Then the
+// pointer moves between two buttons and each frame repaints only the dirty region of the hover
+// change (target 1 ms).
 
 #include "bench/BenchSupport.h"
 
+#include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace tk;
@@ -17,7 +21,7 @@ namespace {
 
 constexpr int FrameRuns = 200, WarmUpFrames = 20;
 constexpr int Groups = 5, RowsPerGroup = 5, ControlsPerRow = 12; // 300 styled controls
-constexpr float FormWidth = 500, FormHeight = 452, TargetMs = 8;
+constexpr float FormWidth = 500, FormHeight = 452, TargetMs = 8, HoverTargetMs = 1;
 
 const char* const BenchStyles = R"(
 object button: TLayout
@@ -29,6 +33,14 @@ object button: TLayout
     YRadius = 3
     Fill.Color = xFFE1E1E1
     Stroke.Color = xFF646464
+    object hot: TColorAnimation
+      PropertyName = 'Fill.Color'
+      StartValue = xFFE1E1E1
+      StopValue = xFFB8D4F0
+      Duration = 0.01
+      Trigger = 'IsMouseOver=true'
+      TriggerInverse = 'IsMouseOver=false'
+    end
   end
   object text: TText
     StyleName = 'text'
@@ -147,6 +159,48 @@ void RealignTree(TFmxObject& object) {
         RealignTree(*child);
 }
 
+// The centre of the first control styled as a button in the n-th row of controls (scene points).
+TPointF ButtonCentre(TForm& form, int n) {
+    std::vector<TStyledControl*> buttons;
+    std::function<void(TFmxObject&)> collect = [&](TFmxObject& o) {
+        if (auto* c = dynamic_cast<TStyledControl*>(&o); c && c->StyleLookup() == "benchbuttonstyle")
+            buttons.push_back(c);
+        for (TFmxObject* child : o.Children())
+            collect(*child);
+    };
+    collect(form);
+    TStyledControl* button = buttons.at(size_t(n) * 4);
+    return button->LocalToAbsolute({button->Width() / 2, button->Height() / 2});
+}
+
+// The pointer alternates between two buttons; the animation clock moves past the hover fade, so
+// each frame shows a finished hover change of two controls, painted through the dirty region.
+double MeasureHoverFrames(TForm& form) {
+    double now = 0;
+    SetClock([&] { return now; });
+    const TPointF points[] = {ButtonCentre(form, 0), ButtonCentre(form, 7)};
+    form.PaintWindow();
+    int frame = 0;
+    auto hoverFrame = [&] {
+        const TPointF p = points[frame++ % 2];
+        form.MouseMove(0, p.X, p.Y);
+        now += 20;
+        TTimer::ProcessTimers();
+        form.PaintWindow();
+    };
+    for (int i = 0; i < WarmUpFrames; ++i)
+        hoverFrame();
+    const double ms = vx::bench::MedianMilliseconds(hoverFrame, FrameRuns);
+    // A frame that painted nothing would be fast too: the hovered button must show its hot colour.
+    const TPointF hovered = points[(frame - 1) % 2];
+    const TAlphaColor shown = form.BackBuffer()->Pixel(int(hovered.X) + 8, int(hovered.Y));
+    if ((shown & 0xFFFFFF) != 0xB8D4F0) {
+        std::printf("  hover frames did not show the hot colour (%08X): the figure is void\n", shown);
+        std::exit(1);
+    }
+    return ms;
+}
+
 } // namespace
 
 int main() {
@@ -176,5 +230,9 @@ int main() {
     std::printf("  layout %.3f ms, paint %.3f ms (medians of %d)\n", layoutMs, paintMs, FrameRuns);
     std::printf("  frame %.3f ms per frame (median of %d), target < %g ms: %s\n", frameMs, FrameRuns,
                 TargetMs, frameMs < TargetMs ? "met" : "MISSED");
+    const double hoverMs = MeasureHoverFrames(form);
+    std::printf("  hover change through the dirty region %.3f ms per frame (median of %d), target < %g ms: %s\n",
+                hoverMs, FrameRuns, HoverTargetMs, hoverMs < HoverTargetMs ? "met" : "MISSED");
+    SetClock(nullptr);
     return 0;
 }

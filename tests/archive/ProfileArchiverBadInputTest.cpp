@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace vx {
 namespace {
@@ -23,6 +24,23 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     for i in range(2, len(sys.argv), 2):
         z.writestr(sys.argv[i], sys.argv[i + 1])
+)";
+
+// Entries as JSON objects: name, text, and optionally "dos" (made on a DOS host) and "unicodePath" (an
+// Info-ZIP Unicode Path field naming the entry otherwise).
+constexpr const char* kWriteZipOfJson = R"(
+import json, struct, sys, zipfile, zlib
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for e in json.loads(sys.argv[2]):
+        info = zipfile.ZipInfo(e['name'], (2024, 5, 1, 10, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        if e.get('dos'):
+            info.create_system = 0
+        if 'unicodePath' in e:
+            path = e['unicodePath'].encode()
+            body = b'\x01' + struct.pack('<I', zlib.crc32(e['name'].encode())) + path
+            info.extra = struct.pack('<HH', 0x7075, len(body)) + body
+        z.writestr(info, e['text'])
 )";
 
 std::string Manifest(const std::string& profilesJson) {
@@ -49,6 +67,14 @@ class ProfileArchiverBadInput : public test::TransferFixture {
             arguments.push_back(text);
         }
         const test::ToolResult result = test::RunTool(arguments);
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    }
+
+    // An archive of entries given as a JSON array (see kWriteZipOfJson).
+    void WriteZipOfJson(const std::string& entries) const {
+        ForceDirectories(FRoot / "in");
+        const test::ToolResult result =
+            test::RunTool({test::kPython, "-c", kWriteZipOfJson, ArchiveIn(), entries});
         ASSERT_EQ(result.ExitCode, 0) << result.Output;
     }
 
@@ -269,6 +295,127 @@ TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
     EXPECT_EQ(log.Events.back().Text, "Import complete");
 }
 
+TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
+    struct Case {
+        const char* Name;
+        std::string Settings;
+        bool Installs;
+    };
+    const Case cases[] = {
+        {"key in lower case", "[Profile]\nappinstdatadir=/X/\n", true},
+        {"key in another section first", "[Other]\nAppInstDataDir=/X/\n[Profile]\nAppInstDataDir=/X/\n",
+         true},
+        {"section in lower case, key twice", "[profile]\nAppInstDataDir=/X/\nAPPINSTDATADIR=/Y/\n", true},
+        {"no key", "[Profile]\nName=x\n", false},
+        {"key outside any section", "AppInstDataDir=/X/\n", false},
+        {"key only in another section", "[Other]\nAppInstDataDir=/X/\n", false},
+        {"UTF-16, which the store does not read",
+         test::Utf16LEWithMark("[Profile]\r\nAppInstDataDir=/X/\r\n"), false},
+    };
+    const std::string profiles = TargetProfilesFolder(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteArchive(ArchiveIn(),
+                           {
+                               {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                               {"profiles/Evil/Evil Data/file.txt", "data"},
+                               {"profiles/Evil/Evil.vsp", c.Settings},
+                               {"manifest.json", Manifest(Entry("\"Good\"") + "," + Entry("\"Evil\""))},
+                           });
+        ProgressLog log;
+        std::string message;
+        try {
+            Import({0, 1}, &log, nullptr, ArchiveIn());
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(TempIsEmpty());
+        // Good came first and stays installed either way.
+        EXPECT_EQ(TvxProfile(3, "Good", profiles + "Good.vsp").AppInstDataDir(), TargetDataRoot() + "Good/");
+        if (c.Installs) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(TvxProfile(3, "Evil", profiles + "Evil.vsp").AppInstDataDir(),
+                      TargetDataRoot() + "Evil/");
+            EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Evil/file.txt"), "data");
+        } else {
+            EXPECT_EQ(
+                message,
+                "Cannot import profile \"Evil\": its settings file does not lead to its new data folder.");
+            EXPECT_FALSE(log.Saw("Import complete"));
+            EXPECT_FALSE(PathExists(profiles + "Evil.vsp", false));
+            EXPECT_FALSE(PathExists(TargetDataRoot() + "Evil", false));
+        }
+        DeleteDirectoryTree(FRoot / "in");
+        DeleteDirectoryTree(TargetDataRoot());
+        DeleteDirectoryTree(profiles);
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, EntriesThatLandOnOneNameOrDifferOnlyInCaseWhereItMattersAreRefused) {
+    const std::string alpha = Manifest(Entry("\"Alpha\""));
+    const std::string beta = Manifest(Entry("\"Beta\""));
+    const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
+    struct Case {
+        const char* Name;
+        std::string Entries; // JSON
+        std::string Message;
+    };
+    const auto json = [](std::vector<nlohmann::json> entries) { return nlohmann::json(entries).dump(); };
+    const Case cases[] = {
+        {"manifest twice",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "manifest.json"}, {"text", beta}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"manifest beside ./manifest",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "./manifest.json"}, {"text", beta}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"a Unicode Path naming the manifest",
+         json({{{"name", "manifest.json"}, {"text", alpha}},
+               {{"name", "other.json"}, {"text", beta}, {"unicodePath", "manifest.json"}}}),
+         "The archive holds two entries extracted as \"manifest.json\""},
+        {"manifest in capitals beside it",
+         json({{{"name", "manifest.json"}, {"text", alpha}}, {{"name", "MANIFEST.JSON"}, {"text", beta}}}),
+         "The archive holds \"manifest.json\" and \"MANIFEST.JSON\", which differ only in letter case"},
+        {"profile folders that differ in case",
+         json({{{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+               {{"name", "profiles/ALPHA/ALPHA.vsp"}, {"text", settings}},
+               {{"name", "manifest.json"}, {"text", alpha}}}),
+         "The archive holds \"profiles/Alpha\" and \"profiles/ALPHA\", which differ only in letter case"},
+        {"a DOS name with backslashes",
+         json({{{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+               {{"name", "profiles\\Alpha\\Alpha.vsp"},
+                {"text", "[Profile]\nAppInstDataDir=/X/\n"},
+                {"dos", true}},
+               {{"name", "manifest.json"}, {"text", alpha}}}),
+         "The archive holds two entries extracted as \"profiles/Alpha/Alpha.vsp\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteZipOfJson(c.Entries);
+        EXPECT_EQ(ImportChangingNothing(), c.Message);
+        EXPECT_EQ(ReadManifestMessage(), c.Message);
+        DeleteDirectoryTree(FRoot / "in");
+    }
+}
+
+TEST_F(ProfileArchiverBadInput, TheListingReadsTheManifestByTheNameItIsExtractedUnder) {
+    const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
+    WriteZipOfJson(nlohmann::json({
+                                      {{"name", "./manifest.json"}, {"text", Manifest(Entry("\"Alpha\""))}},
+                                      {{"name", "profiles/Alpha/Alpha.vsp"}, {"text", settings}},
+                                      // Ordinary files may differ in case: two files.
+                                      {{"name", "profiles/Alpha/Alpha Data/notes.txt"}, {"text", "lower"}},
+                                      {{"name", "profiles/Alpha/Alpha Data/Notes.txt"}, {"text", "upper"}},
+                                  })
+                       .dump());
+    const auto manifest = TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
+    ASSERT_EQ(manifest->Profiles().size(), 1u);
+    EXPECT_EQ(manifest->Profiles()[0]->ProfileName(), "Alpha");
+    Import({0}, nullptr, nullptr, ArchiveIn());
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Alpha/notes.txt"), "lower");
+    EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + "Alpha/Notes.txt"), "upper");
+    EXPECT_TRUE(FileExists(TargetProfilesFolder(3) + "Alpha.vsp"));
+}
+
 // ---- full disks
 
 class ProfileArchiverFullDisk : public test::TransferFixture {};
@@ -303,18 +450,29 @@ TEST_F(ProfileArchiverFullDisk, ExportOntoAFullDestination) {
     EXPECT_EQ(test::ReadWholeFile(ArchivePath()), "an archive from before");
 }
 
-TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolder) {
+// The entries' declared sizes are checked before anything is extracted, whatever the manifest says.
+TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBeforeExtracting) {
     Export(true);
+    const std::string understated = FRoot / "in/understated.vsprofile";
+    test::WriteArchive(understated, {{"profiles/A/A Data/zeros.bin", std::string(3 * 1048576, '\0')},
+                                     {"manifest.json", Manifest(Entry("\"A\""))}});
     test::ScopedTmpfs disk(FTemp, "2m");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    try {
-        Import({0, 1, 2, 3, 4});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+    for (const std::string& archive : {ArchivePath(), understated}) {
+        SCOPED_TRACE(archive);
+        ProgressLog log;
+        try {
+            Import({0, 1, 2, 3, 4}, &log, nullptr, archive);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(),
+                        testing::StartsWith("Not enough space on the temporary drive.\nRequired: "));
+            EXPECT_THAT(e.Message(), HasSubstr("\nLocation: " + FTemp));
+        }
+        EXPECT_FALSE(log.Saw("Extracting archive..."));
+        EXPECT_TRUE(TempIsEmpty());
+        EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
     }
-    EXPECT_TRUE(TempIsEmpty());
-    EXPECT_FALSE(DirectoryExists(TargetDataRoot()));
 }
 
 TEST_F(ProfileArchiverFullDisk, ImportIntoAFullDataFolder) {

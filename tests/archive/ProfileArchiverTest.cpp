@@ -64,7 +64,7 @@ TEST(ProfileArchiverRoutines, UniqueFolderNameCountsUpFromTheLastNumber) {
     EXPECT_THROW(UniqueFolderName(dir / "Big_99999999999"), EConvertError);
 }
 
-TEST(ProfileArchiverRoutines, RewriteAppInstDataDirReplacesTheFirstKeyLineOnly) {
+TEST(ProfileArchiverRoutines, RewriteAppInstDataDirReplacesEveryKeyLineTheStoreReads) {
     struct Case {
         const char* Name;
         std::string Source;
@@ -75,24 +75,32 @@ TEST(ProfileArchiverRoutines, RewriteAppInstDataDirReplacesTheFirstKeyLineOnly) 
         {"two blanks, key, blank, equals, blank, old path",
          "[Profile]\r\n  AppInstDataDir = /old/path/\r\nX=1\r\n", "/new/Sunday",
          "[Profile]\n  AppInstDataDir =/new/Sunday/\nX=1\n"},
-        {"dollar and digit written literally", "AppInstDataDir=/old\n", "/data/Cost$1 and $0 \\1 $&",
-         "AppInstDataDir=/data/Cost$1 and $0 \\1 $&/\n"},
-        {"tab before the key, trailing slash kept single", "\tAppInstDataDir\t=x\n", "/d/",
-         "\tAppInstDataDir\t=/d/\n"},
-        {"later lines stay", "AppInstDataDir=a\nAppInstDataDir=b\r\n", "/n",
-         "AppInstDataDir=/n/\nAppInstDataDir=b\n"},
-        {"key in other letter case is not the key", "appinstdatadir=/old\rAppInstDataDirX=/old\n", "/n",
-         "appinstdatadir=/old\nAppInstDataDirX=/old\n"},
-        {"key without equals sign", "AppInstDataDir /old\n", "/n", "AppInstDataDir /old\n"},
+        {"dollar and digit written literally", "[Profile]\nAppInstDataDir=/old\n",
+         "/data/Cost$1 and $0 \\1 $&", "[Profile]\nAppInstDataDir=/data/Cost$1 and $0 \\1 $&/\n"},
+        {"tab before the key, trailing slash kept single", "[Profile]\n\tAppInstDataDir\t=x\n", "/d/",
+         "[Profile]\n\tAppInstDataDir\t=/d/\n"},
+        {"every match in the section", "[Profile]\nAppInstDataDir=a\nappinstdatadir=b\r\n", "/n",
+         "[Profile]\nAppInstDataDir=/n/\nappinstdatadir=/n/\n"},
+        {"key and section in any letter case", " [ pROFILE ] \rAPPINSTDATADIR=/old\rAppInstDataDirX=/old\n",
+         "/n", " [ pROFILE ] \nAPPINSTDATADIR=/n/\nAppInstDataDirX=/old\n"},
+        {"other sections and lines before any section stay",
+         "AppInstDataDir=/top\n[Other]\nAppInstDataDir=/other\n[Profile]\nAppInstDataDir=/p\n[Profile2]\n"
+         "AppInstDataDir=/p2\n",
+         "/n",
+         "AppInstDataDir=/top\n[Other]\nAppInstDataDir=/other\n[Profile]\nAppInstDataDir=/n/\n[Profile2]\n"
+         "AppInstDataDir=/p2\n"},
+        {"comments and lines without equals sign stay",
+         "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n", "/n",
+         "[Profile]\n;AppInstDataDir=/c\nAppInstDataDir /old\n"},
         {"no key: copied with line feeds", "[Profile]\r\nName=x", "/n", "[Profile]\nName=x\n"},
         {"byte-order mark of UTF-8 kept",
          "\xEF\xBB\xBF"
-         "AppInstDataDir=/o\n",
+         "[Profile]\nAppInstDataDir=/o\n",
          "/Zürich",
          "\xEF\xBB\xBF"
-         "AppInstDataDir=/Zürich/\n"},
-        {"UTF-16 little endian kept", test::Utf16LEWithMark("[P]\r\nAppInstDataDir=/o\r\n"), "/Grüße",
-         test::Utf16LEWithMark("[P]\nAppInstDataDir=/Grüße/\n")},
+         "[Profile]\nAppInstDataDir=/Zürich/\n"},
+        {"UTF-16 little endian kept", test::Utf16LEWithMark("[Profile]\r\nAppInstDataDir=/o\r\n"), "/Grüße",
+         test::Utf16LEWithMark("[Profile]\nAppInstDataDir=/Grüße/\n")},
     };
     test::TempDir dir;
     for (const Case& c : cases) {
@@ -439,6 +447,46 @@ TEST_F(ProfileArchiverExport, AFailedCopyLeavesTheDestinationAsItWas) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+TEST_F(ProfileArchiverExport, TheDestinationGetsTheUmaskOrKeepsTheModeItHad) {
+    struct Case {
+        const char* Name;
+        mode_t Umask;
+        mode_t Before; // 0: no destination before
+        unsigned Expected;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, 0, 0644},
+        {"new, umask 077", 077, 0, 0600},
+        {"new, umask 0", 0, 0, 0666},
+        {"replaced 0600, umask 0", 0, 0600, 0600},
+        {"replaced 0755, umask 077", 077, 0755, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteDirectoryTree(ExtractFilePath(ArchivePath()));
+        if (c.Before != 0) {
+            test::WriteBinary(ArchivePath(), "an archive from before");
+            ::chmod(ArchivePath().c_str(), c.Before);
+        }
+        const mode_t previous = ::umask(c.Umask);
+        Export(false);
+        ::umask(previous);
+        EXPECT_EQ(test::FileMode(ArchivePath()), c.Expected);
+    }
+}
+
+TEST_F(ProfileArchiverExport, ADestinationThatCannotBeCreatedIsReportedByItsOwnName) {
+    const TvxProfileList profiles = SourceProfiles();
+    const std::string destination = FRoot / "missing/x.vsprofile";
+    try {
+        TvxProfileArchiver::CreateArchive(destination, profiles, true, nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + destination + "\". No such file or directory");
+    }
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 // ---- import
 
 class ProfileArchiverImport : public test::TransferFixture {
@@ -479,9 +527,9 @@ TEST_F(ProfileArchiverImport, TwiceGivesNumberedFoldersAndSettingsFilesNamedAfte
             << name;
     EXPECT_EQ(test::ReadWholeFile(TargetProfilesFolder(3) + "Offering$1_1.vsp"),
               "[Profile]\nAppInstDataDir=" + root + "Offering$1_1/\n");
-    // The UTF-16 settings file stays UTF-16; its profile had no data folder and gets an empty one.
+    // The byte-order mark stays; the profile had no data folder and gets an empty one.
     EXPECT_EQ(test::ReadWholeFile(TargetProfilesFolder(3) + "Zürich_1.vsp"),
-              test::Utf16LEWithMark("[Profile]\nAppInstDataDir=" + root + "Zürich_1/\nTitle=Grüezi\n"));
+              "\xEF\xBB\xBF[Profile]\nAppInstDataDir=" + root + "Zürich_1/\nTitle=Grüezi\n");
     EXPECT_TRUE(test::ListingOf(root + "Zürich_1").empty());
 
     // The installed profiles are what the program lists for version 3.
@@ -489,7 +537,6 @@ TEST_F(ProfileArchiverImport, TwiceGivesNumberedFoldersAndSettingsFilesNamedAfte
     ProfilesForVersion(3, installed);
     ASSERT_EQ(installed.size(), 10u);
     for (const auto& profile : installed) {
-        if (profile->ProfileName().starts_with("Zürich")) continue; // the settings reader takes UTF-8 only
         EXPECT_EQ(profile->AppInstDataDir(), root + profile->ProfileName() + "/") << profile->ProfileName();
     }
     EXPECT_EQ(test::FileMode(root + "Sunday_1"), 0777u);

@@ -48,6 +48,17 @@ inline void WriteBinary(const std::string& path, const std::string& content) {
     std::fclose(file);
 }
 
+// An archive of (name, bytes) entries, deflated, written with our own zip writer.
+inline void WriteArchive(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    ForceDirectories(ExtractFilePath(path));
+    TZipFile zip;
+    zip.Open(path, zmWrite);
+    for (const auto& [name, bytes] : entries)
+        zip.Add(TBytes(bytes.begin(), bytes.end()), name, zcDeflate);
+    zip.Close();
+}
+
 inline bool IsFolder(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -155,8 +166,8 @@ struct StoreFile {
 inline const std::string kVideoBytes = NoiseBytes(3 * 1048576 + 12345, 7);
 inline const std::string kHymn = "Amazing grace, how sweet the sound\n";
 
-// Version 2 holds Sunday; version 3 holds Audio, Café Montag, Offering$1 and Zürich (settings in UTF-16,
-// pointing at a data folder that does not exist).
+// Version 2 holds Sunday; version 3 holds Audio, Café Montag, Offering$1 and Zürich (settings in UTF-8
+// with a byte-order mark, pointing at a data folder that does not exist).
 inline const std::vector<StoreFile>& SourceStoreFiles() {
     static const std::vector<StoreFile> files = {
         {"Sunday", "Slides/song.txt", std::string(4000, 'l') + "a", false, false},
@@ -184,7 +195,7 @@ struct StoreProfile {
     std::string Name;
     std::string VersionSuffix;
     std::string Settings;
-    bool Utf16;
+    bool ByteOrderMark; // UTF-8
 };
 
 inline const std::vector<StoreProfile>& SourceStoreProfiles() {
@@ -276,7 +287,7 @@ class TransferFixture : public ::testing::Test {
                 settings.replace(at, 6, SourceDataFolder(profile.Name));
             WriteBinary(SourceShared() + "Quillmark/Vesperan" + profile.VersionSuffix + "/Profiles/" +
                             profile.Name + ".vsp",
-                        profile.Utf16 ? Utf16LEWithMark(settings) : settings);
+                        profile.ByteOrderMark ? "\xEF\xBB\xBF" + settings : settings);
         }
         for (const StoreFile& file : SourceStoreFiles())
             WriteBinary(SourceDataFolder(file.Profile) + file.Path, file.Content);

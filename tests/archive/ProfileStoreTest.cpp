@@ -1,5 +1,6 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "runtime/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,16 @@ TEST_F(ProfileStoreFixture, ListsInstalledVersionsAndTheirProfilesInNaturalOrder
     EXPECT_EQ(list[1]->ResourcesSizeBytes(), 0);
 }
 
+TEST_F(ProfileStoreFixture, ASettingsFileWithTheExtensionInCapitalsIsReadFromItsOwnName) {
+    const std::string path = VersionRoot(".v8") + "Profiles/Upper.VSP";
+    FRoot.WriteFile(path.substr(FRoot.Path().size()), "[Profile]\nAppInstDataDir=/d/upper/\n");
+    AddProfile(".v8", "Lower", "[Profile]\nAppInstDataDir=/d/lower/\n");
+    const TvxProfileList list = TvxProfilesMgr::GetProfilesList();
+    ASSERT_EQ(Names(list), (std::vector<std::string>{"Lower", "Upper"}));
+    EXPECT_EQ(list[1]->VSPPath(), path);
+    EXPECT_EQ(list[1]->AppInstDataDir(), "/d/upper/");
+}
+
 TEST_F(ProfileStoreFixture, NoInstalledVersionMeansNoProfiles) {
     EXPECT_TRUE(TvxProfilesMgr::GetInstalledVersions().empty());
     EXPECT_TRUE(TvxProfilesMgr::GetProfilesList().empty());
@@ -116,6 +127,24 @@ TEST_F(ProfileStoreFixture, AnUnreadableSettingsEntryIsListedWithoutDataFolder) 
     const TvxProfileList list = TvxProfilesMgr::GetProfilesList();
     ASSERT_EQ(Names(list), std::vector<std::string>{"Folder"});
     EXPECT_EQ(list[0]->AppInstDataDir(), "");
+}
+
+TEST_F(ProfileStoreFixture, PipesAndDanglingLinksAreNoProfilesAndDoNotHoldTheListingUp) {
+    const std::string profiles = VersionRoot(".v8") + "Profiles/";
+    AddProfile(".v8", "Real", "[Profile]\nAppInstDataDir=/d/real/\n");
+    ASSERT_EQ(::mkfifo((profiles + "F.vsp").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((FRoot / "gone.vsp").c_str(), (profiles + "Dangling.vsp").c_str()), 0);
+    ASSERT_EQ(::symlink((profiles + "Real.vsp").c_str(), (profiles + "Linked.vsp").c_str()), 0);
+    FRoot.MakeDir("scan");
+    ASSERT_EQ(::mkfifo((FRoot / "scan/Pipe.vsp").c_str(), 0600), 0);
+    FRoot.WriteFile("scan/File.vsp", "");
+    const test::TChildEnd end = test::RunInChildWithin(std::chrono::seconds(10), [&] {
+        const TvxProfileList list = TvxProfilesMgr::GetProfilesList();
+        const TvxProfileList scanned = TvxProfilesMgr::GetProfilesList(FRoot / "scan");
+        return Names(list) == std::vector<std::string>{"Linked", "Real"} &&
+               list[0]->AppInstDataDir() == "/d/real/" && Names(scanned) == std::vector<std::string>{"File"};
+    });
+    EXPECT_EQ(end, test::TChildEnd::Passed) << test::ToText(end);
 }
 
 TEST_F(ProfileStoreFixture, SizesCountOnlyTheTopLevelResourcesFolder) {

@@ -90,8 +90,8 @@ TEST_F(ZipBadInput, WrongSignaturesAreNamed) {
     const TBytes good = SampleArchive();
     TBytes local = good;
     local[0] = 'Q';
-    EXPECT_EQ(ReadEntry(local, 0), "Invalid Zip Local Header signature");
-    EXPECT_EQ(ReadEntry(local, 1), "success");
+    EXPECT_EQ(Outcome(local, [](TZipFile&) {}),
+              "Zip entry \"docs/text.txt\" is corrupt: no local header at its offset");
     TBytes central = good;
     central[CentralHeader(good, 1) + 2] = 9;
     EXPECT_EQ(Outcome(central, [](TZipFile&) {}), "Invalid Zip Central Header signature");
@@ -117,18 +117,18 @@ TEST_F(ZipBadInput, OffsetsPastTheEndAreReadErrors) {
     struct Case {
         const char* What;
         std::function<void(TBytes&)> Damage;
-        bool OnOpen;
+        bool OfLocalHeader;
     };
     const Case cases[] = {
         {"directory past the end",
-         [&](TBytes& b) { Set32(b, end + 16, static_cast<uint32_t>(b.size() + 100)); }, true},
-        {"directory marker without Zip64 record", [&](TBytes& b) { Set32(b, end + 16, 0xFFFFFFFF); }, true},
-        {"more entries than the directory holds", [&](TBytes& b) { Set16(b, end + 10, 65535); }, true},
-        {"directory size ignored, count too high by one", [&](TBytes& b) { Set16(b, end + 10, 3); }, true},
+         [&](TBytes& b) { Set32(b, end + 16, static_cast<uint32_t>(b.size() + 100)); }, false},
+        {"directory marker without Zip64 record", [&](TBytes& b) { Set32(b, end + 16, 0xFFFFFFFF); }, false},
+        {"more entries than the directory holds", [&](TBytes& b) { Set16(b, end + 10, 65535); }, false},
+        {"directory size ignored, count too high by one", [&](TBytes& b) { Set16(b, end + 10, 3); }, false},
         {"local header past the end",
-         [&](TBytes& b) { Set32(b, CentralHeader(b, 1) + 42, static_cast<uint32_t>(b.size() - 10)); }, false},
+         [&](TBytes& b) { Set32(b, CentralHeader(b, 1) + 42, static_cast<uint32_t>(b.size() - 10)); }, true},
         {"local header far past the end", [&](TBytes& b) { Set32(b, CentralHeader(b, 1) + 42, 0xF0000000); },
-         false},
+         true},
         {"Zip64 local header offset beyond any file",
          [&](TBytes& b) {
              const size_t c = CentralHeader(b, 1);
@@ -137,14 +137,21 @@ TEST_F(ZipBadInput, OffsetsPastTheEndAreReadErrors) {
              Set16(b, c + 46 + 18, 8);
              Set64(b, c + 46 + 20, 0x8000000000000010ull);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         TBytes bytes = good;
         c.Damage(bytes);
-        const std::string outcome = c.OnOpen ? Outcome(bytes, [](TZipFile&) {}) : ReadEntry(bytes, 1);
-        EXPECT_TRUE(outcome == "Error reading zip file" || outcome == "Invalid Zip Central Header signature")
-            << c.What << ": " << outcome;
+        const std::string outcome = Outcome(bytes, [](TZipFile&) {});
+        if (c.OfLocalHeader)
+            EXPECT_EQ(
+                outcome,
+                "Zip entry \"media/stored.bin\" is corrupt: its local header lies outside the entries' data")
+                << c.What;
+        else
+            EXPECT_TRUE(outcome == "Error reading zip file" ||
+                        outcome == "Invalid Zip Central Header signature")
+                << c.What << ": " << outcome;
     }
 }
 
@@ -159,15 +166,15 @@ TEST_F(ZipBadInput, HugeDeclaredSizesFailWithoutAllocatingThem) {
     Set16(zip64, central + 46 + 16, 0x0001);
     Set64(zip64, central + 46 + 20, uint64_t{1} << 62);
     Set64(zip64, central + 46 + 28, uint64_t{1} << 62);
-    for (const TBytes* bytes : {&plain, &zip64}) {
-        const std::string read = ReadEntry(*bytes, 1);
-        EXPECT_NE(read.find("\"media/stored.bin\" is corrupt: its data ends after"), std::string::npos)
-            << read;
-        test::TempDir dir;
-        const std::string extract = Outcome(*bytes, [&](TZipFile& zip) { zip.Extract(1, dir.Path(), true); });
-        EXPECT_NE(extract.find("is corrupt"), std::string::npos) << extract;
-        EXPECT_FALSE(PathExists(dir / "media/stored.bin"));
-    }
+    const std::string read = ReadEntry(plain, 1);
+    EXPECT_NE(read.find("\"media/stored.bin\" is corrupt: its data ends after"), std::string::npos) << read;
+    test::TempDir dir;
+    const std::string extract = Outcome(plain, [&](TZipFile& zip) { zip.Extract(1, dir.Path(), true); });
+    EXPECT_NE(extract.find("is corrupt"), std::string::npos) << extract;
+    EXPECT_FALSE(PathExists(dir / "media/stored.bin"));
+    // A compressed size beyond the archive is refused on opening.
+    EXPECT_EQ(Outcome(zip64, [](TZipFile&) {}),
+              "Zip entry \"media/stored.bin\" is corrupt: its data runs into the central directory");
 }
 
 bool OnlyEntryIs(const std::string& folder, const std::string& name) {

@@ -1,5 +1,6 @@
 #include "archive/System.Zip2.h"
 #include "runtime/Paths.h"
+#include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -14,7 +15,9 @@
 namespace vx {
 namespace {
 
+using test::ExpectRefusedEverywhere;
 using test::Get32;
+using test::MessageOf;
 using test::Set32;
 using test::ToBytes;
 using test::ToText;
@@ -67,15 +70,6 @@ TZipHeader RawHeader(const std::string& name, uint16_t madeBy, uint32_t external
     return header;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
-
 // Offset of the central header of entry `index`.
 size_t CentralHeaderOffset(const TBytes& archive, int index) {
     size_t at = test::FindSignature(archive, SIGNATURE_CENTRALHEADER);
@@ -90,6 +84,8 @@ TEST_F(ZipReader, EntriesOfEverySizeAndMethodComeBackByEveryReadingRoute) {
         {"one.bin", {42}},
         {"docs/text.txt", TextLike((1 << 20) + 1)},
         {"media/noise.bin", RandomBytes(300 * 1024, 1)},
+        // Deflates to a few kilobytes: its last input block still holds megabytes of output.
+        {"docs/blank.txt", TBytes((17 << 20) + 1, ' ')},
         {"docs/deeper/more.txt", TextLike(5000)},
     };
     TMemoryStream archive;
@@ -329,6 +325,75 @@ TEST_F(ZipReader, AUnicodePathFieldNamesTheEntryWhenItsChecksumMatches) {
     EXPECT_FALSE(TZipFile::GetUTF8PathFromExtraField(cut, name));
 }
 
+TEST_F(ZipReader, ExtractedNameIsWhereExtractWritesTheEntry) {
+    struct Case {
+        std::string Stored;
+        uint16_t MadeBy;
+        uint32_t External;
+        std::string UnicodePath; // none when empty
+        std::string Expected;
+    };
+    const uint32_t folderMode = (S_IFDIR | 0755u) << 16;
+    const std::vector<Case> cases = {
+        {"./manifest.json", 0x0314, 0, "", "manifest.json"},
+        {"a//b", 0x0314, 0, "", "a/b"},
+        {"a/./c/./d.txt", 0x0314, 0, "", "a/c/d.txt"},
+        {"plain/name.txt", 0x0314, 0, "", "plain/name.txt"},
+        {"unix\\back.txt", 0x0314, 0, "", "unix\\back.txt"},
+        {"dos\\mid\\leaf.txt", 0x0014, 0x20, "", "dos/mid/leaf.txt"},
+        {"dos\\.\\folder", 0x0014, 0x10, "", "dos/folder/"},
+        {"slashed//", 0x0314, 0, "", "slashed/"},
+        {"moded", 0x0314, folderMode, "", "moded/"},
+        {"other/", 0x0A14, 0, "", "other/"},
+        {"./", 0x0314, 0, "", ""},
+        {"uber.txt", 0x0314, 0, "./\u00fcber//x.txt", "\u00fcber/x.txt"},
+    };
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    for (const Case& c : cases) {
+        TZipHeader header = RawHeader(c.Stored, c.MadeBy, c.External);
+        if (!c.UnicodePath.empty()) header.ExtraField = UnicodePathField(c.Stored, c.UnicodePath, 0);
+        AddWithHeader(zip, ToBytes(c.Expected), header);
+    }
+    zip.Close();
+
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    zip.ExtractAll(dir.Path());
+    for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+        const Case& c = cases[static_cast<size_t>(i)];
+        EXPECT_EQ(zip.ExtractedName(i), c.Expected) << c.Stored;
+        if (EndsWith(c.Expected, "/") || c.Expected.empty())
+            EXPECT_TRUE(DirectoryExists(dir / c.Expected)) << c.Stored;
+        else
+            EXPECT_EQ(test::ReadWholeFile(dir / c.Expected), c.Expected) << c.Stored;
+    }
+    EXPECT_EQ(ListFolder(dir.Path()),
+              (std::vector<std::string>{"a", "dos", "manifest.json", "moded", "other", "plain", "slashed",
+                                        "unix\\back.txt", "\u00fcber"}));
+}
+
+TEST_F(ZipReader, ExtractedNameRefusesWhatExtractRefuses) {
+    const std::vector<std::pair<std::string, uint16_t>> refused = {
+        {"../up.txt", 0x0314}, {"/abs.txt", 0x0314}, {"..\\up.txt", 0x0014}, {".", 0x0314}, {"./.", 0x0314},
+    };
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    for (const auto& [name, madeBy] : refused)
+        AddWithHeader(zip, ToBytes("bad"), RawHeader(name, madeBy, 0));
+    zip.Close();
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    for (int i = 0; i < static_cast<int>(refused.size()); ++i) {
+        const std::string message = MessageOf([&] { zip.ExtractedName(i); });
+        EXPECT_NE(message, "no exception") << refused[static_cast<size_t>(i)].first;
+        EXPECT_EQ(MessageOf([&] { zip.Extract(i, dir.Path(), true); }), message);
+    }
+    EXPECT_TRUE(ListFolder(dir.Path()).empty());
+}
+
 TEST_F(ZipReader, ModesAreRestoredWithoutSetUserOrGroupIdAndTimesAreKept) {
     struct Case {
         uint32_t Stored;
@@ -434,7 +499,14 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
     EXPECT_EQ(Get32(shortened, shortened.size() - 27), SIGNATURE_ZIPENDOFHEADER);
 
     zip.Open(path, zmReadWrite);
+    // Reading first brings the old central directory into view, where the new entry then goes.
+    TBytes before;
+    zip.Read(0, before);
+    EXPECT_EQ(ToText(before), "one");
     zip.Add(ToBytes("three"), "three", zcDeflate);
+    zip.Read(2, before);
+    EXPECT_EQ(ToText(before), "three");
+    EXPECT_EQ(zip.ExtractedName(2), "three");
     zip.Close();
     zip.Open(path, zmRead);
     EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"one", "two", "three"}));
@@ -443,6 +515,23 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
         TBytes bytes;
         zip.Read(name, bytes);
         EXPECT_EQ(ToText(bytes), name);
+    }
+}
+
+TEST_F(ZipReader, ExtractingAgainAfterTheFoldersWereRemovedMakesThemAgain) {
+    const TBytes bytes = test::BuildArchive([](TZipFile& zip) {
+        zip.Add(ToBytes("1"), "sub/one.txt", zcStored);
+        zip.Add(ToBytes("2"), "sub/two.txt", zcDeflate);
+    });
+    TBytesStream archive(bytes);
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        zip.Extract(0, dir.Path(), true);
+        ASSERT_TRUE(DeleteDirectoryTree(dir / "sub"));
+        zip.Extract(1, dir.Path(), true);
+        EXPECT_EQ(test::ReadWholeFile(dir / "sub/two.txt"), "2") << round;
     }
 }
 
@@ -513,34 +602,6 @@ CorruptArchive DeflatedPattern(const TBytes& data) {
     return archive;
 }
 
-// Every checked reading route must refuse the entry; Extract must leave no file behind.
-void ExpectRefusedEverywhere(const TBytes& bytes, const std::string& reason) {
-    TBytesStream archive(bytes);
-    TZipFile zip;
-    zip.Open(archive, zmRead);
-    test::TempDir dir;
-    const std::string message = MessageOf([&] { zip.Extract(0, dir.Path(), true); });
-    EXPECT_NE(message.find("\"victim.txt\""), std::string::npos) << message;
-    EXPECT_NE(message.find(reason), std::string::npos) << message;
-    EXPECT_FALSE(PathExists(dir / "victim.txt"));
-    TBytes read;
-    EXPECT_NE(MessageOf([&] { zip.Read(0, read); }).find(reason), std::string::npos);
-    TMemoryStream sink;
-    EXPECT_NE(MessageOf([&] { zip.ExtractStream(0, sink); }).find(reason), std::string::npos);
-    std::unique_ptr<TStream> stream;
-    TZipHeader local;
-    zip.Read(0, stream, local);
-    TBytes buffer(static_cast<size_t>(stream->Size()) + 1);
-    EXPECT_NE(MessageOf([&] {
-                  while (stream->Read(buffer.data(), 4096) > 0) {
-                  }
-              }).find(reason),
-              std::string::npos);
-    // The archive's other entry is unharmed.
-    zip.Read(1, read);
-    EXPECT_EQ(ToText(read), "after");
-}
-
 TEST_F(ZipReader, AChecksumMismatchIsAnErrorNamingTheEntry) {
     CorruptArchive archive = DeflatedPattern(TextLike(200000));
     Set32(archive.Bytes, archive.Central + 16, Get32(archive.Bytes, archive.Central + 16) ^ 1);
@@ -565,7 +626,7 @@ TEST_F(ZipReader, AStoredEntryWithAWrongSizeIsRefused) {
         zip.Add(ToBytes("after"), "after.txt", zcStored);
     });
     Set32(bytes, CentralHeaderOffset(bytes, 0) + 24, 1010);
-    ExpectRefusedEverywhere(bytes, "CRC-32 mismatch");
+    ExpectRefusedEverywhere(bytes, "its data ends after 1000 of 1010 bytes");
 }
 
 TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsRaisesItsErrorAndLeavesThePartialFile) {

@@ -2,6 +2,7 @@
 
 #include "foundation/VX.FileSearch.h"
 #include "runtime/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,16 @@ TEST(FileDirUtils, FileCopyRefusesAndLeavesNothingBehind) {
     EXPECT_FALSE(FileCopy(dir / "missing", dir / "missing-copy"));
     EXPECT_FALSE(PathExists(dir / "missing-copy", false));
     EXPECT_FALSE(FileCopy(source, dir / "no/such/folder/copy.txt"));
+}
+
+TEST(FileDirUtils, FileCopyOfAPipeIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const test::TChildEnd end = test::RunInChildWithin(std::chrono::seconds(5), [&] {
+        return !FileCopy(pipe, dir / "copy") && !PathExists(dir / "copy", false);
+    });
+    EXPECT_EQ(end, test::TChildEnd::Passed) << test::ToText(end);
 }
 
 TEST(FileDirUtils, FileCopyThatFailsWritingRemovesThePartialFile) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -27,6 +28,28 @@ std::string Acl(const std::string& path) {
 
 bool HaveAclTools() {
     return ::access("/usr/bin/setfacl", X_OK) == 0 && ::access("/usr/bin/getfacl", X_OK) == 0;
+}
+
+std::vector<std::string> gGranted;
+
+bool RecordGrant(const std::string& path) {
+    gGranted.push_back(path);
+    return true;
+}
+
+TEST(ObjectSecurity, AReplacementRunsInsteadUntilItIsRemoved) {
+    test::TempDir dir;
+    const std::string folder = dir.MakeDir("data");
+    ::chmod(folder.c_str(), 0700);
+    gGranted.clear();
+    EXPECT_EQ(SetGrantEveryoneFullAccess(RecordGrant), nullptr);
+    EXPECT_TRUE(GrantEveryoneFullAccess(folder));
+    EXPECT_EQ(SetGrantEveryoneFullAccess(nullptr), &RecordGrant);
+    EXPECT_EQ(gGranted, std::vector<std::string>{folder});
+    EXPECT_EQ(test::FileMode(folder), 0700u);
+    EXPECT_TRUE(GrantEveryoneFullAccess(folder));
+    EXPECT_EQ(test::FileMode(folder), 0777u);
+    EXPECT_EQ(gGranted.size(), 1u);
 }
 
 TEST(ObjectSecurity, FolderOpensToEveryoneAndPassesItOn) {

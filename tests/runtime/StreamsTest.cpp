@@ -1,8 +1,13 @@
 #include "runtime/Streams.h"
 #include "runtime/Exceptions.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace vx {
 namespace {
@@ -47,6 +52,41 @@ TEST(FileStream, SharingModesConflict) {
     TFileStream reader1(path, fmOpenRead | fmShareDenyWrite);
     EXPECT_NO_THROW(TFileStream(path, fmOpenRead | fmShareDenyWrite));
     EXPECT_THROW(TFileStream(path, fmOpenReadWrite | fmShareExclusive), EFOpenError);
+}
+
+// Nobody writes into the pipe: a blocking open would wait for ever.
+TEST(FileStream, APipeOrSocketIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = dir / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {pipe, socketPath, std::string("/dev/null")}) {
+        for (const uint32_t mode :
+             {fmOpenRead | fmShareDenyWrite, uint32_t(fmOpenWrite), uint32_t(fmCreate)}) {
+            const test::TChildEnd end = test::RunInChildWithin(std::chrono::seconds(5), [&] {
+                try {
+                    TFileStream stream(path, mode);
+                } catch (const EFOpenError& e) {
+                    return e.Message() == "Cannot open file \"" + path + "\". Not a regular file";
+                } catch (const EFCreateError& e) {
+                    return e.Message() == "Cannot create file \"" + path + "\". Not a regular file";
+                }
+                return false;
+            });
+            EXPECT_EQ(end, test::TChildEnd::Passed) << path << " mode " << mode << ": " << test::ToText(end);
+        }
+    }
+    ::close(listener);
+    // A link to a regular file is still followed.
+    const std::string target = dir.WriteFile("target.txt", "through the link");
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "link").c_str()), 0);
+    TFileStream linked(dir / "link", fmOpenRead);
+    EXPECT_EQ(linked.Size(), 16);
 }
 
 TEST(MemoryStream, GrowsSeeksAndCopies) {

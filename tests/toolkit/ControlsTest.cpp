@@ -253,3 +253,53 @@ TEST_F(FormFixture, KeysGoToTheFocusedControlThenTheDialogKeyPass) {
     Form->KeyDown(key, ch, 0);
     EXPECT_EQ(seen, (std::vector<uint16_t>{vk::Return}));
 }
+
+TEST_F(FormFixture, TheSecondPressOfADoubleClickFiresDblClickNotClick) {
+    Form->SetClientSize({100, 100});
+    TProbe* a = Add(0, 0, 50, 50);
+    int clicks = 0, doubles = 0;
+    a->OnClick = [&](TFmxObject*) { ++clicks; };
+    a->OnDblClick = [&](TFmxObject*) { ++doubles; };
+    // What a window system sends: press, release, press marked double, release.
+    Form->MouseDown(TMouseButton::mbLeft, ssLeft, 10, 10);
+    Form->MouseUp(TMouseButton::mbLeft, 0, 10, 10);
+    Form->MouseDown(TMouseButton::mbLeft, ssLeft | ssDouble, 10, 10);
+    Form->MouseUp(TMouseButton::mbLeft, 0, 10, 10);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubles, 1);
+    Form->MouseDown(TMouseButton::mbLeft, ssLeft, 10, 10);
+    Form->MouseUp(TMouseButton::mbLeft, 0, 10, 10);
+    EXPECT_EQ(clicks, 2); // the flag does not stick
+}
+
+TEST_F(FormFixture, HoverFollowsThePointerOverTheCapturedControlOnly) {
+    Form->SetClientSize({200, 200});
+    TProbe* a = Add(0, 0, 50, 50);
+    TProbe* b = Add(100, 100, 50, 50);
+    Form->MouseDown(TMouseButton::mbLeft, ssLeft, 10, 10);
+    Form->MouseMove(ssLeft, 120, 120); // dragged off the pressed control, over another
+    EXPECT_FALSE(a->IsMouseOver());
+    EXPECT_FALSE(b->IsMouseOver());
+    Form->MouseMove(ssLeft, 20, 20); // back over it
+    EXPECT_TRUE(a->IsMouseOver());
+    Form->MouseUp(TMouseButton::mbLeft, 0, 20, 20);
+    EXPECT_TRUE(a->IsMouseOver());
+}
+
+TEST_F(FormFixture, TabOrderHoldsForControlsPlacedDirectlyOnTheForm) {
+    Form->SetClientSize({300, 100});
+    TProbe* first = Add(0, 0, 10, 10);
+    TProbe* second = Add(20, 0, 10, 10);
+    TProbe* third = Add(40, 0, 10, 10);
+    for (TProbe* p : {first, second, third})
+        p->SetCanFocus(true);
+    first->SetTabOrder(2);
+    second->SetTabOrder(0);
+    third->SetTabOrder(1);
+    std::vector<TControl*> visited;
+    for (int i = 0; i < 3; ++i) {
+        Form->SelectNext();
+        visited.push_back(Form->Focused());
+    }
+    EXPECT_EQ(visited, (std::vector<TControl*>{second, third, first}));
+}

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 using namespace tk;
@@ -70,40 +69,4 @@ TEST(EventLoop, CloseQueryCanRefuseTheModalEnd) {
     timer.OnTimer = [&](TTimer*) { dialog.SetModalResult(mrCancel); };
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_EQ(asked, 2); // the first end was refused and the loop went on
-}
-
-// Needs a real display: ctest runs it as RealWindowUnderXvfb, under xvfb-run with Qt's xcb platform.
-TEST(RealWindow, ShowsUnderXvfbAndItsScreenshotHasTheFormsColour) {
-    if (!std::getenv("VX_UNDER_XVFB"))
-        GTEST_SKIP() << "runs only under xvfb-run (ctest: RealWindowUnderXvfb)";
-    Application().Initialize();
-    TForm form(nullptr);
-    form.SetCaption("Screenshot");
-    form.SetBoundsF(20, 20, 160, 100);
-    form.Fill()->SetColor(0xFF3A6DCE);
-    auto* box = new TRectangle(&form);
-    box->SetParent(&form);
-    box->SetBounds(100, 50, 40, 30);
-    box->Fill()->SetColor(0xFFFF0000);
-    box->Stroke()->SetKind(TBrushKind::None);
-    form.Show();
-    ASSERT_TRUE(form.HasNativeWindow());
-    // The window maps and paints asynchronously: grab until the form's colour shows or time runs out.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    TBitmap shot;
-    bool grabbed = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Application().HandleMessage();
-        grabbed = form.GrabWindow(shot);
-        if (grabbed && shot.Width() >= 160 && shot.Height() >= 100 &&
-            (shot.Pixel(10, 10) & 0xFFFFFF) == 0x3A6DCE)
-            break;
-    }
-    ASSERT_TRUE(grabbed);
-    ASSERT_GE(shot.Width(), 160);
-    ASSERT_GE(shot.Height(), 100);
-    EXPECT_EQ(shot.Pixel(10, 10) & 0xFFFFFF, 0x3A6DCEu);
-    EXPECT_EQ(shot.Pixel(120, 65) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(shot.Pixel(10, 10) >> 24, 0xFFu);
-    form.Hide();
 }

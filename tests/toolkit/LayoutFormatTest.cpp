@@ -252,3 +252,50 @@ TEST(LayoutGradient, EmptyAndMalformedCollections) {
         EXPECT_EQ(ParserErrorLine([&] { other.LoadLayout(layout); }), c.Line) << c.Items;
     }
 }
+
+TEST(LayoutReferences, AFormNamesItsStyleBookWhoseStylesComeFromTheLayout) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.LoadLayout(R"(
+object MainForm: TForm
+  StyleBook = StyleBook_Main
+  object StyleBook_Main: TStyleBook
+    object card: TLayout
+      StyleName = 'cardstyle'
+      object background: TRectangle
+        StyleName = 'background'
+        Align = Contents
+      end
+    end
+  end
+end
+)");
+    auto* book = dynamic_cast<TStyleBook*>(form.FindComponent("StyleBook_Main"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(form.StyleBook(), book);
+    ASSERT_TRUE(book->FindStyle("cardstyle"));
+    EXPECT_TRUE(book->FindStyle("cardstyle")->FindStyleResource("background"));
+}
+
+TEST(LayoutReferences, AnUnknownOrMistypedComponentIsAnErrorAtItsLine) {
+    InitializeToolkit();
+    struct TCase {
+        const char* Text;
+        int Line;
+    };
+    const TCase cases[] = {
+        {"object F: TForm\n  StyleBook = StyleBook_Missing\nend\n", 2},
+        {"object F: TForm\n  object Box: TRectangle\n  end\n  StyleBook = Box\nend\n", 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TForm form(nullptr);
+        try {
+            form.LoadLayout(c.Text);
+            ADD_FAILURE() << "no error";
+        } catch (const EParserError& e) {
+            EXPECT_EQ(e.Line(), c.Line);
+        }
+        EXPECT_EQ(form.StyleBook(), nullptr);
+    }
+}

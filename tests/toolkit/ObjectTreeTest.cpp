@@ -1,3 +1,4 @@
+#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Types.h"
@@ -179,4 +180,101 @@ TEST(Timer, FiresFromTheInjectedClock) {
         EXPECT_EQ(fired, 1);
     }
     SetClock(nullptr);
+}
+
+namespace {
+class THookMessage : public TMessageBase {
+  public:
+    bool Handled = false;
+};
+} // namespace
+
+TEST(MessageManager, AListenerMarksTheMessageHandledForTheSender) {
+    TMessageManager manager;
+    manager.SubscribeToMessage<THookMessage>([](const void*, THookMessage& m) { m.Handled = true; });
+    THookMessage message;
+    manager.SendMessage(nullptr, &message, false);
+    EXPECT_TRUE(message.Handled);
+}
+
+TEST(MessageManager, ManySubscriptionsReleaseInAnyOrderAndTheRestStillHear) {
+    TMessageManager manager;
+    std::vector<int> ids;
+    int heard = 0;
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back(manager.SubscribeToMessage<TPingMessage>([&](const void*, TPingMessage&) { ++heard; }));
+    const int other = manager.SubscribeToMessage<TOtherMessage>([](const void*, TOtherMessage&) {});
+    manager.Unsubscribe<TPingMessage>(other); // an id of another class is left alone
+    EXPECT_EQ(manager.ListenerCount(typeid(TOtherMessage)), 1);
+    for (size_t i = 0; i < ids.size(); i += 2)
+        manager.Unsubscribe<TPingMessage>(ids[i]);
+    manager.Unsubscribe<TPingMessage>(ids[0]); // twice is once
+    EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 500);
+    manager.SendMessage(nullptr, new TPingMessage);
+    EXPECT_EQ(heard, 500);
+    for (size_t i = 1; i < ids.size(); i += 2)
+        manager.Unsubscribe<TPingMessage>(ids[i]);
+    EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 0);
+}
+
+namespace {
+class TRootProbe : public TLayout {
+  public:
+    using TLayout::TLayout;
+    std::vector<TFmxObject*>* Log = nullptr;
+
+  protected:
+    void RootChanged(TFmxObject* root) override {
+        if (Log) Log->push_back(root);
+    }
+};
+} // namespace
+
+TEST(ObjectTree, EveryObjectOfASubtreeHearsWhenItJoinsOrLeavesAForm) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    std::vector<TFmxObject*> outer, inner;
+    auto* top = new TRootProbe(&form);
+    auto* nested = new TRootProbe(&form);
+    top->Log = &outer;
+    nested->Log = &inner;
+    nested->SetParent(top); // no form above yet: nothing to tell
+    EXPECT_TRUE(inner.empty());
+    top->SetParent(&form);
+    EXPECT_EQ(outer, (std::vector<TFmxObject*>{&form}));
+    EXPECT_EQ(inner, (std::vector<TFmxObject*>{&form}));
+    auto* sibling = new TLayout(&form);
+    sibling->SetParent(&form);
+    nested->SetParent(sibling); // moving inside the same form changes no root
+    EXPECT_EQ(inner.size(), 1u);
+    sibling->SetParent(nullptr);
+    EXPECT_EQ(inner, (std::vector<TFmxObject*>{&form, nullptr}));
+    EXPECT_EQ(outer.size(), 1u);
+}
+
+TEST(ObjectTree, ControlsFollowEveryKindOfChildChangeInChildOrder) {
+    TLayout parent(nullptr);
+    auto add = [&] {
+        auto* c = new TLayout(&parent);
+        c->SetParent(&parent);
+        return c;
+    };
+    TLayout* a = add();
+    TLayout* b = add();
+    auto* plain = new TFmxObject(&parent); // not a control: never listed
+    plain->SetParent(&parent);
+    TLayout* c = add();
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{a, b, c}));
+    auto* first = new TLayout(&parent);
+    parent.InsertObject(0, first);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{first, a, b, c}));
+    c->SetIndex(0);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, a, b}));
+    delete a; // from the middle
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
+    b->SetParent(nullptr); // the last one, then back
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first}));
+    b->SetParent(&parent);
+    EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
+    EXPECT_EQ(b->TabOrder(), 2);
 }

@@ -142,3 +142,110 @@ TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
     EXPECT_EQ(copy.Points(), path.Points());
     EXPECT_THROW(copy.SetData("M 0 0 L x"), EPropertyError);
 }
+
+TEST(Render, AChangeRepaintsOnlyItsDirtyAreaAndAMoveClearsTheOldPlace) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({200, 100});
+    form.Fill()->SetColor(0xFF000000);
+    auto addBox = [&](float x, TAlphaColor colour) {
+        auto* box = new TRectangle(&form);
+        box->SetParent(&form);
+        box->SetBounds(x, 10, 40, 40);
+        box->Fill()->SetColor(colour);
+        box->Stroke()->SetKind(TBrushKind::None);
+        return box;
+    };
+    TRectangle* changing = addBox(10, 0xFFFF0000);
+    TRectangle* still = addBox(140, 0xFF0000FF);
+    int stillPaints = 0;
+    still->OnPaint = [&](TFmxObject*, TCanvas&, const TRectF&) { ++stillPaints; };
+    form.PaintWindow();
+    ASSERT_EQ(stillPaints, 1);
+
+    changing->Fill()->SetColor(0xFF00FF00);
+    EXPECT_TRUE(form.NeedsRepaint());
+    EXPECT_FALSE(form.NeedsFullRepaint());
+    EXPECT_TRUE(form.DirtyRect().Contains({30, 30}));
+    EXPECT_FALSE(form.DirtyRect().IntersectsWith(still->AbsoluteRect()));
+    form.PaintWindow();
+    EXPECT_EQ(stillPaints, 1); // outside the dirty area: not painted again
+    EXPECT_EQ(form.BackBuffer()->Pixel(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(form.BackBuffer()->Pixel(160, 30), 0xFF0000FFu);
+
+    changing->Position()->SetX(70);
+    form.PaintWindow();
+    EXPECT_EQ(form.BackBuffer()->Pixel(20, 30), 0xFF000000u); // the old place shows the form again
+    EXPECT_EQ(form.BackBuffer()->Pixel(90, 30), 0xFF00FF00u);
+    EXPECT_EQ(stillPaints, 1);
+}
+
+TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({60, 40});
+    form.Fill()->SetColor(0xFFFFFFFF);
+    auto* tab = new TRectangle(&form);
+    tab->SetParent(&form);
+    tab->SetBounds(0, 0, 60, 40);
+    tab->SetXRadius(12);
+    tab->SetYRadius(12);
+    tab->Fill()->SetKind(TBrushKind::None);
+    tab->Stroke()->SetColor(0xFF000000);
+    tab->Stroke()->SetThickness(4);
+    tab->SetSides(sdBottom | sdLeft);
+    TBitmap bitmap;
+    form.PaintTo(bitmap);
+    EXPECT_EQ(bitmap.Pixel(1, 38), 0xFFFFFFFFu); // the rounded corner leaves its square tip empty
+    EXPECT_TRUE(Near(bitmap.Pixel(30, 39), 0xFF000000, 60)); // the bottom side
+    EXPECT_TRUE(Near(bitmap.Pixel(0, 20), 0xFF000000, 60));  // the left side
+    EXPECT_EQ(bitmap.Pixel(30, 1), 0xFFFFFFFFu);             // no top side
+    EXPECT_EQ(bitmap.Pixel(59, 20), 0xFFFFFFFFu);            // no right side
+}
+
+TEST(Render, FractionalFontSizesKeepTheirFraction) {
+    InitializeToolkit();
+    TFont small, larger;
+    small.SetSize(9.0f);
+    larger.SetSize(9.4f);
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    const TRectF a = MeasureText(text, small, TRectF(0, 0, 1000, 0), false);
+    const TRectF b = MeasureText(text, larger, TRectF(0, 0, 1000, 0), false);
+    EXPECT_NEAR(b.Width() / a.Width(), 9.4f / 9.0f, 0.005f);
+    EXPECT_NEAR(b.Height() / a.Height(), 9.4f / 9.0f, 0.005f);
+
+    // Painted text covers what was measured: ink reaches near the measured right end, not past it.
+    TBitmap bitmap(int(b.Width()) + 20, int(b.Height()) + 4);
+    bitmap.Clear(0xFFFFFFFF);
+    TCanvas& canvas = bitmap.Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.Font().SetSize(9.4f);
+    canvas.Fill().SetColor(0xFF000000);
+    canvas.FillText(TRectF(0, 0, float(bitmap.Width()), float(bitmap.Height())), text, false, 1,
+                    TTextAlign::Leading, TTextAlign::Leading);
+    canvas.EndScene();
+    int rightmostInk = -1;
+    for (int x = 0; x < bitmap.Width(); ++x)
+        for (int y = 0; y < bitmap.Height(); ++y)
+            if ((bitmap.Pixel(x, y) & 0xFF) < 0x80) rightmostInk = x;
+    EXPECT_GT(rightmostInk, int(b.Width()) - 6);
+    EXPECT_LE(rightmostInk, int(std::ceil(b.Width())) + 1);
+}
+
+TEST(Render, TheDirtyAreaOfAShapeCoversItsShadow) {
+    InitializeToolkit();
+    TForm form(nullptr);
+    form.SetClientSize({200, 200});
+    auto* card = new TRectangle(&form);
+    card->SetParent(&form);
+    card->SetBounds(40, 40, 40, 40);
+    auto* shadow = new TShadowEffect(&form);
+    shadow->SetParent(card);
+    shadow->SetDistance(20);
+    shadow->SetDirection(45);
+    shadow->SetSoftness(0.5f);
+    form.PaintWindow();
+    card->Fill()->SetColor(0xFF00FF00);
+    EXPECT_FALSE(form.NeedsFullRepaint());
+    EXPECT_TRUE(form.DirtyRect().Contains({80 + 14 + 4, 80 + 14 + 4})); // the far corner of the shadow
+}

@@ -236,3 +236,75 @@ end
     EXPECT_EQ(label->Parent(), panel);
     EXPECT_EQ(label->BoundsRect(), TRectF(0, 0, 300, 40));
 }
+
+TEST_F(StyleFixture, StylePartsMarkedHitTestTakeTheMouseAndTheRestLeaveItToTheControl) {
+    TStyleBook book(nullptr);
+    book.LoadFromText(R"(
+object list: TLayout
+  StyleName = 'partsstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Contents
+  end
+  object bar: TRectangle
+    StyleName = 'bar'
+    Align = Right
+    Width = 10
+    HitTest = True
+    object thumb: TRectangle
+      StyleName = 'thumb'
+      Align = Top
+      Height = 5
+    end
+  end
+end
+)");
+    Form->SetStyleBook(&book);
+    auto* control = new TStyledControl(Form.get());
+    control->SetParent(Form.get());
+    control->SetStyleLookup("partsstyle");
+    control->SetBounds(0, 0, 100, 50);
+    control->ApplyStyleLookup();
+    TFmxObject* bar = control->FindStyleResource("bar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(Form->ObjectAtPoint({10, 10}), control); // the background: the control's
+    EXPECT_EQ(Form->ObjectAtPoint({95, 30}), bar);     // the marked part takes the mouse
+    EXPECT_EQ(Form->ObjectAtPoint({95, 2}), bar);      // its unmarked children hit as the part
+}
+
+TEST(StylePool, TwoBooksWithTheSameNamesTheLastLoadedWinsAndFreeingItRestoresTheOther) {
+    InitializeToolkit();
+    const char* const Text = "object s: TLayout\n  StyleName = 'sharedstyle'\nend\n";
+    TStyleBook first(nullptr);
+    first.LoadFromText(Text);
+    TFmxObject* firstStyle = first.FindStyle("sharedstyle");
+    {
+        TStyleBook second(nullptr);
+        second.LoadFromText(Text);
+        EXPECT_EQ(TStyleResourcePool::Find("sharedstyle"), second.FindStyle("sharedstyle"));
+    }
+    EXPECT_EQ(TStyleResourcePool::Find("sharedstyle"), firstStyle);
+    first.Clear();
+    EXPECT_EQ(TStyleResourcePool::Find("sharedstyle"), nullptr);
+}
+
+TEST_F(StyleFixture, AStyleAppliesOnFirstPaintOrPartRequestAndNeverForClippedControls) {
+    auto* viewport = new TLayout(Form.get());
+    viewport->SetParent(Form.get());
+    viewport->SetBounds(0, 0, 200, 100);
+    viewport->SetClipChildren(true);
+    std::vector<TTestButton*> rows;
+    for (int i = 0; i < 20; ++i) {
+        auto* row = new TTestButton(Form.get());
+        row->SetParent(viewport);
+        row->SetBounds(0, float(i) * 24, 80, 24);
+        rows.push_back(row);
+    }
+    TBitmap frame;
+    Form->PaintTo(frame);
+    EXPECT_FALSE(rows[0]->IsStyleLookupPending()); // painted: styled
+    EXPECT_FALSE(rows[4]->IsStyleLookupPending()); // partly visible
+    EXPECT_TRUE(rows[10]->IsStyleLookupPending()); // clipped away: neither prepared nor painted
+    EXPECT_TRUE(rows[19]->FindStyleResource("background")); // asked for a part: styled now
+    EXPECT_FALSE(rows[19]->IsStyleLookupPending());
+}

@@ -1,0 +1,216 @@
+#pragma once
+// Pieces shared by the parts of the zip unit: reusable work blocks, record sizes and markers, little-endian
+// byte access, the method registry lookup and the record writers.
+
+#include "archive/System.Zip2.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zlib.h>
+
+#ifdef VX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+namespace vx {
+
+// 1 MiB work blocks kept for reuse while an archive is open: fresh memory costs a page fault for every
+// page, and copies take a block per entry (eight at once for large stored files).
+class TZipBlockPool {
+  public:
+    static constexpr int64_t kBlockSize = 1 << 20;
+
+    // A block that goes back to its pool when released.
+    class TBlock {
+      public:
+        TBlock(TZipBlockPool& pool, std::unique_ptr<uint8_t[]> data) : FPool(pool), FData(std::move(data)) {}
+        TBlock(TBlock&& other) noexcept = default;
+        TBlock& operator=(TBlock&&) = delete;
+        ~TBlock() {
+            if (FData) FPool.FFree.push_back(std::move(FData));
+        }
+        uint8_t* get() const { return FData.get(); }
+
+      private:
+        TZipBlockPool& FPool;
+        std::unique_ptr<uint8_t[]> FData;
+    };
+
+    TBlock Take() {
+        if (FFree.empty()) return TBlock(*this, std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
+        TBlock block(*this, std::move(FFree.back()));
+        FFree.pop_back();
+        return block;
+    }
+
+    // A zlib state with its 64 KiB buffer, kept from a finished entry for the next one: a new deflate
+    // state takes about 270 KiB of fresh memory.
+    struct TZState {
+        std::unique_ptr<z_stream> Stream;
+        std::unique_ptr<uint8_t[]> Buffer;
+    };
+
+    TZipBlockPool() = default;
+    TZipBlockPool(const TZipBlockPool&) = delete;
+    TZipBlockPool& operator=(const TZipBlockPool&) = delete;
+    ~TZipBlockPool() {
+        if (FDeflater.Stream) deflateEnd(FDeflater.Stream.get());
+        if (FInflater.Stream) inflateEnd(FInflater.Stream.get());
+    }
+
+    // Empty when none is kept.
+    TZState TakeDeflater() { return std::exchange(FDeflater, {}); }
+    TZState TakeInflater() { return std::exchange(FInflater, {}); }
+    void KeepDeflater(TZState state) { Keep(FDeflater, std::move(state), deflateReset, deflateEnd); }
+    void KeepInflater(TZState state) { Keep(FInflater, std::move(state), inflateReset, inflateEnd); }
+
+  private:
+    // The reset keeps what the caller set up; input left over from the entry must not reach the next.
+    static void Keep(TZState& slot, TZState state, int (*reset)(z_streamp), int (*end)(z_streamp)) {
+        state.Stream->next_in = nullptr;
+        state.Stream->avail_in = 0;
+        if (slot.Stream || reset(state.Stream.get()) != Z_OK)
+            end(state.Stream.get());
+        else
+            slot = std::move(state);
+    }
+
+    std::vector<std::unique_ptr<uint8_t[]>> FFree;
+    TZState FDeflater;
+    TZState FInflater;
+};
+
+// Reads an archive at given offsets through one window, so that the headers and data of small entries
+// that lie next to each other arrive in a few large reads; reads of a window's size or more go
+// straight to the archive.
+class TZipReadBuffer {
+  public:
+    explicit TZipReadBuffer(TStream& archive);
+    // Up to count bytes from offset; fewer only where the archive ends or cannot be read.
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+    // After the archive was written.
+    void Invalidate() { FLength = 0; }
+
+  private:
+    static constexpr int64_t kWindowSize = 256 << 10;
+    int64_t ReadArchive(int64_t offset, uint8_t* buffer, int64_t count);
+
+    TStream& FArchive;
+    int FHandle; // of a handle stream, read without seeking; else -1
+    std::unique_ptr<uint8_t[]> FWindow;
+    int64_t FStart = 0;
+    int64_t FLength = 0;
+};
+
+namespace zipdetail {
+
+constexpr uint32_t kMarker32 = 0xFFFFFFFF;
+constexpr uint16_t kMarker16 = 0xFFFF;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kMadeByUnix = 0x0300;
+constexpr int64_t kCopyBlockSize = TZipBlockPool::kBlockSize;
+constexpr int64_t kCrcBlockSize = 16384;
+// Stored file entries from this size on are copied by a pipeline of threads.
+constexpr uint64_t kPipelineMinimum = 1 << 20;
+constexpr size_t kZLibBufferSize = 64 * 1024;
+constexpr size_t kMaxRecordBytes = 65535;
+constexpr int kMaxEntries = 65535;
+
+constexpr int kLocalHeaderSize = 30;
+constexpr int kCentralHeaderSize = 46;
+constexpr int kEndRecordSize = 22;
+constexpr int kZip64EndRecordSize = 56;
+
+// Work buffers are not cleared first: they are always filled before they are read.
+inline std::unique_ptr<uint8_t[]> NewBlock(size_t size) {
+    return std::make_unique_for_overwrite<uint8_t[]>(size);
+}
+
+inline void Put16(TBytes& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void Put32(TBytes& out, uint32_t value) {
+    Put16(out, static_cast<uint16_t>(value));
+    Put16(out, static_cast<uint16_t>(value >> 16));
+}
+
+inline void Put64(TBytes& out, uint64_t value) {
+    Put32(out, static_cast<uint32_t>(value));
+    Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+inline void PutBytes(TBytes& out, const TBytes& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+inline uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t Get32(const uint8_t* p) {
+    return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16;
+}
+inline uint64_t Get64(const uint8_t* p) {
+    return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+}
+
+inline uint16_t Clamp16(size_t length) {
+    return static_cast<uint16_t>(std::min<size_t>(length, kMaxRecordBytes));
+}
+
+inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
+#ifdef VX_HAVE_LIBDEFLATE
+    return libdeflate_crc32(crc, data, static_cast<size_t>(count));
+#else
+    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(count)));
+#endif
+}
+
+[[noreturn]] void RaiseReadError();
+void ReadExact(TStream& stream, void* buffer, int64_t count);
+
+struct TCompressionHandler {
+    TStreamConstructor Compress;
+    TStreamConstructor Decompress;
+};
+
+bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
+TCompressionHandler RequireCompressionHandler(TZipCompression compression);
+
+uint32_t DosDateTimeOf(time_t time);
+// Sets the modification time when the DOS date and time form a calendar date.
+void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
+void SetModifiedTime(int handle, uint32_t dosDateTime);
+
+// The fields that local and central headers share, in their order on disk: from the required version
+// to the extra field's length, 26 bytes.
+void PutSharedFields(TBytes& out, const TZipHeader& header);
+void GetSharedFields(const uint8_t* p, TZipHeader& header);
+TBytes LocalHeaderBytes(const TZipHeader& header);
+void AppendCentralHeader(TBytes& out, const TZipHeader& header);
+void SetRecordLengths(TZipHeader& header);
+// A compressing method may expand its input a little (deflate: under 0.05 % plus a few bytes); an
+// entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
+bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize);
+void RaiseVersions(TZipHeader& header);
+
+class TClearCurrent {
+  public:
+    TClearCurrent(std::string& file, TZipHeader& header) : FFile(file), FHeader(header) {}
+    ~TClearCurrent() {
+        FFile.clear();
+        FHeader = TZipHeader{};
+    }
+
+  private:
+    std::string& FFile;
+    TZipHeader& FHeader;
+};
+
+} // namespace zipdetail
+} // namespace vx

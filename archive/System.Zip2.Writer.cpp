@@ -1,0 +1,246 @@
+#include "archive/System.Zip2.Internal.h"
+
+#include "runtime/Paths.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace vx {
+
+using namespace zipdetail;
+
+namespace {
+
+class TBytesView : public TMemoryStream {
+  public:
+    explicit TBytesView(const TBytes& bytes) {
+        SetPointer(const_cast<uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+    }
+};
+
+void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& pool) {
+    const TZipBlockPool::TBlock buffer = pool.Take();
+    for (uint64_t left = size; left > 0;) {
+        const auto n = static_cast<int64_t>(std::min<uint64_t>(left, kCopyBlockSize));
+        source.ReadBuffer(buffer.get(), n);
+        target.WriteBuffer(buffer.get(), n);
+        left -= static_cast<uint64_t>(n);
+    }
+}
+
+// A stored file entry of some size is read, checksummed and written by three threads at once; any
+// other entry block by block.
+void CopyEntryData(TStream& source, TStream& compressor, uint64_t size, TZipBlockPool& pool) {
+    auto* file = dynamic_cast<TFileStreamProgress*>(&source);
+    if (file && dynamic_cast<TStoredStream*>(&compressor) && size >= kPipelineMinimum)
+        file->CopyTo(compressor, static_cast<int64_t>(size));
+    else
+        CopyBlocks(source, compressor, size, pool);
+}
+
+// Sources other than files are read a second time for their checksum.
+uint32_t CrcOfRange(TStream& source, int64_t start, uint64_t size) {
+    source.SetPosition(start);
+    const auto buffer = NewBlock(kCrcBlockSize);
+    uint32_t crc = 0;
+    for (uint64_t left = size; left > 0;) {
+        const auto n = static_cast<int64_t>(std::min<uint64_t>(left, kCrcBlockSize));
+        source.ReadBuffer(buffer.get(), n);
+        crc = Crc32(crc, buffer.get(), n);
+        left -= static_cast<uint64_t>(n);
+    }
+    return crc;
+}
+
+// The local header as a reader of the archive finds it: without the fields of the central header.
+TZipHeader AsReadFromDisk(TZipHeader local) {
+    local.MadeByVersion = 0;
+    local.FileComment.clear();
+    local.FileCommentLength = 0;
+    local.DiskNumberStart = 0;
+    local.InternalAttributes = 0;
+    local.ExternalAttributes = 0;
+    local.LocalHeaderOffset = 0;
+    return local;
+}
+
+} // namespace
+
+void TZipFile::WriteCentralDirectory() {
+    FStream->SetPosition(FEndFileData);
+    TBytes directory;
+    bool zip64 = false;
+    for (const TZipHeader& header : FFiles) {
+        AppendCentralHeader(directory, header);
+        zip64 = zip64 || header.IsZip64();
+    }
+    WriteChecked(directory);
+    const uint64_t start = static_cast<uint64_t>(FEndFileData);
+    const uint64_t end = start + directory.size();
+    zip64 = zip64 || end > kMarker32;
+    const uint64_t count = FFiles.size();
+
+    TBytes tail;
+    if (zip64) {
+        Put32(tail, SIGNATURE_ZIP64_ENDOFCENTRALDIRECTORY);
+        Put64(tail, kZip64EndRecordSize - 12);
+        Put16(tail, 20);
+        Put16(tail, 20);
+        Put32(tail, 0);
+        Put32(tail, 0);
+        Put64(tail, count);
+        Put64(tail, count);
+        Put64(tail, directory.size());
+        Put64(tail, start);
+        Put32(tail, SIGNATURE_ZIP64_ENDOFCENTRALDIRECTORYLOCATOR);
+        Put32(tail, 0);
+        Put64(tail, end);
+        Put32(tail, 1);
+    }
+    const size_t commentLength = std::min(FComment.size(), kMaxRecordBytes);
+    Put32(tail, SIGNATURE_ZIPENDOFHEADER);
+    Put16(tail, 0);
+    Put16(tail, 0);
+    Put16(tail, static_cast<uint16_t>(count));
+    Put16(tail, static_cast<uint16_t>(count));
+    Put32(tail, static_cast<uint32_t>(directory.size()));
+    Put32(tail, start >= (uint64_t{1} << 32) ? kMarker32 : static_cast<uint32_t>(start));
+    Put16(tail, static_cast<uint16_t>(commentLength));
+    tail.insert(tail.end(), FComment.begin(), FComment.begin() + static_cast<ptrdiff_t>(commentLength));
+    WriteChecked(tail);
+    // An archive rewritten in place may have been longer; what followed its old end record goes.
+    const int64_t archiveEnd = FStream->Position();
+    if (FStream->Size() > archiveEnd) FStream->SetSize(archiveEnd);
+}
+
+// ---- TZipFile: adding entries
+
+TZipHeader TZipFile::NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
+                                    uint32_t PosixMode, uint32_t DosTime) const {
+    TZipHeader header;
+    header.MadeByVersion = kMadeByUnix;
+    header.Flag = FUTF8Support ? kFlagUtf8 : 0;
+    header.CompressionMethod = Compression;
+    header.ExternalAttributes = PosixMode << 16;
+    header.ModifiedDateTime = DosTime;
+    header.FileName = HeaderEncoding(header).GetBytes(ArchiveFileName);
+    header.FileNameLength = Clamp16(header.FileName.size());
+    return header;
+}
+
+void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName,
+                   TZipCompression Compression) {
+    CheckFileName(FileName);
+    RequireWriting();
+    RequireCompressionHandler(Compression);
+    FCurrentFile = FileName;
+    TClearCurrent clear(FCurrentFile, FCurrentHeader);
+
+    struct stat info {};
+    const bool found = ::stat(FileName.c_str(), &info) == 0;
+    std::unique_ptr<TStream> source;
+    if (found && S_ISDIR(info.st_mode))
+        source = std::make_unique<TMemoryStream>();
+    else
+        source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
+    const std::string name =
+        ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
+    Add(*source, NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime)), nullptr);
+}
+
+void TZipFile::Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression) {
+    TBytesView source(Data);
+    Add(source, ArchiveFileName, Compression, 0);
+}
+
+void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
+                   uint32_t PosixMode) {
+    CheckFileName(ArchiveFileName);
+    RequireWriting();
+    RequireCompressionHandler(Compression);
+    Add(Data, NewLocalHeader(ArchiveFileName, Compression, PosixMode, DosDateTimeOf(::time(nullptr))),
+        nullptr);
+}
+
+void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
+    RequireWriting();
+    if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
+    if (FReadBuffer) FReadBuffer->Invalidate();
+    const TCompressionHandler handler =
+        RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
+
+    auto* fileSource = dynamic_cast<TFileStreamProgress*>(&Data);
+    const int64_t sourceStart = Data.Position();
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, Data.Size() - sourceStart));
+    LocalHeader.SetUncompressedSize64(size);
+    FStream->SetPosition(FEndFileData);
+    LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
+    if (MayNeedZip64Sizes(LocalHeader.CompressionMethod, size)) LocalHeader.ReserveZip64Sizes();
+    RaiseVersions(LocalHeader);
+    SetRecordLengths(LocalHeader);
+    if (CentralHeader) SetRecordLengths(*CentralHeader);
+    const TBytes firstHeader = LocalHeaderBytes(LocalHeader);
+    WriteChecked(firstHeader);
+
+    const int64_t dataStart = FEndFileData + static_cast<int64_t>(firstHeader.size());
+    FCurrentHeader = LocalHeader;
+    FReportedPosition = 0;
+    {
+        std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, LocalHeader);
+        auto* deflater = dynamic_cast<TZCompressionStream*>(compressor.get());
+        if (deflater) deflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
+        CopyEntryData(Data, *compressor, size, BlockPool());
+        if (!fileSource && OnProgress) NotifyProgress(compressor->Position());
+        if (deflater) deflater->Finish();
+    }
+    FCurrentHeader = TZipHeader{};
+    const int64_t dataEnd = FStream->Position();
+    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - dataStart));
+
+    LocalHeader.CRC32 = fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size);
+    if (CentralHeader) {
+        CentralHeader->SetUncompressedSize64(LocalHeader.UncompressedSize64());
+        CentralHeader->SetCompressedSize64(LocalHeader.CompressedSize64());
+        CentralHeader->CRC32 = LocalHeader.CRC32;
+        RaiseVersions(*CentralHeader);
+        SetRecordLengths(*CentralHeader);
+    }
+    // The header is rewritten in place, so it must keep its length; only a method that expands far
+    // beyond deflate's worst case could change it.
+    const TBytes finalHeader = LocalHeaderBytes(LocalHeader);
+    if (finalHeader.size() != firstHeader.size()) throw EZipException("Error writing zip file");
+    FEndFileData = dataEnd;
+    WriteCheckedAt(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()), finalHeader);
+    FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
+    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), dataStart});
+}
+
+void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
+                                    TZipCompression Compression, const TZipProgressEvent& ZipProgress) {
+    ZipDirectoryContents(ZipFileName, Path, Compression, nullptr, ZipProgress);
+}
+
+void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
+                                    TZipCompression Compression, const TZipEncoding* Encoding,
+                                    const TZipProgressEvent& ZipProgress) {
+    if (FileExists(ZipFileName)) DeleteFile(ZipFileName);
+    const std::string folder = IncludeTrailingPathDelimiter(Path);
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error)) files.push_back(it->path().string());
+    }
+    if (error)
+        throw EInOutError(Format("Cannot list folder \"%s\". %s", Path.c_str(), error.message().c_str()));
+
+    TZipFile zip;
+    zip.SetEncoding(Encoding);
+    zip.OnProgress = ZipProgress;
+    zip.Open(ZipFileName, zmWrite);
+    for (const std::string& file : files)
+        zip.Add(file, file.substr(folder.size()), Compression);
+    zip.Close();
+}
+
+} // namespace vx
