@@ -163,7 +163,7 @@ void TAnimation::Loaded() {
 }
 
 float TAnimation::NormalizedTime() const {
-    if (!(FDuration > 0)) return 1;
+    if (!(FDuration > 0)) return FInverse ? 0.0f : 1.0f; // an instant run lands on its end
     return InterpolateValue(FTime / FDuration, FInterpolation, FAnimationType);
 }
 

@@ -2,6 +2,7 @@
 // Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
 // hit testing, focus, mouse capture and hover, painting through TCanvas.
 
+#include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
 
 #include <functional>
@@ -97,11 +98,12 @@ class TControlList {
 // The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
 std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
 
-class TControl : public TFmxObject {
+class TControl : public TFmxObject, public IContainerSize {
     TK_CLASS(TControl)
   public:
     explicit TControl(TFmxObject* owner);
     ~TControl() override;
+    TSizeF GetContainerSize() const override { return FSize->Size(); }
 
     // Geometry (local coordinates of the parent)
     TPosition* Position() const { return FPosition.get(); }

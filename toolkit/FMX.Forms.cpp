@@ -519,7 +519,7 @@ void TCommonCustomForm::SetVisible(bool v) {
         PlaceOnShow();
         CreateWindow();
         DoShow();
-        Activate();
+        if (!IsPopupForm()) Activate(); // popups never take the focus from their form
     } else {
         FVisible = false;
         if (FCaptured) FCaptured = nullptr;

@@ -89,9 +89,11 @@ class TCommonCustomForm : public TFmxObject,
                           public IRoot,
                           public IScene,
                           public IAlignRoot,
-                          public IEventHandlerRoot {
+                          public IEventHandlerRoot,
+                          public IContainerSize {
     TK_CLASS(TCommonCustomForm)
   public:
+    TSizeF GetContainerSize() const override { return FClientSize; }
     // An empty form (the layout-less constructor; subclasses load their layout with LoadLayout).
     explicit TCommonCustomForm(TFmxObject* owner);
     ~TCommonCustomForm() override;

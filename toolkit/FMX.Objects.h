@@ -4,6 +4,7 @@
 
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Interfaces.h"
 
 namespace tk {
 
@@ -78,9 +79,10 @@ class TPath : public TShape {
     TPathWrapMode FWrapMode = TPathWrapMode::Stretch;
 };
 
-class TText : public TControl {
+class TText : public TControl, public ITextSettings {
     TK_CLASS(TText)
   public:
+    TTextSettings* GetTextSettings() const override { return FTextSettings.get(); }
     explicit TText(TFmxObject* owner);
     std::string Text() const { return FText; }
     void SetText(const std::string& text);

@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Styles.h"
 
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.StdStyles.h"
 
 #include "runtime/Streams.h"
 #include "runtime/Utf.h"
@@ -450,7 +451,8 @@ TFmxObject* FindStyleObject(const TControl* control, const std::string& styleNam
             if (TFmxObject* style = book->FindStyle(styleName)) return style;
     if (TStyleBook* book = TStyleManager::ActiveStyleBook())
         if (TFmxObject* style = book->FindStyle(styleName)) return style;
-    return TStyleResourcePool::Find(styleName);
+    if (TFmxObject* style = TStyleResourcePool::Find(styleName)) return style;
+    return FindStandardStyle(styleName);
 }
 
 void ReapplyStylesBelow(TFmxObject* root) {

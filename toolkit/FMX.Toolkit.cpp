@@ -5,6 +5,7 @@
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.StdStyles.h"
 #include "toolkit/FMX.Styles.h"
 
 namespace tk {
@@ -21,6 +22,7 @@ void InitializeToolkit() {
                         &TTimer::StaticClass(),          &TCommonCustomForm::StaticClass(),
                         &TCustomForm::StaticClass(),     &TForm::StaticClass(),
                         &TOpenDialog::StaticClass(),     &TSaveDialog::StaticClass()});
+    RegisterStandardControls();
 }
 
 } // namespace tk

@@ -1,0 +1,135 @@
+// Real windows driven by real input: xdotool injects pointer and key events through the X server.
+// ctest runs these as RealWindowUnderXvfb (xvfb-run, Qt's xcb platform).
+
+#include "toolkit/FMX.Edit.h"
+#include "toolkit/FMX.Popup.h"
+#include "toolkit/FMX.StdCtrls.h"
+#include "RealWindowSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace tk;
+
+namespace {
+
+using tk::testing::PumpUntil;
+using tk::testing::UnderXvfb;
+
+bool RealInputAvailable(std::string& why) {
+    if (!UnderXvfb()) {
+        why = "runs only under xvfb-run (ctest: RealWindowUnderXvfb)";
+        return false;
+    }
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+        why = "xdotool is missing";
+        return false;
+    }
+    return true;
+}
+
+void Xdotool(const std::string& arguments) {
+    ASSERT_TRUE(tk::testing::Xdotool(arguments)) << arguments;
+}
+
+std::string ScreenPoint(const TControl& control, const TPointF& local) {
+    const TPointF p = control.LocalToScreen(local);
+    return std::to_string(int(std::lround(p.X))) + " " + std::to_string(int(std::lround(p.Y)));
+}
+
+bool ShowsColour(const TCommonCustomForm& form, const TPointF& client, TAlphaColor colour) {
+    return tk::testing::ScreenColourAt(form, int(client.X), int(client.Y)) == int64_t(colour & 0xFFFFFF);
+}
+
+} // namespace
+
+TEST(RealWindowInput, TypesIntoAnEditAndReadsTheTextBack) {
+    std::string why;
+    if (!RealInputAvailable(why)) GTEST_SKIP() << why;
+    Application().Initialize();
+    TForm form(nullptr);
+    form.SetCaption("Typing");
+    form.SetBoundsF(60, 60, 320, 120);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(20, 20, 260, 28);
+    form.Show();
+    form.BringToFront();
+    const TPointF inEdit = edit->LocalToAbsolute({130, 14});
+    ASSERT_TRUE(PumpUntil([&] { return ShowsColour(form, inEdit, 0xFFFFFFFF); })) << "the edit never showed";
+    auto darkPixels = [&] {
+        TBitmap shot;
+        if (!form.GrabWindow(shot)) return -1;
+        int dark = 0;
+        for (int y = 24; y < 46; ++y)
+            for (int x = 25; x < 275; ++x)
+                if ((shot.Pixel(x, y) & 0xFF) < 0x60) ++dark;
+        return dark;
+    };
+    const int before = darkPixels();
+
+    Xdotool("mousemove " + ScreenPoint(*edit, {130, 14}) + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); })) << "the click did not focus the edit";
+    Xdotool("type --delay 30 'Hello 42'");
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "Hello 42"; })) << "read back: " << edit->Text();
+    Xdotool("key BackSpace BackSpace");
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "Hello "; })) << "read back: " << edit->Text();
+    // A real double click selects the word under the pointer; typing replaces it.
+    Xdotool("mousemove " + ScreenPoint(*edit, {12, 14}) + " click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(PumpUntil([&] { return edit->SelText() == "Hello"; })) << "selected: " << edit->SelText();
+    Xdotool("type --delay 30 'Bye'");
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "Bye "; })) << "read back: " << edit->Text();
+    // The typed text reaches the screen of the window that stayed mapped.
+    EXPECT_TRUE(PumpUntil([&] { return darkPixels() > before + 40; }));
+    form.Hide();
+}
+
+TEST(RealWindowInput, OpensAPopupAndClosesItByAClickOutside) {
+    std::string why;
+    if (!RealInputAvailable(why)) GTEST_SKIP() << why;
+    Application().Initialize();
+    TForm form(nullptr);
+    form.SetCaption("Popup");
+    form.SetBoundsF(60, 60, 320, 240);
+    form.Fill()->SetColor(0xFF3A6DCE);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(20, 20, 100, 26);
+    auto* popup = new TPopup(&form);
+    popup->SetParent(&form);
+    popup->SetPlacementTarget(button);
+    popup->SetBounds(0, 0, 150, 80);
+    auto* swatch = new TRectangle(&form);
+    swatch->SetParent(popup);
+    swatch->SetBounds(20, 20, 60, 30);
+    swatch->Fill()->SetColor(0xFFE0A000);
+    swatch->Stroke()->SetKind(TBrushKind::None);
+    button->OnClick = [&](TFmxObject*) { popup->Popup(); };
+    // The toolkit closes no popup by itself: like the kit, a hook closes popups on a click elsewhere.
+    SetPlatformHook([](const TPlatformEvent& e) {
+        if (e.Kind == TPlatformEvent::MouseDown && e.Form && !e.Form->IsPopupForm())
+            TScreen::ClosePopupForms();
+        return true;
+    });
+    form.Show();
+    form.BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return ShowsColour(form, {200, 200}, 0xFF3A6DCE); }));
+
+    Xdotool("mousemove " + ScreenPoint(*button, {50, 13}) + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return popup->IsOpen(); })) << "the click did not open the popup";
+    TCustomPopupForm* popupForm = popup->PopupForm();
+    EXPECT_TRUE(PumpUntil([&] {
+        return ShowsColour(*popupForm, {40, 30}, 0xFFE0A000);
+    })) << "popup not on screen";
+    const TPointF underPopup = form.ScreenToLocal(popupForm->BoundsF().TopLeft() + TPointF(40, 30));
+
+    Xdotool("mousemove " + ScreenPoint(*button, {250, 180}) + " click 1");
+    EXPECT_TRUE(PumpUntil([&] { return !popup->IsOpen(); })) << "the click outside did not close the popup";
+    EXPECT_TRUE(PumpUntil([&] { return ShowsColour(form, underPopup, 0xFF3A6DCE); }));
+    SetPlatformHook(nullptr);
+    form.Hide();
+    Application().ProcessMessages();
+}

@@ -1,0 +1,331 @@
+#include "toolkit/FMX.Edit.h"
+
+#include "toolkit/FMX.Platform.Qt.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <map>
+
+namespace tk {
+
+using namespace qt;
+
+// ---------------------------------------------------------------- clipboard
+
+void SetClipboardText(const std::string& text) {
+    EnsureGuiApplication();
+    QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+std::string ClipboardText() {
+    EnsureGuiApplication();
+    return FromQString(QGuiApplication::clipboard()->text());
+}
+
+// ---------------------------------------------------------------- the model
+
+const TMetaClass& TCustomEditModel::StaticClass() {
+    static const TMetaClass meta = [] {
+        TMetaClass m("TCustomEditModel", &TPersistent::StaticClass());
+        using M = TCustomEditModel;
+        m.AddString<M>("Text", &M::Text, &M::SetText);
+        m.AddString<M>("TextPrompt", &M::TextPrompt, &M::SetTextPrompt);
+        m.AddBool<M>("ReadOnly", &M::ReadOnly, &M::SetReadOnly);
+        m.AddInt<M>("MaxLength", &M::MaxLength, &M::SetMaxLength);
+        m.AddObject<M, TTextSettings>("TextSettings", &M::TextSettings);
+        return m;
+    }();
+    return meta;
+}
+
+TCustomEditModel::TCustomEditModel() : FTextSettings(std::make_unique<TTextSettings>()) {
+    FTextSettings->OnChanged = [this] { Notify(TEditModelChange::TextSettings); };
+}
+
+TCustomEditModel::~TCustomEditModel() = default;
+
+void TCustomEditModel::Notify(TEditModelChange change) {
+    if (FObserver) FObserver->ModelChanged(change);
+}
+
+// One line: line breaks and other control characters go; the length limit cuts the rest.
+std::string TCustomEditModel::Filtered(const std::string& text) const {
+    QString s = ToQString(text);
+    s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    if (FMaxLength > 0 && s.size() > FMaxLength) {
+        qsizetype cut = FMaxLength;
+        if (s[cut - 1].isHighSurrogate()) --cut; // never split a surrogate pair
+        s.truncate(cut);
+    }
+    return FromQString(s);
+}
+
+int TCustomEditModel::TextLength() const {
+    return int(ToQString(FText).size());
+}
+
+void TCustomEditModel::SetText(const std::string& text) {
+    const std::string value = Filtered(text);
+    if (value == FText) return;
+    FText = value;
+    FUndo = {};
+    FTyping = false;
+    const int length = TextLength();
+    FSelStart = std::min(FSelStart, length);
+    FSelLength = std::min(FSelLength, length - FSelStart);
+    FCaretPosition = std::min(FCaretPosition, length);
+    Notify(TEditModelChange::Text);
+    DoChangeTracking();
+    Change();
+}
+
+void TCustomEditModel::ApplyEdit(const std::string& text, int anchor, int caret) {
+    const bool changed = text != FText;
+    FText = text;
+    SetSelection(anchor, caret);
+    if (!changed) return;
+    Notify(TEditModelChange::Text);
+    DoChangeTracking();
+}
+
+void TCustomEditModel::ReplaceSelection(const std::string& text, bool typing) {
+    if (FReadOnly) return;
+    QString all = ToQString(FText);
+    QString insert = ToQString(Filtered(text));
+    if (FMaxLength > 0) {
+        const qsizetype room = std::max<qsizetype>(0, FMaxLength - (all.size() - FSelLength));
+        if (insert.size() > room) {
+            qsizetype cut = room;
+            if (cut > 0 && insert[cut - 1].isHighSurrogate()) --cut;
+            insert.truncate(cut);
+        }
+    }
+    if (insert.isEmpty() && FSelLength == 0) return;
+    const bool continuesTyping =
+        typing && FTyping && FSelLength == 0 && FCaretPosition == FTypingEnd && FUndo.Valid;
+    if (!continuesTyping) FUndo = {FText, SelectionAnchor(), FCaretPosition, true};
+    all.replace(FSelStart, FSelLength, insert);
+    const int caret = FSelStart + int(insert.size());
+    FTyping = typing;
+    FTypingEnd = caret;
+    ApplyEdit(FromQString(all), caret, caret);
+}
+
+bool TCustomEditModel::Undo() {
+    if (FReadOnly || !FUndo.Valid) return false;
+    TSnapshot redo{FText, SelectionAnchor(), FCaretPosition, true};
+    const TSnapshot back = FUndo;
+    FUndo = redo;
+    FTyping = false;
+    ApplyEdit(back.Text, back.Anchor, back.Caret);
+    return true;
+}
+
+void TCustomEditModel::DoChangeTracking() {
+    MarkChanged();
+    if (OnChangeTracking) OnChangeTracking(FOwner);
+}
+
+void TCustomEditModel::Change() {
+    if (!FChanged) return;
+    FChanged = false;
+    DoChange();
+}
+
+void TCustomEditModel::DoChange() {
+    if (OnChange) OnChange(FOwner);
+}
+
+void TCustomEditModel::SetTextPrompt(const std::string& text) {
+    if (text == FTextPrompt) return;
+    FTextPrompt = text;
+    Notify(TEditModelChange::TextPrompt);
+}
+
+void TCustomEditModel::SetReadOnly(bool v) {
+    if (v == FReadOnly) return;
+    FReadOnly = v;
+    Notify(TEditModelChange::ReadOnly);
+}
+
+void TCustomEditModel::SetMaxLength(int v) {
+    v = std::max(0, v);
+    if (v == FMaxLength) return;
+    FMaxLength = v;
+    Notify(TEditModelChange::MaxLength);
+    const std::string cut = Filtered(FText);
+    if (cut != FText) SetText(cut);
+}
+
+void TCustomEditModel::SetSelection(int anchor, int caret) {
+    const int length = TextLength();
+    anchor = std::clamp(anchor, 0, length);
+    caret = std::clamp(caret, 0, length);
+    const int start = std::min(anchor, caret), selLength = std::abs(caret - anchor);
+    if (start == FSelStart && selLength == FSelLength && caret == FCaretPosition) return;
+    FSelStart = start;
+    FSelLength = selLength;
+    FCaretPosition = caret;
+    Notify(TEditModelChange::Selection);
+}
+
+std::string TCustomEditModel::SelText() const {
+    return FromQString(ToQString(FText).mid(FSelStart, FSelLength));
+}
+
+// ---------------------------------------------------------------- presentations
+
+namespace {
+
+std::map<std::string, TEditPresentationFactory>& Presentations() {
+    static std::map<std::string, TEditPresentationFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+void TPresentationProxyFactory::Register(const std::string& name, TEditPresentationFactory factory) {
+    Presentations()[name] = std::move(factory);
+}
+
+void TPresentationProxyFactory::Unregister(const std::string& name) {
+    Presentations().erase(name);
+}
+
+bool TPresentationProxyFactory::Registered(const std::string& name) {
+    return Presentations().count(name) != 0;
+}
+
+TControl* TPresentationProxyFactory::Create(const std::string& name, TCustomEdit& edit) {
+    const auto it = Presentations().find(name);
+    return it == Presentations().end() ? nullptr : it->second(edit);
+}
+
+// ---------------------------------------------------------------- the control
+
+const TMetaClass& TCustomEdit::StaticClass() {
+    static const TMetaClass meta = [] {
+        TMetaClass m("TCustomEdit", &TStyledControl::StaticClass(),
+                     [](TFmxObject* o) { return new TCustomEdit(o); });
+        using E = TCustomEdit;
+        m.AddString<E>("Text", &E::Text, &E::SetText);
+        m.AddString<E>("TextPrompt", &E::TextPrompt, &E::SetTextPrompt);
+        m.AddBool<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly);
+        m.AddInt<E>("MaxLength", &E::MaxLength, &E::SetMaxLength);
+        m.AddObject<E, TTextSettings>("TextSettings", &E::TextSettings);
+        m.AddEvent("OnChange", &E::OnChange);
+        m.AddEvent("OnChangeTracking", &E::OnChangeTracking);
+        return m;
+    }();
+    return meta;
+}
+
+const TMetaClass& TEdit::StaticClass() {
+    static const TMetaClass meta("TEdit", &TCustomEdit::StaticClass(),
+                                 [](TFmxObject* o) { return new TEdit(o); });
+    return meta;
+}
+
+TCustomEdit::TCustomEdit(TFmxObject* owner) : TStyledControl(owner) {
+    SetCanFocus(true);
+    const TSizeF s = GetDefaultSize();
+    SetBounds(0, 0, s.cx, s.cy);
+}
+
+TCustomEdit::~TCustomEdit() {
+    SetDestroying();
+    DeleteChildren(); // the presentation observes the model
+    if (FModel) FModel->SetObserver(nullptr);
+}
+
+TCustomEditModel* TCustomEdit::Model() const {
+    if (!FModel) {
+        auto* self = const_cast<TCustomEdit*>(this);
+        FModel.reset(self->CreateModel());
+        FModel->SetOwner(self);
+        FModel->OnChange = [self](TFmxObject*) {
+            if (self->OnChange) self->OnChange(self);
+        };
+        FModel->OnChangeTracking = [self](TFmxObject*) {
+            if (self->OnChangeTracking) self->OnChangeTracking(self);
+        };
+    }
+    return FModel.get();
+}
+
+std::string TCustomEdit::DefinePresentationName() const {
+    return std::string("Edit-") + (ControlType() == TControlType::Styled ? "Styled" : "Platform");
+}
+
+TControl* TCustomEdit::EnsurePresentation() {
+    if (FPresentation || IsLoading() || IsDestroying()) return FPresentation;
+    Model();
+    FPresentation = TPresentationProxyFactory::Create(DefinePresentationName(), *this);
+    if (!FPresentation) return nullptr;
+    FPresentation->SetStored(false);
+    FPresentation->SetHitTest(false); // the edit takes the input and hands it on
+    FPresentation->SetAlign(TAlignLayout::Contents);
+    FPresentation->SetParent(this);
+    Realign();
+    return FPresentation;
+}
+
+void TCustomEdit::PrepareForPaint() {
+    EnsurePresentation();
+    TStyledControl::PrepareForPaint();
+}
+
+void TCustomEdit::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    TStyledControl::MouseDown(button, shift, x, y);
+    if (TControl* p = EnsurePresentation()) p->MouseDown(button, shift, x, y);
+}
+
+void TCustomEdit::MouseMove(TShiftState shift, float x, float y) {
+    TStyledControl::MouseMove(shift, x, y);
+    if (FPresentation) FPresentation->MouseMove(shift, x, y);
+}
+
+void TCustomEdit::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TStyledControl::MouseUp(button, shift, x, y);
+    if (FPresentation) FPresentation->MouseUp(button, shift, x, y);
+}
+
+void TCustomEdit::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    TStyledControl::KeyDown(key, keyChar, shift);
+    if (key == 0 && keyChar == 0) return;
+    if (key == vk::Return) Model()->Change(); // Return commits, and goes on to the default button
+    if (TControl* p = EnsurePresentation()) p->KeyDown(key, keyChar, shift);
+}
+
+void TCustomEdit::DoEnter() {
+    TStyledControl::DoEnter();
+    if (TControl* p = EnsurePresentation()) p->Repaint();
+}
+
+void TCustomEdit::DoExit() {
+    Model()->Change();
+    TStyledControl::DoExit();
+}
+
+void TCustomEdit::ClearSelection() {
+    TCustomEditModel& m = *Model();
+    if (m.SelLength() > 0) m.ReplaceSelection("");
+}
+
+void TCustomEdit::CopyToClipboard() {
+    if (SelLength() > 0) SetClipboardText(SelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+    if (ReadOnly()) return;
+    CopyToClipboard();
+    ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+    Model()->ReplaceSelection(ClipboardText());
+}
+
+} // namespace tk
