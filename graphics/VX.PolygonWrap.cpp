@@ -25,11 +25,6 @@ TRectF Extended(const TRectF& a, const TRectF& b) {
                   std::max(a.Bottom, b.Bottom));
 }
 
-bool Encloses(const TRectF& outer, const TRectF& inner) {
-    return inner.Left >= outer.Left && inner.Right <= outer.Right && inner.Top >= outer.Top &&
-           inner.Bottom <= outer.Bottom;
-}
-
 bool PointInRect(const TPointF& p, const TRectF& r) {
     return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
 }
@@ -123,7 +118,7 @@ bool TvxPolygonWrap::IsPtInPolygons(const TPointF& point, int fromIndex) const {
 
 bool TvxPolygonWrap::RectFitsInFill(const TRectF& rect, int index) const {
     if (index < 0 || size_t(index) >= Polygons.size()) return false;
-    if (!Encloses(PolygonBounds[index], rect) || !PolygonContainsRect(Polygons[index], rect)) return false;
+    if (!PolygonBounds[index].Contains(rect) || !PolygonContainsRect(Polygons[index], rect)) return false;
     for (size_t hole = size_t(index) + 1; hole < Polygons.size(); ++hole)
         if (PolygonIntersectsRect(rect, Polygons[hole])) return false;
     return true;
@@ -171,7 +166,7 @@ TRectF TvxPolygonWrap::GetFitRect(const TPointF& start, const TSizeF& needed, in
     TRectF r(start.X, start.Y, *end, start.Y + needed.Height());
     for (int i = index; i < int(Polygons.size()) && !r.IsEmpty(); ++i) {
         const TRectF& pb = PolygonBounds[i];
-        if (!pb.IsEmpty() && Encloses(r, pb)) r.Right = std::min(r.Right, pb.Left);
+        if (!pb.IsEmpty() && r.Contains(pb)) r.Right = std::min(r.Right, pb.Left);
         for (const TvxPolygonEdge& e : Edges[i]) {
             if (r.IsEmpty()) break;
             // Edges along the rectangle's sides (the fill's own border) only touch it.
