@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -206,13 +207,18 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Include
 namespace {
 
 // The next name of the row Sunday, Sunday_1, Sunday_2: a trailing "_" + number is raised, else "_1" is
-// appended.
+// appended. A number too large to raise in 64 bits counts as no number, so any valid name gets a next.
 std::string NextNumberedName(const std::string& path) {
     const size_t underscore = path.rfind('_');
-    const std::string number = underscore == std::string::npos ? "" : path.substr(underscore + 1);
-    const bool numbered = !number.empty() && std::all_of(number.begin(), number.end(),
-                                                         [](char c) { return c >= '0' && c <= '9'; });
-    return numbered ? path.substr(0, underscore) + "_" + std::to_string(StrToInt(number) + 1) : path + "_1";
+    if (underscore != std::string::npos) {
+        const char* first = path.data() + underscore + 1;
+        const char* last = path.data() + path.size();
+        uint64_t number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (first != last && end == last && error == std::errc() && number < UINT64_MAX)
+            return path.substr(0, underscore) + "_" + std::to_string(number + 1);
+    }
+    return path + "_1";
 }
 
 } // namespace
