@@ -1,6 +1,7 @@
 #include "archive/VX.ProfileArchiver.h"
 
 #include "archive/System.Zip2.h"
+#include "archive/VX.ProfileFolderTransfer.h"
 #include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "foundation/VX.FileSearch.h"
@@ -179,28 +180,6 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
         dest.reset();
         DeleteFile(tempPath);
         throw;
-    }
-}
-
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel) {
-    const std::string source = TvxProfilesMgr::TrailingSlash(Source);
-    const std::string dest = TvxProfilesMgr::TrailingSlash(Dest);
-    for (TvxFileSearch search(source + "*", faAnyFile); search.Found(); search.FindNext()) {
-        const std::string& name = search.Name();
-        if ((search.Attr() & faDirectory) == 0) {
-            if (!IsRegularFile(source + name)) continue;
-            ForceDirectories(dest);
-            DeleteFile(dest + name);
-            if (!FileCopy(source + name, dest + name))
-                throw EFCreateError(
-                    Format("Cannot copy \"%s\" to \"%s\".", (source + name).c_str(), (dest + name).c_str()));
-        } else if (IsRealFolder(search) && !IsDotName(name) &&
-                   (IncludeResources || !IsResourcesFolder(name))) {
-            ForceDirectories(dest + name);
-            CopyFolder(source + name, dest + name, IncludeResources, Cancel);
-        }
-        if (IsCancelled(Cancel)) return;
     }
 }
 
@@ -482,10 +461,30 @@ struct TInstallTarget {
     std::string StagingDir;
     std::string DataRoot;
     TUniqueNameRow DataFolders;
+    // Archive data folders already moved out, and where to: an older archive may name one folder for
+    // two profiles, and the later ones copy it from there.
+    std::unordered_map<std::string, std::string> MovedData;
 };
 
-// False when cancelled while the data was copied: that folder then stays as far as it got, without a
-// settings file.
+// Moves the extracted data where it can, else copies it; after a move, a later profile of the same
+// folder copies from where the data went.
+void BringDataInto(const std::string& srcData, const std::string& newData, TInstallTarget& target,
+                   const std::atomic<bool>* cancel) {
+    if (const auto moved = target.MovedData.find(srcData); moved != target.MovedData.end()) {
+        CopyFolder(moved->second, newData, true, cancel);
+        return;
+    }
+    if (!DirectoryExists(srcData)) return;
+    if (!OnSameFileSystem(srcData, newData)) {
+        CopyFolder(srcData, newData, true, cancel);
+        return;
+    }
+    target.MovedData.emplace(srcData, newData);
+    TransferFolder(srcData, newData, {TFolderTransferKind::Move, true, cancel});
+}
+
+// False when cancelled while the data was brought in: that folder then stays as far as it got, without
+// a settings file.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
@@ -508,7 +507,7 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     if (!ForceDirectories(newData))
         throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
     GrantEveryoneFullAccess(newData);
-    if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
+    BringDataInto(srcData, newData, target, cancel);
     if (IsCancelled(cancel)) return false;
     if (!staged.empty() && !FileCopy(staged, settings))
         throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));

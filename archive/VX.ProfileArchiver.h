@@ -67,8 +67,6 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
 bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
                           const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
                           int32_t BasePercent, int32_t RangePercent);
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel);
 // Path, or Path with "_1" appended (or its number raised) until no folder of that name exists.
 std::string UniqueFolderName(const std::string& Path);
 

@@ -224,9 +224,10 @@ TEST_F(ProfileArchiverSharedNames, ProfilesNamedWithHugeNumbersExportAndImportTw
                                            static_cast<int32_t>(v8 - names.begin())};
         Import(both);
         Import(both);
-        const std::pair<std::string, const char*> installed[] = {
-            {c.Name + "/v7.txt", "7"}, {c.Next + "/v8.txt", "8"},
-            {c.SecondV7 + "/v7.txt", "7"}, {c.SecondV8 + "/v8.txt", "8"}};
+        const std::pair<std::string, const char*> installed[] = {{c.Name + "/v7.txt", "7"},
+                                                                 {c.Next + "/v8.txt", "8"},
+                                                                 {c.SecondV7 + "/v7.txt", "7"},
+                                                                 {c.SecondV8 + "/v8.txt", "8"}};
         for (const auto& [path, content] : installed)
             EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + path), content) << path;
     }

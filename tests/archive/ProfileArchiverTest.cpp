@@ -59,7 +59,6 @@ TEST(ProfileArchiverRoutines, UniqueFolderNameCountsUpFromTheLastNumber) {
     // A plain file of that name is no folder.
     dir.WriteFile("Notes", "x");
     EXPECT_EQ(UniqueFolderName(dir / "Notes"), dir / "Notes");
-
 }
 
 TEST(ProfileArchiverRoutines, UniqueFolderNameCountsIn64BitsAndTakesALargerNumberForNone) {
