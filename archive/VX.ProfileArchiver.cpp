@@ -351,7 +351,20 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
 struct TArchiveSurvey {
     int ManifestIndex = -1;
     int64_t DeclaredBytes = 0;
+    TvxDeclaredProfileBytes ProfileBytes;
 };
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
+// "<name>" of an entry extracted below "profiles/<name>/", where the import takes a profile's files.
+std::string ProfileFolderOf(const std::string& name) {
+    constexpr std::string_view kProfiles = "profiles/";
+    if (!name.starts_with(kProfiles)) return "";
+    const size_t end = name.find('/', kProfiles.size());
+    return end == std::string::npos ? "" : name.substr(kProfiles.size(), end - kProfiles.size());
+}
 
 // The part of an entry's name whose letter case must not matter, because the import reads it or a
 // file system that ignores case would merge it: "manifest.json", or the "profiles/<name>" folder.
@@ -367,7 +380,6 @@ std::string CaseGuardedPart(const std::string& name) {
 // only in letter case where that must not matter, could make the listing and the import read
 // different files, so such an archive is refused.
 TArchiveSurvey SurveyEntries(const TZipFile& zip) {
-    constexpr uint64_t kMax = INT64_MAX;
     TArchiveSurvey survey;
     uint64_t declared = 0;
     std::unordered_set<std::string> names;
@@ -386,7 +398,11 @@ TArchiveSurvey SurveyEntries(const TZipFile& zip) {
         }
         if (name == "manifest.json") survey.ManifestIndex = i;
         const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
-        declared = size > kMax - declared ? kMax : declared + size;
+        declared = SaturatingAdd(declared, size);
+        if (const std::string profile = ProfileFolderOf(name); !profile.empty()) {
+            int64_t& bytes = survey.ProfileBytes[profile];
+            bytes = static_cast<int64_t>(SaturatingAdd(static_cast<uint64_t>(bytes), size));
+        }
     }
     survey.DeclaredBytes = static_cast<int64_t>(declared);
     return survey;
@@ -569,6 +585,14 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     }
     TBytesStream stream(bytes);
     return TvxProfileManifest::LoadFromStream(stream);
+}
+
+TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& ArchivePath) {
+    TZipFile zip;
+    zip.Open(ArchivePath, zmRead);
+    TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
+    zip.Close();
+    return bytes;
 }
 
 void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
