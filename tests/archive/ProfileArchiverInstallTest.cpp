@@ -24,14 +24,16 @@ std::string XattrOf(const std::string& path, const char* name) {
     return size > 0 ? std::string(value, static_cast<size_t>(size)) : "";
 }
 
-// Everything a user can tell apart below root: content, mode, modification time, ACLs.
+// Everything a user can tell apart below root: content, mode, modification time (of files: folders are
+// made at the time of the import, moved or copied), ACLs.
 std::map<std::string, std::string> Describe(const std::string& root) {
     std::map<std::string, std::string> description;
     for (const auto& [relative, content] : test::Snapshot(root)) {
         const std::string path = IncludeTrailingPathDelimiter(root) + relative;
         struct stat info {};
         ::lstat(path.c_str(), &info);
-        description[relative] = Format("%o %lld ", info.st_mode, static_cast<long long>(info.st_mtime)) +
+        const long long modified = S_ISDIR(info.st_mode) ? 0 : static_cast<long long>(info.st_mtime);
+        description[relative] = Format("%o %lld ", info.st_mode, modified) +
                                 XattrOf(path, "system.posix_acl_access") + "|" +
                                 XattrOf(path, "system.posix_acl_default") + "|" + content;
     }
