@@ -7,6 +7,8 @@
 #include "runtime/Paths.h"
 #include "runtime/Utf.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace vx {
@@ -213,9 +215,12 @@ void TMainCommands::Button_BrowseImportClick() {
     if (!path) return;
     FWindow->SetImportPath(*path);
     FImportManifest.reset();
+    FImportDeclaredBytes.clear();
     try {
         FImportManifest = TvxProfileArchiver::ReadArchiveManifest(*path);
+        FImportDeclaredBytes = TvxProfileArchiver::ReadDeclaredProfileBytes(*path);
     } catch (...) {
+        FImportManifest.reset();
         FWindow->PopulateImportList();
         FWindow->ShowResult("Could not read archive: " + CurrentExceptionMessage());
         FWindow->UpdateButtons();
@@ -318,13 +323,20 @@ std::string TMainCommands::ImportSpaceProblems(int64_t size) const {
     return message;
 }
 
+// Each ticked profile counts with the larger of the manifest's size and what the central directory
+// declares below its folder, so that a manifest cannot understate what will be written.
 int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
     if (!FImportManifest) return 0;
     const TvxProfileManifestEntries& entries = FImportManifest->Profiles();
     int64_t size = 0;
-    for (const int32_t index : indexes)
-        if (index >= 0 && static_cast<size_t>(index) < entries.size())
-            size += entries[static_cast<size_t>(index)]->DataSizeBytes();
+    for (const int32_t index : indexes) {
+        if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
+        const TvxProfileManifestEntry& entry = *entries[static_cast<size_t>(index)];
+        const auto declared = FImportDeclaredBytes.find(entry.ProfileName());
+        const int64_t bytes =
+            std::max(entry.DataSizeBytes(), declared == FImportDeclaredBytes.end() ? 0 : declared->second);
+        size = bytes > INT64_MAX - size ? INT64_MAX : size + bytes;
+    }
     return size;
 }
 

@@ -4,6 +4,7 @@
 // while a transfer runs. The window is reached only through IMainWindow, so this half of the main
 // window builds and runs without the toolkit.
 
+#include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileManifest.h"
 #include "archive/VX.ProfileTransferUtils.h"
 
@@ -152,6 +153,7 @@ class TMainCommands {
 
     TvxProfileList FExistingProfiles;
     std::unique_ptr<TvxProfileManifest> FImportManifest;
+    TvxDeclaredProfileBytes FImportDeclaredBytes;
     std::vector<std::string> FInstalledVersions;
     // Handed to the archiver by address; written on the main thread, read on the worker.
     std::atomic<bool> FCancel{false};

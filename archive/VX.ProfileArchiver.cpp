@@ -1,6 +1,7 @@
 #include "archive/VX.ProfileArchiver.h"
 
 #include "archive/System.Zip2.h"
+#include "archive/VX.ProfileFolderTransfer.h"
 #include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "foundation/VX.FileSearch.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -181,38 +183,21 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
     }
 }
 
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel) {
-    const std::string source = TvxProfilesMgr::TrailingSlash(Source);
-    const std::string dest = TvxProfilesMgr::TrailingSlash(Dest);
-    for (TvxFileSearch search(source + "*", faAnyFile); search.Found(); search.FindNext()) {
-        const std::string& name = search.Name();
-        if ((search.Attr() & faDirectory) == 0) {
-            if (!IsRegularFile(source + name)) continue;
-            ForceDirectories(dest);
-            DeleteFile(dest + name);
-            if (!FileCopy(source + name, dest + name))
-                throw EFCreateError(
-                    Format("Cannot copy \"%s\" to \"%s\".", (source + name).c_str(), (dest + name).c_str()));
-        } else if (IsRealFolder(search) && !IsDotName(name) &&
-                   (IncludeResources || !IsResourcesFolder(name))) {
-            ForceDirectories(dest + name);
-            CopyFolder(source + name, dest + name, IncludeResources, Cancel);
-        }
-        if (IsCancelled(Cancel)) return;
-    }
-}
-
 namespace {
 
 // The next name of the row Sunday, Sunday_1, Sunday_2: a trailing "_" + number is raised, else "_1" is
-// appended.
+// appended. A number too large to raise in 64 bits counts as no number, so any valid name gets a next.
 std::string NextNumberedName(const std::string& path) {
     const size_t underscore = path.rfind('_');
-    const std::string number = underscore == std::string::npos ? "" : path.substr(underscore + 1);
-    const bool numbered = !number.empty() && std::all_of(number.begin(), number.end(),
-                                                         [](char c) { return c >= '0' && c <= '9'; });
-    return numbered ? path.substr(0, underscore) + "_" + std::to_string(StrToInt(number) + 1) : path + "_1";
+    if (underscore != std::string::npos) {
+        const char* first = path.data() + underscore + 1;
+        const char* last = path.data() + path.size();
+        uint64_t number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (first != last && end == last && error == std::errc() && number < UINT64_MAX)
+            return path.substr(0, underscore) + "_" + std::to_string(number + 1);
+    }
+    return path + "_1";
 }
 
 } // namespace
@@ -366,7 +351,20 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
 struct TArchiveSurvey {
     int ManifestIndex = -1;
     int64_t DeclaredBytes = 0;
+    TvxDeclaredProfileBytes ProfileBytes;
 };
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
+// "<name>" of an entry extracted below "profiles/<name>/", where the import takes a profile's files.
+std::string ProfileFolderOf(const std::string& name) {
+    constexpr std::string_view kProfiles = "profiles/";
+    if (!name.starts_with(kProfiles)) return "";
+    const size_t end = name.find('/', kProfiles.size());
+    return end == std::string::npos ? "" : name.substr(kProfiles.size(), end - kProfiles.size());
+}
 
 // The part of an entry's name whose letter case must not matter, because the import reads it or a
 // file system that ignores case would merge it: "manifest.json", or the "profiles/<name>" folder.
@@ -382,7 +380,6 @@ std::string CaseGuardedPart(const std::string& name) {
 // only in letter case where that must not matter, could make the listing and the import read
 // different files, so such an archive is refused.
 TArchiveSurvey SurveyEntries(const TZipFile& zip) {
-    constexpr uint64_t kMax = INT64_MAX;
     TArchiveSurvey survey;
     uint64_t declared = 0;
     std::unordered_set<std::string> names;
@@ -401,7 +398,11 @@ TArchiveSurvey SurveyEntries(const TZipFile& zip) {
         }
         if (name == "manifest.json") survey.ManifestIndex = i;
         const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
-        declared = size > kMax - declared ? kMax : declared + size;
+        declared = SaturatingAdd(declared, size);
+        if (const std::string profile = ProfileFolderOf(name); !profile.empty()) {
+            int64_t& bytes = survey.ProfileBytes[profile];
+            bytes = static_cast<int64_t>(SaturatingAdd(static_cast<uint64_t>(bytes), size));
+        }
     }
     survey.DeclaredBytes = static_cast<int64_t>(declared);
     return survey;
@@ -476,10 +477,30 @@ struct TInstallTarget {
     std::string StagingDir;
     std::string DataRoot;
     TUniqueNameRow DataFolders;
+    // Archive data folders already moved out, and where to: an older archive may name one folder for
+    // two profiles, and the later ones copy it from there.
+    std::unordered_map<std::string, std::string> MovedData;
 };
 
-// False when cancelled while the data was copied: that folder then stays as far as it got, without a
-// settings file.
+// Moves the extracted data where it can, else copies it; after a move, a later profile of the same
+// folder copies from where the data went.
+void BringDataInto(const std::string& srcData, const std::string& newData, TInstallTarget& target,
+                   const std::atomic<bool>* cancel) {
+    if (const auto moved = target.MovedData.find(srcData); moved != target.MovedData.end()) {
+        CopyFolder(moved->second, newData, true, cancel);
+        return;
+    }
+    if (!DirectoryExists(srcData)) return;
+    if (!OnSameFileSystem(srcData, newData)) {
+        CopyFolder(srcData, newData, true, cancel);
+        return;
+    }
+    target.MovedData.emplace(srcData, newData);
+    TransferFolder(srcData, newData, {TFolderTransferKind::Move, true, cancel});
+}
+
+// False when cancelled while the data was brought in: that folder then stays as far as it got, without
+// a settings file.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
@@ -502,7 +523,7 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     if (!ForceDirectories(newData))
         throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
     GrantEveryoneFullAccess(newData);
-    if (DirectoryExists(srcData)) CopyFolder(srcData, newData, true, cancel);
+    BringDataInto(srcData, newData, target, cancel);
     if (IsCancelled(cancel)) return false;
     if (!staged.empty() && !FileCopy(staged, settings))
         throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));
@@ -564,6 +585,14 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     }
     TBytesStream stream(bytes);
     return TvxProfileManifest::LoadFromStream(stream);
+}
+
+TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& ArchivePath) {
+    TZipFile zip;
+    zip.Open(ArchivePath, zmRead);
+    TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
+    zip.Close();
+    return bytes;
 }
 
 void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,

@@ -46,6 +46,9 @@ class TProgressBridge {
     std::string FLastFileName;
 };
 
+// The uncompressed bytes the central directory declares below each "profiles/<name>/" folder, by name.
+using TvxDeclaredProfileBytes = std::unordered_map<std::string, int64_t>;
+
 class TvxProfileArchiver {
   public:
     TvxProfileArchiver() = delete;
@@ -54,6 +57,8 @@ class TvxProfileArchiver {
                               bool IncludeResources, const TvxArchiveProgress& OnProgress,
                               const std::atomic<bool>* Cancel);
     static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& ArchivePath);
+    // What the central directory says the profiles hold, whatever the manifest claims.
+    static TvxDeclaredProfileBytes ReadDeclaredProfileBytes(const std::string& ArchivePath);
     static void ExtractArchive(const std::string& ArchivePath, const std::vector<int32_t>& SelectedIndices,
                                int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
                                const std::atomic<bool>* Cancel);
@@ -67,8 +72,6 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
 bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
                           const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
                           int32_t BasePercent, int32_t RangePercent);
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel);
 // Path, or Path with "_1" appended (or its number raised) until no folder of that name exists.
 std::string UniqueFolderName(const std::string& Path);
 

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -68,19 +69,49 @@ double MedianMilliseconds(const std::function<void()>& work, int runs) {
     return MedianMilliseconds(work, runs, [] {});
 }
 
-double MedianMilliseconds(const std::function<void()>& work, int runs, const std::function<void()>& prepare) {
+namespace {
+
+double TimedMilliseconds(const std::function<void()>& work, const std::function<void()>& prepare) {
     prepare();
+    const auto start = std::chrono::steady_clock::now();
     work();
-    std::vector<double> times;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+TPairedTimes AlternatingMedians(const std::function<void()>& ours, const std::function<void()>& theirs,
+                                int runs, const std::function<void()>& prepare) {
+    TimedMilliseconds(ours, prepare);
+    TimedMilliseconds(theirs, prepare);
+    std::vector<double> oursMs;
+    std::vector<double> theirsMs;
+    std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        oursMs.push_back(TimedMilliseconds(ours, prepare));
+        theirsMs.push_back(TimedMilliseconds(theirs, prepare));
+        ratios.push_back(theirsMs.back() > 0 ? oursMs.back() / theirsMs.back() : 0);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {Median(oursMs), Median(theirsMs), Median(ratios)};
+}
+
+double MedianMilliseconds(const std::function<void()>& work, int runs, const std::function<void()>& prepare) {
+    TimedMilliseconds(work, prepare);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(TimedMilliseconds(work, prepare));
+    return Median(times);
+}
+
+void ReportPaired(const std::string& name, const TPairedTimes& times, int runs, double target) {
+    std::printf("%s: ours %.1f ms, theirs %.1f ms, ratio %.2f (median of %d rounds, target <= %.2f)%s\n",
+                name.c_str(), times.OursMs, times.TheirsMs, times.Ratio, runs, target,
+                times.Ratio <= target ? "" : "  ABOVE TARGET");
 }
 
 void ReportRatio(const std::string& name, double oursMs, double theirsMs, double target) {

@@ -36,4 +36,17 @@ long RunMeasured(const std::vector<std::string>& arguments, const std::string& f
 // Prints "name: ours X ms, theirs Y ms, ratio R (target <= T)".
 void ReportRatio(const std::string& name, double oursMs, double theirsMs, double target);
 
+struct TPairedTimes {
+    double OursMs = 0;
+    double TheirsMs = 0;
+    double Ratio = 0; // the median of the rounds' own ratios
+};
+
+// One warm-up of each, then `runs` rounds of ours and theirs back to back, so that a change in the
+// machine's load meets both; `prepare` runs untimed before every run.
+TPairedTimes AlternatingMedians(const std::function<void()>& ours, const std::function<void()>& theirs,
+                                int runs, const std::function<void()>& prepare);
+// Prints "name: ours X ms, theirs Y ms, ratio R (median of N rounds, target <= T)".
+void ReportPaired(const std::string& name, const TPairedTimes& times, int runs, double target);
+
 } // namespace vx::bench

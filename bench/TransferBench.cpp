@@ -1,9 +1,10 @@
-// Times a whole export and import with vxtransfer on a generated profile store against what a user
-// would do by hand, and reports the peak memory of ours.
-//   export: vxtransfer export DEST          against  zip -r -6 of the same files, then cp of the archive
-//   import: vxtransfer import ARCHIVE 3     against  unzip of that archive, then cp -r of what came out
-// Usage: transfer_bench [MiB] [runs] (defaults 1024 and 3). The store: 3 profiles in version 3, each with
-// thousands of small text files and media files (videos, images, audio) that make up the rest.
+// Times a whole export and import with vxtransfer on two generated profile stores against what a user
+// would do by hand, ours and theirs in alternation, and reports the peak memory of both.
+//   export: vxtransfer export DEST        against  zip -r -6 -n .mp4:.mp3:.png of the same files, then cp
+//   import: vxtransfer import ARCHIVE 3   against  unzip of that archive, then cp -r of what came out
+// Usage: transfer_bench [MiB] [runs] (defaults 1024 and 5). The media store: 3 profiles in version 3,
+// each with 4,000 small text files and media (videos, images, audio) that make up the rest of MiB. The
+// text store: 4 profiles of 5,000 small text files each (20,000 files, no media).
 
 #include "bench/BenchSupport.h"
 #include "runtime/Paths.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kProfiles = 3;
-constexpr int kTextFilesPerProfile = 4000;
 constexpr int kTextFilesPerFolder = 100;
 constexpr int64_t kMiB = 1048576;
 
@@ -87,11 +86,18 @@ struct Store {
     int Files = 0;
 };
 
+struct StoreShape {
+    const char* Name;
+    int Profiles;
+    int TextFilesPerProfile;
+    bool Media; // the rest of the requested size as media files
+};
+
 // One profile's data folder: text files in folders of 100 (a few hidden), media for the rest.
-void GenerateProfile(const std::string& data, int index, int64_t mediaBytes, const std::string& corpus,
-                     Store& store) {
+void GenerateProfile(const std::string& data, int index, int textFiles, int64_t mediaBytes,
+                     const std::string& corpus, Store& store) {
     Random random(static_cast<uint64_t>(index) + 100);
-    for (int i = 0; i < kTextFilesPerProfile; ++i) {
+    for (int i = 0; i < textFiles; ++i) {
         const std::string folder = data + "Slides/Set " + std::to_string(i / kTextFilesPerFolder) + "/";
         if (i % kTextFilesPerFolder == 0) vx::ForceDirectories(folder);
         const std::string name = (i % 500 == 0 ? ".state " : "slide ") + std::to_string(i) + ".txt";
@@ -108,9 +114,10 @@ void GenerateProfile(const std::string& data, int index, int64_t mediaBytes, con
         double Share;
     };
     const Media media[] = {{"Resources/Videos/", ".mp4", 4, 0.80},
-                           {"Resources/Images/", ".jpg", 40, 0.15},
+                           {"Resources/Images/", ".png", 40, 0.15},
                            {"Audio/", ".mp3", 5, 0.05}};
     for (const Media& kind : media) {
+        if (mediaBytes == 0) break;
         vx::ForceDirectories(data + kind.Folder);
         const int64_t size = static_cast<int64_t>(static_cast<double>(mediaBytes) * kind.Share) / kind.Count;
         for (int i = 0; i < kind.Count; ++i) {
@@ -122,32 +129,33 @@ void GenerateProfile(const std::string& data, int index, int64_t mediaBytes, con
     }
 }
 
-Store GenerateStore(const std::string& shared, int64_t totalBytes) {
+Store GenerateStore(const std::string& shared, const StoreShape& shape, int64_t totalBytes) {
     const std::string corpus = TextCorpus(static_cast<size_t>(8 * kMiB));
-    const int64_t textBytes = kTextFilesPerProfile * (512 + 15 * 512);
-    const int64_t mediaBytes = std::max<int64_t>(totalBytes / kProfiles - textBytes, 0);
+    const int64_t textBytes = shape.TextFilesPerProfile * (512 + 15 * 512);
+    const int64_t mediaBytes =
+        shape.Media ? std::max<int64_t>(totalBytes / shape.Profiles - textBytes, 0) : 0;
     const std::string profiles = shared + "Quillmark/Vesperan.v8/Profiles/";
     vx::ForceDirectories(profiles);
     Store store;
-    for (int p = 0; p < kProfiles; ++p) {
+    for (int p = 0; p < shape.Profiles; ++p) {
         const std::string name = "Profile " + std::to_string(p + 1);
         const std::string data = shared + "Quillmark/Vesperan/" + name + "/";
         const std::string settings = "[Profile]\nAppInstDataDir=" + data + "\n";
         vx::bench::WriteFile(profiles + name + ".vsp", settings.data(), settings.size());
-        GenerateProfile(data, p, mediaBytes, corpus, store);
+        GenerateProfile(data, p, shape.TextFilesPerProfile, mediaBytes, corpus, store);
     }
     return store;
 }
 
 // A child measured by wait4 starts from the memory of this process, so the generator's buffers must
 // never live here.
-void GenerateInChild(const std::string& shared, int64_t totalBytes) {
+void GenerateInChild(const std::string& shared, const StoreShape& shape, int64_t totalBytes) {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const Store store = GenerateStore(shared, totalBytes);
-        std::printf("store: %d files, %.1f MiB in %d profiles\n", store.Files,
-                    static_cast<double>(store.Bytes) / kMiB, kProfiles);
+        const Store store = GenerateStore(shared, shape, totalBytes);
+        std::printf("%s store: %d files, %.1f MiB in %d profiles\n", shape.Name, store.Files,
+                    static_cast<double>(store.Bytes) / kMiB, shape.Profiles);
         std::fflush(stdout);
         ::_exit(0);
     }
@@ -169,15 +177,15 @@ double MiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
-} // namespace
+struct StoreTargets {
+    double Export;
+    double Import;
+};
 
-int main(int argc, char** argv) {
-    const int64_t totalMiB = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    const std::string vxtransfer = ProgramBeside("vxtransfer");
-
-    vx::bench::ScratchDir scratch("vx-transfer-bench");
-    const std::string root = scratch.Path();
+// Generates one store in its own folders, measures both directions on it and removes it again.
+void BenchStore(const StoreShape& shape, const StoreTargets& targets, int64_t totalMiB, int runs,
+                const std::string& scratch) {
+    const std::string root = scratch + shape.Name + "/";
     const std::string sourceHome = root + "source/users/me";
     const std::string sourceShared = root + "source/users/Shared/";
     const std::string targetHome = root + "target/users/me";
@@ -186,77 +194,84 @@ int main(int argc, char** argv) {
     for (const std::string& folder : {sourceHome, targetHome, temp, root + "out/", root + "theirs/"})
         vx::ForceDirectories(folder);
     ::setenv("TMPDIR", temp.c_str(), 1);
+    GenerateInChild(sourceShared, shape, totalMiB * kMiB);
+    const std::string vxtransfer = ProgramBeside("vxtransfer");
 
-    std::printf("generating about %lld MiB in %s\n", static_cast<long long>(totalMiB), root.c_str());
-    GenerateInChild(sourceShared, totalMiB * kMiB);
-
-    // ---- export
+    // ---- export; the last round leaves our archive for the import
     const std::string archive = root + "out/Profiles.vsprofile";
+    const std::string theirZip = temp + "theirs.zip";
+    const std::string theirArchive = root + "theirs/Profiles.zip";
     long exportPeak = 0;
+    long zipPeak = 0;
     ::setenv("HOME", sourceHome.c_str(), 1);
-    const double oursExport = vx::bench::MedianMilliseconds(
+    const vx::bench::TPairedTimes exportTimes = vx::bench::AlternatingMedians(
         [&] {
             exportPeak = std::max(exportPeak, vx::bench::RunMeasured({vxtransfer, "export", archive}));
         },
-        runs, [&] { vx::DeleteFile(archive); });
-    std::printf("archive: %.1f MiB\n", static_cast<double>(vx::FileSizeOf(archive)) / kMiB);
-
-    const std::string theirZip = temp + "theirs.zip";
-    const std::string theirArchive = root + "theirs/Profiles.zip";
-    long zipPeak = 0;
-    const auto zipThenCopy = [&](const std::vector<std::string>& options) {
-        std::vector<std::string> zip = {"zip", "-r", "-q"};
-        zip.insert(zip.end(), options.begin(), options.end());
-        zip.insert(zip.end(), {theirZip, "Vesperan", "Vesperan.v8"});
-        const auto clean = [&] {
+        [&] {
+            zipPeak =
+                std::max(zipPeak, vx::bench::RunMeasured({"zip", "-r", "-q", "-6", "-n", ".mp4:.mp3:.png",
+                                                          theirZip, "Vesperan", "Vesperan.v8"},
+                                                         sourceShared + "Quillmark"));
+            vx::bench::RunCommand({"cp", theirZip, theirArchive});
+        },
+        runs,
+        // Ours replaces its archive; zip would add to an old one.
+        [&] {
             vx::DeleteFile(theirZip);
             vx::DeleteFile(theirArchive);
-        };
-        const double ms = vx::bench::MedianMilliseconds(
-            [&] {
-                zipPeak = std::max(zipPeak, vx::bench::RunMeasured(zip, sourceShared + "Quillmark"));
-                vx::bench::RunCommand({"cp", theirZip, theirArchive});
-            },
-            runs, clean);
-        clean();
-        return ms;
-    };
-    const double theirsExport = zipThenCopy({"-6"});
-    // Not a target: zip told to store the media as we do, which leaves it only the text to compress.
-    const double theirsStoringMedia = zipThenCopy({"-6", "-n", ".mp4:.jpg:.mp3"});
+        });
+    std::printf("%s store: our archive %.1f MiB, theirs %.1f MiB\n", shape.Name,
+                static_cast<double>(vx::FileSizeOf(archive)) / kMiB,
+                static_cast<double>(vx::FileSizeOf(theirArchive)) / kMiB);
+    vx::DeleteFile(theirZip);
+    vx::DeleteFile(theirArchive);
 
-    // ---- import (both from our archive)
+    // ---- import, both from our archive
+    const std::string unzipped = temp + "unzipped/";
+    const std::string theirCopy = root + "theirs/profiles";
     long importPeak = 0;
+    long unzipPeak = 0;
     ::setenv("HOME", targetHome.c_str(), 1);
-    const double oursImport = vx::bench::MedianMilliseconds(
+    const vx::bench::TPairedTimes importTimes = vx::bench::AlternatingMedians(
         [&] {
             importPeak = std::max(importPeak, vx::bench::RunMeasured({vxtransfer, "import", archive, "3"}));
         },
-        runs, [&] { vx::DeleteDirectoryTree(targetShared); });
-
-    const std::string unzipped = temp + "unzipped/";
-    const std::string theirCopy = root + "theirs/profiles";
-    long unzipPeak = 0;
-    const double theirsImport = vx::bench::MedianMilliseconds(
         [&] {
             unzipPeak = std::max(unzipPeak, vx::bench::RunMeasured({"unzip", "-q", archive, "-d", unzipped}));
             vx::bench::RunCommand({"cp", "-r", unzipped + "profiles", theirCopy});
         },
         runs,
         [&] {
+            vx::DeleteDirectoryTree(targetShared);
             vx::DeleteDirectoryTree(unzipped);
             vx::DeleteDirectoryTree(theirCopy);
         });
 
-    vx::bench::ReportRatio("export vs zip -r -6 + cp", oursExport, theirsExport, 1.1);
-    vx::bench::ReportRatio("import vs unzip + cp -r", oursImport, theirsImport, 1.1);
-    std::printf("for information, export vs zip -r -6 -n .mp4:.jpg:.mp3 + cp: %.1f ms, ratio %.2f\n",
-                theirsStoringMedia, oursExport / theirsStoringMedia);
+    const std::string store = std::string(shape.Name) + " store, ";
+    vx::bench::ReportPaired(store + "export vs zip -r -6 -n .mp4:.mp3:.png + cp", exportTimes, runs,
+                            targets.Export);
+    vx::bench::ReportPaired(store + "import vs unzip + cp -r", importTimes, runs, targets.Import);
+    std::printf("%s store, peak memory: export %.1f MiB, import %.1f MiB (target < 64 MiB%s); zip %.1f MiB, "
+                "unzip %.1f MiB\n",
+                shape.Name, MiB(exportPeak), MiB(importPeak),
+                std::max(exportPeak, importPeak) < 64 * 1024 ? "" : ", ABOVE TARGET", MiB(zipPeak),
+                MiB(unzipPeak));
+    std::fflush(stdout);
+    vx::DeleteDirectoryTree(root);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int64_t totalMiB = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const int runs = std::max(argc > 2 ? std::atoi(argv[2]) : 5, 1);
+    vx::bench::ScratchDir scratch("vx-transfer-bench");
+    std::printf("generating the stores in %s (media store about %lld MiB)\n", scratch.Path().c_str(),
+                static_cast<long long>(totalMiB));
     std::printf("memory floor (a child that does nothing): %.1f MiB\n",
                 MiB(vx::bench::RunMeasured({"true"})));
-    std::printf(
-        "peak memory: export %.1f MiB, import %.1f MiB (target < 64 MiB%s); zip %.1f MiB, unzip %.1f MiB\n",
-        MiB(exportPeak), MiB(importPeak),
-        std::max(exportPeak, importPeak) < 64 * 1024 ? "" : ", ABOVE TARGET", MiB(zipPeak), MiB(unzipPeak));
+    BenchStore({"media", 3, 4000, true}, {0.5, 0.8}, totalMiB, runs, scratch.Path());
+    BenchStore({"text", 4, 5000, false}, {0.35, 0.8}, totalMiB, runs, scratch.Path());
     return 0;
 }

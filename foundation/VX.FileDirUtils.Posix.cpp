@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vx {
 
@@ -19,6 +19,8 @@ std::string UsersDirectory() {
     if (home.empty() || home.front() != '/') return {};
     return ExcludeTrailingPathDelimiter(ExtractFilePath(home));
 }
+
+constexpr size_t kCopyBlockSize = 1 << 20;
 
 class TDescriptor {
   public:
@@ -53,16 +55,21 @@ bool WriteAll(int handle, const uint8_t* data, size_t count) {
     return true;
 }
 
+// One block per thread for all its copies, left uninitialised: every byte written was read first.
+uint8_t* CopyBlock() {
+    thread_local const std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlockSize]);
+    return block.get();
+}
+
 bool CopyContent(int source, int dest, int64_t fileSize, TvxCopyProgressEvent onProgress, void* data) {
-    constexpr size_t blockSize = 1 << 20;
-    std::vector<uint8_t> block(blockSize);
+    uint8_t* const block = CopyBlock();
     int64_t total = 0;
     for (;;) {
-        const ssize_t got = ::read(source, block.data(), block.size());
+        const ssize_t got = ::read(source, block, kCopyBlockSize);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
-        if (!WriteAll(dest, block.data(), static_cast<size_t>(got))) return false;
+        if (!WriteAll(dest, block, static_cast<size_t>(got))) return false;
         total += got;
         if (onProgress) onProgress(data, fileSize, total);
     }

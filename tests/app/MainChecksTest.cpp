@@ -382,6 +382,46 @@ TEST_F(MainImportChecksTest, ImportChecksTheTemporaryAndTheSharedDriveForSpaceBu
     EXPECT_THAT(FDisk->FileSystemAsked, IsEmpty());
 }
 
+// A manifest that understates its profiles: each ticked profile counts with what the central
+// directory declares below its folder where that is more; untouched folders do not count.
+TEST_F(MainImportChecksTest, ImportSpaceCountsTheCentralDirectorysSizesWhereTheyAreLarger) {
+    TvxProfileManifest manifest;
+    manifest.AddEntry("Small", 3, false, 1);
+    manifest.AddEntry("Tiny", 3, false, 1);
+    manifest.AddEntry("Honest", 3, false, 3072);
+    const std::string json = manifest.ToJSON();
+    const std::pair<const char*, size_t> entries[] = {
+        {"profiles/Small/Small Data/a.bin", 3000},
+        {"profiles/Small/Small Data/b/c.bin", 1096},
+        {"profiles/Tiny/Tiny.vsp", 2048},
+        {"profiles/Honest/Honest Data/x.bin", 1024},
+        {"profiles/Untouched/Untouched.vsp", 1 << 20},
+    };
+    const std::string path = OutDir() + "understated.vsprofile";
+    TZipFile zip;
+    zip.Open(path, zmWrite);
+    for (const auto& [name, size] : entries)
+        zip.Add(TBytes(size, 'z'), name, zcDeflate);
+    zip.Add(TBytes(json.begin(), json.end()), "manifest.json", zcDeflate);
+    zip.Close();
+    FWindow.OpenAnswer = path;
+    FCommands->Button_BrowseImportClick();
+    FCommands->SetInstalledVersions({"2", "3"});
+    FWindow.TargetIndex = 1;
+
+    const std::pair<std::vector<int32_t>, const char*> cases[] = {
+        {{0}, "4.0 KB"}, {{1}, "2.0 KB"}, {{2}, "3.0 KB"}, {{0, 1, 2}, "9.0 KB"}};
+    for (const auto& [ticks, required] : cases) {
+        SCOPED_TRACE(required);
+        FWindow.Log.clear();
+        FWindow.ImportTicks = ticks;
+        FDisk->Free = {{TempDir(), 100}, {SharedDir(), 1024 * GiB}};
+        FCommands->Button_DoImportClick();
+        EXPECT_THAT(FWindow.Log,
+                    ElementsAre("Error:" + SpaceText("temporary", required, "100 B", TempDir())));
+    }
+}
+
 TEST_F(MainImportChecksTest, BrowseImportReadsTheManifestOrSaysWhyItCouldNot) {
     FCommands->Button_BrowseImportClick();
     ASSERT_EQ(FWindow.OpenDialogs.size(), 1u);

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace vx {
@@ -193,6 +194,43 @@ TEST_F(ProfileArchiverSharedNames, RoundTripBringsEveryFileBackInSeparateFolders
             << target;
     }
     EXPECT_EQ(test::ListingOf(TargetDataRoot()).size(), 7u);
+}
+
+// Names ending in a number beyond 32 bits count on; one beyond 64 bits is taken as having no number.
+TEST_F(ProfileArchiverSharedNames, ProfilesNamedWithHugeNumbersExportAndImportTwice) {
+    struct Case {
+        std::string Name;
+        // Version 8's archive folder, then the folders of the second import's two profiles.
+        std::string Next, SecondV7, SecondV8;
+    };
+    const Case cases[] = {
+        {"Big_99999999999", "Big_100000000000", "Big_100000000001", "Big_100000000002"},
+        {"Huge_99999999999999999999", "Huge_99999999999999999999_1", "Huge_99999999999999999999_2",
+         "Huge_99999999999999999999_3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteBinary(SourceShared() + "Quillmark/Vesperan.v7/Profiles/" + c.Name + ".vsp",
+                          "[Profile]\nAppInstDataDir=" + SourceDataFolder(c.Name) + "\n");
+        test::WriteBinary(SourceDataFolder(c.Name) + "v7.txt", "7");
+        AddSourceProfile(c.Name, c.Name + " v8", {{"v8.txt", "8"}});
+        Export(true);
+        const std::vector<std::string> names =
+            ManifestNames(*TvxProfileArchiver::ReadArchiveManifest(ArchivePath()));
+        const auto v7 = std::find(names.begin(), names.end(), c.Name);
+        const auto v8 = std::find(names.begin(), names.end(), c.Next);
+        ASSERT_TRUE(v7 != names.end() && v8 != names.end());
+        const std::vector<int32_t> both = {static_cast<int32_t>(v7 - names.begin()),
+                                           static_cast<int32_t>(v8 - names.begin())};
+        Import(both);
+        Import(both);
+        const std::pair<std::string, const char*> installed[] = {{c.Name + "/v7.txt", "7"},
+                                                                 {c.Next + "/v8.txt", "8"},
+                                                                 {c.SecondV7 + "/v7.txt", "7"},
+                                                                 {c.SecondV8 + "/v8.txt", "8"}};
+        for (const auto& [path, content] : installed)
+            EXPECT_EQ(test::ReadWholeFile(TargetDataRoot() + path), content) << path;
+    }
 }
 
 } // namespace

@@ -59,9 +59,21 @@ TEST(ProfileArchiverRoutines, UniqueFolderNameCountsUpFromTheLastNumber) {
     // A plain file of that name is no folder.
     dir.WriteFile("Notes", "x");
     EXPECT_EQ(UniqueFolderName(dir / "Notes"), dir / "Notes");
+}
 
-    dir.MakeDir("Big_99999999999");
-    EXPECT_THROW(UniqueFolderName(dir / "Big_99999999999"), EConvertError);
+TEST(ProfileArchiverRoutines, UniqueFolderNameCountsIn64BitsAndTakesALargerNumberForNone) {
+    test::TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Big_99999999999", "Big_100000000000"},
+        {"Top_9223372036854775807", "Top_9223372036854775808"},
+        {"Edge_18446744073709551614", "Edge_18446744073709551615"},
+        {"Max_18446744073709551615", "Max_18446744073709551615_1"},
+        {"Huge_99999999999999999999", "Huge_99999999999999999999_1"},
+    };
+    for (const auto& [existing, expected] : cases) {
+        dir.MakeDir(existing);
+        EXPECT_EQ(UniqueFolderName(dir / existing), dir / expected) << existing;
+    }
 }
 
 TEST(ProfileArchiverRoutines, RewriteAppInstDataDirReplacesEveryKeyLineTheStoreReads) {

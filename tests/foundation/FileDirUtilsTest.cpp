@@ -12,11 +12,11 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace vx {
 namespace {
-
 
 std::string RandomBytes(size_t count) {
     std::mt19937 generator(42);
@@ -78,6 +78,23 @@ TEST(FileDirUtils, FileCopyKeepsContentModeAndTime) {
     const std::vector<std::pair<int64_t, int64_t>> expected = {
         {size, 1 << 20}, {size, 2 << 20}, {size, size}};
     EXPECT_EQ(log.calls, expected);
+}
+
+// The copy block is shared by every copy of a thread: a smaller file after a larger one, and an empty
+// one, must get exactly their own bytes, on this thread and another.
+TEST(FileDirUtils, FileCopiesOneAfterAnotherGetOnlyTheirOwnBytes) {
+    test::TempDir dir;
+    const std::string sizes[] = {RandomBytes(1536 * 1024), RandomBytes(10), "", RandomBytes(1 << 20)};
+    const auto copyAll = [&](const std::string& tag) {
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const std::string source = dir.WriteFile(tag + std::to_string(i), sizes[i]);
+            ASSERT_TRUE(FileCopy(source, source + ".copy"));
+            EXPECT_EQ(test::ReadWholeFile(source + ".copy"), sizes[i]) << tag << i;
+        }
+    };
+    copyAll("main");
+    std::thread other(copyAll, "other");
+    other.join();
 }
 
 TEST(FileDirUtils, FileCopyRefusesAndLeavesNothingBehind) {
