@@ -1,0 +1,19 @@
+#pragma once
+// Small window helpers of the kit: the form of a control, its scale, focus questions and the
+// parent chain.
+
+#include "toolkit/FMX.Forms.h"
+
+namespace vx {
+
+// The form that is the control's root; nullptr without one.
+tk::TCustomForm* GetParentForm(const tk::TFmxObject* control);
+// The scale of the native window of the control's form; 1 without form or window.
+float GetFormScale(const tk::TFmxObject* control);
+tk::TControl* GetFocusedControl(const tk::TFmxObject* control);
+bool IsControlFocused(const tk::TControl* control);
+// True when parent is child itself or one of its ancestors. Forms have no parent: a popup form's
+// chain goes on through the control it opens beside, any other form's through its owner.
+bool IsChildOf(const tk::TFmxObject* child, const tk::TFmxObject* parent);
+
+} // namespace vx
