@@ -15,5 +15,9 @@ bool IsControlFocused(const tk::TControl* control);
 // True when parent is child itself or one of its ancestors. Forms have no parent: a popup form's
 // chain goes on through the control it opens beside, any other form's through its owner.
 bool IsChildOf(const tk::TFmxObject* child, const tk::TFmxObject* parent);
+// Escape and Return count as handled once a window's own key handling is done.
+inline void ConsumeDialogKeys(uint16_t& key) {
+    if (key == tk::vk::Escape || key == tk::vk::Return) key = 0;
+}
 
 } // namespace vx

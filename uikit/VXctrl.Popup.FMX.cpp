@@ -125,7 +125,7 @@ void TvxOverlayForm::HandleMessage(const std::shared_ptr<IvxMsgHandleMsg>& msg) 
 
 void TvxOverlayForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
     TCustomPopupForm::KeyDown(key, keyChar, shift);
-    if (key == vk::Escape || key == vk::Return) key = 0;
+    ConsumeDialogKeys(key);
 }
 
 void TvxOverlayForm::SetBoundsF(float left, float top, float width, float height) {
