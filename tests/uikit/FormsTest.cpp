@@ -49,6 +49,7 @@ struct FormFixture : ::testing::Test {
         Application().Initialize();
         InitializeMsgHandler();
         InitializeMessageHook();
+        Form.reset(new TCountingForm(nullptr)); // its message handle needs the handler
         Form->SetBoundsF(100, 100, 300, 200);
         Button = new TButton(Form.get());
         Button->SetParent(Form.get());
@@ -59,7 +60,7 @@ struct FormFixture : ::testing::Test {
         Application().ProcessMessages();
         FinalizeMessageHook();
     }
-    std::unique_ptr<TCountingForm> Form{new TCountingForm(nullptr)};
+    std::unique_ptr<TCountingForm> Form;
     TButton* Button = nullptr;
 };
 
