@@ -110,6 +110,14 @@ void TvxForm::CheckFitInMonitorWorkArea() {
     SetBoundsF(b.Left, b.Top, b.Width(), b.Height());
 }
 
+void TvxForm::FreeInThread(TvxForm*& form) {
+    if (!form) return;
+    TvxForm* going = form;
+    form = nullptr;
+    going->Hide();
+    going->Release();
+}
+
 void TvxForm::SetBoundsF(float left, float top, float width, float height) {
     TScreen::ClosePopupForms();
     TvxPopupForm::CloseActivePopups(nullptr, false, true);

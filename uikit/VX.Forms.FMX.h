@@ -41,6 +41,9 @@ class TvxForm : public tk::TForm {
     static bool InModalCallBack(tk::TCommonCustomForm* form);
     void SafeSetFocus(tk::TControl* control) { FFocus.Post(FMsgHandle, control); }
     void CheckFitInMonitorWorkArea();
+    // Takes the window off the screen at once, clears the variable and frees the form through the
+    // deferred release (its destruction touches main-thread state), without the caller waiting.
+    static void FreeInThread(TvxForm*& form);
 
     bool Resizing() const { return FResizing; }
     bool WantProportionalSizing() const { return GetWantProportionalSizing(); }

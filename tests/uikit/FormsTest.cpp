@@ -219,3 +219,25 @@ TEST(RectHelper, EachRuleRoundsPositionAndSizeApart) {
     EXPECT_TRUE(EqualsTo(TRectF(1.05f, 2, 4, 5), TRect(1, 2, 4, 5), 0.1f));
     EXPECT_FALSE(EqualsTo(TRectF(1.05f, 2, 4, 5), TRect(1, 2, 4, 5), 0.01f));
 }
+
+TEST(FormRelease, FreeInThreadClearsTheVariableAndFreesLater) {
+    Application().Initialize();
+    InitializeMsgHandler();
+    auto* form = new TvxForm(nullptr);
+    form->Show();
+    bool cleared = false;
+    TObjectGuard alive(form);
+    form->OnMouseDown = [&](TFmxObject* sender, TMouseButton, TShiftState, float, float) {
+        auto* self = static_cast<TvxForm*>(sender);
+        TvxForm::FreeInThread(self); // inside its own event
+        cleared = self == nullptr;
+    };
+    form->MouseDown(TMouseButton::mbLeft, 0, 5, 5);
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(alive.Alive()) << "not yet";
+    EXPECT_FALSE(form->Visible());
+    Application().ProcessMessages();
+    EXPECT_FALSE(alive.Alive());
+    TvxForm* none = nullptr;
+    TvxForm::FreeInThread(none);
+}

@@ -240,3 +240,16 @@ TEST(ForegroundWindowLock, ProcessLocksCountDuplicates) {
     EXPECT_FALSE(TvxForegroundWindowLock::IsProcessLocked(7));
     TvxForegroundWindowLock::DeInit();
 }
+
+// The popup closes (and its auto-freed form goes) from inside the form's own mouse event.
+TEST_F(PopupFixture, APopupClosedInItsOwnEventIsFreedAfterwards) {
+    First->Popup();
+    TvxPopupForm* form = FormOf(First);
+    form->OnMouseDown = [this](TFmxObject*, TMouseButton, TShiftState, float, float) { First->CloseUp(); };
+    Deliver(form, TPlatformEvent::MouseDown);
+    EXPECT_FALSE(First->IsOpen());
+    EXPECT_TRUE(ActivePopups().empty());
+    Application().ProcessMessages();
+    First->Popup(); // the control survives and opens again
+    EXPECT_TRUE(First->IsOpen());
+}
