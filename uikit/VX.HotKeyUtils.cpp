@@ -111,8 +111,8 @@ bool TranslateMacEditKey(uint16_t& key, char32_t&, TShiftState& shift) {
     }
 }
 
-void CallWithTranslatedKey(uint16_t& key, char32_t& keyChar, TShiftState& shift, const TKeyTranslator& translate,
-                           const TKeyHandler& handler) {
+void CallWithTranslatedKey(uint16_t& key, char32_t& keyChar, TShiftState& shift,
+                           const TKeyTranslator& translate, const TKeyHandler& handler) {
     const uint16_t oldKey = key;
     const char32_t oldChar = keyChar;
     const TShiftState oldShift = shift;

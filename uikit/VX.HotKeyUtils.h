@@ -22,7 +22,7 @@ bool ReplaceModifier(tk::TShiftState& shift, tk::TShiftState from, tk::TShiftSta
 bool TranslateMacEditKey(uint16_t& key, char32_t& keyChar, tk::TShiftState& shift);
 // Calls the handler with the translated key; afterwards what the handler left unchanged is put
 // back to its value from before the translation.
-void CallWithTranslatedKey(uint16_t& key, char32_t& keyChar, tk::TShiftState& shift, const TKeyTranslator& translate,
-                           const TKeyHandler& handler);
+void CallWithTranslatedKey(uint16_t& key, char32_t& keyChar, tk::TShiftState& shift,
+                           const TKeyTranslator& translate, const TKeyHandler& handler);
 
 } // namespace vx

@@ -139,7 +139,8 @@ TFmxObject* TvxMenuUtils::FindMenuItem(TFmxObject* menuItem, const std::string& 
 void TvxMenuUtils::FixMenuForOS(TFmxObject* mainMenu, TControl* menuBar) {
     if (menuBar) menuBar->SetVisible(false);
     if (!mainMenu) return;
-    for (TMenuItem* top : SubItems(mainMenu)) AdaptItems(top);
+    for (TMenuItem* top : SubItems(mainMenu))
+        AdaptItems(top);
     AutoLineReduction(mainMenu);
 }
 
@@ -158,7 +159,8 @@ void TvxMenuUtils::AppendMenus(TFmxObject* dst, TFmxObject* src) {
         separator->SetText("-");
         target->AddObject(separator);
     }
-    for (TMenuItem* item : SubItems(source)) target->AddObject(item->Clone(target));
+    for (TMenuItem* item : SubItems(source))
+        target->AddObject(item->Clone(target));
     AutoLineReduction(target);
 }
 

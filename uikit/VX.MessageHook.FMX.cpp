@@ -138,12 +138,14 @@ bool DispatchKey(const TPlatformEvent& event) {
     const bool down = event.Kind == TPlatformEvent::KeyDown;
     if (down) LastKeyPress() = ClockNowMs();
     TCommonCustomForm* target = KeyTargetResolver() ? KeyTargetResolver()(event.Form) : nullptr;
-    if (!target || target == event.Form) return TvxMessageHook::ProcessMessageKey(event.Form, event);
+    // A popup that a modal run blocks takes no keys: they stay with the modal window.
+    if (!target || target == event.Form || target->InputBlocked())
+        return TvxMessageHook::ProcessMessageKey(event.Form, event);
     // Keys of an open popup's owner go to the popup, which never takes the focus itself.
     uint16_t key = event.Key;
     char32_t keyChar = event.KeyChar;
-    if (TvxMessageHook::ProcessMessageKey(target, nullptr, down ? TvxKeyState::ksDown : TvxKeyState::ksUp, key,
-                                          char16_t(keyChar), event.Shift)) {
+    if (TvxMessageHook::ProcessMessageKey(target, nullptr, down ? TvxKeyState::ksDown : TvxKeyState::ksUp,
+                                          key, char16_t(keyChar), event.Shift)) {
         if (down)
             target->KeyDown(key, keyChar, event.Shift);
         else
@@ -179,7 +181,8 @@ bool TvxMessageHook::ProcessMessage(TCommonCustomForm* form, TvxNativeEvent& mes
 }
 
 bool TvxMessageHook::ProcessMessageKey(TCommonCustomForm* form, TvxNativeEvent* message, TvxKeyType keyType,
-                                       TvxKeyState keyState, uint16_t key, char16_t ch, TShiftState shiftState) {
+                                       TvxKeyState keyState, uint16_t key, char16_t ch,
+                                       TShiftState shiftState) {
     if (CounterOf(TvxEventType::etKey).load() <= 0) return true;
     TvxHookMsgKey msg(TvxEventType::etKey, form, message, keyType, keyState, key, ch, shiftState);
     return SendAndAnswer(form, msg);

@@ -9,7 +9,15 @@
 
 namespace vx {
 
-enum class TvxEventType { etNone, etKey, etMouse, etActivateNC, etActivateApp, etGetMinMaxInfo, etDockIconClick };
+enum class TvxEventType {
+    etNone,
+    etKey,
+    etMouse,
+    etActivateNC,
+    etActivateApp,
+    etGetMinMaxInfo,
+    etDockIconClick
+};
 enum class TvxKeyState { ksDown, ksUp };
 enum class TvxKeyType { ktNorm, ktSys };
 enum class TvxMouseState { msDown, msUp, msOther, msExit };
@@ -56,10 +64,11 @@ class TvxHookMsgDockAct : public TvxHookMsgOther {
 
 class TvxHookMsgKey : public TvxHookMsgBase {
   public:
-    TvxHookMsgKey(TvxEventType eventType, tk::TCommonCustomForm* form, TvxNativeEvent* message, TvxKeyType keyType,
-                  TvxKeyState keyState, uint16_t key, char16_t ch, tk::TShiftState shiftState)
-        : TvxHookMsgBase(eventType, form, message), KeyState(keyState), KeyType(keyType), ShiftState(shiftState),
-          Key(key), Ch(ch) {}
+    TvxHookMsgKey(TvxEventType eventType, tk::TCommonCustomForm* form, TvxNativeEvent* message,
+                  TvxKeyType keyType, TvxKeyState keyState, uint16_t key, char16_t ch,
+                  tk::TShiftState shiftState)
+        : TvxHookMsgBase(eventType, form, message), KeyState(keyState), KeyType(keyType),
+          ShiftState(shiftState), Key(key), Ch(ch) {}
     TvxKeyState KeyState;
     TvxKeyType KeyType;
     tk::TShiftState ShiftState;
@@ -93,14 +102,17 @@ class TvxMessageHook {
         return ProcessMessage(form, message);
     }
     static bool ProcessMessageKey(tk::TCommonCustomForm* form, TvxNativeEvent* message, TvxKeyType keyType,
-                                  TvxKeyState keyState, uint16_t key, char16_t ch, tk::TShiftState shiftState);
+                                  TvxKeyState keyState, uint16_t key, char16_t ch,
+                                  tk::TShiftState shiftState);
     static bool ProcessMessageKey(tk::TCommonCustomForm* form, TvxNativeEvent* message, TvxKeyState keyState,
                                   uint16_t key, char16_t ch, tk::TShiftState shiftState) {
         return ProcessMessageKey(form, message, TvxKeyType::ktNorm, keyState, key, ch, shiftState);
     }
     // Key fields from a native key event.
     static bool ProcessMessageKey(tk::TCommonCustomForm* form, TvxNativeEvent& message);
-    static bool ProcessMessageKey(TvxNativeEvent& message) { return ProcessMessageKey(message.Form, message); }
+    static bool ProcessMessageKey(TvxNativeEvent& message) {
+        return ProcessMessageKey(message.Form, message);
+    }
     static bool ProcessActivateNC(tk::TCommonCustomForm* form, bool active);
     static bool ProcessActivateApp(tk::TCommonCustomForm* form, bool active);
     // Linux has no dock: only tests send it.

@@ -16,8 +16,10 @@ constexpr double KeyPressQuietMs = 100;
 
 void WaitForModalCallBacks(TCommonCustomForm& form) {
     TObjectGuard alive(&form);
-    while (alive.Alive() && TvxForm::InModalCallBack(&form)) Application().PumpOnce();
-    while (alive.Alive() && TvxPopupForm::InModalCallBack(&form)) Application().PumpOnce();
+    while (alive.Alive() && TvxForm::InModalCallBack(&form))
+        Application().PumpOnce();
+    while (alive.Alive() && TvxPopupForm::InModalCallBack(&form))
+        Application().PumpOnce();
 }
 
 void DispatchKitMenuClick(TMenuItem* item) {

@@ -33,7 +33,8 @@ TRect Floor(const TRectF& r) {
 
 bool EqualsTo(const TRectF& a, const TRect& r, float epsilon) {
     auto near = [epsilon](float x, int y) { return std::fabs(x - float(y)) <= epsilon; };
-    return near(a.Left, r.Left) && near(a.Top, r.Top) && near(a.Width(), r.Width()) && near(a.Height(), r.Height());
+    return near(a.Left, r.Left) && near(a.Top, r.Top) && near(a.Width(), r.Width()) &&
+           near(a.Height(), r.Height());
 }
 
 } // namespace vx

@@ -29,10 +29,12 @@ TActiveList& ActiveList() {
 }
 
 void SubscribeHook(TActiveList& list) {
-    list.AppSubscription = TvxMessageHook::SubscribeOther(ActivePopupHookHandler, TvxEventType::etActivateApp);
+    list.AppSubscription =
+        TvxMessageHook::SubscribeOther(ActivePopupHookHandler, TvxEventType::etActivateApp);
     list.MouseSubscription = TvxMessageHook::SubscribeMouse(ActivePopupHookHandler);
     // Keys of the window below go to the top popup, which never takes the focus.
-    TvxMessageHook::SetKeyTargetResolver([](TCommonCustomForm*) -> TCommonCustomForm* { return GetTopActivePopup(); });
+    TvxMessageHook::SetKeyTargetResolver(
+        [](TCommonCustomForm*) -> TCommonCustomForm* { return GetTopActivePopup(); });
 }
 
 void UnsubscribeHook(TActiveList& list) {
@@ -45,7 +47,8 @@ void UnsubscribeHook(TActiveList& list) {
 void CloseForMouse(TvxHookMsgMouse& msg, TvxPopupForm* top) {
     if (msg.Form == top || IsChildOf(msg.Form, top) || top->IsCloseLocked()) return;
     if (msg.MouseState == TvxMouseState::msDown) {
-        TvxPopupForm::CloseActivePopups(msg.MouseType == TvxMouseType::mtNC ? nullptr : msg.Form, false, false);
+        TvxPopupForm::CloseActivePopups(msg.MouseType == TvxMouseType::mtNC ? nullptr : msg.Form, false,
+                                        false);
         TvxMessageHook::RepostMouseDown(msg);
     }
     msg.Handled = true;
@@ -101,7 +104,8 @@ const TMetaClass& TvxOverlayForm::StaticClass() {
     return meta;
 }
 
-TvxOverlayForm::TvxOverlayForm(TFmxObject* owner, TStyleBook* styleBook, TControl* placementTarget, bool autoFree)
+TvxOverlayForm::TvxOverlayForm(TFmxObject* owner, TStyleBook* styleBook, TControl* placementTarget,
+                               bool autoFree)
     : TCustomPopupForm(owner, styleBook, placementTarget, autoFree) {
     FMsgHandle = TvxMsgHandler::CreateMsgHandle([this](const auto& msg) { HandleMessage(msg); });
     TvxForegroundWindowLock::EnterDeactivateLock();

@@ -21,8 +21,8 @@ class TvxOverlayForm : public tk::TCustomPopupForm {
     TK_CLASS(TvxOverlayForm)
   public:
     static constexpr int64_t MsgAfterShown = 0x9033;
-    TvxOverlayForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr, tk::TControl* placementTarget = nullptr,
-                   bool autoFree = true);
+    TvxOverlayForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr,
+                   tk::TControl* placementTarget = nullptr, bool autoFree = true);
     ~TvxOverlayForm() override;
     bool CanRoundWndSize() const { return FCanRoundWndSize; }
     void SetCanRoundWndSize(bool v) { FCanRoundWndSize = v; }
@@ -47,8 +47,8 @@ class TvxOverlayForm : public tk::TCustomPopupForm {
 class TvxPopupForm : public TvxOverlayForm {
     TK_CLASS(TvxPopupForm)
   public:
-    TvxPopupForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr, tk::TControl* placementTarget = nullptr,
-                 bool autoFree = true);
+    TvxPopupForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr,
+                 tk::TControl* placementTarget = nullptr, bool autoFree = true);
     ~TvxPopupForm() override;
     void DoClose(tk::TCloseAction& action) override;
     bool DoCloseUp() override;
@@ -79,7 +79,8 @@ TvxPopupForm* GetTopActivePopup();
 std::vector<TvxPopupForm*> ActivePopups();
 void ActivePopupHookHandler(const void* sender, tk::TMessageBase& message);
 
-using TvxPopupDialogKeyEvent = std::function<void(tk::TFmxObject* sender, uint16_t& key, tk::TShiftState shift)>;
+using TvxPopupDialogKeyEvent =
+    std::function<void(tk::TFmxObject* sender, uint16_t& key, tk::TShiftState shift)>;
 using TvxPopupOnModalCallBackEvent = std::function<void(TvxPopup* popup, bool& wait)>;
 
 class TvxPopup : public tk::TPopup {

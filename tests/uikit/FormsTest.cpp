@@ -120,10 +120,12 @@ TEST_F(FormFixture, FitsIntoTheWorkArea) {
     const TRectF work = TScreen::DisplayFromPoint({0, 0}).WorkArea;
     Form->SetBoundsF(work.Left + 10, work.Top + 10, 200, 100);
     Form->CheckFitInMonitorWorkArea();
-    EXPECT_EQ(Form->BoundsF(), TRectF(work.Left + 10, work.Top + 10, work.Left + 210, work.Top + 110)) << "inside";
+    EXPECT_EQ(Form->BoundsF(), TRectF(work.Left + 10, work.Top + 10, work.Left + 210, work.Top + 110))
+        << "inside";
     Form->SetBoundsF(work.Right - 50, work.Top + 10, 200, 100);
     Form->CheckFitInMonitorWorkArea();
-    EXPECT_EQ(Form->BoundsF(), TRectF(work.Right - 200, work.Top + 10, work.Right, work.Top + 110)) << "moved";
+    EXPECT_EQ(Form->BoundsF(), TRectF(work.Right - 200, work.Top + 10, work.Right, work.Top + 110))
+        << "moved";
     Form->SetBoundsF(work.Left + 5, work.Top + 5, work.Width() + 100, work.Height() + 100);
     Form->SetWindowState(TWindowState::wsMaximized);
     Form->CheckFitInMonitorWorkArea();

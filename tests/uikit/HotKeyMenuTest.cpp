@@ -110,7 +110,8 @@ struct MenuFixture : ::testing::Test {
     std::vector<std::string> Shown(TFmxObject* parent) {
         std::vector<std::string> out;
         for (TFmxObject* c : parent->Children())
-            if (auto* item = dynamic_cast<TMenuItem*>(c); item && item->Visible()) out.push_back(item->Text());
+            if (auto* item = dynamic_cast<TMenuItem*>(c); item && item->Visible())
+                out.push_back(item->Text());
         return out;
     }
     std::vector<std::string> Texts(TFmxObject* parent) {
@@ -210,7 +211,8 @@ TEST_F(MenuFixture, AppendsCopiesAfterASeparator) {
 TEST_F(MenuFixture, RecentEntriesMoveToTheFrontAndKeepTen) {
     TMenuItem recent(nullptr);
     Add(&recent, "Clear");
-    for (int i = 1; i <= 11; ++i) TvxMenuUtils::InsertSubMenuItem(&recent, "f" + std::to_string(i), 1, nullptr);
+    for (int i = 1; i <= 11; ++i)
+        TvxMenuUtils::InsertSubMenuItem(&recent, "f" + std::to_string(i), 1, nullptr);
     std::vector<std::string> texts = Texts(&recent);
     ASSERT_EQ(texts.size(), 11u);
     EXPECT_EQ(texts[1], "f11");

@@ -51,7 +51,9 @@ struct HookFixture : ::testing::Test {
         e.Point = at;
         return e;
     }
-    TvxHookMsgMouse MessageOf(const TPlatformEvent& e) { return TvxHookMsgMouse(TvxEventType::etMouse, e.Form, &e); }
+    TvxHookMsgMouse MessageOf(const TPlatformEvent& e) {
+        return TvxHookMsgMouse(TvxEventType::etMouse, e.Form, &e);
+    }
 
     std::unique_ptr<TForm> Form{new TForm(nullptr)};
     TButton* Button = nullptr;
@@ -180,11 +182,13 @@ TEST_F(HookFixture, ChordedPressWhileCapturedIsSwallowedWithItsRelease) {
     Form->SetCaptured(Button);
     using K = TPlatformEvent;
     EXPECT_TRUE(DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbLeft, ssLeft, {30, 40})));
-    EXPECT_FALSE(DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbRight, ssLeft | ssRight, {30, 40})));
+    EXPECT_FALSE(
+        DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbRight, ssLeft | ssRight, {30, 40})));
     EXPECT_FALSE(DispatchPlatformEvent(Mouse(K::MouseUp, TMouseButton::mbRight, ssLeft | ssRight, {30, 40})));
     EXPECT_TRUE(DispatchPlatformEvent(Mouse(K::MouseUp, TMouseButton::mbLeft, ssLeft, {30, 40})));
     // Again chorded, then a single press empties the set: the late right release goes through.
-    EXPECT_FALSE(DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbRight, ssLeft | ssRight, {30, 40})));
+    EXPECT_FALSE(
+        DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbRight, ssLeft | ssRight, {30, 40})));
     EXPECT_TRUE(DispatchPlatformEvent(Mouse(K::MouseDown, TMouseButton::mbLeft, ssLeft, {30, 40})));
     EXPECT_TRUE(DispatchPlatformEvent(Mouse(K::MouseUp, TMouseButton::mbRight, ssRight, {30, 40})));
     Form->SetCaptured(nullptr);
@@ -206,10 +210,11 @@ TEST_F(HookFixture, OtherKindsAreSubscribedOnlyAsOther) {
 
 TEST_F(HookFixture, ModifierMessageCarriesOnlyThatModifierOnPressAndRelease) {
     std::vector<std::pair<TvxKeyState, TShiftState>> got;
-    Subscriptions.push_back({TvxEventType::etKey, TvxMessageHook::SubscribeKey([&](const void*, TMessageBase& m) {
-                                 auto& k = static_cast<TvxHookMsgKey&>(m);
-                                 got.push_back({k.KeyState, k.ShiftState});
-                             })});
+    Subscriptions.push_back(
+        {TvxEventType::etKey, TvxMessageHook::SubscribeKey([&](const void*, TMessageBase& m) {
+             auto& k = static_cast<TvxHookMsgKey&>(m);
+             got.push_back({k.KeyState, k.ShiftState});
+         })});
     TPlatformEvent e(TPlatformEvent::ModifierChange, Form.get());
     e.Key = vk::Control;
     e.Shift = ssCtrl;
@@ -218,5 +223,5 @@ TEST_F(HookFixture, ModifierMessageCarriesOnlyThatModifierOnPressAndRelease) {
     e.Pressed = false;
     DispatchPlatformEvent(e);
     EXPECT_EQ(got, (std::vector<std::pair<TvxKeyState, TShiftState>>{{TvxKeyState::ksDown, ssCtrl},
-                                                                      {TvxKeyState::ksUp, ssCtrl}}));
+                                                                     {TvxKeyState::ksUp, ssCtrl}}));
 }

@@ -3,6 +3,7 @@
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.MessageHook.FMX.h"
 
+#include "foundation/VX.Thread.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,12 @@ struct PopupFixture : ::testing::Test {
         InitializeMsgHandler();
         InitializeMessageHook();
         Main->SetBoundsF(100, 100, 400, 300);
-        Main->OnMouseDown = [this](TFmxObject*, TMouseButton, TShiftState, float, float) { Log.push_back("down"); };
-        Main->OnMouseUp = [this](TFmxObject*, TMouseButton, TShiftState, float, float) { Log.push_back("up"); };
+        Main->OnMouseDown = [this](TFmxObject*, TMouseButton, TShiftState, float, float) {
+            Log.push_back("down");
+        };
+        Main->OnMouseUp = [this](TFmxObject*, TMouseButton, TShiftState, float, float) {
+            Log.push_back("up");
+        };
         Main->Show();
         First = MakePopup(Main.get());
         Second = MakePopup(Main.get());
@@ -91,7 +96,12 @@ TEST_F(PopupFixture, OutsideMouseEventsAsTheyCloseOrPass) {
         {"press on the main form closes all", TPlatformEvent::MouseDown, false, false, 0, {"down"}},
         {"press on the first popup closes the second", TPlatformEvent::MouseDown, true, false, 1, {}},
         {"a move outside closes nothing and is dropped", TPlatformEvent::MouseMove, false, false, 2, {}},
-        {"locked: the press goes through, nothing closes", TPlatformEvent::MouseDown, false, true, 2, {"down"}},
+        {"locked: the press goes through, nothing closes",
+         TPlatformEvent::MouseDown,
+         false,
+         true,
+         2,
+         {"down"}},
     };
     for (const TCase& c : cases) {
         Log.clear();
@@ -99,7 +109,9 @@ TEST_F(PopupFixture, OutsideMouseEventsAsTheyCloseOrPass) {
         Second->Popup();
         if (c.Locked) TvxPopupForm::LockActivePopup();
         int firstPresses = 0;
-        FormOf(First)->OnMouseDown = [&](TFmxObject*, TMouseButton, TShiftState, float, float) { ++firstPresses; };
+        FormOf(First)->OnMouseDown = [&](TFmxObject*, TMouseButton, TShiftState, float, float) {
+            ++firstPresses;
+        };
         Deliver(c.ClickFirstPopup ? static_cast<TCommonCustomForm*>(FormOf(First)) : Main.get(), c.Kind);
         Application().ProcessMessages();
         EXPECT_EQ(ActivePopups().size(), c.OpenAfter) << c.Name;
@@ -142,7 +154,9 @@ TEST_F(PopupFixture, DeactivationClosesUnlockedPopupsEachDeactivatedFirst) {
     Second->Popup();
     std::vector<std::string> events;
     for (TvxPopup* p : {First, Second}) {
-        FormOf(p)->OnDeactivate = [&events, p, this](TFmxObject*) { events.push_back(p == First ? "1" : "2"); };
+        FormOf(p)->OnDeactivate = [&events, p, this](TFmxObject*) {
+            events.push_back(p == First ? "1" : "2");
+        };
     }
     TvxPopupForm::LockActivePopup();
     TvxMessageHook::ProcessActivateApp(nullptr, false);
@@ -177,7 +191,9 @@ TEST_F(PopupFixture, APopupFreedWhileOpenLeavesTheList) {
 TEST_F(PopupFixture, KeysOfTheWindowBelowGoToTheTopPopup) {
     First->Popup();
     std::vector<uint16_t> popupKeys, mainKeys;
-    FormOf(First)->OnKeyDown = [&](TFmxObject*, uint16_t& k, char32_t&, TShiftState) { popupKeys.push_back(k); };
+    FormOf(First)->OnKeyDown = [&](TFmxObject*, uint16_t& k, char32_t&, TShiftState) {
+        popupKeys.push_back(k);
+    };
     Main->OnKeyDown = [&](TFmxObject*, uint16_t& k, char32_t&, TShiftState) { mainKeys.push_back(k); };
     TPlatformEvent e(TPlatformEvent::KeyDown, Main.get());
     e.Key = vk::Down;
@@ -252,4 +268,23 @@ TEST_F(PopupFixture, APopupClosedInItsOwnEventIsFreedAfterwards) {
     Application().ProcessMessages();
     First->Popup(); // the control survives and opens again
     EXPECT_TRUE(First->IsOpen());
+}
+
+TEST_F(PopupFixture, KeysStayWithAModalWindowOverAnOpenPopup) {
+    First->Popup();
+    TForm dialog(nullptr);
+    std::vector<uint16_t> popupKeys;
+    FormOf(First)->OnKeyDown = [&](TFmxObject*, uint16_t& k, char32_t&, TShiftState) {
+        popupKeys.push_back(k);
+    };
+    bool answer = false;
+    TThread::ForceQueue(nullptr, [&] {
+        TPlatformEvent e(TPlatformEvent::KeyDown, &dialog);
+        e.Key = vk::Down;
+        answer = CallPlatformHook(e);
+        dialog.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(answer) << "the dialog handles its own key";
+    EXPECT_TRUE(popupKeys.empty());
 }

@@ -3,9 +3,9 @@
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"
 
+#include "tests/toolkit/RealWindowSupport.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
-#include "tests/toolkit/RealWindowSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ std::string ScreenPoint(const TControl& control, const TPointF& local) {
 
 // The click outside closes the popup and, delivered afresh, still clicks the button it fell on.
 TEST(RealWindowKitPopup, AClickOutsideClosesThePopupAndStillReachesItsTarget) {
-    if (!tk::testing::UnderXvfb()) GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
     Application().Initialize();
     InitializeMsgHandler();
