@@ -90,10 +90,7 @@ bool TvxForm::InModalCallBack(TCommonCustomForm* form) {
 }
 
 bool TvxForm::DoModalCallBack() {
-    if (!OnModalCallBack) return false;
-    bool wait = true;
-    OnModalCallBack(this, wait);
-    return wait;
+    return AskModalWait(OnModalCallBack, this);
 }
 
 void TvxForm::CheckFitInMonitorWorkArea() {

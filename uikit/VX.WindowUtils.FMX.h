@@ -15,6 +15,13 @@ bool IsControlFocused(const tk::TControl* control);
 // True when parent is child itself or one of its ancestors. Forms have no parent: a popup form's
 // chain goes on through the control it opens beside, any other form's through its owner.
 bool IsChildOf(const tk::TFmxObject* child, const tk::TFmxObject* parent);
+// A modal callback's answer: wait starts true for the handler; without a handler, no waiting.
+template <class THandler, class TSubject> bool AskModalWait(const THandler& handler, TSubject* subject) {
+    if (!handler) return false;
+    bool wait = true;
+    handler(subject, wait);
+    return wait;
+}
 // Escape and Return count as handled once a window's own key handling is done.
 inline void ConsumeDialogKeys(uint16_t& key) {
     if (key == tk::vk::Escape || key == tk::vk::Return) key = 0;

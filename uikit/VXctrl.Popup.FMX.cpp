@@ -286,12 +286,7 @@ void TvxPopup::AdjustHeight(float newHeight) {
 }
 
 bool TvxPopup::DoModalCallBack() {
-    bool wait = false;
-    if (OnModalCallBack) {
-        wait = true;
-        OnModalCallBack(this, wait);
-    }
-    return wait;
+    return AskModalWait(OnModalCallBack, this);
 }
 
 void TvxPopup::DialogKey(uint16_t& key, TShiftState shift) {
