@@ -233,6 +233,7 @@ class TFormWindow final : public QRasterWindow {
         event.Key = key;
         event.KeyChar = keyChar;
         event.Shift = shift;
+        event.Pressed = down;
         // The hook sees the events of windows that a modal one blocks too.
         if (!CallPlatformHook(event) || FForm.InputBlocked()) return;
         if (key == 0 && keyChar == 0) return;

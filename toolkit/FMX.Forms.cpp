@@ -397,7 +397,7 @@ void TCommonCustomForm::UpdateHover(TControl* now) {
 // ---------------------------------------------------------------- input
 
 bool TCommonCustomForm::InputBlocked() const {
-    return !ModalStack().empty() && ModalStack().back() != this;
+    return !ModalStack().empty() && ModalStack().back() != this && !WorksWhenModal();
 }
 
 bool TCommonCustomForm::IgnoresMouse() const {

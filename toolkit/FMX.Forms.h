@@ -71,6 +71,7 @@ struct TPlatformEvent {
     TShiftState Shift = 0;
     TMouseButton Button = TMouseButton::mbLeft;
     TPointF Point; // client coordinates
+    bool Pressed = false; // ModifierChange: the modifier went down (else up)
 };
 using TPlatformHook = std::function<bool(const TPlatformEvent&)>;
 void SetPlatformHook(TPlatformHook hook);
@@ -211,8 +212,10 @@ class TCommonCustomForm : public TFmxObject,
     virtual void MouseLeave();
     virtual void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift);
     virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
-    // True while another form runs modal: this form then ignores mouse and keyboard.
+    // True while another form runs modal: this form then ignores mouse and keyboard, unless it
+    // works while others are modal.
     bool InputBlocked() const;
+    virtual bool WorksWhenModal() const { return false; }
     // Set by whoever disables the window (the modal loop of a kit): the native window then drops
     // its mouse and wheel events, after the platform hook saw them.
     bool IgnoresMouseEvents() const { return FIgnoresMouseEvents; }

@@ -1,0 +1,23 @@
+#include "uikit/VX.UIKit.h"
+
+#include "uikit/VX.ForegroundWindowLock.h"
+#include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.MessageHook.FMX.h"
+#include "uikit/VX.ModalLoop.FMX.h"
+
+namespace vx {
+
+void InitializeUIKit() {
+    InitializeMessageHook();
+    TvxForegroundWindowLock::Init();
+    InitializeForms();
+    InitializeModalLoop();
+}
+
+void FinalizeUIKit() {
+    FinalizeModalLoop();
+    TvxForegroundWindowLock::DeInit();
+    FinalizeMessageHook();
+}
+
+} // namespace vx

@@ -1,0 +1,11 @@
+#pragma once
+// The kit's start and end, in dependency order: the native event hook, the foreground-window
+// lock, the form classes and the modal-loop hooks. The message handler (foundation) and the
+// application come first.
+
+namespace vx {
+
+void InitializeUIKit();
+void FinalizeUIKit();
+
+} // namespace vx
