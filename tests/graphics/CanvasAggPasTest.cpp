@@ -1,0 +1,457 @@
+// The AGG raster canvas against the toolkit's default (QPainter) canvas: the same drawing gives the
+// same pixels within a small tolerance, except where the raster canvas differs on purpose.
+
+#include "graphics/FMX.Canvas.AggPas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace vx {
+namespace {
+
+using namespace tk;
+
+using TDraw = std::function<void(TCanvas&)>;
+
+std::unique_ptr<TBitmap> Render(bool agg, const TDraw& draw, int size = 64) {
+    auto bitmap = std::make_unique<TBitmap>(size, size);
+    if (agg) bitmap->SetCanvasFactory(CreateAggPasCanvas);
+    TCanvas& canvas = bitmap->Canvas();
+    EXPECT_TRUE(canvas.BeginScene());
+    canvas.Clear(0xFFFFFFFF);
+    draw(canvas);
+    canvas.EndScene();
+    return bitmap;
+}
+
+// The premultiplied channel value at a pixel (0 blue ... 3 alpha).
+int Channel(const TBitmap& b, int x, int y, int channel) {
+    return b.Bits()[(size_t(y) * b.Width() + x) * 4 + channel];
+}
+
+struct TDifference {
+    int Max = 0;
+    int Over = 0; // channels further apart than the tolerance
+};
+
+// Pixels within `radius` of a point of `skip` are left out.
+TDifference Compare(const TBitmap& a, const TBitmap& b, int tolerance, const std::vector<TPointF>& skip = {},
+                    float radius = 0) {
+    TDifference d;
+    auto skipped = [&](size_t i) {
+        const TPointF centre(float((i / 4) % a.Width()) + 0.5f, float((i / 4) / a.Width()) + 0.5f);
+        for (const TPointF& p : skip)
+            if ((centre - p).Length() <= radius) return true;
+        return false;
+    };
+    for (size_t i = 0; i < a.Bits().size(); ++i) {
+        if (skipped(i)) continue;
+        const int delta = std::abs(int(a.Bits()[i]) - int(b.Bits()[i]));
+        d.Max = std::max(d.Max, delta);
+        if (delta > tolerance) ++d.Over;
+    }
+    return d;
+}
+
+bool Unchanged(const TBitmap& b, TAlphaColor color) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != color) return false;
+    return true;
+}
+
+void Solid(TBrush& brush, TAlphaColor color) {
+    brush.SetKind(TBrushKind::Solid);
+    brush.SetColor(color);
+}
+
+void Pen(TCanvas& c, TAlphaColor color, float thickness, TStrokeJoin join = TStrokeJoin::Round,
+         TStrokeCap cap = TStrokeCap::Flat) {
+    Solid(c.Stroke(), color);
+    c.Stroke().SetThickness(thickness);
+    c.Stroke().SetJoin(join);
+    c.Stroke().SetCap(cap);
+}
+
+void LinearGradient(TBrush& brush, TAlphaColor from, TAlphaColor to) {
+    brush.SetKind(TBrushKind::Gradient);
+    brush.Gradient()->Points = {{from, 0}, {to, 1}};
+    brush.Gradient()->StartPosition()->SetPoint({0, 0.5f});
+    brush.Gradient()->StopPosition()->SetPoint({1, 0.5f});
+}
+
+struct TSceneCase {
+    const char* Name;
+    TDraw Draw;
+    int Tolerance = 24;
+    // Qt's stroker draws the pixels at a join of a closed outline too dark (a pixel of an inner
+    // corner three quarters covered comes out fully covered), so the joins are left out.
+    std::vector<TPointF> Joins = {};
+    float JoinRadius = 0;
+};
+
+std::vector<TPointF> Corners(const TRectF& r, const TMatrix& m = TMatrix::Identity()) {
+    return {m.Transform(r.TopLeft()), m.Transform({r.Right, r.Top}), m.Transform(r.BottomRight()),
+            m.Transform({r.Left, r.Bottom})};
+}
+
+// Qt flattens curves more coarsely than AGG at this size: edge pixels of an ellipse differ by up to
+// a fifth of their coverage.
+constexpr int kCurveTolerance = 52;
+
+const TMatrix kRotated =
+    TMatrix::CreateRotation(0.5f) * TMatrix::CreateScaling(1.5f, 1.2f) * TMatrix::CreateTranslation(30, 4);
+
+class AggMatchesQt : public testing::TestWithParam<TSceneCase> {};
+
+TEST_P(AggMatchesQt, SamePixelsWithinTolerance) {
+    const auto agg = Render(true, GetParam().Draw);
+    const auto qt = Render(false, GetParam().Draw);
+    // Both rasterisers compute exact area coverage; edge pixels may round differently, and curves
+    // are flattened into slightly different polygons.
+    const TDifference d = Compare(*agg, *qt, GetParam().Tolerance, GetParam().Joins, GetParam().JoinRadius);
+    EXPECT_EQ(d.Over, 0) << GetParam().Name << ": largest difference " << d.Max;
+    EXPECT_FALSE(Unchanged(*agg, 0xFFFFFFFF)) << GetParam().Name << " drew nothing";
+}
+
+const TSceneCase kScenes[] = {
+    {"FillRectAligned",
+     [](TCanvas& c) {
+         Solid(c.Fill(), 0xFFFF0000);
+         c.FillRect(TRectF(8, 8, 40, 30), 1);
+     }},
+    {"FillRectFractional",
+     [](TCanvas& c) {
+         Solid(c.Fill(), 0xFF2040C0);
+         c.FillRect(TRectF(8.3f, 8.6f, 40.5f, 30.25f), 1);
+     }},
+    {"FillRoundRect",
+     [](TCanvas& c) {
+         Solid(c.Fill(), 0xFF008000);
+         c.FillRect(TRectF(6, 6, 58, 40), 10, 10, AllCorners, 1);
+     }},
+    {"FillEllipse",
+     [](TCanvas& c) {
+         Solid(c.Fill(), 0xFF000080);
+         c.FillEllipse(TRectF(4, 10, 60, 50), 1);
+     },
+     kCurveTolerance},
+    {"TranslucentFillOverFill",
+     [](TCanvas& c) {
+         Solid(c.Fill(), 0xFF0000FF);
+         c.FillRect(TRectF(0, 0, 40, 40), 1);
+         Solid(c.Fill(), 0x80FF0000);
+         c.FillRect(TRectF(20, 20, 60, 60), 1);
+     }},
+    {"StrokeRectRoundJoin",
+     [](TCanvas& c) {
+         Pen(c, 0xFF000000, 3);
+         c.DrawRect(TRectF(10, 10, 50, 40), 0, 0, AllCorners, 1);
+     },
+     24, Corners(TRectF(10, 10, 50, 40)), 3},
+    {"StrokePolylineBevelJoin",
+     [](TCanvas& c) {
+         Pen(c, 0xFF800000, 4, TStrokeJoin::Bevel);
+         TPathData p;
+         p.MoveTo({8, 50});
+         p.LineTo({30, 10});
+         p.LineTo({56, 50});
+         c.DrawPath(p, 1);
+     }},
+    {"StrokeLineRoundCap",
+     [](TCanvas& c) {
+         Pen(c, 0xFF004080, 6, TStrokeJoin::Round, TStrokeCap::Round);
+         c.DrawLine({10, 12}, {54, 50}, 1);
+     }},
+    {"StrokeEllipse",
+     [](TCanvas& c) {
+         Pen(c, 0xFF000000, 2);
+         c.DrawEllipse(TRectF(8, 8, 56, 48), 1);
+     },
+     kCurveTolerance},
+    {"DashedLine",
+     [](TCanvas& c) {
+         Pen(c, 0xFF000000, 2);
+         c.Stroke().SetDash(TStrokeDash::Dash);
+         c.DrawLine({4, 20}, {60, 20}, 1);
+     }},
+    {"CustomDashes",
+     [](TCanvas& c) {
+         Pen(c, 0xFF000000, 3);
+         c.Stroke().SetDash(TStrokeDash::Custom);
+         c.Stroke().DashArray = {3, 1, 1, 2};
+         c.DrawLine({2, 30}, {62, 30}, 1);
+     }},
+    {"LinearGradientFill",
+     [](TCanvas& c) {
+         LinearGradient(c.Fill(), 0xFFFF0000, 0xFF0000FF);
+         c.FillRect(TRectF(4, 4, 60, 60), 1);
+     }},
+    {"LinearGradientStroke",
+     [](TCanvas& c) {
+         Pen(c, 0, 5);
+         LinearGradient(c.Stroke(), 0xFF00FF00, 0xFF000000);
+         c.DrawRect(TRectF(8, 8, 56, 56), 0, 0, AllCorners, 1);
+     },
+     24, Corners(TRectF(8, 8, 56, 56)), 4},
+    {"ClipRect",
+     [](TCanvas& c) {
+         c.IntersectClipRect(TRectF(10, 10, 30, 50));
+         Solid(c.Fill(), 0xFF800080);
+         c.FillEllipse(TRectF(0, 0, 64, 64), 1);
+     }},
+    {"ClipRectUnderTranslation",
+     [](TCanvas& c) {
+         c.SetMatrix(TMatrix::CreateTranslation(5, 7));
+         c.IntersectClipRect(TRectF(0, 0, 30, 30));
+         Solid(c.Fill(), 0xFF008080);
+         c.FillRect(TRectF(10, 10, 50, 50), 1);
+     }},
+    {"RotatedAndScaledMatrix",
+     [](TCanvas& c) {
+         c.SetMatrix(kRotated);
+         Solid(c.Fill(), 0xFFC06000);
+         c.FillRect(TRectF(0, 0, 20, 16), 1);
+         Pen(c, 0xFF000000, 2);
+         c.DrawRect(TRectF(0, 0, 20, 16), 0, 0, AllCorners, 1);
+     },
+     24, Corners(TRectF(0, 0, 20, 16), kRotated), 3},
+    {"SaveAndRestoreState",
+     [](TCanvas& c) {
+         c.SaveState();
+         c.IntersectClipRect(TRectF(0, 0, 20, 20));
+         c.SetMatrix(TMatrix::CreateTranslation(3, 3));
+         c.RestoreState();
+         Solid(c.Fill(), 0xFF404040);
+         c.FillRect(TRectF(10, 10, 50, 50), 1);
+     }},
+    {"DrawBitmapUnscaled",
+     [](TCanvas& c) {
+         TBitmap source(16, 12);
+         source.Clear(0xFF10A040);
+         c.DrawBitmap(source, source.BoundsF(), TRectF(20, 30, 36, 42), 1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AggMatchesQt, testing::ValuesIn(kScenes),
+                         [](const testing::TestParamInfo<TSceneCase>& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- the deliberate differences
+
+TEST(CanvasAggPasDifferences, BitmapBrushesPaintNothing) {
+    const TDraw draw = [](TCanvas& c) {
+        c.Fill().SetKind(TBrushKind::Bitmap);
+        c.Fill().Bitmap()->Bitmap()->SetSize(4, 4);
+        c.Fill().Bitmap()->Bitmap()->Clear(0xFFFF0000);
+        c.FillRect(TRectF(0, 0, 32, 32), 1);
+    };
+    EXPECT_TRUE(Unchanged(*Render(true, draw), 0xFFFFFFFF));
+    EXPECT_FALSE(Unchanged(*Render(false, draw), 0xFFFFFFFF));
+}
+
+TEST(CanvasAggPasDifferences, SolidOpacityCountsTwiceGradientOpacityOnce) {
+    auto alphaAfter = [](bool agg, const std::function<void(TBrush&)>& brush) {
+        const auto b = Render(
+            agg,
+            [&](TCanvas& c) {
+                c.Clear(0);
+                brush(c.Fill());
+                c.FillRect(TRectF(0, 0, 32, 32), 0.5f);
+            },
+            32);
+        return Channel(*b, 16, 16, 3);
+    };
+    const auto red = [](TBrush& b) { Solid(b, 0xFFFF0000); };
+    const auto gradient = [](TBrush& b) { LinearGradient(b, 0xFFFF0000, 0xFF0000FF); };
+    EXPECT_NEAR(alphaAfter(true, red), 64, 2);  // alpha halved and coverage halved
+    EXPECT_NEAR(alphaAfter(false, red), 128, 2);
+    EXPECT_NEAR(alphaAfter(true, gradient), 128, 2);
+}
+
+TEST(CanvasAggPasDifferences, ClearRectIncludesItsRightAndBottomEdges) {
+    const TDraw draw = [](TCanvas& c) { c.ClearRect(TRectF(0, 0, 10, 10), 0xFF000000); };
+    const auto agg = Render(true, draw, 20);
+    const auto qt = Render(false, draw, 20);
+    EXPECT_EQ(agg->Pixel(10, 10), 0xFF000000u);
+    EXPECT_EQ(agg->Pixel(11, 11), 0xFFFFFFFFu);
+    EXPECT_EQ(agg->Pixel(10, 0), 0xFF000000u);
+    EXPECT_EQ(qt->Pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(qt->Pixel(9, 9), 0xFF000000u);
+}
+
+TEST(CanvasAggPasDifferences, ClearRectIsNotMappedAndStaysInsideTheClip) {
+    const auto b = Render(
+        true,
+        [](TCanvas& c) {
+            c.SetMatrix(TMatrix::CreateTranslation(5, 5));
+            c.IntersectClipRect(TRectF(-5, -5, 5, 5)); // device (0, 0, 10, 10)
+            c.ClearRect(TRectF(20, 20, 30, 30), 0xFF000000);
+            c.ClearRect(TRectF(4, 4, 40, 40), 0xFF0000FF);
+        },
+        32);
+    EXPECT_EQ(b->Pixel(25, 25), 0xFFFFFFFFu); // outside the clip: nothing
+    EXPECT_EQ(b->Pixel(4, 4), 0xFF0000FFu);   // unmapped: starts at 4, not 9
+    EXPECT_EQ(b->Pixel(10, 10), 0xFF0000FFu); // clip (0, 0, 10, 10), right edge inclusive
+    EXPECT_EQ(b->Pixel(11, 11), 0xFFFFFFFFu);
+}
+
+TEST(CanvasAggPasDifferences, ClearsStorePremultipliedPixels) {
+    const auto b = Render(true, [](TCanvas& c) { c.Clear(0x80FF0000); }, 4);
+    EXPECT_EQ(Channel(*b, 1, 1, 2), 128); // red at half alpha: 255 x 128 / 255
+    EXPECT_EQ(Channel(*b, 1, 1, 3), 128);
+}
+
+TEST(CanvasAggPasDifferences, MiterLimitCutsSharpCornersEarly) {
+    const TDraw draw = [](TCanvas& c) {
+        Pen(c, 0xFF000000, 6, TStrokeJoin::Miter);
+        TPathData p;
+        p.MoveTo({10, 54});
+        p.LineTo({32, 20});
+        p.LineTo({54, 54});
+        c.DrawPath(p, 1);
+    };
+    // Above the corner point, where a full miter reaches.
+    EXPECT_EQ(Render(true, draw)->Pixel(32, 16), 0xFFFFFFFFu);
+    EXPECT_EQ(Render(false, draw)->Pixel(32, 16), 0xFF000000u);
+}
+
+TEST(CanvasAggPasDifferences, ExcludeClipRectChangesNothing) {
+    const auto b = Render(true, [](TCanvas& c) {
+        auto& agg = dynamic_cast<TCanvasAggPas&>(c);
+        agg.ExcludeClipRect(TRectF(0, 0, 32, 32));
+        EXPECT_FALSE(agg.PtInPath({1, 1}, TCanvas::RoundRectPath(TRectF(0, 0, 4, 4), 0, 0, AllCorners,
+                                                                  TCornerType::Round)));
+        Solid(c.Fill(), 0xFF00FF00);
+        c.FillRect(TRectF(0, 0, 64, 64), 1);
+    });
+    EXPECT_EQ(b->Pixel(10, 10), 0xFF00FF00u);
+}
+
+TEST(CanvasAggPasDifferences, RadialGradientRunsFromTheLastColourAtTheCentre) {
+    const auto b = Render(true, [](TCanvas& c) {
+        c.Fill().SetKind(TBrushKind::Gradient);
+        c.Fill().Gradient()->SetStyle(TGradientStyle::Radial);
+        c.Fill().Gradient()->Points = {{0xFFFF0000, 0}, {0xFF0000FF, 1}};
+        c.FillRect(TRectF(0, 0, 64, 64), 1);
+    });
+    EXPECT_GT(Channel(*b, 32, 32, 0), 240); // blue centre
+    EXPECT_GT(Channel(*b, 32, 1, 2), 230);  // red at the edge
+}
+
+// ---------------------------------------------------------------- the raster canvas on its own
+
+TEST(CanvasAggPas, DashPairsTakeOddArraysTwice) {
+    struct Case {
+        std::vector<float> Array;
+        std::vector<std::pair<float, float>> Pairs;
+    };
+    const Case cases[] = {
+        {{2, 1, 3}, {{2, 1}, {3, 2}, {1, 3}}},
+        {{2, 1}, {{2, 1}}},
+        {{0, 2}, {}},
+        {{5}, {{5, 5}}},
+        {{2, 1, 0, 4}, {}},
+    };
+    for (const Case& c : cases) {
+        TStrokeBrush brush;
+        brush.SetDash(TStrokeDash::Custom);
+        brush.DashArray = c.Array;
+        EXPECT_EQ(TCanvasAggPas::DashPairs(brush), c.Pairs) << c.Array.size() << " values";
+    }
+}
+
+TEST(CanvasAggPas, ZeroFirstDashStrokesASolidLine) {
+    const auto b = Render(true, [](TCanvas& c) {
+        Pen(c, 0xFF000000, 4);
+        c.Stroke().SetDash(TStrokeDash::Custom);
+        c.Stroke().DashArray = {0, 3};
+        c.DrawLine({0, 20}, {64, 20}, 1);
+    });
+    for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(b->Pixel(x, 20), 0xFF000000u) << x;
+}
+
+TEST(CanvasAggPas, EmptyClipDrawsNothing) {
+    const auto b = Render(true, [](TCanvas& c) {
+        c.IntersectClipRect(TRectF(0, 0, 10, 10));
+        c.IntersectClipRect(TRectF(20, 20, 30, 30));
+        EXPECT_TRUE(dynamic_cast<TCanvasAggPas&>(c).ClipRect().IsEmpty());
+        Solid(c.Fill(), 0xFF000000);
+        c.FillRect(TRectF(0, 0, 64, 64), 1);
+        Pen(c, 0xFF000000, 3);
+        c.DrawLine({0, 0}, {64, 64}, 1);
+    });
+    EXPECT_TRUE(Unchanged(*b, 0xFFFFFFFF));
+}
+
+TEST(CanvasAggPas, ClipRectsUniteWithinTheBitmap) {
+    TBitmap b(32, 32);
+    TCanvasAggPas canvas(b);
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.SetClipRects({TRectF(-4, 2, 6, 8), TRectF(20, 10, 40, 12)});
+    EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
+    canvas.SetClipRects({});
+    EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
+    canvas.EndScene();
+}
+
+TEST(CanvasAggPas, NothingDrawnAtZeroOpacityOrWithoutPoints) {
+    const auto b = Render(true, [](TCanvas& c) {
+        Solid(c.Fill(), 0xFF000000);
+        c.FillRect(TRectF(0, 0, 64, 64), 0);
+        c.FillPath(TPathData(), 1);
+        TBitmap source(8, 8);
+        source.Clear(0xFF000000);
+        c.DrawBitmap(source, source.BoundsF(), TRectF(0, 0, 8, 8), 0);
+        c.DrawBitmap(source, TRectF(0, 0, 0, 8), TRectF(0, 0, 8, 8), 1);
+        LinearGradient(c.Fill(), 0xFF000000, 0xFF000000);
+        c.Fill().Gradient()->SetStyle(TGradientStyle::Radial);
+        c.FillPath(TCanvas::RoundRectPath(TRectF(5, 5, 5, 40), 0, 0, AllCorners, TCornerType::Round), 1);
+    });
+    EXPECT_TRUE(Unchanged(*b, 0xFFFFFFFF));
+}
+
+TEST(CanvasAggPas, ScenesMapTheBitmapOnlyWhileOpen) {
+    TBitmap b(16, 16);
+    b.SetCanvasFactory(CreateAggPasCanvas);
+    ASSERT_TRUE(b.Canvas().BeginScene());
+    b.Canvas().Clear(0xFF0000FF);
+    b.Canvas().EndScene();
+    // Between scenes the bitmap can be resized and drawn on again.
+    b.SetSize(24, 24);
+    ASSERT_TRUE(b.Canvas().BeginScene());
+    Solid(b.Canvas().Fill(), 0xFFFF0000);
+    b.Canvas().FillRect(TRectF(0, 0, 24, 24), 1);
+    b.Canvas().EndScene();
+    EXPECT_EQ(b.Pixel(23, 23), 0xFFFF0000u);
+    TBitmap empty;
+    empty.SetCanvasFactory(CreateAggPasCanvas);
+    EXPECT_FALSE(empty.Canvas().BeginScene());
+}
+
+TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
+    const TDraw draw = [](TCanvas& c) {
+        c.Font().SetSize(20);
+        Solid(c.Fill(), 0xFF000000);
+        c.IntersectClipRect(TRectF(0, 0, 64, 32));
+        c.FillText(TRectF(0, 0, 64, 64), "WWW WWW", true, 1, TTextAlign::Leading, TTextAlign::Leading);
+    };
+    ASSERT_FALSE(ResolvedFontFamily(TFont()).empty());
+    const auto agg = Render(true, draw);
+    const auto qt = Render(false, draw);
+    for (int y = 32; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_GE(Channel(*agg, x, y, 0), 128) << "ink below the clip at " << x << "," << y;
+    // Above the clip the toolkit's own layout of the same text.
+    TDifference d;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            d.Max = std::max(d.Max, std::abs(Channel(*agg, x, y, 0) - Channel(*qt, x, y, 0)));
+    EXPECT_LE(d.Max, 2);
+}
+
+} // namespace
+} // namespace vx
