@@ -84,27 +84,39 @@ void TvxImageCollectionImage::Changed() {
     if (OnChanged) OnChanged();
 }
 
-void TvxImageCollectionImage::SetBitmap(const TvxBitmap* value) {
+void TvxImageCollectionImage::ReplaceBitmap(const TvxBitmap* value) {
     FBitmap.reset();
     if (value) {
         FBitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
         FBitmap->Assign(value);
     }
-    Changed();
 }
 
-void TvxImageCollectionImage::SetSVGImage(const TvxSVGImage* value) {
+void TvxImageCollectionImage::ReplaceSVGImage(const TvxSVGImage* value) {
     FSVGImage.reset();
     if (value) {
         FSVGImage = std::make_unique<TvxSVGImage>();
         FSVGImage->Assign(value);
     }
+}
+
+void TvxImageCollectionImage::ReplaceShape(const IvxShapePtr& value) {
+    const auto& support = ShapeImageSupport();
+    FShape = value ? support.ReadShapeXML(support.WriteShapeXML(value)) : nullptr;
+}
+
+void TvxImageCollectionImage::SetBitmap(const TvxBitmap* value) {
+    ReplaceBitmap(value);
+    Changed();
+}
+
+void TvxImageCollectionImage::SetSVGImage(const TvxSVGImage* value) {
+    ReplaceSVGImage(value);
     Changed();
 }
 
 void TvxImageCollectionImage::SetShape(const IvxShapePtr& value) {
-    const auto& support = ShapeImageSupport();
-    FShape = value ? support.ReadShapeXML(support.WriteShapeXML(value)) : nullptr;
+    ReplaceShape(value);
     Changed();
 }
 
@@ -166,19 +178,9 @@ void TvxImageCollectionImage::Assign(const tk::TPersistent* source) {
         tk::TPersistent::Assign(source);
         return;
     }
-    Clear();
-    if (image->FBitmap) {
-        FBitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
-        FBitmap->Assign(image->FBitmap.get());
-    }
-    if (image->FSVGImage) {
-        FSVGImage = std::make_unique<TvxSVGImage>();
-        FSVGImage->Assign(image->FSVGImage.get());
-    }
-    if (image->FShape) {
-        const auto& support = ShapeImageSupport();
-        FShape = support.ReadShapeXML(support.WriteShapeXML(image->FShape));
-    }
+    ReplaceBitmap(image->FBitmap.get());
+    ReplaceSVGImage(image->FSVGImage.get());
+    ReplaceShape(image->FShape);
     Changed();
 }
 

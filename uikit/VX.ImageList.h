@@ -65,6 +65,10 @@ class TvxImageCollectionImage : public tk::TPersistent {
     void ReadStoredProperty(const std::string& name, const TBytes& data);
 
   private:
+    // Copies of the value (none clears), without the change notification.
+    void ReplaceBitmap(const TvxBitmap* value);
+    void ReplaceSVGImage(const TvxSVGImage* value);
+    void ReplaceShape(const IvxShapePtr& value);
     void Changed();
 
     TvxImageCollectionItem* FItem;
