@@ -295,16 +295,29 @@ TEST_F(ImageListTest, DestroyedLinksAreUnregistered) {
     TvxImageCollection collection(nullptr);
     collection.SetName("icons");
     int calls = 0;
+    TvxImageCollection* lastSender = nullptr;
+    TvxImageCollectionChangeLink* destroyed = nullptr;
+    TvxImageCollectionChangeLink* linkAddress = nullptr;
     {
         TvxImageCollectionChangeLink link;
-        link.OnChange = [&](TvxImageCollection*) { ++calls; };
+        linkAddress = &link;
+        link.OnChange = [&](TvxImageCollection* sender) {
+            ++calls;
+            lastSender = sender;
+        };
+        link.OnDestroy = [&](TvxImageCollectionChangeLink* gone) { destroyed = gone; };
         ImageCollectionList()->RegisterChanges("icons", &link);
         ImageCollectionList()->RegisterChanges("icons", &link);
         collection.Items().Add();
         EXPECT_EQ(calls, 1);
+        link.Sender = &collection;
+        link.Change();
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(lastSender, &collection);
     }
+    EXPECT_EQ(destroyed, linkAddress);
     collection.Items().Add();
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(ImageListTest, NamesAreUniqueAcrossCollections) {
