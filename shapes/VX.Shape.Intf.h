@@ -38,15 +38,16 @@ template <typename E> class TvxEnumSet {
     uint32_t FBits = 0;
 };
 
-enum TvxShapeRenderHandleStyle { srhsInvalid, srhsR, srhsA, srhsRA, srhsX, srhsY, srhsXY };
-enum TvxShapeRenderHandleMovement {
+// Ordinals from 0 in member order; a byte holds any stored value, also one outside the members.
+enum TvxShapeRenderHandleStyle : uint8_t { srhsInvalid, srhsR, srhsA, srhsRA, srhsX, srhsY, srhsXY };
+enum TvxShapeRenderHandleMovement : uint8_t {
     srhmInvalid,
     srhmSizeShape,
     srhmMoveShape,
     srhmRotateShape,
     srhmInsideAdjustHandle
 };
-enum TvxShapeHandleKind {
+enum TvxShapeHandleKind : uint8_t {
     hskNone,
     hskInternal,
     hskRotation,
@@ -60,14 +61,27 @@ enum TvxShapeHandleKind {
     hskBottom,
     hskBottomRight
 };
-enum TvxShapeHandlePaintKind { hpkInsidePolar, hpkInsideXY, hpkInsideCP, hpkOutsideRotation, hpkOutsideXY };
-enum TvxShapeRenderLayer { srlFill, srlStroke, srlHandles };
+enum TvxShapeHandlePaintKind : uint8_t {
+    hpkInsidePolar,
+    hpkInsideXY,
+    hpkInsideCP,
+    hpkOutsideRotation,
+    hpkOutsideXY
+};
+enum TvxShapeRenderLayer : uint8_t { srlFill, srlStroke, srlHandles };
 using TvxShapeRenderLayers = TvxEnumSet<TvxShapeRenderLayer>;
-enum TvxShapePaintStrokeAlignment { ssaCenter, ssaOutside, ssaInside };
-enum TvxShapePaintLineCap { slcButt, slcRound, slcSquare };
-enum TvxShapePaintLineJoin { sljMiter, sljRound, sljBevel };
-enum TvxShapePaintFillStyle { spfsClear, spfsDarken, spfsDarkenLess, spfsNorm, spfsLightenLess, spfsLighten };
-enum TvxShapeTransformerHandle {
+enum TvxShapePaintStrokeAlignment : uint8_t { ssaCenter, ssaOutside, ssaInside };
+enum TvxShapePaintLineCap : uint8_t { slcButt, slcRound, slcSquare };
+enum TvxShapePaintLineJoin : uint8_t { sljMiter, sljRound, sljBevel };
+enum TvxShapePaintFillStyle : uint8_t {
+    spfsClear,
+    spfsDarken,
+    spfsDarkenLess,
+    spfsNorm,
+    spfsLightenLess,
+    spfsLighten
+};
+enum TvxShapeTransformerHandle : uint8_t {
     stfBorder,
     stfRotation,
     stfInsideAdjust,
