@@ -8,8 +8,13 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
+
+#ifdef VX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace vx {
 
@@ -42,8 +47,63 @@ class TZipBlockPool {
         return block;
     }
 
+    // A zlib state with its 64 KiB buffer, kept from a finished entry for the next one: a new deflate
+    // state takes about 270 KiB of fresh memory.
+    struct TZState {
+        std::unique_ptr<z_stream> Stream;
+        std::unique_ptr<uint8_t[]> Buffer;
+    };
+
+    TZipBlockPool() = default;
+    TZipBlockPool(const TZipBlockPool&) = delete;
+    TZipBlockPool& operator=(const TZipBlockPool&) = delete;
+    ~TZipBlockPool() {
+        if (FDeflater.Stream) deflateEnd(FDeflater.Stream.get());
+        if (FInflater.Stream) inflateEnd(FInflater.Stream.get());
+    }
+
+    // Empty when none is kept.
+    TZState TakeDeflater() { return std::exchange(FDeflater, {}); }
+    TZState TakeInflater() { return std::exchange(FInflater, {}); }
+    void KeepDeflater(TZState state) { Keep(FDeflater, std::move(state), deflateReset, deflateEnd); }
+    void KeepInflater(TZState state) { Keep(FInflater, std::move(state), inflateReset, inflateEnd); }
+
   private:
+    // The reset keeps what the caller set up; input left over from the entry must not reach the next.
+    static void Keep(TZState& slot, TZState state, int (*reset)(z_streamp), int (*end)(z_streamp)) {
+        state.Stream->next_in = nullptr;
+        state.Stream->avail_in = 0;
+        if (slot.Stream || reset(state.Stream.get()) != Z_OK)
+            end(state.Stream.get());
+        else
+            slot = std::move(state);
+    }
+
     std::vector<std::unique_ptr<uint8_t[]>> FFree;
+    TZState FDeflater;
+    TZState FInflater;
+};
+
+// Reads an archive at given offsets through one window, so that the headers and data of small entries
+// that lie next to each other arrive in a few large reads; reads of a window's size or more go
+// straight to the archive.
+class TZipReadBuffer {
+  public:
+    explicit TZipReadBuffer(TStream& archive);
+    // Up to count bytes from offset; fewer only where the archive ends or cannot be read.
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+    // After the archive was written.
+    void Invalidate() { FLength = 0; }
+
+  private:
+    static constexpr int64_t kWindowSize = 256 << 10;
+    int64_t ReadArchive(int64_t offset, uint8_t* buffer, int64_t count);
+
+    TStream& FArchive;
+    int FHandle; // of a handle stream, read without seeking; else -1
+    std::unique_ptr<uint8_t[]> FWindow;
+    int64_t FStart = 0;
+    int64_t FLength = 0;
 };
 
 namespace zipdetail {
@@ -104,7 +164,11 @@ inline uint16_t Clamp16(size_t length) {
 }
 
 inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
+#ifdef VX_HAVE_LIBDEFLATE
+    return libdeflate_crc32(crc, data, static_cast<size_t>(count));
+#else
     return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(count)));
+#endif
 }
 
 [[noreturn]] void RaiseReadError();
@@ -121,7 +185,12 @@ TCompressionHandler RequireCompressionHandler(TZipCompression compression);
 uint32_t DosDateTimeOf(time_t time);
 // Sets the modification time when the DOS date and time form a calendar date.
 void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
+void SetModifiedTime(int handle, uint32_t dosDateTime);
 
+// The fields that local and central headers share, in their order on disk: from the required version
+// to the extra field's length, 26 bytes.
+void PutSharedFields(TBytes& out, const TZipHeader& header);
+void GetSharedFields(const uint8_t* p, TZipHeader& header);
 TBytes LocalHeaderBytes(const TZipHeader& header);
 void AppendCentralHeader(TBytes& out, const TZipHeader& header);
 void SetRecordLengths(TZipHeader& header);

@@ -3,9 +3,11 @@
 #include "runtime/Paths.h"
 #include "runtime/Utf.h"
 
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -124,15 +126,7 @@ TZipHeader ReadCentralRecord(TRecordReader& reader) {
     if (Get32(raw) != SIGNATURE_CENTRALHEADER) throw EZipException("Invalid Zip Central Header signature");
     TZipHeader header;
     header.MadeByVersion = Get16(raw + 4);
-    header.RequiredVersion = Get16(raw + 6);
-    header.Flag = Get16(raw + 8);
-    header.CompressionMethod = Get16(raw + 10);
-    header.ModifiedDateTime = Get32(raw + 12);
-    header.CRC32 = Get32(raw + 16);
-    header.CompressedSize = Get32(raw + 20);
-    header.UncompressedSize = Get32(raw + 24);
-    header.FileNameLength = Get16(raw + 28);
-    header.ExtraFieldLength = Get16(raw + 30);
+    GetSharedFields(raw + 6, header);
     header.FileCommentLength = Get16(raw + 32);
     header.DiskNumberStart = Get16(raw + 34);
     header.InternalAttributes = Get16(raw + 36);
@@ -148,24 +142,18 @@ TZipHeader ReadCentralRecord(TRecordReader& reader) {
     throw EZipException(Format("Zip entry \"%s\" is corrupt: %s", name.c_str(), reason.c_str()));
 }
 
-TZipHeader ReadLocalRecord(TStream& stream, const std::string& name) {
+TZipHeader ReadLocalRecord(TZipReadBuffer& archive, uint64_t offset, const std::string& name) {
     uint8_t raw[kLocalHeaderSize];
-    ReadExact(stream, raw, sizeof raw);
+    const auto at = static_cast<int64_t>(offset);
+    if (archive.ReadAt(at, raw, sizeof raw) != sizeof raw) RaiseReadError();
     if (Get32(raw) != SIGNATURE_LOCALHEADER) RaiseCorruptEntry(name, "no local header at its offset");
     TZipHeader header;
-    header.RequiredVersion = Get16(raw + 4);
-    header.Flag = Get16(raw + 6);
-    header.CompressionMethod = Get16(raw + 8);
-    header.ModifiedDateTime = Get32(raw + 10);
-    header.CRC32 = Get32(raw + 14);
-    header.CompressedSize = Get32(raw + 18);
-    header.UncompressedSize = Get32(raw + 22);
-    header.FileNameLength = Get16(raw + 26);
-    header.ExtraFieldLength = Get16(raw + 28);
-    header.FileName.resize(header.FileNameLength);
-    ReadExact(stream, header.FileName.data(), header.FileNameLength);
-    header.ExtraField.resize(header.ExtraFieldLength);
-    ReadExact(stream, header.ExtraField.data(), header.ExtraFieldLength);
+    GetSharedFields(raw + 4, header);
+    TBytes variable(header.FileNameLength + header.ExtraFieldLength);
+    const auto length = static_cast<int64_t>(variable.size());
+    if (archive.ReadAt(at + kLocalHeaderSize, variable.data(), length) != length) RaiseReadError();
+    header.FileName.assign(variable.begin(), variable.begin() + header.FileNameLength);
+    header.ExtraField.assign(variable.begin() + header.FileNameLength, variable.end());
     return header;
 }
 
@@ -174,16 +162,15 @@ TZipHeader ReadLocalRecord(TStream& stream, const std::string& name) {
 // The entry's compressed bytes and nothing after them, so that no method reads into what follows.
 class TEntrySpanStream : public TStream {
   public:
-    TEntrySpanStream(TStream& archive, int64_t start, uint64_t size)
-        : FArchive(archive), FStart(start), FSize(size) {
-        FArchive.SetPosition(start);
-    }
+    TEntrySpanStream(TZipReadBuffer& archive, int64_t start, uint64_t size)
+        : FArchive(archive), FStart(start), FSize(size) {}
 
     int64_t Read(void* buffer, int64_t count) override {
         const uint64_t wanted =
             std::min<uint64_t>(Remaining(), static_cast<uint64_t>(std::max<int64_t>(count, 0)));
-        const int64_t n = wanted == 0 ? 0 : FArchive.Read(buffer, static_cast<int64_t>(wanted));
-        if (n > 0) FDone += static_cast<uint64_t>(n);
+        const int64_t n =
+            FArchive.ReadAt(FStart + static_cast<int64_t>(FDone), buffer, static_cast<int64_t>(wanted));
+        FDone += static_cast<uint64_t>(n);
         return n;
     }
     int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
@@ -191,11 +178,8 @@ class TEntrySpanStream : public TStream {
         const int64_t base = origin == TSeekOrigin::soBeginning ? 0
                              : origin == TSeekOrigin::soCurrent ? static_cast<int64_t>(FDone)
                                                                 : Size();
-        if (origin == TSeekOrigin::soCurrent && offset == 0) return base;
-        const int64_t target = std::clamp<int64_t>(base + offset, 0, Size());
-        FArchive.SetPosition(FStart + target);
-        FDone = static_cast<uint64_t>(target);
-        return target;
+        FDone = static_cast<uint64_t>(std::clamp<int64_t>(base + offset, 0, Size()));
+        return static_cast<int64_t>(FDone);
     }
     int64_t Size() override { return static_cast<int64_t>(FSize); }
     void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
@@ -203,7 +187,7 @@ class TEntrySpanStream : public TStream {
     uint64_t Remaining() const { return FSize - FDone; }
 
   private:
-    TStream& FArchive;
+    TZipReadBuffer& FArchive;
     const int64_t FStart;
     const uint64_t FSize;
     uint64_t FDone = 0;
@@ -347,6 +331,48 @@ TEntryTarget EntryTargetOf(const TZipHeader& central, std::string name) {
 
 } // namespace
 
+// ---- the read window
+
+TZipReadBuffer::TZipReadBuffer(TStream& archive)
+    : FArchive(archive),
+      FHandle(dynamic_cast<THandleStream*>(&archive) ? static_cast<THandleStream&>(archive).Handle() : -1),
+      FWindow(std::make_unique_for_overwrite<uint8_t[]>(kWindowSize)) {}
+
+int64_t TZipReadBuffer::ReadAt(int64_t offset, void* buffer, int64_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t at = offset + done;
+        if (at >= FStart && at < FStart + FLength) {
+            const int64_t n = std::min(count - done, FStart + FLength - at);
+            std::memcpy(out + done, FWindow.get() + (at - FStart), static_cast<size_t>(n));
+            done += n;
+        } else if (count - done >= kWindowSize) {
+            return done + ReadArchive(at, out + done, count - done);
+        } else {
+            FStart = at;
+            FLength = ReadArchive(at, FWindow.get(), kWindowSize);
+            if (FLength == 0) break;
+        }
+    }
+    return done;
+}
+
+int64_t TZipReadBuffer::ReadArchive(int64_t offset, uint8_t* buffer, int64_t count) {
+    if (FHandle < 0) {
+        FArchive.SetPosition(offset);
+        return std::max<int64_t>(FArchive.Read(buffer, count), 0);
+    }
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(FHandle, buffer + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
 // ---- TZipFile: reading the directory
 
 void TZipFile::ReadCentralHeader() {
@@ -391,8 +417,7 @@ void TZipFile::ReadLocalEntries() {
             RaiseCorruptEntry(name, Format("it overlaps entry \"%s\"", previousName.c_str()));
         if (offset > directory || directory - offset < kLocalHeaderSize)
             RaiseCorruptEntry(name, "its local header lies outside the entries' data");
-        FStream->SetPosition(static_cast<int64_t>(offset));
-        TZipHeader local = ReadLocalRecord(*FStream, name);
+        TZipHeader local = ReadLocalRecord(ReadBuffer(), offset, name);
         if (local.FileName != central.FileName)
             RaiseCorruptEntry(name, Format("its local header names \"%s\"",
                                            HeaderEncoding(local).GetString(local.FileName).c_str()));
@@ -469,11 +494,12 @@ const TZipFile::TLocalEntry& TZipFile::LocalEntry(int Index) const {
 std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int Index, TZipHeader& LocalHeader) {
     const TLocalEntry& entry = LocalEntry(Index);
     LocalHeader = entry.Header;
+    FReportedPosition = 0;
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     TCompressionHandler handler;
     if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
         throw EZipException("Item not found");
-    auto span = std::make_unique<TEntrySpanStream>(*FStream, entry.DataStart, central.CompressedSize64());
+    auto span = std::make_unique<TEntrySpanStream>(ReadBuffer(), entry.DataStart, central.CompressedSize64());
     std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, LocalHeader);
     if (auto* inflater = dynamic_cast<TZDecompressionStream*>(stream.get()))
         inflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
@@ -529,24 +555,43 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
     if (entry.IsFolder) {
         if (!CreateSubdirs || entry.Name.empty()) return;
         const std::string folder = CombinePath(Path, entry.Name);
-        ForceDirectories(folder);
+        MakeFolder(folder);
         SetModifiedTime(folder, local.ModifiedDateTime);
         return;
     }
     const std::string target = CombinePath(Path, CreateSubdirs ? entry.Name : ExtractFileName(entry.Name));
     const std::string folder = ExtractFilePath(target);
-    if (CreateSubdirs && !folder.empty()) ForceDirectories(folder);
-    if (PathExists(target, false)) DeleteFile(target);
-    ExtractFileData(*stream, target);
-    if (!FileExists(target)) return;
-    SetModifiedTime(target, local.ModifiedDateTime);
-    // Set-user-id and set-group-id are never restored from an archive.
-    if (entry.Mode != 0) ::chmod(target.c_str(), entry.Mode & 01777);
+    if (CreateSubdirs && !folder.empty()) MakeFolder(folder);
+    ExtractFileData(*stream, target, local.ModifiedDateTime, entry.Mode);
 }
 
-void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target) {
+// Always a new file, so that a link at the target is replaced and never followed: the exclusive create
+// fails only when something is in the way or the folder made for an earlier entry has gone since.
+std::unique_ptr<TFileStreamProgress> TZipFile::CreateOutput(const std::string& Target) {
+    try {
+        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
+    } catch (const EFCreateError&) {
+        const std::string folder = ExtractFilePath(Target);
+        if (PathExists(Target, false))
+            DeleteFile(Target);
+        else if (folder == FLastFolder)
+            ForceDirectories(folder);
+        else
+            throw;
+        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
+    }
+}
+
+void TZipFile::MakeFolder(const std::string& Folder) {
+    if (Folder == FLastFolder) return;
+    ForceDirectories(Folder);
+    FLastFolder = Folder;
+}
+
+void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target, uint32_t DosDateTime,
+                               uint32_t Mode) {
     auto& entry = static_cast<TCheckedEntryStream&>(Entry);
-    auto output = std::make_unique<TFileStreamProgress>(*this, Target, fmCreate);
+    std::unique_ptr<TFileStreamProgress> output = CreateOutput(Target);
     FCurrentFile = Target;
     try {
         CopyEntry(entry, BlockPool(),
@@ -556,7 +601,10 @@ void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target) {
         DeleteFile(Target);
         throw;
     }
-    if (OnProgress) OnProgress(this, FCurrentFile, FCurrentHeader, output->Position());
+    NotifyProgress(entry.Size());
+    SetModifiedTime(output->Handle(), DosDateTime);
+    // Set-user-id and set-group-id are never restored from an archive.
+    if (Mode != 0) ::fchmod(output->Handle(), Mode & 01777);
     output.reset();
     FCurrentFile.clear();
 }

@@ -113,12 +113,16 @@ void SetModifiedTime(const std::string& path, uint32_t dosDateTime) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+void SetModifiedTime(int handle, uint32_t dosDateTime) {
+    time_t time;
+    if (!TimeOfDosDateTime(dosDateTime, time)) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
+    ::futimens(handle, times);
+}
+
 // ---- records on disk
 
-TBytes LocalHeaderBytes(const TZipHeader& header) {
-    TBytes out;
-    out.reserve(kLocalHeaderSize + header.FileName.size() + header.ExtraField.size());
-    Put32(out, SIGNATURE_LOCALHEADER);
+void PutSharedFields(TBytes& out, const TZipHeader& header) {
     Put16(out, header.RequiredVersion);
     Put16(out, header.Flag);
     Put16(out, header.CompressionMethod);
@@ -128,6 +132,25 @@ TBytes LocalHeaderBytes(const TZipHeader& header) {
     Put32(out, header.UncompressedSize);
     Put16(out, header.FileNameLength);
     Put16(out, header.ExtraFieldLength);
+}
+
+void GetSharedFields(const uint8_t* p, TZipHeader& header) {
+    header.RequiredVersion = Get16(p);
+    header.Flag = Get16(p + 2);
+    header.CompressionMethod = Get16(p + 4);
+    header.ModifiedDateTime = Get32(p + 6);
+    header.CRC32 = Get32(p + 10);
+    header.CompressedSize = Get32(p + 14);
+    header.UncompressedSize = Get32(p + 18);
+    header.FileNameLength = Get16(p + 22);
+    header.ExtraFieldLength = Get16(p + 24);
+}
+
+TBytes LocalHeaderBytes(const TZipHeader& header) {
+    TBytes out;
+    out.reserve(kLocalHeaderSize + header.FileName.size() + header.ExtraField.size());
+    Put32(out, SIGNATURE_LOCALHEADER);
+    PutSharedFields(out, header);
     PutBytes(out, header.FileName);
     PutBytes(out, header.ExtraField);
     return out;
@@ -136,15 +159,7 @@ TBytes LocalHeaderBytes(const TZipHeader& header) {
 void AppendCentralHeader(TBytes& out, const TZipHeader& header) {
     Put32(out, SIGNATURE_CENTRALHEADER);
     Put16(out, header.MadeByVersion);
-    Put16(out, header.RequiredVersion);
-    Put16(out, header.Flag);
-    Put16(out, header.CompressionMethod);
-    Put32(out, header.ModifiedDateTime);
-    Put32(out, header.CRC32);
-    Put32(out, header.CompressedSize);
-    Put32(out, header.UncompressedSize);
-    Put16(out, header.FileNameLength);
-    Put16(out, header.ExtraFieldLength);
+    PutSharedFields(out, header);
     Put16(out, header.FileCommentLength);
     Put16(out, header.DiskNumberStart);
     Put16(out, header.InternalAttributes);

@@ -161,18 +161,41 @@ void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
 void TFileStreamProgress::DoProgress(int64_t count) {
     if (!FZipFile.OnProgress) return;
     FProgress += count;
-    FZipFile.OnProgress(this, FZipFile.FCurrentFile, FZipFile.FCurrentHeader, FProgress);
+    FZipFile.ReportProgress(this, FProgress);
 }
 
 TStoredStream::TStoredStream(TStream& Stream) : FStream(Stream), FPos(Stream.Position()) {}
+
+int64_t TStoredStream::Write(const void* buffer, int64_t count) {
+    FStream.WriteBuffer(buffer, count);
+    return count;
+}
 
 int64_t TStoredStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin == TSeekOrigin::soBeginning) offset += FPos;
     return FStream.Seek(offset, origin) - FPos;
 }
 
-TZCompressionStream::TZCompressionStream(TStream& Dest, int Level)
-    : FDest(Dest), FZ(std::make_unique<z_stream>()), FBuffer(NewBlock(kZLibBufferSize)) {
+TZCompressionStream::TZCompressionStream(TStream& Dest, int Level) : FDest(Dest) {
+    Start(Level);
+}
+
+TZCompressionStream::TZCompressionStream(TStream& Dest, TZipFile& ZipFile)
+    : FDest(Dest), FPool(&ZipFile.BlockPool()) {
+    TZipBlockPool::TZState kept = FPool->TakeDeflater();
+    if (!kept.Stream) {
+        Start(-1);
+        return;
+    }
+    FZ = std::move(kept.Stream);
+    FBuffer = std::move(kept.Buffer);
+    FZ->next_out = FBuffer.get();
+    FZ->avail_out = kZLibBufferSize;
+}
+
+void TZCompressionStream::Start(int Level) {
+    FZ = std::make_unique<z_stream>();
+    FBuffer = NewBlock(kZLibBufferSize);
     const int result = deflateInit2(FZ.get(), Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (result != Z_OK) throw EZCompressionError(zError(result));
     FZ->next_out = FBuffer.get();
@@ -185,7 +208,10 @@ TZCompressionStream::~TZCompressionStream() {
     } catch (const std::exception&) {
         // A stream released while its destination fails has nothing left to report to.
     }
-    deflateEnd(FZ.get());
+    if (FPool)
+        FPool->KeepDeflater({std::move(FZ), std::move(FBuffer)});
+    else
+        deflateEnd(FZ.get());
 }
 
 int64_t TZCompressionStream::Read(void*, int64_t) {
@@ -242,14 +268,33 @@ void TZCompressionStream::SetSize(int64_t) {
     throw EZCompressionError("Invalid stream operation");
 }
 
-TZDecompressionStream::TZDecompressionStream(TStream& Source)
-    : FSource(Source), FZ(std::make_unique<z_stream>()), FBuffer(NewBlock(kZLibBufferSize)) {
+TZDecompressionStream::TZDecompressionStream(TStream& Source) : FSource(Source) {
+    Start();
+}
+
+TZDecompressionStream::TZDecompressionStream(TStream& Source, TZipFile& ZipFile)
+    : FSource(Source), FPool(&ZipFile.BlockPool()) {
+    TZipBlockPool::TZState kept = FPool->TakeInflater();
+    if (!kept.Stream) {
+        Start();
+        return;
+    }
+    FZ = std::move(kept.Stream);
+    FBuffer = std::move(kept.Buffer);
+}
+
+void TZDecompressionStream::Start() {
+    FZ = std::make_unique<z_stream>();
+    FBuffer = NewBlock(kZLibBufferSize);
     const int result = inflateInit2(FZ.get(), -15);
     if (result != Z_OK) throw EZDecompressionError(zError(result));
 }
 
 TZDecompressionStream::~TZDecompressionStream() {
-    inflateEnd(FZ.get());
+    if (FPool)
+        FPool->KeepInflater({std::move(FZ), std::move(FBuffer)});
+    else
+        inflateEnd(FZ.get());
 }
 
 int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
@@ -257,14 +302,21 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
     const uInt wanted = static_cast<uInt>(std::min<int64_t>(count, 1 << 30));
     FZ->next_out = static_cast<Bytef*>(buffer);
     FZ->avail_out = wanted;
+    bool sourceDone = false;
     while (FZ->avail_out > 0) {
-        if (FZ->avail_in == 0) {
+        if (FZ->avail_in == 0 && !sourceDone) {
             const int64_t n = FSource.Read(FBuffer.get(), kZLibBufferSize);
-            if (n <= 0) break;
-            FZ->next_in = FBuffer.get();
-            FZ->avail_in = static_cast<uInt>(n);
-            if (OnProgress) OnProgress(static_cast<int64_t>(FZ->total_out));
+            if (n > 0) {
+                FZ->next_in = FBuffer.get();
+                FZ->avail_in = static_cast<uInt>(n);
+                if (OnProgress) OnProgress(static_cast<int64_t>(FZ->total_out));
+            } else {
+                sourceDone = true;
+            }
         }
+        // With the input used up, zlib may still hold output from the last block: keep inflating
+        // until it gives no more.
+        const uInt outBefore = FZ->avail_out;
         const int result = inflate(FZ.get(), Z_NO_FLUSH);
         if (result == Z_STREAM_END) {
             FEnded = true;
@@ -273,6 +325,7 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
         if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && FZ->avail_in > 0))
             throw EZDecompressionError(zError(Z_DATA_ERROR));
         if (result != Z_OK && result != Z_BUF_ERROR) throw EZDecompressionError(zError(result));
+        if (sourceDone && FZ->avail_in == 0 && FZ->avail_out == outBefore) break;
     }
     return wanted - FZ->avail_out;
 }

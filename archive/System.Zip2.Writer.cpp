@@ -165,6 +165,7 @@ void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompre
 void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
     RequireWriting();
     if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
+    if (FReadBuffer) FReadBuffer->Invalidate();
     const TCompressionHandler handler =
         RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
 
@@ -181,8 +182,9 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     const TBytes firstHeader = LocalHeaderBytes(LocalHeader);
     WriteChecked(firstHeader);
 
-    const int64_t dataStart = FStream->Position();
+    const int64_t dataStart = FEndFileData + static_cast<int64_t>(firstHeader.size());
     FCurrentHeader = LocalHeader;
+    FReportedPosition = 0;
     {
         std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, LocalHeader);
         auto* deflater = dynamic_cast<TZCompressionStream*>(compressor.get());
@@ -192,7 +194,8 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
         if (deflater) deflater->Finish();
     }
     FCurrentHeader = TZipHeader{};
-    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(FStream->Position() - dataStart));
+    const int64_t dataEnd = FStream->Position();
+    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - dataStart));
 
     LocalHeader.CRC32 = fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size);
     if (CentralHeader) {
@@ -206,9 +209,8 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     // beyond deflate's worst case could change it.
     const TBytes finalHeader = LocalHeaderBytes(LocalHeader);
     if (finalHeader.size() != firstHeader.size()) throw EZipException("Error writing zip file");
-    FEndFileData = FStream->Position();
-    FStream->SetPosition(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()));
-    WriteChecked(finalHeader);
+    FEndFileData = dataEnd;
+    WriteCheckedAt(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()), finalHeader);
     FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
     FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), dataStart});
 }

@@ -2,9 +2,11 @@
 
 #include "runtime/Paths.h"
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unistd.h>
 
 namespace vx {
 
@@ -61,8 +63,12 @@ void InitializeSystemZip2() {
         [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); });
     TZipFile::RegisterCompressionHandler(
         zcDeflate,
-        [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TZCompressionStream>(s); },
-        [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TZDecompressionStream>(s); });
+        [](TStream& s, TZipFile& z, const TZipHeader&) {
+            return std::make_unique<TZCompressionStream>(s, z);
+        },
+        [](TStream& s, TZipFile& z, const TZipHeader&) {
+            return std::make_unique<TZDecompressionStream>(s, z);
+        });
 }
 
 void FinalizeSystemZip2() {
@@ -160,6 +166,7 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
             ReadCentralHeader();
         } catch (...) {
             FStream = nullptr;
+            FReadBuffer.reset();
             FFiles.clear();
             FLocalEntries.clear();
             throw;
@@ -185,6 +192,13 @@ void TZipFile::ResetToClosed() {
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();
+    FReadBuffer.reset();
+    FLastFolder.clear();
+}
+
+TZipReadBuffer& TZipFile::ReadBuffer() {
+    if (!FReadBuffer) FReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
+    return *FReadBuffer;
 }
 
 TZipBlockPool& TZipFile::BlockPool() {
@@ -208,6 +222,23 @@ void TZipFile::WriteChecked(const TBytes& Bytes) {
     const auto count = static_cast<int64_t>(Bytes.size());
     if (count > 0 && FStream->Write(Bytes.data(), count) != count)
         throw EZipException("Error writing zip file");
+}
+
+// A file archive is written there without moving its position (the next entry follows the last).
+void TZipFile::WriteCheckedAt(int64_t Offset, const TBytes& Bytes) {
+    auto* handle = dynamic_cast<THandleStream*>(FStream);
+    if (!handle) {
+        FStream->SetPosition(Offset);
+        WriteChecked(Bytes);
+        return;
+    }
+    for (size_t done = 0; done < Bytes.size();) {
+        const ssize_t n = ::pwrite(handle->Handle(), Bytes.data() + done, Bytes.size() - done,
+                                   Offset + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EZipException("Error writing zip file");
+        done += static_cast<size_t>(n);
+    }
 }
 
 // ---- TZipFile: properties
@@ -292,7 +323,13 @@ void TZipFile::CheckFileName(const std::string& ArchiveFileName) const {
 }
 
 void TZipFile::NotifyProgress(int64_t Position) {
-    if (OnProgress) OnProgress(this, FCurrentFile, FCurrentHeader, Position);
+    ReportProgress(this, Position);
+}
+
+void TZipFile::ReportProgress(void* Sender, int64_t Position) {
+    if (!OnProgress || Position < FReportedPosition) return;
+    FReportedPosition = Position;
+    OnProgress(Sender, FCurrentFile, FCurrentHeader, Position);
 }
 
 } // namespace vx

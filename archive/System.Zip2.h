@@ -138,6 +138,8 @@ class TZipEncoding {
 
 class TZipFile;
 class TZipBlockPool;
+class TZipReadBuffer;
+class TFileStreamProgress;
 
 // Sender is the TZipFile or the file stream that moved the bytes.
 using TZipProgressEvent = std::function<void(void* Sender, const std::string& FileName,
@@ -156,6 +158,9 @@ class TZipFile {
     TZipFile(const TZipFile&) = delete;
     TZipFile& operator=(const TZipFile&) = delete;
 
+    // The reading modes also read every entry's local header and refuse, with an EZipException naming
+    // the entry, an archive whose entries lie outside its data, overlap one another or the central
+    // directory, or whose local headers name other files.
     void Open(const std::string& ZipFileName, TZipMode OpenMode);
     void Open(TStream& ZipFileStream, TZipMode OpenMode);
     // Writes the central directory in the writing modes; always ends closed.
@@ -220,9 +225,10 @@ class TZipFile {
     void Read(const std::string& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(int Index, TBytes& Bytes);
     void Read(const std::string& FileName, TBytes& Bytes);
-    // Writes one entry under Path. A name that begins with "/", has a ".." part or holds a NUL is
-    // refused before anything is created; data whose CRC-32 or size is wrong raises EZipException and
-    // its file is removed. Modes of Unix entries are restored without set-user-id and set-group-id.
+    // Writes one entry under Path, at ExtractedName. A name that begins with "/", has a ".." part or
+    // holds a NUL is refused before anything is created; data whose CRC-32 or size is wrong, or deflate
+    // data that does not end at the entry's compressed size, raises EZipException and its file is
+    // removed. Modes of Unix entries are restored without set-user-id and set-group-id.
     void Extract(int Index, const std::string& Path, bool CreateSubdirs);
     void Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs);
     void ExtractAll(const std::string& Path);
@@ -239,6 +245,8 @@ class TZipFile {
 
   private:
     friend class TFileStreamProgress;
+    friend class TZCompressionStream;
+    friend class TZDecompressionStream;
 
     void ReadCentralHeader();
     void WriteCentralDirectory();
@@ -250,6 +258,7 @@ class TZipFile {
     TZipHeader NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
                               uint32_t PosixMode, uint32_t DosTime) const;
     void WriteChecked(const TBytes& Bytes);
+    void WriteCheckedAt(int64_t Offset, const TBytes& Bytes);
     std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
     std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
     struct TLocalEntry {
@@ -260,9 +269,17 @@ class TZipFile {
     // central directory, or whose local and central names differ.
     void ReadLocalEntries();
     const TLocalEntry& LocalEntry(int Index) const;
-    void ExtractFileData(TStream& Entry, const std::string& Target);
+    // Mode: the POSIX mode to restore, 0 for none.
+    void ExtractFileData(TStream& Entry, const std::string& Target, uint32_t DosDateTime, uint32_t Mode);
+    // Folders of consecutive entries are mostly the same; only a new one is looked at.
+    void MakeFolder(const std::string& Folder);
+    std::unique_ptr<TFileStreamProgress> CreateOutput(const std::string& Target);
     void NotifyProgress(int64_t Position);
+    // The file stream counts what it has read and a deflater what it has compressed, which lags
+    // behind; only positions that do not fall within the current entry are passed on.
+    void ReportProgress(void* Sender, int64_t Position);
     TZipBlockPool& BlockPool();
+    TZipReadBuffer& ReadBuffer();
 
     TZipMode FMode = zmClosed;
     TStream* FStream = nullptr;
@@ -275,7 +292,10 @@ class TZipFile {
     bool FUTF8Support = true;
     std::string FCurrentFile;
     TZipHeader FCurrentHeader;
+    int64_t FReportedPosition = 0; // of the current entry
     std::unique_ptr<TZipBlockPool> FBlockPool;
+    std::unique_ptr<TZipReadBuffer> FReadBuffer; // while reading
+    std::string FLastFolder; // made by the last extraction, so that the next one in it asks no more
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the
@@ -308,7 +328,8 @@ class TStoredStream : public TStream {
     explicit TStoredStream(TStream& Stream);
 
     int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
-    int64_t Write(const void* buffer, int64_t count) override { return FStream.Write(buffer, count); }
+    // A shortfall raises the wrapped stream's own error, which carries the reason (a full disk).
+    int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FStream.Size() - FPos; }
     void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }
@@ -323,6 +344,8 @@ class TStoredStream : public TStream {
 class TZCompressionStream : public TStream {
   public:
     explicit TZCompressionStream(TStream& Dest, int Level = -1);
+    // At the default level, with the state that the zip file keeps from entry to entry.
+    TZCompressionStream(TStream& Dest, TZipFile& ZipFile);
     ~TZCompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -339,7 +362,10 @@ class TZCompressionStream : public TStream {
   private:
     void FlushOutput();
 
+    void Start(int Level);
+
     TStream& FDest;
+    TZipBlockPool* FPool = nullptr; // takes the state back
     std::unique_ptr<z_stream_s> FZ;
     std::unique_ptr<uint8_t[]> FBuffer;
     bool FFinished = false;
@@ -350,6 +376,8 @@ class TZCompressionStream : public TStream {
 class TZDecompressionStream : public TStream {
   public:
     explicit TZDecompressionStream(TStream& Source);
+    // With the state that the zip file keeps from entry to entry.
+    TZDecompressionStream(TStream& Source, TZipFile& ZipFile);
     ~TZDecompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -367,7 +395,10 @@ class TZDecompressionStream : public TStream {
     int64_t UnusedInput() const;
 
   private:
+    void Start();
+
     TStream& FSource;
+    TZipBlockPool* FPool = nullptr; // takes the state back
     std::unique_ptr<z_stream_s> FZ;
     std::unique_ptr<uint8_t[]> FBuffer;
     bool FEnded = false;

@@ -5,6 +5,7 @@
 #include "archive/System.Zip2.h"
 #include "runtime/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
@@ -33,6 +34,16 @@ bool HoldsOnly(const std::string& folder, const std::string& name) {
     return only;
 }
 
+// The name Extract writes under never leaves the target folder.
+void CheckNoParentPart(const std::string& name) {
+    if (name.starts_with("/")) std::abort();
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (name.compare(start, end - start, "..") == 0) std::abort();
+        start = end + 1;
+    }
+}
+
 void ReadAndExtract(vx::TStream& stream, const std::string& target) {
     vx::TZipFile zip;
     zip.Open(stream, vx::zmRead);
@@ -42,6 +53,10 @@ void ReadAndExtract(vx::TStream& stream, const std::string& target) {
             zip.GetFileComment(i);
             vx::TBytes bytes;
             zip.Read(i, bytes);
+        } catch (const vx::Exception&) {
+        }
+        try {
+            CheckNoParentPart(zip.ExtractedName(i));
         } catch (const vx::Exception&) {
         }
         try {

@@ -250,21 +250,12 @@ void TCanvasAggPas::DrawBitmap(const TBitmap& bitmap, const TRectF& src, const T
 void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,
                              TTextAlign vert, TTextTrimming trimming) {
     if (text.empty() || !BeginDrawing(opacity)) return;
-    // The toolkit lays the text out and draws its glyphs into a layer of the device's size, which
-    // is then blended in through the clip.
-    TBitmap layer(FAgg.Width(), FAgg.Height());
-    layer.SetBitmapScale(Scale());
-    std::unique_ptr<TCanvas> writer = CreateQtBitmapCanvas(layer);
-    if (!writer->BeginScene()) return;
-    writer->SetMatrix(Matrix());
-    writer->Fill().Assign(&Fill());
-    writer->Font().Assign(&Font());
-    writer->FillText(r, text, wordWrap, 1, horz, vert, trimming);
-    writer->EndScene();
-    const TMatrix saved = Matrix();
-    SetMatrix(TMatrix::CreateScaling(1 / Scale(), 1 / Scale()));
-    DrawBitmap(layer, layer.BoundsF(), layer.BoundsF(), opacity);
-    SetMatrix(saved);
+    const TPathData outlines = TextToPath(text, Font(), r, wordWrap, horz, vert, trimming);
+    if (!PathDataToAgg(outlines)) return;
+    const TRectF clip = FClipRect;
+    IntersectClipRect(r);
+    if (PrepareBrush(r, Fill(), opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
+    ApplyClipRect(clip);
 }
 
 } // namespace vx

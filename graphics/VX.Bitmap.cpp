@@ -1,7 +1,7 @@
 #include "graphics/VX.Bitmap.h"
 
 #include "graphics/VX.BitmapUtils.h"
-#include "graphics/VX.ImageTypes.h"
+#include "graphics/VX.Graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,6 @@ namespace {
 TvxBitmapClass GSafeClass = BitmapClassOf<TvxBitmap>();
 TvxBitmapClass GLocalClass = BitmapClassOf<TvxBitmap>();
 
-// The largest width or height a decoded image may have; larger ones are refused before decoding.
-constexpr int MaxBitmapSize = 16384;
-
 // Holds the bitmap's re-entrant lock for a scope.
 class TBitmapLock {
   public:
@@ -31,21 +28,14 @@ class TBitmapLock {
     TBitmap& FBitmap;
 };
 
-EBitmapLoadingFailed FileLoadingFailed(const std::string& fileName) {
-    return EBitmapLoadingFailed(Format("Loading bitmap failed (%s).", fileName.c_str()));
-}
-
+// The codecs refuse images above the toolkit's maximum bitmap size before decoding them.
 void DecodeFile(const std::string& fileName, TBitmap& decoded) {
-    TSize size;
-    if (TBitmapCodecManager::GetImageSize(fileName, size) && (size.cx > MaxBitmapSize || size.cy > MaxBitmapSize))
-        throw FileLoadingFailed(fileName);
-    if (!TBitmapCodecManager::LoadFromFile(fileName, decoded)) throw FileLoadingFailed(fileName);
+    if (!TBitmapCodecManager::LoadFromFile(fileName, decoded))
+        throw EBitmapLoadingFailed(Format("Loading bitmap failed (%s).", fileName.c_str()));
 }
 
 void DecodeStream(TStream& stream, TBitmap& decoded) {
-    if (!TBitmapCodecManager::LoadFromStream(stream, decoded) || decoded.Width() > MaxBitmapSize ||
-        decoded.Height() > MaxBitmapSize)
-        throw EBitmapLoadingFailed("Loading bitmap failed.");
+    if (!TBitmapCodecManager::LoadFromStream(stream, decoded)) throw EBitmapLoadingFailed("Loading bitmap failed.");
 }
 
 } // namespace
@@ -90,7 +80,7 @@ std::unique_ptr<TvxBitmap> TvxBitmap::CreateBitmap(TvxBitmapType type, int width
 
 std::unique_ptr<TvxBitmap> TvxBitmap::CreateBitmapFromStream(TvxBitmapType type, TStream& stream) {
     std::unique_ptr<TvxBitmap> bitmap = CreateBitmap(type);
-    bitmap->FLoadDataType = ImageTypeOfStream(stream);
+    bitmap->FLoadDataType = TBitmapCodecManager::ImageTypeOf(stream);
     TBitmap decoded;
     DecodeStream(stream, decoded);
     bitmap->ReplacePixels(decoded);
@@ -99,7 +89,7 @@ std::unique_ptr<TvxBitmap> TvxBitmap::CreateBitmapFromStream(TvxBitmapType type,
 
 std::unique_ptr<TvxBitmap> TvxBitmap::CreateBitmapFromFile(TvxBitmapType type, const std::string& fileName) {
     std::unique_ptr<TvxBitmap> bitmap = CreateBitmap(type);
-    bitmap->FLoadDataType = ImageTypeOfFile(fileName);
+    bitmap->FLoadDataType = TBitmapCodecManager::ImageTypeOfFile(fileName);
     TBitmap decoded;
     DecodeFile(fileName, decoded);
     bitmap->ReplacePixels(decoded);
@@ -203,7 +193,7 @@ void TvxBitmap::Unmap(TBitmapData& data) {
 
 bool TvxBitmap::LoadFromFile(const std::string& fileName) {
     TBitmapLock lock(*this);
-    const std::string type = ImageTypeOfFile(fileName);
+    const std::string type = TBitmapCodecManager::ImageTypeOfFile(fileName);
     if (type.empty()) return false;
     TBitmap decoded;
     DecodeFile(fileName, decoded);
@@ -213,7 +203,7 @@ bool TvxBitmap::LoadFromFile(const std::string& fileName) {
 }
 
 bool TvxBitmap::LoadFromStream(TStream& stream) {
-    const std::string type = ImageTypeOfStream(stream);
+    const std::string type = TBitmapCodecManager::ImageTypeOf(stream);
     if (type.empty()) return false;
     TBitmap decoded;
     DecodeStream(stream, decoded);
@@ -290,6 +280,12 @@ void TvxBitmap::Resize(int width, int height) {
     TBitmapLock lock(*this);
     const std::unique_ptr<TvxBitmap> thumbnail = CreateThumbnail(width, height, TvxResampleQuality::rqHigh);
     Assign(thumbnail.get());
+}
+
+void TvxBitmap::ResizeMaintainScale(int width, int height) {
+    TRect fitted;
+    AspectFitRect(fitted, width, height, Width(), Height(), false, 1);
+    if (fitted.Width() != Width() || fitted.Height() != Height()) Resize(fitted.Width(), fitted.Height());
 }
 
 void TvxBitmap::Rotate(float angle) {

@@ -53,7 +53,7 @@ class TvxBitmap : public tk::TBitmap {
     // The surface's pixels, with the cached values updated from them.
     void AssignSurface(tk::TBitmapSurface& surface);
 
-    void Clear(tk::TAlphaColor color);
+    void Clear(tk::TAlphaColor color) override;
     void Clear(int width, int height);
 
     // False, loading nothing, when the data is of no known image type; a known type that does not
@@ -68,10 +68,12 @@ class TvxBitmap : public tk::TBitmap {
     void ReadData(TStream& stream);
 
     // Updates the cached values it is asked to keep, then unmaps.
-    void Unmap(tk::TBitmapData& data);
+    void Unmap(tk::TBitmapData& data) override;
 
     std::unique_ptr<TvxBitmap> CreateThumbnail(int width, int height, TvxResampleQuality quality);
     void Resize(int width, int height);
+    // Fits the picture into the box, keeping its aspect ratio.
+    void ResizeMaintainScale(int width, int height);
     void ResampleBitmap(TvxBitmap& source, TvxResampleQuality quality);
     // Degrees; the bitmap grows to the rotated corners' bounding box, uncovered corners transparent.
     void Rotate(float angle);

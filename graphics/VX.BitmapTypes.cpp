@@ -159,10 +159,9 @@ void TvxBitmapData::ClearRect(const tk::TRect& rect, tk::TAlphaColor color) {
         if (fillByte) {
             std::memset(row, *fillByte, span);
         } else if (BytesPerPixel == 4) {
-            uint32_t value;
-            std::memcpy(&value, word, 4);
-            auto* pixels = reinterpret_cast<uint32_t*>(row);
-            std::fill(pixels, pixels + r.Width(), value);
+            // A fixed-size copy is one 32-bit store, also where rows are not 4-byte aligned.
+            for (size_t offset = 0; offset < span; offset += 4)
+                std::memcpy(row + offset, word, 4);
         } else {
             for (size_t offset = 0; offset < span; offset += size_t(BytesPerPixel))
                 std::memcpy(row + offset, word, size_t(BytesPerPixel));

@@ -46,14 +46,22 @@ int RowBytesWith(const TvxFFmpegFunctions& f, const TvxBitmapData& data) {
 
 bool Acceptable(const TvxFFmpegFunctions& f, const TvxBitmapData& data) {
     if (!data.Data || data.Width <= 0 || data.Height <= 0) return false;
+    // Both the step between rows and the row's own pixels must hold the FFmpeg layout's row: a 1- or
+    // 2-byte format taken as 3-byte BGR24 would otherwise be written past its last row.
     const int rowBytes = RowBytesWith(f, data);
-    return rowBytes > 0 && std::abs(int64_t(data.Pitch)) >= rowBytes;
+    return rowBytes > 0 && std::abs(int64_t(data.Pitch)) >= rowBytes && data.RowBytes() >= size_t(rowBytes);
 }
 
 // The scaler reads or writes up to about 32 bytes past a row's pixels: rows whose reach would leave
 // the block's memory go through scratch rows with room after them.
 bool NeedsScratch(const TvxBitmapData& data) {
     return data.SpareBytes < int32_t(PixelBufferSpareBytes);
+}
+
+// Rows running upwards in memory: what the scaler writes past a row lands in the row above it, which
+// is already done, unless the padding between rows takes it.
+bool SpillsIntoWrittenRows(const TvxFFmpegFunctions& f, const TvxBitmapData& dest) {
+    return dest.Pitch < 0 && -int64_t(dest.Pitch) - RowBytesWith(f, dest) < int64_t(PixelBufferSpareBytes);
 }
 
 struct TScratch {
@@ -140,7 +148,7 @@ void ConvertBitmapData(const TvxBitmapData& dest, const TvxBitmapData& source, T
     if (!f || !Acceptable(*f, dest) || !Acceptable(*f, source)) return;
     TScalerContext scaler(*f, dest, source, ResampleQualityToFlags(quality));
     if (!scaler) return;
-    if (!NeedsScratch(dest)) {
+    if (!NeedsScratch(dest) && !SpillsIntoWrittenRows(*f, dest)) {
         ScaleSource(scaler, *f, source, static_cast<uint8_t*>(dest.Data), dest.Pitch);
         return;
     }

@@ -382,6 +382,53 @@ TRectF MeasureText(const std::string& text, const TFont& font, const TRectF& bou
     return LayoutText(text, ToQFont(font), FontScale(font), bounds, wordWrap, horz, vert, trimming).Bounds;
 }
 
+namespace {
+void AppendQPath(const QPainterPath& q, TPathData& path) {
+    for (int i = 0; i < q.elementCount(); ++i) {
+        const QPainterPath::Element e = q.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0) path.ClosePath();
+            path.MoveTo(TPointF(float(e.x), float(e.y)));
+            break;
+        case QPainterPath::LineToElement: path.LineTo(TPointF(float(e.x), float(e.y))); break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < q.elementCount()) {
+                const QPainterPath::Element c2 = q.elementAt(i + 1), end = q.elementAt(i + 2);
+                path.CurveTo(TPointF(float(e.x), float(e.y)), TPointF(float(c2.x), float(c2.y)),
+                             TPointF(float(end.x), float(end.y)));
+                i += 2;
+            }
+            break;
+        case QPainterPath::CurveToDataElement: break;
+        }
+    }
+    if (!path.IsEmpty()) path.ClosePath();
+}
+} // namespace
+
+TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap, TTextAlign horz,
+                     TTextAlign vert, TTextTrimming trimming) {
+    EnsureGuiApplication();
+    TPathData path;
+    if (text.empty()) return path;
+    const QFont qfont = ToQFont(font);
+    const float scale = FontScale(font);
+    const TTextBlock block = LayoutText(text, qfont, scale, r, wordWrap, horz, vert, trimming);
+    QPainterPath outlines;
+    float y = block.Bounds.Top;
+    for (const TTextLine& line : block.Lines) {
+        const float x = r.Left + Offset(horz, r.Width() - line.Width);
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0, 0), qfont, line.Text);
+        // On a whole pixel, where the painter's glyph cache puts the baseline of drawn text.
+        outlines.addPath(QTransform(scale, 0, 0, scale, x, std::round(y + block.Ascent)).map(glyphs));
+        y += block.LineHeight;
+    }
+    AppendQPath(outlines, path);
+    return path;
+}
+
 std::string ResolvedFontFamily(const TFont& font) {
     EnsureGuiApplication();
     const QFontInfo info(ToQFont(font));

@@ -3,6 +3,7 @@
 
 #include "toolkit/FMX.Platform.Qt.h"
 
+#include "runtime/Paths.h"
 #include "runtime/Utf.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tk {
 
@@ -91,11 +93,35 @@ bool Encode(const TBitmap& bitmap, const std::string& format, int quality, QByte
     return writer.write(opaque ? image.convertToFormat(QImage::Format_RGB32) : image);
 }
 
-bool Decode(const QByteArray& bytes, TBitmap& bitmap) {
-    QImage image;
-    if (!image.loadFromData(bytes) || image.isNull()) return false;
+// Reads the image when its size is within the maximum.
+bool Read(QImageReader& reader, TBitmap& bitmap) {
+    auto tooLarge = [](const QSize& size) {
+        return size.width() > TBitmapCodecManager::MaxBitmapSize || size.height() > TBitmapCodecManager::MaxBitmapSize;
+    };
+    // Every format the system writes tells its size from the header; others are checked once read.
+    if (tooLarge(reader.size())) return false;
+    const QImage image = reader.read();
+    if (image.isNull() || tooLarge(image.size())) return false;
     ImageToBitmap(image, bitmap);
     return true;
+}
+
+bool Decode(const QByteArray& bytes, TBitmap& bitmap) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return Read(reader, bitmap);
+}
+
+std::string ImageTypeOfHeader(const uint8_t* h, int64_t size) {
+    if (size < 4) return {};
+    if (std::memcmp(h, "GIF8", 4) == 0) return ".gif";
+    if (h[0] == 'B' && h[1] == 'M') return ".bmp";
+    if (std::memcmp(h, "\x89PNG", 4) == 0) return ".png";
+    if (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0) return ".tiff";
+    if (h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return ".jpg";
+    return {};
 }
 
 QByteArray ReadAll(vx::TStream& stream) {
@@ -116,13 +142,29 @@ bool TBitmapCodecManager::IsCodecSupported(const std::string& extension) {
            QImageWriter::supportedImageFormats().contains(name);
 }
 
+std::string TBitmapCodecManager::ImageTypeOf(vx::TStream& stream) {
+    const int64_t start = stream.Position();
+    uint8_t header[4] = {};
+    const int64_t got = stream.Read(header, sizeof header);
+    stream.SetPosition(start);
+    return ImageTypeOfHeader(header, got);
+}
+
+std::string TBitmapCodecManager::ImageTypeOfFile(const std::string& path) {
+    try {
+        vx::TFileStream file(path, vx::fmOpenRead | vx::fmShareDenyNone);
+        const std::string type = ImageTypeOf(file);
+        if (!type.empty()) return type;
+    } catch (const vx::Exception&) {
+        // An unreadable file is told by its name alone.
+    }
+    return vx::AsciiLower(vx::ExtractFileExt(path));
+}
+
 bool TBitmapCodecManager::LoadFromFile(const std::string& path, TBitmap& bitmap) {
     EnsureGuiApplication();
     QImageReader reader(ToQString(path));
-    const QImage image = reader.read();
-    if (image.isNull()) return false;
-    ImageToBitmap(image, bitmap);
-    return true;
+    return Read(reader, bitmap);
 }
 
 bool TBitmapCodecManager::LoadFromStream(vx::TStream& stream, TBitmap& bitmap) {

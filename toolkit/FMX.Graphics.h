@@ -314,8 +314,9 @@ class TBitmap : public TPersistent {
 
     // The pixels: premultiplied BGRA, rows top to bottom, pitch = 4 x width.
     bool Map(TMapAccess access, TBitmapData& data);
-    void Unmap(TBitmapData& data);
-    void Clear(TAlphaColor color);
+    // Virtual, so that bitmap classes can refresh what they derive from the pixels.
+    virtual void Unmap(TBitmapData& data);
+    virtual void Clear(TAlphaColor color);
     // The pixel at (x, y) un-premultiplied, as ARGB (reading without a map).
     TAlphaColor Pixel(int x, int y) const;
 
@@ -360,6 +361,14 @@ class TBitmap : public TPersistent {
 // Load and save by format (Qt's image I/O; giflib writes GIF).
 class TBitmapCodecManager {
   public:
+    // The largest width or height a decoded bitmap may have: larger images are refused before their
+    // pixels are allocated.
+    static constexpr int MaxBitmapSize = 16384;
+    // ".gif", ".bmp", ".png", ".tiff" or ".jpg" from the first four bytes, empty when none matches;
+    // the stream's position is left as it was.
+    static std::string ImageTypeOf(vx::TStream& stream);
+    // The same for a file; a file whose first bytes match nothing answers its extension (lower case).
+    static std::string ImageTypeOfFile(const std::string& path);
     static bool IsCodecSupported(const std::string& extension); // ".png", "jpg" ...
     static bool LoadFromFile(const std::string& path, TBitmap& bitmap);
     static bool LoadFromStream(vx::TStream& stream, TBitmap& bitmap);
@@ -490,5 +499,9 @@ class TCanvas {
 
 // The Qt canvas on a bitmap (the default class).
 std::unique_ptr<TCanvas> CreateQtBitmapCanvas(TBitmap& bitmap);
+// The glyph outlines of text laid out as the Qt canvas's FillText lays it out in r (for canvases that
+// fill text as paths).
+TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap, TTextAlign horz,
+                     TTextAlign vert, TTextTrimming trimming = TTextTrimming::None);
 
 } // namespace tk

@@ -172,41 +172,22 @@ std::string TextOf(int lines) {
     return text;
 }
 
-// Opening succeeds (the declared spans are disjoint), but every reading route fails on the entry and
-// extraction leaves no file; the next entry still reads.
-void ExpectEntryRefused(const TBytes& bytes, const std::string& reason) {
-    TBytesStream archive(bytes);
-    TZipFile zip;
-    zip.Open(archive, zmRead);
-    test::TempDir dir;
-    try {
-        zip.Extract(0, dir.Path(), true);
-        ADD_FAILURE() << "the entry was extracted";
-    } catch (const EZipException& e) {
-        EXPECT_NE(e.Message().find("\"victim.txt\" is corrupt: " + reason), std::string::npos) << e.Message();
-    }
-    EXPECT_TRUE(test::ListingOf(dir.Path()).empty());
-    TBytes read;
-    EXPECT_THROW(zip.Read(0, read), EZipException);
-    zip.Read(1, read);
-    EXPECT_EQ(ToText(read), "after");
-}
-
+// Opening succeeds (the declared spans are disjoint); the entry is refused when it is read.
 TEST_F(ZipHostile, TheInflaterReadsNoFurtherThanTheDeclaredCompressedSize) {
     // The whole deflate stream is present, but the entry declares only part of it: the rest must not
     // be read, or the entry's span would not bound what it writes.
     const std::string content = TextOf(2000);
     const TBytes deflated = Deflated(content);
     const TBytes bytes = DeflateEntryOver(content, deflated, static_cast<uint32_t>(deflated.size() / 2));
-    ExpectEntryRefused(bytes, "its data ends after");
+    test::ExpectRefusedEverywhere(bytes, "its data ends after");
 }
 
 TEST_F(ZipHostile, DeflateDataEndingBeforeTheDeclaredCompressedSizeIsRefused) {
     const std::string content = TextOf(200);
     TBytes padded = Deflated(content);
     padded.insert(padded.end(), {'p', 'a', 'd'});
-    ExpectEntryRefused(DeflateEntryOver(content, padded, static_cast<uint32_t>(padded.size())),
-                       "its deflate data does not end at its compressed size");
+    test::ExpectRefusedEverywhere(DeflateEntryOver(content, padded, static_cast<uint32_t>(padded.size())),
+                                  "its deflate data does not end at its compressed size");
 }
 
 TEST_F(ZipHostile, AnExactlyDeclaredDeflateEntryStillReads) {

@@ -15,7 +15,9 @@
 namespace vx {
 namespace {
 
+using test::ExpectRefusedEverywhere;
 using test::Get32;
+using test::MessageOf;
 using test::Set32;
 using test::ToBytes;
 using test::ToText;
@@ -68,15 +70,6 @@ TZipHeader RawHeader(const std::string& name, uint16_t madeBy, uint32_t external
     return header;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
-
 // Offset of the central header of entry `index`.
 size_t CentralHeaderOffset(const TBytes& archive, int index) {
     size_t at = test::FindSignature(archive, SIGNATURE_CENTRALHEADER);
@@ -91,6 +84,8 @@ TEST_F(ZipReader, EntriesOfEverySizeAndMethodComeBackByEveryReadingRoute) {
         {"one.bin", {42}},
         {"docs/text.txt", TextLike((1 << 20) + 1)},
         {"media/noise.bin", RandomBytes(300 * 1024, 1)},
+        // Deflates to a few kilobytes: its last input block still holds megabytes of output.
+        {"docs/blank.txt", TBytes((17 << 20) + 1, ' ')},
         {"docs/deeper/more.txt", TextLike(5000)},
     };
     TMemoryStream archive;
@@ -504,7 +499,14 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
     EXPECT_EQ(Get32(shortened, shortened.size() - 27), SIGNATURE_ZIPENDOFHEADER);
 
     zip.Open(path, zmReadWrite);
+    // Reading first brings the old central directory into view, where the new entry then goes.
+    TBytes before;
+    zip.Read(0, before);
+    EXPECT_EQ(ToText(before), "one");
     zip.Add(ToBytes("three"), "three", zcDeflate);
+    zip.Read(2, before);
+    EXPECT_EQ(ToText(before), "three");
+    EXPECT_EQ(zip.ExtractedName(2), "three");
     zip.Close();
     zip.Open(path, zmRead);
     EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"one", "two", "three"}));
@@ -513,6 +515,23 @@ TEST_F(ZipReader, UpdatingInPlaceAppendsAndLeavesNothingAfterTheNewEndRecord) {
         TBytes bytes;
         zip.Read(name, bytes);
         EXPECT_EQ(ToText(bytes), name);
+    }
+}
+
+TEST_F(ZipReader, ExtractingAgainAfterTheFoldersWereRemovedMakesThemAgain) {
+    const TBytes bytes = test::BuildArchive([](TZipFile& zip) {
+        zip.Add(ToBytes("1"), "sub/one.txt", zcStored);
+        zip.Add(ToBytes("2"), "sub/two.txt", zcDeflate);
+    });
+    TBytesStream archive(bytes);
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    test::TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        zip.Extract(0, dir.Path(), true);
+        ASSERT_TRUE(DeleteDirectoryTree(dir / "sub"));
+        zip.Extract(1, dir.Path(), true);
+        EXPECT_EQ(test::ReadWholeFile(dir / "sub/two.txt"), "2") << round;
     }
 }
 
@@ -581,34 +600,6 @@ CorruptArchive DeflatedPattern(const TBytes& data) {
     archive.Central = CentralHeaderOffset(archive.Bytes, 0);
     archive.Data = 30 + std::string("victim.txt").size();
     return archive;
-}
-
-// Every checked reading route must refuse the entry; Extract must leave no file behind.
-void ExpectRefusedEverywhere(const TBytes& bytes, const std::string& reason) {
-    TBytesStream archive(bytes);
-    TZipFile zip;
-    zip.Open(archive, zmRead);
-    test::TempDir dir;
-    const std::string message = MessageOf([&] { zip.Extract(0, dir.Path(), true); });
-    EXPECT_NE(message.find("\"victim.txt\""), std::string::npos) << message;
-    EXPECT_NE(message.find(reason), std::string::npos) << message;
-    EXPECT_FALSE(PathExists(dir / "victim.txt"));
-    TBytes read;
-    EXPECT_NE(MessageOf([&] { zip.Read(0, read); }).find(reason), std::string::npos);
-    TMemoryStream sink;
-    EXPECT_NE(MessageOf([&] { zip.ExtractStream(0, sink); }).find(reason), std::string::npos);
-    std::unique_ptr<TStream> stream;
-    TZipHeader local;
-    zip.Read(0, stream, local);
-    TBytes buffer(static_cast<size_t>(stream->Size()) + 1);
-    EXPECT_NE(MessageOf([&] {
-                  while (stream->Read(buffer.data(), 4096) > 0) {
-                  }
-              }).find(reason),
-              std::string::npos);
-    // The archive's other entry is unharmed.
-    zip.Read(1, read);
-    EXPECT_EQ(ToText(read), "after");
 }
 
 TEST_F(ZipReader, AChecksumMismatchIsAnErrorNamingTheEntry) {

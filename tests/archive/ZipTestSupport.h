@@ -1,13 +1,18 @@
 #pragma once
 // Helpers shared by the zip container tests: a fixture that registers the methods, raw little-endian
-// access to archive bytes, and running the external zip tools without a shell.
+// access to archive bytes, running the external zip tools without a shell, and the check that a
+// corrupt entry is refused by every reading route.
 
 #include "archive/System.Zip2.h"
+#include "runtime/Paths.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -117,5 +122,44 @@ inline ToolResult RunTool(const std::vector<std::string>& arguments, const std::
 }
 
 inline const std::string kPython = "/usr/bin/python3";
+
+// The message of the exception that the action raises, "no exception" when it raises none.
+inline std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+// Every checked reading route must refuse entry 0, "victim.txt", for the reason; Extract must leave no
+// file behind, and entry 1 must still read as "after".
+inline void ExpectRefusedEverywhere(const TBytes& bytes, const std::string& reason) {
+    TBytesStream archive(bytes);
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    TempDir dir;
+    const std::string message = MessageOf([&] { zip.Extract(0, dir.Path(), true); });
+    EXPECT_NE(message.find("\"victim.txt\""), std::string::npos) << message;
+    EXPECT_NE(message.find(reason), std::string::npos) << message;
+    EXPECT_FALSE(PathExists(dir / "victim.txt"));
+    TBytes read;
+    EXPECT_NE(MessageOf([&] { zip.Read(0, read); }).find(reason), std::string::npos);
+    TMemoryStream sink;
+    EXPECT_NE(MessageOf([&] { zip.ExtractStream(0, sink); }).find(reason), std::string::npos);
+    std::unique_ptr<TStream> stream;
+    TZipHeader local;
+    zip.Read(0, stream, local);
+    TBytes buffer(static_cast<size_t>(stream->Size()) + 1);
+    EXPECT_NE(MessageOf([&] {
+                  while (stream->Read(buffer.data(), 4096) > 0) {
+                  }
+              }).find(reason),
+              std::string::npos);
+    // The archive's other entry is unharmed.
+    zip.Read(1, read);
+    EXPECT_EQ(ToText(read), "after");
+}
 
 } // namespace vx::test

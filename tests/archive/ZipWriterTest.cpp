@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -418,6 +420,39 @@ TEST_F(ZipWriter, StoredFilesGoingIntoAFileArchiveKeepTheirChecksumAndProgress) 
     EXPECT_EQ(test::ToText(bytes), "small");
 }
 
+// The file stream reports what it has read and the deflater what it has compressed, which lags behind;
+// together they must still only move forward, for files and for streams of every method.
+TEST_F(ZipWriter, ProgressPositionsWithinAnEntryNeverFall) {
+    test::TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < (5u << 20); ++i)
+        text += "progress line " + std::to_string(i * 7919 % 100003) + " of a large text\n";
+    const std::string big = dir.WriteFile("big.txt", text);
+    for (const TZipCompression method : {zcDeflate, zcStored}) {
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(method == zcStored ? "stored" : "deflated") +
+                         (fromFile ? " file" : " bytes"));
+            std::vector<int64_t> positions;
+            TZipFile zip;
+            zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) {
+                positions.push_back(position);
+            };
+            TMemoryStream archive;
+            zip.Open(archive, zmWrite);
+            if (fromFile)
+                zip.Add(big, "big.txt", method);
+            else
+                zip.Add(ToBytes(text), "big.txt", method);
+            zip.Close();
+            // Stored bytes report once, when they are all written.
+            ASSERT_GE(positions.size(), method == zcStored && !fromFile ? 1u : 3u);
+            for (size_t i = 1; i < positions.size(); ++i)
+                ASSERT_LE(positions[i - 1], positions[i]) << "event " << i;
+            EXPECT_EQ(positions.back(), static_cast<int64_t>(text.size()));
+        }
+    }
+}
+
 // A failure in the middle of copying a large stored file (a raising progress handler, a source that
 // shrinks) stops the copy, reaches the caller and leaves the entry out.
 TEST_F(ZipWriter, AFailureWhileCopyingALargeFileLeavesTheEntryOut) {
@@ -445,6 +480,45 @@ TEST_F(ZipWriter, AFailureWhileCopyingALargeFileLeavesTheEntryOut) {
         zip.OnProgress = nullptr;
         zip.Open(archive, zmRead);
         EXPECT_EQ(zip.FileNames(), std::vector<std::string>{"kept.txt"});
+    }
+}
+
+// A file on a disk that fills up after `room` bytes: writes beyond it fail as write(2) does there.
+class TFillingDisk : public THandleStream {
+  public:
+    TFillingDisk(int handle, int64_t room) : THandleStream(handle), FRoom(room) {}
+
+    int64_t Write(const void* buffer, int64_t count) override {
+        const int64_t fits = std::clamp<int64_t>(FRoom - Position(), 0, count);
+        const int64_t written = fits > 0 ? THandleStream::Write(buffer, fits) : 0;
+        if (written < count) FLastError = ENOSPC;
+        return written;
+    }
+
+  private:
+    int64_t FRoom;
+};
+
+TEST_F(ZipWriter, AFullDiskIsReportedWithItsReasonByEveryMethodAndSize) {
+    test::TempDir dir;
+    const std::string big = dir.WriteFile("big.bin", test::ToText(Pattern(3 << 20)));
+    const std::string small = dir.WriteFile("small.bin", test::ToText(Pattern(200 << 10)));
+    for (const std::string& file : {big, small}) {
+        for (const TZipCompression method : {zcStored, zcDeflate}) {
+            SCOPED_TRACE(file + (method == zcStored ? " stored" : " deflated"));
+            const int handle = ::open((dir / "archive.zip").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(handle, 0);
+            TFillingDisk disk(handle, 64 << 10);
+            TZipFile zip;
+            zip.Open(disk, zmWrite);
+            try {
+                zip.Add(file, "entry.bin", method);
+                ADD_FAILURE() << "the full disk went unnoticed";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(), "Stream write error: No space left on device");
+            }
+            ::close(handle);
+        }
     }
 }
 

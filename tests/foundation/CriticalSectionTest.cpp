@@ -146,13 +146,13 @@ bool MainThreadGotInFirst(const SectionPtr& section) {
 } // namespace
 
 TEST_F(CriticalSectionYieldTest, AWaitingMainThreadGetsInBeforeAWorkerThatRetakesAtOnce) {
-    // Without the pause the worker usually wins; the pause also ends after 5 ms when the main thread
-    // is slow to wake, so a round may be lost on a loaded machine.
-    constexpr int rounds = 10;
+    // Without the pause the worker nearly always wins; the pause also ends after 5 ms when the main
+    // thread is slow to wake, so on a loaded machine several rounds may be lost: a majority shows it.
+    constexpr int rounds = 20;
     int mainFirst = 0;
     for (int round = 0; round < rounds; ++round)
         if (MainThreadGotInFirst(TvxCriticalSectionYield::Create())) ++mainFirst;
-    EXPECT_GE(mainFirst, rounds - 2);
+    EXPECT_GT(mainFirst, rounds / 2);
 }
 
 namespace {

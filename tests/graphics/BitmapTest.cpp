@@ -3,13 +3,14 @@
 
 #include "graphics/FMX.Canvas.AggPas.h"
 #include "graphics/VX.Bitmap.Agg.FMX.h"
-#include "graphics/VX.ImageTypes.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <typeinfo>
 
 namespace vx {
@@ -84,6 +85,17 @@ TEST_F(BitmapTest, ThumbnailsResizesAndRotationsKeepTheClassAndCanvas) {
     EXPECT_TRUE(DrawsWithAgg(*b));
 }
 
+TEST_F(BitmapTest, NewPixelMemoryShowsNoOldPixels) {
+    for (int round = 0; round < 8; ++round) {
+        auto dirty = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 64, 64);
+        dirty->Clear(0xFFFF00FF);
+        dirty.reset();
+        auto fresh = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 64, 64);
+        fresh->SetSize(80, 70);
+        ASSERT_TRUE(std::all_of(fresh->Bits().begin(), fresh->Bits().end(), [](uint8_t b) { return b == 0; }));
+    }
+}
+
 TEST_F(BitmapTest, ResizeOfAnEmptyBitmapOnlySetsTheSize) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
     b->Resize(5, 7);
@@ -99,6 +111,25 @@ TEST_F(BitmapTest, ResizeScalesThePicture) {
     ASSERT_EQ(b->Width(), 12);
     EXPECT_EQ(b->Pixel(1, 4), 0xFFFF0000u);
     EXPECT_EQ(b->Pixel(10, 4), 0xFF0000FFu);
+}
+
+TEST_F(BitmapTest, ResizeMaintainScaleFitsIntoTheBox) {
+    struct Case {
+        int Width, Height, BoxWidth, BoxHeight, FittedWidth, FittedHeight;
+    };
+    const Case cases[] = {
+        {6, 4, 12, 12, 12, 8}, // wider than the box's ratio
+        {6, 4, 3, 30, 3, 2},   // taller box
+        {6, 4, 9, 6, 9, 6},    // same ratio: the whole box
+        {6, 4, 0, 10, 0, 0},   // an empty box empties the picture
+    };
+    for (const Case& c : cases) {
+        auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, c.Width, c.Height);
+        b->Clear(0xFF808080);
+        b->ResizeMaintainScale(c.BoxWidth, c.BoxHeight);
+        EXPECT_EQ(b->Width(), c.FittedWidth) << c.BoxWidth << "x" << c.BoxHeight;
+        EXPECT_EQ(b->Height(), c.FittedHeight) << c.BoxWidth << "x" << c.BoxHeight;
+    }
 }
 
 TEST_F(BitmapTest, RotateGrowsToTheCornersAndLeavesThemTransparent) {
@@ -117,6 +148,28 @@ TEST_F(BitmapTest, RotateGrowsToTheCornersAndLeavesThemTransparent) {
 
 // ---------------------------------------------------------------- loading and saving
 
+TEST(ImageTypeCheck, TheFirstFourBytesTellTheType) {
+    struct Case {
+        std::string Header;
+        const char* Type;
+    };
+    const Case cases[] = {
+        {"GIF89a", ".gif"},         {"BM\x36\x01", ".bmp"},   {"\x89PNG\r\n", ".png"},
+        {std::string("II*\0", 4), ".tiff"}, {std::string("MM\0*", 4), ".tiff"}, {"\xFF\xD8\xFF\xE0", ".jpg"},
+        {"\xFF\xD8\x00\x00", ""}, {"RIFF", ""},                {"GIF", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        TBytesStream stream(TBytes(c.Header.begin(), c.Header.end()));
+        EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(stream), c.Type) << c.Header;
+        EXPECT_EQ(stream.Position(), 0);
+    }
+    test::TempDir dir;
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir.WriteFile("a.PNG", "text")), ".png");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir.WriteFile("b.txt", "GIF89a")), ".gif");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOfFile(dir / "missing"), "");
+}
+
 class BitmapRoundTrip : public BitmapTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BitmapRoundTrip, SavingKeepsTheLoadedFormat) {
@@ -129,7 +182,7 @@ TEST_P(BitmapRoundTrip, SavingKeepsTheLoadedFormat) {
     TBytesStream saved;
     b->SaveToStream(saved);
     saved.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(saved), extension);
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(saved), extension);
     auto again = TvxBitmap::CreateBitmapFromStream(TvxBitmapType::btGUI, saved);
     EXPECT_EQ(again->LoadDataType(), extension);
     ASSERT_EQ(again->Width(), 6);
@@ -150,11 +203,11 @@ TEST_F(BitmapTest, ANeverLoadedBitmapSavesInTheDefaultEncoding) {
     TBytesStream saved;
     b->SaveToStream(saved);
     saved.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(saved), ".png");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(saved), ".png");
     TBytesStream explicitly;
     b->SaveToStream(explicitly, ".bmp");
     explicitly.SetPosition(0);
-    EXPECT_EQ(ImageTypeOfStream(explicitly), ".bmp");
+    EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(explicitly), ".bmp");
 }
 
 TEST_F(BitmapTest, UnknownDataLoadsNothing) {
@@ -346,6 +399,22 @@ TEST_F(BitmapTest, DrawingThroughMapAggUpdatesWantedTransparency) {
     EXPECT_EQ(b->Pixel(2, 2), 0xFF000000u);
 }
 
+TEST_F(BitmapTest, DrawingOnTheCanvasUpdatesWantedValues) {
+    auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 8, 8);
+    TBitmap& plain = *b;
+    plain.Clear(0xFFFFFFFF); // through the toolkit's own class
+    EXPECT_FALSE(b->IsTransparent());
+    b->SetWantIsTransparent(true);
+    b->SetWantLuminaceCoverage(true);
+    TCanvas& canvas = b->Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.ClearRect(TRectF(0, 0, 3, 7), 0xFF000000); // half black (inclusive edges)
+    canvas.ClearRect(TRectF(6.6f, 6.6f, 7, 7), 0);    // one transparent pixel
+    canvas.EndScene();
+    EXPECT_TRUE(b->IsTransparent());
+    EXPECT_EQ(b->LuminaceCoverage(), 52); // 32 black and the transparent pixel (level 0) of 64
+}
+
 TEST_F(BitmapTest, MapAggImgReadsThePixels) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
     Paint(*b);
@@ -365,6 +434,39 @@ TEST_F(BitmapTest, OpenMappingsCloseWithTheBitmap) {
     std::unique_ptr<TAgg2DImage> image = b->MapAggImg(TMapAccess::Read);
     ASSERT_TRUE(agg && image);
     b.reset(); // unmaps both; the drawing objects stay the caller's
+}
+
+// ---------------------------------------------------------------- hostile data
+
+// Mutated and cut copies of valid images of every format: each load decodes or raises the loading
+// exception, keeping the old pixels (run under the sanitizers in CI).
+TEST_F(BitmapTest, MutatedImagesDecodeOrFailCleanly) {
+    std::mt19937 random(20261216);
+    for (const char* extension : {".png", ".jpg", ".bmp", ".gif", ".tiff"}) {
+        const TBytes valid = Encode(extension);
+        for (int round = 0; round < 60; ++round) {
+            TBytes data = valid;
+            const int flips = 1 + int(random() % 8);
+            for (int i = 0; i < flips; ++i)
+                data[4 + random() % (data.size() - 4)] = uint8_t(random());
+            if (round % 3 == 0) data.resize(4 + random() % (data.size() - 4));
+            auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe);
+            Paint(*b);
+            TBytesStream stream(data);
+            try {
+                ASSERT_TRUE(b->LoadFromStream(stream));
+                EXPECT_LE(b->Width(), TBitmapCodecManager::MaxBitmapSize);
+            } catch (const EBitmapLoadingFailed&) {
+                EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u) << extension << " round " << round;
+            }
+            TBytesStream stored(Stored(int64_t(random() % (data.size() + 16)) - 8, data));
+            try {
+                b->ReadData(stored);
+            } catch (const EReadError&) {
+            } catch (const EBitmapLoadingFailed&) {
+            }
+        }
+    }
 }
 
 } // namespace

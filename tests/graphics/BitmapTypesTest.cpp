@@ -44,6 +44,32 @@ TEST(BitmapTypes, BytesPerPixelPacksThe24BitFormats) {
     EXPECT_EQ(d.BytesPerPixel, 8);
 }
 
+TEST(BitmapTypes, CreatedFromASourceAndASurface) {
+    struct Source : IvxBitmapDataSource {
+        void GetBitmapData(void*& data, int& pitch, int& width, int& height, TPixelFormat& format) override {
+            data = bytes;
+            pitch = -12;
+            width = 3;
+            height = 2;
+            format = TPixelFormat::RGBA;
+        }
+        uint8_t bytes[24];
+    } source;
+    const TvxBitmapData fromSource = TvxBitmapData::Create(source);
+    EXPECT_EQ(fromSource.Data, source.bytes);
+    EXPECT_EQ(fromSource.Pitch, -12);
+    EXPECT_EQ(fromSource.BytesPerPixel, 4);
+    EXPECT_EQ(fromSource.Line, fromSource.Data);
+
+    tk::TBitmapSurface surface;
+    surface.SetSize(5, 4);
+    const TvxBitmapData fromSurface = TvxBitmapData::Create(surface);
+    EXPECT_EQ(fromSurface.Data, surface.Bits());
+    EXPECT_EQ(fromSurface.Pitch, 20);
+    EXPECT_EQ(fromSurface.Size(), tk::TSize({5, 4}));
+    EXPECT_EQ(fromSurface.PixelFormat(), TPixelFormat::BGRA);
+}
+
 TEST(BitmapTypes, EqualityComparesTheShapeOnly) {
     uint8_t a[64], b[128];
     const auto x = TvxBitmapData::Create(a, 16, 4, 4, TPixelFormat::BGRA);

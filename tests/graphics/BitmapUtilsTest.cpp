@@ -73,6 +73,18 @@ TEST(BitmapUtils, CopyConvertsWhenTheShapesDiffer) {
     EXPECT_EQ(dest.Bytes()[2], 0x80);
 }
 
+TEST(BitmapUtils, CopyBetweenMappedToolkitBitmaps) {
+    tk::TBitmap from(3, 2), to(3, 2);
+    from.Clear(0xFF10C040);
+    tk::TBitmapData source, dest;
+    ASSERT_TRUE(from.Map(tk::TMapAccess::Read, source));
+    ASSERT_TRUE(to.Map(tk::TMapAccess::Write, dest));
+    CopyBitmapData(dest, source);
+    to.Unmap(dest);
+    from.Unmap(source);
+    EXPECT_EQ(to.Pixel(2, 1), 0xFF10C040u);
+}
+
 TEST(BitmapUtils, TransparencyOfBlocks) {
     struct Case {
         const char* name;

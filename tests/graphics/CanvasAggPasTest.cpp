@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace vx {
@@ -74,6 +76,14 @@ void Pen(TCanvas& c, TAlphaColor color, float thickness, TStrokeJoin join = TStr
     c.Stroke().SetThickness(thickness);
     c.Stroke().SetJoin(join);
     c.Stroke().SetCap(cap);
+}
+
+TPathData Polyline(const std::vector<TPointF>& points) {
+    TPathData p;
+    p.MoveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        p.LineTo(points[i]);
+    return p;
 }
 
 void LinearGradient(TBrush& brush, TAlphaColor from, TAlphaColor to) {
@@ -155,11 +165,7 @@ const TSceneCase kScenes[] = {
     {"StrokePolylineBevelJoin",
      [](TCanvas& c) {
          Pen(c, 0xFF800000, 4, TStrokeJoin::Bevel);
-         TPathData p;
-         p.MoveTo({8, 50});
-         p.LineTo({30, 10});
-         p.LineTo({56, 50});
-         c.DrawPath(p, 1);
+         c.DrawPath(Polyline({{8, 50}, {30, 10}, {56, 50}}), 1);
      }},
     {"StrokeLineRoundCap",
      [](TCanvas& c) {
@@ -307,11 +313,7 @@ TEST(CanvasAggPasDifferences, ClearsStorePremultipliedPixels) {
 TEST(CanvasAggPasDifferences, MiterLimitCutsSharpCornersEarly) {
     const TDraw draw = [](TCanvas& c) {
         Pen(c, 0xFF000000, 6, TStrokeJoin::Miter);
-        TPathData p;
-        p.MoveTo({10, 54});
-        p.LineTo({32, 20});
-        p.LineTo({54, 54});
-        c.DrawPath(p, 1);
+        c.DrawPath(Polyline({{10, 54}, {32, 20}, {54, 54}}), 1);
     };
     // Above the corner point, where a full miter reaches.
     EXPECT_EQ(Render(true, draw)->Pixel(32, 16), 0xFFFFFFFFu);
@@ -420,7 +422,16 @@ TEST(CanvasAggPas, ScenesMapTheBitmapOnlyWhileOpen) {
     ASSERT_TRUE(b.Canvas().BeginScene());
     b.Canvas().Clear(0xFF0000FF);
     b.Canvas().EndScene();
-    // Between scenes the bitmap can be resized and drawn on again.
+    // Between scenes the bitmap's lock is free for another thread.
+    auto other = std::async(std::launch::async, [&b] {
+        TBitmapData data;
+        if (!b.Map(TMapAccess::Read, data)) return false;
+        b.Unmap(data);
+        return true;
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+    // And it can be resized and drawn on again.
     b.SetSize(24, 24);
     ASSERT_TRUE(b.Canvas().BeginScene());
     Solid(b.Canvas().Fill(), 0xFFFF0000);
@@ -445,12 +456,13 @@ TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
     for (int y = 32; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_GE(Channel(*agg, x, y, 0), 128) << "ink below the clip at " << x << "," << y;
-    // Above the clip the toolkit's own layout of the same text.
+    // Above the clip the toolkit's own layout of the same text; the painter rasterises glyphs from
+    // its font engine, the raster canvas fills their outlines.
     TDifference d;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             d.Max = std::max(d.Max, std::abs(Channel(*agg, x, y, 0) - Channel(*qt, x, y, 0)));
-    EXPECT_LE(d.Max, 2);
+    EXPECT_LE(d.Max, 16);
 }
 
 } // namespace

@@ -195,6 +195,52 @@ TEST_F(FFmpegUtils, BlocksEndingAtAGuardPageAreNeverOverrun) {
                 }
 }
 
+// The scaler writes past the end of grey rows: with rows running upwards that would land in rows
+// already written.
+TEST_F(FFmpegUtils, BottomUpGreyRowsKeepTheirNeighbours) {
+    TvxPixelBuffer source(40, 30, TPixelFormat::RGB);
+    for (size_t i = 0; i < source.Size(); ++i)
+        source.Bytes()[i] = uint8_t(i * 7 + i / 5);
+    TvxPixelBuffer topDown(13, 7, TPixelFormat::L), bottomUp(13, 7, TPixelFormat::L);
+    ConvertBitmapData(topDown.Data(), source.Data(), TvxResampleQuality::rqHigh);
+    TvxBitmapData flipped = bottomUp.Data();
+    flipped.Flip();
+    ConvertBitmapData(flipped, source.Data(), TvxResampleQuality::rqHigh);
+    for (int y = 0; y < 7; ++y)
+        EXPECT_EQ(std::memcmp(bottomUp.Bytes() + (6 - y) * 13, topDown.Bytes() + y * 13, 13), 0) << "row " << y;
+}
+
+// Through the padded scratch rows (a caller's memory) the result is the same as with spare bytes.
+TEST_F(FFmpegUtils, ScratchRowsGiveTheSameResultAsSpareBytes) {
+    struct Case {
+        TPixelFormat from, to;
+        int sw, sh, dw, dh;
+        TvxResampleQuality quality;
+    } const cases[] = {
+        {TPixelFormat::BGRA, TPixelFormat::RGB, 17, 9, 17, 9, TvxResampleQuality::rqLow},
+        {TPixelFormat::RGB, TPixelFormat::L, 40, 30, 13, 7, TvxResampleQuality::rqHigh},
+        {TPixelFormat::L, TPixelFormat::BGRA, 5, 40, 11, 80, TvxResampleQuality::rqHigh},
+        {TPixelFormat::RGBA, TPixelFormat::LA, 64, 3, 31, 5, TvxResampleQuality::rqMedium},
+    };
+    for (const auto& c : cases)
+        for (bool bottomUp : {false, true}) {
+            TvxPixelBuffer padded(c.sw, c.sh, c.from);
+            for (size_t i = 0; i < padded.Size(); ++i)
+                padded.Bytes()[i] = uint8_t(i * 7 + i / 5);
+            std::vector<uint8_t> tight(padded.Bytes(), padded.Bytes() + padded.Size());
+            TvxPixelBuffer expected(c.dw, c.dh, c.to);
+            std::vector<uint8_t> got(expected.Size(), 0);
+            TvxBitmapData source = padded.Data(), dest = expected.Data();
+            TvxBitmapData tightSource = TvxBitmapData::Create(tight.data(), source.Pitch, c.sw, c.sh, c.from);
+            TvxBitmapData tightDest = TvxBitmapData::Create(got.data(), dest.Pitch, c.dw, c.dh, c.to);
+            if (bottomUp) source.Flip(), dest.Flip(), tightSource.Flip(), tightDest.Flip();
+            ConvertBitmapData(dest, source, c.quality);
+            ConvertBitmapData(tightDest, tightSource, c.quality);
+            EXPECT_EQ(got, std::vector<uint8_t>(expected.Bytes(), expected.Bytes() + expected.Size()))
+                << int(c.from) << " to " << int(c.to) << (bottomUp ? " bottom-up" : "");
+        }
+}
+
 TEST(ResampleQuality, MapsToTheScalerFlags) {
     EXPECT_EQ(ResampleQualityToFlags(TvxResampleQuality::rqLow), 16);
     EXPECT_EQ(ResampleQualityToFlags(TvxResampleQuality::rqMedium), 1);
