@@ -198,10 +198,7 @@ void TvxSVGImage::RenderToBitmap(tk::TBitmap& bitmap, int width, int height, boo
     tk::TBitmapData data;
     if (!bitmap.Map(tk::TMapAccess::ReadWrite, data)) return;
     DrawDocument(data, keepAspect);
-    if (auto vxBitmap = dynamic_cast<TvxBitmap*>(&bitmap))
-        vxBitmap->Unmap(data);
-    else
-        bitmap.Unmap(data);
+    bitmap.Unmap(data);
 }
 
 void TvxSVGImage::RenderToBitmap(tk::TPersistent& dest, int width, int height) {
