@@ -6,6 +6,7 @@ VX_PACKAGES=(
   zlib1g-dev libdeflate-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3
   qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool
+  librsvg2-dev
   libagg-dev
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.
   libavutil57 libswscale6 libswresample4 libavcodec59 libavformat59 libavfilter8 libavdevice59 libsoundtouch1
