@@ -16,8 +16,8 @@ namespace vx {
 
 // Documents beyond this size are not parsed (they count as empty).
 inline constexpr size_t MaxSVGDocumentBytes = 16 * 1024 * 1024;
-// The graphics layer's largest bitmap side; a render asked for more draws into an empty bitmap.
-inline constexpr int MaxPictureSize = 16384;
+// The largest bitmap side; a render asked for more draws into an empty bitmap.
+inline constexpr int MaxPictureSize = tk::TBitmapCodecManager::MaxBitmapSize;
 
 class TvxSVGImage : public tk::TPersistent {
     TK_CLASS(TvxSVGImage)
