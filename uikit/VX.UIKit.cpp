@@ -2,8 +2,10 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
 
 namespace vx {
 
@@ -12,9 +14,12 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
 }
 
 void FinalizeUIKit() {
+    FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
