@@ -5,6 +5,7 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 
 namespace vx {
@@ -16,6 +17,7 @@ void InitializeUIKit() {
     InitializeModalLoop();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializePictureHelperObject();
 }
 
 void FinalizeUIKit() {
