@@ -151,6 +151,28 @@ TEST_F(PictureHelperTest, BitmapWithoutMapIsAResizedCopyAndKeepsTheRequestedSize
     EXPECT_EQ(cached->Height(), 10);
 }
 
+TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFitOnly) {
+    TvxPictureHelper helper;
+    TvxImageCollectionImage image(nullptr);
+    image.SetShape(ShapeImageSupport().ReadShapeXML("<shape/>"));
+    helper.SetImage(&image);
+    ASSERT_TRUE(helper.GetShape());
+    std::unique_ptr<TvxBitmap> cache;
+    TvxBitmap* bitmap = helper.GetCachedBitmap(cache, 12, 6);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), 12);
+    EXPECT_TRUE(AllTransparent(*bitmap)); // until the shape engine installs its fit
+
+    auto& support = ShapeImageSupport();
+    const auto saved = support.FitShapeToBitmap;
+    support.FitShapeToBitmap = [](tk::TBitmap& target, const IvxShapePtr&) { target.Clear(Red); };
+    helper.SetSVGCutFlag(TvxSvgCutFlag::scfVert); // a change: the next request draws again
+    bitmap = helper.GetCachedBitmap(12, 6);
+    support.FitShapeToBitmap = saved;
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Pixel(6, 3), Red);
+}
+
 // ---- cache
 
 TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
