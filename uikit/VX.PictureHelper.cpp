@@ -25,6 +25,12 @@ int RoundSide(double value) {
     return int(std::nearbyint(value));
 }
 
+// Unique over all helpers and their changes.
+uint64_t NewStamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 bool ValidBitmapSize(int width, int height) {
     return width >= 0 && height >= 0 && width <= MaxPictureSize && height <= MaxPictureSize;
 }
@@ -69,7 +75,7 @@ const tk::TMetaClass& TvxPictureHelper::StaticClass() {
 }
 
 TvxPictureHelper::TvxPictureHelper()
-    : FImage(std::make_unique<TvxImageCollectionImage>(nullptr)),
+    : FStamp(NewStamp()), FImage(std::make_unique<TvxImageCollectionImage>(nullptr)),
       FChangeLink(std::make_unique<TvxImageCollectionChangeLink>()), FPictureMap(std::make_unique<TvxPictureMap>()) {
     FChangeLink->OnChange = [this](TvxImageCollection*) { Changed(this); };
     FPictureMap->OnChange = [this](tk::TPersistent* sender) { Changed(sender); };
@@ -184,34 +190,38 @@ TvxBitmap* TvxPictureHelper::GetCachedBitmap(int width, int height) {
     return GetCachedBitmap(FBitmapCache, width, height);
 }
 
-TvxBitmap* TvxPictureHelper::GetCachedBitmap(std::unique_ptr<TvxBitmap>& cache, int width, int height) {
+TvxBitmap* TvxPictureHelper::GetCachedBitmap(TvxPictureCache& cache, int width, int height) {
     int w0, h0;
     if (!NaturalSize(w0, h0)) {
-        cache.reset();
+        cache.Clear();
         return nullptr;
     }
     TargetSize(w0, h0, width, height);
-    if (cache && cache->Width() == width && cache->Height() == height && FLastActiveColorName == ActiveColorName())
-        return cache.get();
-    FLastActiveColorName = ActiveColorName();
-    cache = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI, width, height);
-    if (width == 0 || height == 0) return cache.get();
+    TvxBitmap* bitmap = cache.Bitmap.get();
+    if (bitmap && bitmap->Width() == width && bitmap->Height() == height && cache.Stamp == FStamp &&
+        cache.ColorName == ActiveColorName())
+        return bitmap;
+    cache.Stamp = FStamp;
+    cache.ColorName = ActiveColorName();
+    cache.Bitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI, width, height);
+    bitmap = cache.Bitmap.get();
+    if (width == 0 || height == 0) return bitmap;
     TvxSVGImage* svg = GetSVGImage();
     IvxShapePtr shape = svg ? nullptr : GetShape();
     if (svg || shape) {
         if (FSVGCutFlag != TvxSvgCutFlag::scfNone && !FPictureMap->AllZero())
-            DrawCut(*cache, svg, shape, w0, h0);
+            DrawCut(*bitmap, svg, shape, w0, h0);
         else
-            DrawPicture(*cache, svg, shape, width, height);
-    } else if (const TvxBitmap* bitmap = GetBitmap()) {
+            DrawPicture(*bitmap, svg, shape, width, height);
+    } else if (const TvxBitmap* source = GetBitmap()) {
         if (!FPictureMap->AllZero()) {
-            CutBitmap(*cache, *bitmap, FPictureMap->Rect());
+            CutBitmap(*bitmap, *source, FPictureMap->Rect());
         } else {
-            cache->Assign(bitmap);
-            cache->Resize(width, height);
+            bitmap->Assign(source);
+            bitmap->Resize(width, height);
         }
     }
-    return cache.get();
+    return bitmap;
 }
 
 // Draws the picture at the cache's height (horizontal cut) or width (vertical cut), keeping its
@@ -266,6 +276,7 @@ void TvxPictureHelper::CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, c
 
 void TvxPictureHelper::Changed() {
     ClearCache();
+    FStamp = NewStamp();
     TvxPersistent::Changed();
 }
 

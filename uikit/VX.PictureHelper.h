@@ -10,12 +10,27 @@
 #include "uikit/VX.Borders.h"
 #include "uikit/VX.ImageList.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vx {
 
 enum class TvxSvgCutFlag { scfNone, scfHorz, scfVert };
+
+// A bitmap a picture helper drew, with what it drew it from: the helper in its state then (one
+// stamp) and the interface colour. Controls sharing a helper from the style book, or switching
+// between the helpers of two colours, each keep their own and never get another's picture.
+struct TvxPictureCache {
+    std::unique_ptr<TvxBitmap> Bitmap;
+    uint64_t Stamp = 0;
+    std::string ColorName;
+    void Clear() {
+        Bitmap.reset();
+        Stamp = 0;
+        ColorName.clear();
+    }
+};
 
 // The four cut margins of a picture.
 class TvxPictureMap : public TvxCustomBorders {
@@ -30,7 +45,7 @@ class TvxPictureHelper : public TvxPersistent {
     TvxPictureHelper(const TvxPictureHelper&) = delete;
     TvxPictureHelper& operator=(const TvxPictureHelper&) = delete;
 
-    void ClearCache() { FBitmapCache.reset(); }
+    void ClearCache() { FBitmapCache.Clear(); }
     // The own image's content of that kind, else the named collection image's; none when neither.
     TvxSVGImage* GetSVGImage() const;
     TvxBitmap* GetBitmap() const;
@@ -39,8 +54,9 @@ class TvxPictureHelper : public TvxPersistent {
     // The picture at width x height pixels (0 for a side: from the other by the picture's aspect),
     // in the helper's own cache; none without a picture.
     TvxBitmap* GetCachedBitmap(int width, int height);
-    // The same in a cache the caller keeps; without a picture the cache is freed.
-    TvxBitmap* GetCachedBitmap(std::unique_ptr<TvxBitmap>& cache, int width, int height);
+    // The same in a cache the caller keeps, drawn again when this helper did not draw it at that
+    // size, under this colour and since its last change; without a picture the cache is freed.
+    TvxBitmap* GetCachedBitmap(TvxPictureCache& cache, int width, int height);
     // Nine-slice: corners as they are, edges stretched along, the centre both ways. Draws only when
     // dest's canvas can begin a scene.
     static void CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, const tk::TRect& sides);
@@ -63,7 +79,7 @@ class TvxPictureHelper : public TvxPersistent {
     bool Transparent() const { return true; }
     bool Valid() const;
 
-    // Clears the cache, then tells the owner.
+    // Clears the cache (and outdates the callers'), then tells the owner.
     void Changed() override;
     using TvxPersistent::Changed;
 
@@ -76,8 +92,8 @@ class TvxPictureHelper : public TvxPersistent {
     void TargetSize(int w0, int h0, int& width, int& height) const;
     void DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0, int h0) const;
 
-    std::unique_ptr<TvxBitmap> FBitmapCache;
-    std::string FLastActiveColorName;
+    TvxPictureCache FBitmapCache; // with the colour name it was drawn under
+    uint64_t FStamp;
     std::unique_ptr<TvxImageCollectionImage> FImage;
     std::string FImageCollectionName;
     std::string FImageName;

@@ -157,7 +157,7 @@ TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFitOnly) {
     image.SetShape(ShapeImageSupport().ReadShapeXML("<shape/>"));
     helper.SetImage(&image);
     ASSERT_TRUE(helper.GetShape());
-    std::unique_ptr<TvxBitmap> cache;
+    TvxPictureCache cache;
     TvxBitmap* bitmap = helper.GetCachedBitmap(cache, 12, 6);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->Width(), 12);
@@ -182,11 +182,42 @@ TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
     EXPECT_EQ(helper.GetCachedBitmap(20, 10), first);
     EXPECT_EQ(helper.GetCachedBitmap(0, 10), first); // the same size reached otherwise
 
-    std::unique_ptr<TvxBitmap> own;
+    TvxPictureCache own;
     TvxBitmap* mine = helper.GetCachedBitmap(own, 20, 10);
-    EXPECT_EQ(mine, own.get());
+    EXPECT_EQ(mine, own.Bitmap.get());
     EXPECT_NE(mine, first);
     EXPECT_EQ(helper.GetCachedBitmap(own, 20, 10), mine);
+}
+
+// One helper of the style book serves many controls, and a colour switch hands a control the other
+// colour's helper: a cache is only ever reused for what drew it.
+TEST_F(PictureHelperTest, CallersCachesAreReusedOnlyForTheirHelperStateAndColour) {
+    AddCollection("ic_light", "dot", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
+                                     "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
+    AddCollection("ic_dark", "dot", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
+                                    "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    TvxPictureHelper shared;
+    shared.SetImageCollectionName("ic_<active_color>");
+    shared.SetImageName("dot");
+    TvxPictureCache first, second;
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Red);
+    EXPECT_EQ(shared.GetCachedBitmap(second, 4, 4)->Pixel(1, 1), Red);
+    SetInterfaceColor(TvxInterfaceColorType::icDark);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Blue);
+    EXPECT_EQ(shared.GetCachedBitmap(second, 4, 4)->Pixel(1, 1), Blue); // not taken as up to date
+
+    TvxPictureHelper other; // its own picture, at the same size
+    TvxImageCollectionImage image(nullptr);
+    auto green = SolidBitmap(4, 4, Green);
+    image.SetBitmap(green.get());
+    other.SetImage(&image);
+    EXPECT_EQ(other.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Green);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Blue);
+
+    TvxBitmap* kept = shared.GetCachedBitmap(first, 4, 4);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4), kept);
+    shared.SetImageCollectionName("ic_light"); // a change of the helper outdates its callers' caches
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Red);
 }
 
 TEST_F(PictureHelperTest, EveryKindOfChangeClearsTheCacheAndTellsTheOwner) {
@@ -233,7 +264,7 @@ TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache
     helper.SetImageCollectionName("ic_<active_color>");
     helper.SetImageName("arrow");
     EXPECT_EQ(helper.GetSVGImage(), Collections[0]->GetSVG("arrow"));
-    std::unique_ptr<TvxBitmap> cache;
+    TvxPictureCache cache;
     EXPECT_EQ(helper.GetCachedBitmap(cache, 8, 8)->Pixel(4, 4), Red);
 
     SetInterfaceColor(TvxInterfaceColorType::icDark); // no message: the name alone tells
@@ -250,9 +281,10 @@ TEST_F(PictureHelperTest, MissingPictureGivesNothingAndFreesTheCallersCache) {
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_none");
     helper.SetImageName("arrow");
-    std::unique_ptr<TvxBitmap> cache = SolidBitmap(3, 3, Red);
+    TvxPictureCache cache;
+    cache.Bitmap = SolidBitmap(3, 3, Red);
     EXPECT_EQ(helper.GetCachedBitmap(cache, 10, 10), nullptr);
-    EXPECT_EQ(cache, nullptr);
+    EXPECT_EQ(cache.Bitmap, nullptr);
     AddCollection("ic_none", "other", RedBlueSVG());
     EXPECT_FALSE(helper.Valid());
     EXPECT_EQ(helper.GetCachedBitmap(0, 0), nullptr);
