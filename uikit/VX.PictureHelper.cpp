@@ -12,6 +12,7 @@ namespace vx {
 namespace {
 
 const std::string ActiveColorPlaceholder = "<active_color>";
+const std::array<std::string, 2> ColorNames = {"dark", "light"};
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -78,6 +79,10 @@ TvxPictureHelper::TvxPictureHelper()
     : FStamp(NewStamp()), FImage(std::make_unique<TvxImageCollectionImage>(nullptr)),
       FChangeLink(std::make_unique<TvxImageCollectionChangeLink>()), FPictureMap(std::make_unique<TvxPictureMap>()) {
     FChangeLink->OnChange = [this](TvxImageCollection*) { Changed(this); };
+    for (auto& link : FColorChangeLinks) {
+        link = std::make_unique<TvxImageCollectionChangeLink>();
+        link->OnChange = FChangeLink->OnChange;
+    }
     FPictureMap->OnChange = [this](tk::TPersistent* sender) { Changed(sender); };
     FImage->OnChanged = [this] { Changed(FImage.get()); };
 }
@@ -85,6 +90,8 @@ TvxPictureHelper::TvxPictureHelper()
 TvxPictureHelper::~TvxPictureHelper() {
     FImage.reset();
     FChangeLink.reset(); // unregisters
+    for (auto& link : FColorChangeLinks)
+        link.reset();
 }
 
 TvxImageCollection* TvxPictureHelper::FindImageCollection() const {
@@ -115,11 +122,22 @@ IvxShapePtr TvxPictureHelper::GetShape() const {
 }
 
 void TvxPictureHelper::SetImageCollectionName(const std::string& value) {
-    TvxImageCollectionList* list = ImageCollectionList();
-    if (list) list->UnRegisterChanges(FChangeLink.get());
     FImageCollectionName = value;
-    if (list) list->RegisterChanges(FImageCollectionName, FChangeLink.get());
+    RegisterChangeLinks();
     Changed();
+}
+
+void TvxPictureHelper::RegisterChangeLinks() {
+    TvxImageCollectionList* list = ImageCollectionList();
+    if (!list) return;
+    list->RegisterChanges(FImageCollectionName, FChangeLink.get()); // replaces the registration before
+    const bool perColor = FImageCollectionName.find(ActiveColorPlaceholder) != std::string::npos;
+    for (size_t i = 0; i < ColorNames.size(); ++i)
+        if (perColor)
+            list->RegisterChanges(ReplaceAll(FImageCollectionName, ActiveColorPlaceholder, ColorNames[i]),
+                                  FColorChangeLinks[i].get());
+        else
+            list->UnRegisterChanges(FColorChangeLinks[i].get());
 }
 
 void TvxPictureHelper::SetImageName(const std::string& value) {

@@ -10,6 +10,7 @@
 #include "uikit/VX.Borders.h"
 #include "uikit/VX.ImageList.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,7 +63,8 @@ class TvxPictureHelper : public TvxPersistent {
     static void CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, const tk::TRect& sides);
 
     std::string ImageCollectionName() const { return FImageCollectionName; }
-    // Every time, even to the same text: registers for the collections of that name again.
+    // Every time, even to the same text: registers for the changes of the collections of that name
+    // again (a name with "<active_color>" for those of both colours too).
     void SetImageCollectionName(const std::string& value);
     std::string ImageName() const { return FImageName; }
     void SetImageName(const std::string& value);
@@ -88,6 +90,7 @@ class TvxPictureHelper : public TvxPersistent {
 
   private:
     TvxImageCollection* FindImageCollection() const;
+    void RegisterChangeLinks();
     bool NaturalSize(int& width, int& height) const;
     void TargetSize(int w0, int h0, int& width, int& height) const;
     void DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0, int h0) const;
@@ -98,6 +101,8 @@ class TvxPictureHelper : public TvxPersistent {
     std::string FImageCollectionName;
     std::string FImageName;
     std::unique_ptr<TvxImageCollectionChangeLink> FChangeLink;
+    // The list matches names as they are: these hear the collections "<active_color>" stands for.
+    std::array<std::unique_ptr<TvxImageCollectionChangeLink>, 2> FColorChangeLinks;
     std::unique_ptr<TvxPictureMap> FPictureMap;
     TvxSvgCutFlag FSVGCutFlag = TvxSvgCutFlag::scfNone;
 };

@@ -277,6 +277,26 @@ TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache
     EXPECT_EQ(helper.GetSVGImage(), nullptr);
 }
 
+TEST_F(PictureHelperTest, ChangesOfTheCollectionsOfBothColoursReachTheHelper) {
+    TvxImageCollection& light = AddCollection("ic_light", "arrow", RedBlueSVG());
+    TvxImageCollection& dark = AddCollection("ic_dark", "arrow", RedBlueSVG());
+    TvxImageCollection& plain = AddCollection("ic_plain", "arrow", RedBlueSVG());
+    TvxPictureHelper helper;
+    int changes = 0;
+    helper.OnChange = [&](tk::TPersistent*) { ++changes; };
+    helper.SetImageCollectionName("ic_<active_color>");
+    changes = 0;
+    light.Items().Add(SVG(RedBlueSVG()).get());
+    dark.Items().Add(SVG(RedBlueSVG()).get());
+    plain.Items().Add(SVG(RedBlueSVG()).get());
+    EXPECT_EQ(changes, 2);
+    helper.SetImageCollectionName("ic_plain"); // no longer for the colour collections
+    changes = 0;
+    dark.Items().Add(SVG(RedBlueSVG()).get());
+    plain.Items().Add(SVG(RedBlueSVG()).get());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(PictureHelperTest, MissingPictureGivesNothingAndFreesTheCallersCache) {
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_none");
