@@ -75,6 +75,17 @@ class PictureHelperTest : public testing::Test {
         collection.Items().Add(SVG(svg).get())->SetName(imageName);
         return collection;
     }
+    // "ic_light" with the image in red, "ic_dark" with it in blue.
+    void AddColorCollections(const std::string& imageName) {
+        const auto solid = [](const std::string& fill) {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\"><rect width=\"4\" "
+                   "height=\"4\" "
+                   "fill=\"" +
+                   fill + "\"/></svg>";
+        };
+        AddCollection("ic_light", imageName, solid("#ff0000"));
+        AddCollection("ic_dark", imageName, solid("#0000ff"));
+    }
     static void SetOwnSVG(TvxPictureHelper& helper, const std::string& svg) {
         TvxImageCollectionImage image(nullptr);
         image.SetSVGImage(SVG(svg).get());
@@ -193,12 +204,7 @@ TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
 // One helper of the style book serves many controls, and a colour switch hands a control the other
 // colour's helper: a cache is only ever reused for what drew it.
 TEST_F(PictureHelperTest, CallersCachesAreReusedOnlyForTheirHelperStateAndColour) {
-    AddCollection("ic_light", "dot",
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                  "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
-    AddCollection("ic_dark", "dot",
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                  "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    AddColorCollections("dot");
     TvxPictureHelper shared;
     shared.SetImageCollectionName("ic_<active_color>");
     shared.SetImageName("dot");
@@ -259,12 +265,7 @@ TEST_F(PictureHelperTest, EveryKindOfChangeClearsTheCacheAndTellsTheOwner) {
 }
 
 TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache) {
-    AddCollection("ic_light", "arrow",
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                  "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
-    AddCollection("ic_dark", "arrow",
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                  "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    AddColorCollections("arrow");
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_<active_color>");
     helper.SetImageName("arrow");
