@@ -4,6 +4,7 @@
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
 
@@ -12,6 +13,7 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeLayouts();
 }
 
 void FinalizeUIKit() {
