@@ -4,8 +4,8 @@ namespace vx {
 
 extern const char* const StyleBookPaletteSource;
 extern const char* const StyleBookPlainSource;
-extern const char* const StyleBookStyledSource;
-extern const char* const StyleBookGlyphSource;
+extern const char* const StyleBookSelectorsSource;
+extern const char* const StyleBookGlyphsSource;
 
 const char* StyleBookSectionText(TvxStyleBookSection section) {
     switch (section) {
@@ -13,10 +13,10 @@ const char* StyleBookSectionText(TvxStyleBookSection section) {
         return StyleBookPaletteSource;
     case TvxStyleBookSection::Plain:
         return StyleBookPlainSource;
-    case TvxStyleBookSection::Styled:
-        return StyleBookStyledSource;
-    case TvxStyleBookSection::Glyph:
-        return StyleBookGlyphSource;
+    case TvxStyleBookSection::Selectors:
+        return StyleBookSelectorsSource;
+    case TvxStyleBookSection::Glyphs:
+        return StyleBookGlyphsSource;
     }
     return "";
 }

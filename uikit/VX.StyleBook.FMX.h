@@ -12,13 +12,14 @@ namespace vx {
 // The book in sections, split by the kit classes their styles are made of.
 enum class TvxStyleBookSection {
     Palette, // "_vx.resources": base colours, state colours (style-resource objects), plain brushes
-    Plain,   // styles of toolkit objects with fixed colours
-    Styled,  // styles coloured through state selectors, with styled layouts
-    Glyph,   // the button and combo box styles, which show their picture in a glyph
+    Plain,     // styles of toolkit objects and styled layouts, with fixed colours or none
+    Selectors, // styles coloured from the palette through state selectors
+    Glyphs,    // the button and combo box styles, which show their picture in a glyph
 };
 
-inline constexpr TvxStyleBookSection AllStyleBookSections[] = {TvxStyleBookSection::Palette, TvxStyleBookSection::Plain,
-                                                         TvxStyleBookSection::Styled, TvxStyleBookSection::Glyph};
+inline constexpr TvxStyleBookSection AllStyleBookSections[] = {
+    TvxStyleBookSection::Palette, TvxStyleBookSection::Plain, TvxStyleBookSection::Selectors,
+    TvxStyleBookSection::Glyphs};
 
 // The style-book text of one section.
 const char* StyleBookSectionText(TvxStyleBookSection section);

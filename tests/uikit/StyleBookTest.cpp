@@ -1,5 +1,7 @@
 #include "uikit/VX.StyleBook.FMX.h"
 
+#include "uikit/VXctrl.Layouts.FMX.h"
+
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -25,6 +27,7 @@ bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 6) {
 struct PlainStyleFixture : ::testing::Test {
     void SetUp() override {
         InitializeToolkit();
+        InitializeLayouts();
         LoadStyleBook(Book, PlainSection);
         Form->SetStyleBook(&Book);
         Form->SetClientSize({240, 60});
@@ -43,7 +46,70 @@ struct PlainStyleFixture : ::testing::Test {
     std::unique_ptr<TForm> Form{new TForm(nullptr)};
 };
 
+// A named part of a style: its class and the named part (or the style itself) it sits in.
+struct TPartSpec {
+    const char* Style;
+    const char* Part;
+    const char* Parent; // nullptr: the style's root
+    const char* ClassName;
+};
+
+// The style's part, checked to sit where the spec says; nullptr after a reported failure.
+TFmxObject* CheckPart(const TStyleBook& book, const TPartSpec& spec) {
+    TFmxObject* style = book.FindStyle(spec.Style);
+    if (!style) {
+        ADD_FAILURE() << "no style " << spec.Style;
+        return nullptr;
+    }
+    TFmxObject* part = style->FindStyleResource(spec.Part);
+    if (!part) {
+        ADD_FAILURE() << "no part " << spec.Part;
+        return nullptr;
+    }
+    EXPECT_EQ(part->ClassName(), spec.ClassName);
+    TFmxObject* parent = spec.Parent ? style->FindStyleResource(spec.Parent) : style;
+    EXPECT_TRUE(parent && part->Parent() == parent) << "misplaced";
+    return part;
+}
+
+std::string StyleLookupOf(TFmxObject* object) {
+    auto* styled = dynamic_cast<TStyledControl*>(object);
+    return styled ? styled->StyleLookup() : "(not styled)";
+}
+
 } // namespace
+
+TEST_F(PlainStyleFixture, ScrollBoxAndPopupStylesHaveTheirPartsInPlace) {
+    const TPartSpec parts[] = {
+        {"vx.scrollbox.style", "background", nullptr, "TLayout"},
+        {"vx.scrollbox.style", "hscrollbar", "background", "TScrollBar"},
+        {"vx.scrollbox.style", "contentholder", "background", "TLayout"},
+        {"vx.scrollbox.style", "content", "contentholder", "TvxStyledLayout"},
+        {"vx.scrollbox.style", "vscrollbar", "contentholder", "TScrollBar"},
+        {"vx.scrollbox.empty.style", "hscrollbar", "background", "TScrollBar"},
+        {"vx.scrollbox.empty.style", "content", "contentholder", "TLayout"},
+        {"vx.scrollbox.empty.style", "vscrollbar", "contentholder", "TScrollBar"},
+        {"vx.window.popup.style", "background", nullptr, "TvxStyledLayout"},
+        {"vx.window.popup.style", "border", nullptr, "TvxStyledLayout"},
+    };
+    for (const TPartSpec& spec : parts) {
+        SCOPED_TRACE(std::string(spec.Style) + " " + spec.Part);
+        CheckPart(Book, spec);
+    }
+    TFmxObject* content = Book.FindStyle("vx.scrollbox.style")->FindStyleResource("content");
+    EXPECT_EQ(StyleLookupOf(content), "vx.window.1.style");
+
+    TFmxObject* popup = Book.FindStyle("vx.window.popup.style");
+    auto* background = dynamic_cast<TControl*>(popup->FindStyleResource("background"));
+    ASSERT_TRUE(background);
+    EXPECT_EQ(StyleLookupOf(background), "vx.window.bk2.style");
+    EXPECT_EQ(background->Margins()->Rect(), TRectF(2, 2, 2, 2));
+    bool shadowed = false;
+    for (TFmxObject* child : background->Children())
+        shadowed = shadowed || dynamic_cast<TShadowEffect*>(child);
+    EXPECT_TRUE(shadowed);
+    EXPECT_EQ(StyleLookupOf(popup->FindStyleResource("border")), "vx.border.popup.style");
+}
 
 TEST_F(PlainStyleFixture, EmptyStyleHasItsDesignSizeAndNothingInside) {
     auto* style = dynamic_cast<TLayout*>(Book.FindStyle("vx.empty.style"));
