@@ -2,8 +2,10 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -14,9 +16,12 @@ void InitializeUIKit() {
     InitializeForms();
     InitializeModalLoop();
     InitializeLayouts();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
 }
 
 void FinalizeUIKit() {
+    FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
