@@ -1,5 +1,6 @@
 #include "uikit/VX.StyleBook.FMX.h"
 
+#include "StyleBookTestSupport.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Forms.h"
@@ -13,6 +14,7 @@
 
 using namespace tk;
 using namespace vx;
+using namespace vx::test;
 
 namespace {
 
@@ -46,41 +48,10 @@ struct PlainStyleFixture : ::testing::Test {
     std::unique_ptr<TForm> Form{new TForm(nullptr)};
 };
 
-// A named part of a style: its class and the named part (or the style itself) it sits in.
-struct TPartSpec {
-    const char* Style;
-    const char* Part;
-    const char* Parent; // nullptr: the style's root
-    const char* ClassName;
-};
-
-// The style's part, checked to sit where the spec says; nullptr after a reported failure.
-TFmxObject* CheckPart(const TStyleBook& book, const TPartSpec& spec) {
-    TFmxObject* style = book.FindStyle(spec.Style);
-    if (!style) {
-        ADD_FAILURE() << "no style " << spec.Style;
-        return nullptr;
-    }
-    TFmxObject* part = style->FindStyleResource(spec.Part);
-    if (!part) {
-        ADD_FAILURE() << "no part " << spec.Part;
-        return nullptr;
-    }
-    EXPECT_EQ(part->ClassName(), spec.ClassName);
-    TFmxObject* parent = spec.Parent ? style->FindStyleResource(spec.Parent) : style;
-    EXPECT_TRUE(parent && part->Parent() == parent) << "misplaced";
-    return part;
-}
-
-std::string StyleLookupOf(TFmxObject* object) {
-    auto* styled = dynamic_cast<TStyledControl*>(object);
-    return styled ? styled->StyleLookup() : "(not styled)";
-}
-
 } // namespace
 
 TEST_F(PlainStyleFixture, ScrollBoxAndPopupStylesHaveTheirPartsInPlace) {
-    const TPartSpec parts[] = {
+    const TStylePart parts[] = {
         {"vx.scrollbox.style", "background", nullptr, "TLayout"},
         {"vx.scrollbox.style", "hscrollbar", "background", "TScrollBar"},
         {"vx.scrollbox.style", "contentholder", "background", "TLayout"},
@@ -92,9 +63,9 @@ TEST_F(PlainStyleFixture, ScrollBoxAndPopupStylesHaveTheirPartsInPlace) {
         {"vx.window.popup.style", "background", nullptr, "TvxStyledLayout"},
         {"vx.window.popup.style", "border", nullptr, "TvxStyledLayout"},
     };
-    for (const TPartSpec& spec : parts) {
-        SCOPED_TRACE(std::string(spec.Style) + " " + spec.Part);
-        CheckPart(Book, spec);
+    for (const TStylePart& part : parts) {
+        SCOPED_TRACE(std::string(part.Style) + " " + part.Part);
+        CheckPart(Book, part);
     }
     TFmxObject* content = Book.FindStyle("vx.scrollbox.style")->FindStyleResource("content");
     EXPECT_EQ(StyleLookupOf(content), "vx.window.1.style");
