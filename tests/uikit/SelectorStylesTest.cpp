@@ -441,3 +441,40 @@ TEST_F(StateStylesFixture, FocusedEditStrokesWithTheHighlightAtTwoPoints) {
     EXPECT_EQ(background->Stroke()->Color(), 0xFF646464u);
     EXPECT_FLOAT_EQ(background->Stroke()->Thickness(), 1);
 }
+
+TEST_F(RecolourFixture, CheckBoxDrawsBoxTickAndTextFromThePaletteInBothLooks) {
+    auto* box = new TCheckBox(Form.get());
+    box->SetParent(Form.get());
+    box->SetBounds(60, 72, 120, 20);
+    box->SetStyleLookup("vx.checkbox.style");
+    box->SetText("Select All");
+    struct TLook {
+        TvxInterfaceColorType Color;
+        TAlphaColor Fill, Tick, Text;
+    };
+    const TLook looks[] = {{TvxInterfaceColorType::icDark, 0xFF2C2C2C, 0xFFB9B9B9, 0xFFB9B9B9},
+                           {TvxInterfaceColorType::icLight, 0xFFF9F9F9, 0xFF2A2A2A, 0xFF2A2A2A}};
+    // The 14-point box sits centred in the 18 x 20 column; the tick fills it less 2 points a side.
+    const TRect tickArea(60 + 4, 72 + 5, 60 + 14, 72 + 15);
+    auto tickShown = [&](TAlphaColor tick) {
+        for (int y = tickArea.Top; y < tickArea.Bottom; ++y)
+            for (int x = tickArea.Left; x < tickArea.Right; ++x)
+                if (Near(Shot.Pixel(x, y), tick, 24)) return true;
+        return false;
+    };
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Color == TvxInterfaceColorType::icDark ? "dark" : "light");
+        SwitchTo(look.Color);
+        box->SetIsChecked(false);
+        Form->PaintTo(Shot);
+        EXPECT_TRUE(Near(Shot.Pixel(60 + 3, 72 + 15), look.Fill)) << std::hex << Shot.Pixel(63, 87);
+        EXPECT_FALSE(tickShown(look.Tick));
+        TText* text = nullptr;
+        ASSERT_TRUE(box->FindStyleResource("text", text));
+        EXPECT_EQ(text->TextSettings()->FontColor(), look.Text);
+
+        box->SetIsChecked(true);
+        Form->PaintTo(Shot);
+        EXPECT_TRUE(tickShown(look.Tick));
+    }
+}
