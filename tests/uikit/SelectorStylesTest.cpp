@@ -2,7 +2,6 @@
 
 #include "StyleBookTestSupport.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
@@ -14,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace tk;
@@ -243,12 +241,6 @@ TEST_F(SelectorStylesFixture, FramedAndFocusedStrokesThickenToTwo) {
 
 namespace {
 
-bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 6) {
-    for (int shift : {0, 8, 16, 24})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
-
 // A small window in the program's arrangement: header, content, text and title on the kit's styles.
 struct RecolourFixture : ::testing::Test {
     void SetUp() override {
@@ -279,11 +271,6 @@ struct RecolourFixture : ::testing::Test {
         label->SetStyleLookup(style);
         label->SetText("Profiles");
         return label;
-    }
-    // As the main window does: the colour, then the message that every style resource follows.
-    static void SwitchTo(TvxInterfaceColorType color) {
-        SetInterfaceColor(color);
-        TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
     }
     static TAlphaColor FontColorOf(TLabel* label) {
         TText* text = nullptr;
