@@ -318,7 +318,17 @@ class TStateProbe : public TStyledControl {
     bool IsNormal() const { return !FHot && !FFramed; }
     bool IsHot() const { return FHot; }
     bool IsFramed() const { return FFramed; }
+    bool IsChecked() const { return FChecked; }
+    bool IsGrayed() const { return FGrayed; }
     void MakeEdit() { FIsButton = false; }
+    void SetChecked(bool v) {
+        FChecked = v;
+        StateChanged("IsChecked");
+    }
+    void SetGrayed(bool v) {
+        FGrayed = v;
+        StateChanged("IsGrayed");
+    }
     void SetHot(bool v) {
         FHot = v;
         FireStates();
@@ -333,7 +343,7 @@ class TStateProbe : public TStyledControl {
         for (const char* state : {"IsNormal", "IsHot", "IsFramed"})
             StateChanged(state);
     }
-    bool FIsButton = true, FHot = false, FFramed = false;
+    bool FIsButton = true, FHot = false, FFramed = false, FChecked = false, FGrayed = false;
 };
 
 const TMetaClass& TStateProbe::StaticClass() {
@@ -344,6 +354,8 @@ const TMetaClass& TStateProbe::StaticClass() {
         m.AddBool<TStateProbe>("IsNormal", &TStateProbe::IsNormal, nullptr).Stored = false;
         m.AddBool<TStateProbe>("IsHot", &TStateProbe::IsHot, nullptr).Stored = false;
         m.AddBool<TStateProbe>("IsFramed", &TStateProbe::IsFramed, nullptr).Stored = false;
+        m.AddBool<TStateProbe>("IsChecked", &TStateProbe::IsChecked, nullptr).Stored = false;
+        m.AddBool<TStateProbe>("IsGrayed", &TStateProbe::IsGrayed, nullptr).Stored = false;
         return m;
     }();
     return meta;
@@ -463,5 +475,28 @@ TEST_F(RecolourFixture, CheckBoxDrawsBoxTickAndTextFromThePaletteInBothLooks) {
         box->SetIsChecked(true);
         Form->PaintTo(Shot);
         EXPECT_TRUE(tickShown(look.Tick));
+    }
+}
+
+TEST_F(StateStylesFixture, CheckMarkAndGrayedSquareFollowTheirTriggers) {
+    Probe->MakeEdit();
+    Probe->SetStyleLookup("vx.checkbox.style");
+    Probe->ApplyStyleLookup();
+    TControl *mark = nullptr, *grayed = nullptr;
+    ASSERT_TRUE(Probe->FindStyleResource("checkmark", mark));
+    ASSERT_TRUE(Probe->FindStyleResource("grayed", grayed));
+    EXPECT_EQ(grayed->Opacity(), 0); // a new box is not grayed
+
+    struct TStep {
+        bool Checked, Grayed;
+        float MarkOpacity, GrayedOpacity;
+    };
+    const TStep steps[] = {{true, false, 1, 0}, {false, false, 0, 0}, {false, true, 0, 1}, {true, false, 1, 0}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "checked " << step.Checked << " grayed " << step.Grayed);
+        Probe->SetChecked(step.Checked);
+        Probe->SetGrayed(step.Grayed);
+        EXPECT_EQ(mark->Opacity(), step.MarkOpacity);
+        EXPECT_EQ(grayed->Opacity(), step.GrayedOpacity);
     }
 }
