@@ -6,6 +6,7 @@
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
 
@@ -14,6 +15,7 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
 }
