@@ -5,7 +5,9 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -18,9 +20,13 @@ void InitializeUIKit() {
     InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializeStyleResourceAnimation();
+    InitializeStyleResourceSelector();
 }
 
 void FinalizeUIKit() {
+    FinalizeStyleResourceSelector();
+    FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
