@@ -8,6 +8,8 @@
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -22,6 +24,8 @@ void InitializeUIKit() {
     InitializeStyleResourceObject();
     InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
+    InitializeGlyph();
+    InitializeButtons();
 }
 
 void FinalizeUIKit() {
