@@ -5,6 +5,7 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
@@ -22,6 +23,7 @@ void InitializeUIKit() {
     InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
     InitializeGlyph();
