@@ -5,9 +5,12 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -20,8 +23,11 @@ void InitializeUIKit() {
     InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
+    InitializeGlyph();
+    InitializeButtons();
 }
 
 void FinalizeUIKit() {
