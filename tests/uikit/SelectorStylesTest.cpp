@@ -4,6 +4,8 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Ani.h"
@@ -499,4 +501,146 @@ TEST_F(StateStylesFixture, CheckMarkAndGrayedSquareFollowTheirTriggers) {
         EXPECT_EQ(mark->Opacity(), step.MarkOpacity);
         EXPECT_EQ(grayed->Opacity(), step.GrayedOpacity);
     }
+}
+
+namespace {
+
+struct WholeBookFixture : ::testing::Test {
+    void SetUp() override {
+        InitializeBookClasses();
+        InitializeGlyph();
+        LoadStyleBook(Book);
+    }
+    TStyleBook Book{nullptr};
+};
+
+} // namespace
+
+TEST_F(WholeBookFixture, ButtonAndComboBoxStylesHoldTheirGlyphAndText) {
+    const TStylePart parts[] = {
+        {"vx.button.style", "background", nullptr, "TvxStyledLayout"},
+        {"vx.button.style", "layoutmain", nullptr, "TvxStyledLayout"},
+        {"vx.button.style", "glyphstyle", "layoutmain", "TvxGlyph"},
+        {"vx.button.style", "text", "layoutmain", "TText"},
+        {"vx.button.style", "height_fix", "layoutmain", "TLayout"},
+        {"vx.combobox.style", "background", nullptr, "TvxStyledLayout"},
+        {"vx.combobox.style", "arrow", nullptr, "TLayout"},
+        {"vx.combobox.style", "content", nullptr, "TLayout"},
+        {"vx.combobox.style", "layoutmain", "content", "TvxStyledLayout"},
+        {"vx.combobox.style", "glyphstyle", "layoutmain", "TvxGlyph"},
+        {"vx.combobox.style", "text", "layoutmain", "TText"},
+    };
+    for (const TStylePart& part : parts) {
+        SCOPED_TRACE(std::string(part.Style) + " " + part.Part);
+        CheckPart(Book, part);
+    }
+    TFmxObject* button = Book.FindStyle("vx.button.style");
+    auto* buttonRoot = dynamic_cast<TControl*>(button);
+    ASSERT_TRUE(buttonRoot);
+    EXPECT_EQ(buttonRoot->Size()->Size(), TSizeF(75, 24));
+    EXPECT_EQ(StyleLookupOf(button->FindStyleResource("background")), "vx.buttonbk.style");
+    auto* layoutMain = dynamic_cast<TControl*>(button->FindStyleResource("layoutmain"));
+    ASSERT_TRUE(layoutMain);
+    EXPECT_EQ(layoutMain->Padding()->Rect(), TRectF(2, 0, 2, 0));
+    auto* glyph = dynamic_cast<TControl*>(button->FindStyleResource("glyphstyle"));
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->Size()->Size(), TSizeF(16, 16));
+    EXPECT_EQ(glyph->Margins()->Rect(), TRectF(2, 2, 2, 2));
+    auto* text = dynamic_cast<TControl*>(button->FindStyleResource("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Margins()->Rect(), TRectF(2, 2, 2, 2));
+    EXPECT_EQ(ResourceOf(text, "TextSettings.FontColor"), "vx.button.text.clr");
+    auto* heightFix = dynamic_cast<TControl*>(button->FindStyleResource("height_fix"));
+    ASSERT_TRUE(heightFix);
+    EXPECT_EQ(heightFix->Width(), 1);
+
+    TFmxObject* combo = Book.FindStyle("vx.combobox.style");
+    auto* comboRoot = dynamic_cast<TControl*>(combo);
+    ASSERT_TRUE(comboRoot);
+    EXPECT_EQ(comboRoot->Size()->Size(), TSizeF(123, 44));
+    EXPECT_EQ(StyleLookupOf(combo->FindStyleResource("background")), "vx.buttonbk.style");
+    auto* arrow = dynamic_cast<TControl*>(combo->FindStyleResource("arrow"));
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->Width(), 16);
+    ASSERT_EQ(arrow->ChildrenCount(), 1);
+    auto* arrowDown = dynamic_cast<TControl*>(arrow->Children()[0]);
+    ASSERT_TRUE(arrowDown);
+    EXPECT_EQ(arrowDown->Size()->Size(), TSizeF(10, 5));
+    EXPECT_EQ(StyleLookupOf(arrowDown), "vx.arrow.down.style");
+}
+
+TEST_F(WholeBookFixture, EveryStyleTheProgramNamesIsInTheBook) {
+    const char* const names[] = {
+        "vx.button.style",         "vx.buttonbk.style",        "vx.checkbox.style",
+        "vx.checkbox.bk.style",    "vx.checkmark.style",       "vx.combobox.style",
+        "vx.edit.style",           "vx.edit.bk.style",         "vx.label.style",
+        "vx.label.semibold.style", "vx.headercolumn.style",    "vx.listbox.popup.style",
+        "vx.progressbar.style",    "vx.scrollbox.style",       "vx.scrollbox.empty.style",
+        "vx.window.bk1.style",     "vx.window.bk2.style",      "vx.window.popup.style",
+        "vx.border.style",         "vx.buttonbar.style",       "vx.tabbar.3.style",
+        "vx.tabbarbutton.3.style", "vx.empty.style",           "vx.arrow.down.style",
+        "vx.border.popup.style",   "vx.window.1.style",        "_vx.resources",
+    };
+    for (const char* name : names)
+        EXPECT_TRUE(Book.FindStyle(name)) << name;
+}
+
+namespace {
+
+// The program's buttons on the whole book, in the dark look the program starts in.
+struct KitButtonFixture : StateStylesFixture {
+    void SetUp() override {
+        StateStylesFixture::SetUp();
+        InitializeGlyph();
+        InitializeButtons();
+        LoadStyleBook(Book);
+        SwitchTo(TvxInterfaceColorType::icDark);
+        Button = new TvxButton(Form.get());
+        Button->SetParent(Form.get());
+        Button->SetBounds(100, 45, 75, 24);
+        Button->SetText("Export");
+        Button->ApplyStyleLookup();
+        Form->PaintTo(Shot);
+    }
+    void TearDown() override {
+        StateStylesFixture::TearDown();
+        TFmxObject::FreeReleasedObjects();
+    }
+    TRectangle* Background() {
+        TvxStyledLayout* layout = nullptr;
+        TRectangle* background = nullptr;
+        if (Button->FindStyleResource("background", layout)) layout->FindStyleResource("background", background);
+        return background;
+    }
+    TvxButton* Button = nullptr;
+};
+
+} // namespace
+
+TEST_F(KitButtonFixture, HoveringFillsWithTheHotColoursAndLeavingRestoresThem) {
+    TRectangle* background = Background();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF2C2C2Cu);
+    EXPECT_EQ(background->Stroke()->Color(), TAlphaColors::Black);
+
+    Form->MouseMove(0, 130, 50);
+    Advance(300);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF436AA2u);
+    EXPECT_EQ(background->Stroke()->Color(), 0xFF4B8CE9u);
+    Form->PaintTo(Shot);
+    EXPECT_TRUE(Near(Shot.Pixel(104, 64), 0xFF436AA2)) << std::hex << Shot.Pixel(104, 64);
+
+    Form->MouseMove(0, 5, 95);
+    Advance(300);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF2C2C2Cu);
+    EXPECT_EQ(background->Stroke()->Color(), TAlphaColors::Black);
+}
+
+TEST_F(KitButtonFixture, FocusedButtonIsFramedWithATwoPointHighlightStroke) {
+    TRectangle* background = Background();
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(Button->SetFocus());
+    Advance(300);
+    EXPECT_FLOAT_EQ(background->Stroke()->Thickness(), 2);
+    EXPECT_EQ(background->Stroke()->Color(), 0xFF3A6DCEu);
 }
