@@ -125,7 +125,8 @@ class TStateProbe : public TStyledControl {
 
 const TMetaClass& TStateProbe::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TStateProbe", &TStyledControl::StaticClass(), [](TFmxObject* o) { return new TStateProbe(o); });
+        TMetaClass m("TStateProbe", &TStyledControl::StaticClass(),
+                     [](TFmxObject* o) { return new TStateProbe(o); });
         m.AddBool<TStateProbe>("IsButton", &TStateProbe::IsButton, nullptr).Stored = false;
         m.AddBool<TStateProbe>("IsEdit", &TStateProbe::IsEdit, nullptr).Stored = false;
         m.AddBool<TStateProbe>("IsNormal", &TStateProbe::IsNormal, nullptr).Stored = false;
@@ -268,7 +269,8 @@ TEST_F(StateStylesFixture, CheckMarkAndGrayedSquareFollowTheirTriggers) {
         bool Checked, Grayed;
         float MarkOpacity, GrayedOpacity;
     };
-    const TStep steps[] = {{true, false, 1, 0}, {false, false, 0, 0}, {false, true, 0, 1}, {true, false, 1, 0}};
+    const TStep steps[] = {
+        {true, false, 1, 0}, {false, false, 0, 0}, {false, true, 0, 1}, {true, false, 1, 0}};
     for (const TStep& step : steps) {
         SCOPED_TRACE(::testing::Message() << "checked " << step.Checked << " grayed " << step.Grayed);
         Probe->SetChecked(step.Checked);
@@ -300,7 +302,8 @@ struct KitButtonFixture : StateStylesFixture {
     TRectangle* Background() {
         TvxStyledLayout* layout = nullptr;
         TRectangle* background = nullptr;
-        if (Button->FindStyleResource("background", layout)) layout->FindStyleResource("background", background);
+        if (Button->FindStyleResource("background", layout))
+            layout->FindStyleResource("background", background);
         return background;
     }
     TvxButton* Button = nullptr;

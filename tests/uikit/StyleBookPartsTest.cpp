@@ -102,18 +102,12 @@ TEST_F(BookPartsFixture, DesignSizesAndMargins) {
         float Width, Height;
     };
     const TSizeCase sizes[] = {
-        {"vx.checkbox.style", nullptr, 120, 20},
-        {"vx.checkbox.style", "checklayout", 18, 20},
-        {"vx.checkbox.style", "background", 14, 14},
-        {"vx.checkbox.style", "checkmark", 10, 10},
-        {"vx.checkbox.style", "grayed", 8, 8},
-        {"vx.checkbox.bk.style", nullptr, 16, 16},
-        {"vx.checkmark.style", nullptr, 11, 11},
-        {"vx.edit.style", nullptr, 100, 22},
-        {"vx.headercolumn.style", nullptr, 73, 26},
-        {"vx.headercolumn.style", "arrow", 8, 4.57f},
-        {"vx.border.style", nullptr, 50, 1},
-        {"vx.tabbar.3.style", nullptr, 107, 30},
+        {"vx.checkbox.style", nullptr, 120, 20},      {"vx.checkbox.style", "checklayout", 18, 20},
+        {"vx.checkbox.style", "background", 14, 14},  {"vx.checkbox.style", "checkmark", 10, 10},
+        {"vx.checkbox.style", "grayed", 8, 8},        {"vx.checkbox.bk.style", nullptr, 16, 16},
+        {"vx.checkmark.style", nullptr, 11, 11},      {"vx.edit.style", nullptr, 100, 22},
+        {"vx.headercolumn.style", nullptr, 73, 26},   {"vx.headercolumn.style", "arrow", 8, 4.57f},
+        {"vx.border.style", nullptr, 50, 1},          {"vx.tabbar.3.style", nullptr, 107, 30},
         {"vx.tabbarbutton.3.style", nullptr, 80, 30},
     };
     for (const TSizeCase& c : sizes) {
@@ -200,8 +194,8 @@ TEST_F(BookPartsFixture, ShapesReadTheirColoursFromThePalette) {
 }
 
 TEST_F(BookPartsFixture, FramedAndFocusedStrokesThickenToTwo) {
-    for (const auto& [style, trigger] : {std::pair{"vx.buttonbk.style", "IsFramed=true"},
-                                         std::pair{"vx.edit.bk.style", "IsFocused=true"}}) {
+    for (const auto& [style, trigger] :
+         {std::pair{"vx.buttonbk.style", "IsFramed=true"}, std::pair{"vx.edit.bk.style", "IsFocused=true"}}) {
         SCOPED_TRACE(style);
         TFmxObject* background = Style(style)->FindStyleResource("background");
         ASSERT_TRUE(background);
@@ -271,15 +265,15 @@ TEST_F(BookPartsFixture, ButtonAndComboBoxStylesHoldTheirGlyphAndText) {
 
 TEST_F(BookPartsFixture, EveryStyleTheProgramNamesIsInTheBook) {
     const char* const names[] = {
-        "vx.button.style",         "vx.buttonbk.style",        "vx.checkbox.style",
-        "vx.checkbox.bk.style",    "vx.checkmark.style",       "vx.combobox.style",
-        "vx.edit.style",           "vx.edit.bk.style",         "vx.label.style",
-        "vx.label.semibold.style", "vx.headercolumn.style",    "vx.listbox.popup.style",
-        "vx.progressbar.style",    "vx.scrollbox.style",       "vx.scrollbox.empty.style",
-        "vx.window.bk1.style",     "vx.window.bk2.style",      "vx.window.popup.style",
-        "vx.border.style",         "vx.buttonbar.style",       "vx.tabbar.3.style",
-        "vx.tabbarbutton.3.style", "vx.empty.style",           "vx.arrow.down.style",
-        "vx.border.popup.style",   "vx.window.1.style",        "_vx.resources",
+        "vx.button.style",         "vx.buttonbk.style",     "vx.checkbox.style",
+        "vx.checkbox.bk.style",    "vx.checkmark.style",    "vx.combobox.style",
+        "vx.edit.style",           "vx.edit.bk.style",      "vx.label.style",
+        "vx.label.semibold.style", "vx.headercolumn.style", "vx.listbox.popup.style",
+        "vx.progressbar.style",    "vx.scrollbox.style",    "vx.scrollbox.empty.style",
+        "vx.window.bk1.style",     "vx.window.bk2.style",   "vx.window.popup.style",
+        "vx.border.style",         "vx.buttonbar.style",    "vx.tabbar.3.style",
+        "vx.tabbarbutton.3.style", "vx.empty.style",        "vx.arrow.down.style",
+        "vx.border.popup.style",   "vx.window.1.style",     "_vx.resources",
     };
     for (const char* name : names)
         EXPECT_TRUE(Book.FindStyle(name)) << name;
