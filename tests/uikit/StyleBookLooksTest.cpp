@@ -338,3 +338,36 @@ TEST_F(KitButtonFixture, FocusedButtonIsFramedWithATwoPointHighlightStroke) {
     EXPECT_FLOAT_EQ(background->Stroke()->Thickness(), 2);
     EXPECT_EQ(background->Stroke()->Color(), 0xFF3A6DCEu);
 }
+
+TEST_F(KitButtonFixture, TabButtonFillsFollowNormalSelectedAndHotSelected) {
+    auto* tab = new TvxSpeedButton(Form.get());
+    tab->SetParent(Form.get());
+    tab->SetBounds(10, 10, 80, 30);
+    tab->SetStyleLookup("vx.tabbarbutton.3.style");
+    tab->SetStaysSelected(true);
+    tab->SetText("Export Profiles");
+    tab->ApplyStyleLookup();
+    Form->PaintTo(Shot);
+    TRectangle* fill = nullptr;
+    ASSERT_TRUE(tab->FindStyleResource("tab", fill));
+
+    struct TStep {
+        const char* What;
+        bool Selected;
+        TPointF Mouse;
+        TAlphaColor Fill; // dark values
+    };
+    const TStep steps[] = {
+        {"normal", false, {5, 95}, 0xFF2C2C2C}, // vx.window.bk1.clr
+        {"hot falls back to normal", false, {50, 20}, 0xFF2C2C2C},
+        {"hot and selected", true, {50, 20}, 0xFF707070}, // vx.highlight.inactive.hot.clr
+        {"selected", true, {5, 95}, 0xFF626262},          // vx.highlight.inactive.clr
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        tab->SetIsSelected(step.Selected);
+        Form->MouseMove(0, step.Mouse.X, step.Mouse.Y);
+        Advance(400);
+        EXPECT_EQ(fill->Fill()->Color(), step.Fill) << std::hex << fill->Fill()->Color();
+    }
+}
