@@ -371,3 +371,21 @@ TEST_F(KitButtonFixture, TabButtonFillsFollowNormalSelectedAndHotSelected) {
         EXPECT_EQ(fill->Fill()->Color(), step.Fill) << std::hex << fill->Fill()->Color();
     }
 }
+
+TEST_F(RecolourFixture, PopupWindowStyleDrawsItsBackgroundInsideItsBorder) {
+    AddLayout("vx.window.popup.style", TRectF(120, 45, 190, 95));
+    struct TLook {
+        TvxInterfaceColorType Color;
+        TAlphaColor Background, Border;
+    };
+    const TLook looks[] = {{TvxInterfaceColorType::icDark, 0xFF363636, TAlphaColors::Black},
+                           {TvxInterfaceColorType::icLight, 0xFFF0F0F0, 0xFF646464}};
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Color == TvxInterfaceColorType::icDark ? "dark" : "light");
+        SwitchTo(look.Color);
+        Form->PaintTo(Shot);
+        EXPECT_TRUE(Near(Shot.Pixel(155, 70), look.Background)) << std::hex << Shot.Pixel(155, 70);
+        // The border lies on the background's edge, 2 points inside the popup's bounds.
+        EXPECT_TRUE(Near(Shot.Pixel(155, 47), look.Border, 24)) << std::hex << Shot.Pixel(155, 47);
+    }
+}
