@@ -6,7 +6,12 @@
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
 #include "uikit/VX.PictureHelperObject.FMX.h"
+#include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
 
@@ -15,12 +20,19 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
     InitializePictureHelperObject();
+    InitializeStyleResourceAnimation();
+    InitializeStyleResourceSelector();
+    InitializeGlyph();
+    InitializeButtons();
 }
 
 void FinalizeUIKit() {
+    FinalizeStyleResourceSelector();
+    FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
