@@ -20,6 +20,9 @@
 using namespace tk;
 using namespace vx;
 
+using vx::bench::ElapsedMs;
+using vx::bench::Verdict;
+
 namespace {
 
 constexpr float RowHeight = 24, ViewWidth = 400, ViewHeight = 300;
@@ -64,10 +67,6 @@ class TBenchList : public TvxScrollList<TBenchRow> {
     int FRows;
 };
 
-double ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 struct TListResult {
     double CreationMs = 0, FirstPaintMs = 0;
     double StepMedianMs = 0, StepWorstMs = 0;
@@ -111,11 +110,6 @@ TListResult MeasureList(int rows, bool scroll) {
     return result;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Creation and first paint are the medians of a few lists (the first touch of fresh memory is slow
 // on a loaded machine); the last list is also scrolled through.
 TListResult MeasureLists(int rows) {
@@ -126,13 +120,9 @@ TListResult MeasureLists(int rows) {
         creation.push_back(last.CreationMs);
         paint.push_back(last.FirstPaintMs);
     }
-    last.CreationMs = Median(creation);
-    last.FirstPaintMs = Median(paint);
+    last.CreationMs = vx::bench::Median(creation);
+    last.FirstPaintMs = vx::bench::Median(paint);
     return last;
-}
-
-const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
 }
 
 } // namespace
