@@ -254,3 +254,15 @@ TEST_F(ListFixture, ForwardsContentBoundsAndTheScrollMargin) {
     EXPECT_TRUE(List->ScrollBox()->AutoScrollMargin());
     EXPECT_TRUE(List->AutoScrollMargin());
 }
+
+TEST_F(ListFixture, AListFreedBeforeItsRemovedRowsGoTakesThemAlong) {
+    auto* list = new TRowList(Form.get(), 3);
+    list->SetParent(Form.get());
+    TObjectGuard removed(list->GetItem(1));
+    list->RemoveItem(1);
+    list->ClearItems();
+    ASSERT_TRUE(removed.Alive());
+    delete list; // the rows' owner: their pending release is dropped, not run on freed memory
+    EXPECT_FALSE(removed.Alive());
+    TFmxObject::FreeReleasedObjects();
+}
