@@ -2,8 +2,11 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -13,10 +16,14 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
+    InitializePictureHelperObject();
     InitializeLayouts();
 }
 
 void FinalizeUIKit() {
+    FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
