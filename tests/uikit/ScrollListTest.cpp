@@ -94,6 +94,8 @@ TEST_F(ListFixture, AddedItemsStackTopToBottomInCallOrder) {
         EXPECT_EQ(List->GetItem(i)->TabOrder(), i);
         EXPECT_EQ(List->GetItem(i)->Align(), TAlignLayout::Top);
     }
+    c->SetTabOrder(10);
+    EXPECT_EQ(Add()->TabOrder(), 11) << "next after the last in tab order";
     EXPECT_EQ(List->ScrollBox()->StyleLookup(), "vx.scrollbox.empty.style");
 }
 
@@ -251,4 +253,16 @@ TEST_F(ListFixture, ForwardsContentBoundsAndTheScrollMargin) {
     List->SetAutoScrollMargin(true);
     EXPECT_TRUE(List->ScrollBox()->AutoScrollMargin());
     EXPECT_TRUE(List->AutoScrollMargin());
+}
+
+TEST_F(ListFixture, AListFreedBeforeItsRemovedRowsGoTakesThemAlong) {
+    auto* list = new TRowList(Form.get(), 3);
+    list->SetParent(Form.get());
+    TObjectGuard removed(list->GetItem(1));
+    list->RemoveItem(1);
+    list->ClearItems();
+    ASSERT_TRUE(removed.Alive());
+    delete list; // the rows' owner: their pending release is dropped, not run on freed memory
+    EXPECT_FALSE(removed.Alive());
+    TFmxObject::FreeReleasedObjects();
 }

@@ -76,6 +76,7 @@ TEST_F(LayoutFixture, AutoSizeFollowsTheChildrenByAlignment) {
          {{A::Center, 30, 20, {}}, {A::None, 10, 5, {}}},
          {30 + 8, 20 + 6}},
         {"a Client layout keeps its size", A::Client, {{A::Top, 10, 10, {}}}, {400, 300}},
+        {"whole device pixels", A::None, {{A::None, 10.4f, 10.6f, {}}}, {18, 17}},
     };
     for (const TAutoSizeCase& c : cases) {
         SCOPED_TRACE(c.Name);
