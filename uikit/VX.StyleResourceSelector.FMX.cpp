@@ -73,10 +73,9 @@ const TMetaClass& TvxStyleResourceAniValues::StaticClass() {
     return meta;
 }
 
-TvxStyleResourceAniValues::TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float defaultDelay,
-                                                     float defaultDuration)
-    : FOwner(owner), FDefaultDelay(defaultDelay), FDefaultDuration(defaultDuration), FDelay(defaultDelay),
-      FDuration(defaultDuration) {}
+TvxStyleResourceAniValues::TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float delay,
+                                                     float duration)
+    : FOwner(owner), FDelay(delay), FDuration(duration) {}
 
 void TvxStyleResourceAniValues::SetDelay(float value) {
     if (SameSingle(value, FDelay)) return;
@@ -94,14 +93,6 @@ void TvxStyleResourceAniValues::SetInterpolation(TInterpolationType value) {
     if (value == FInterpolation) return;
     FInterpolation = value;
     Changed();
-}
-
-bool TvxStyleResourceAniValues::DelayStored() const {
-    return !SameSingle(FDelay, FDefaultDelay);
-}
-
-bool TvxStyleResourceAniValues::DurationStored() const {
-    return !SameSingle(FDuration, FDefaultDuration);
 }
 
 void TvxStyleResourceAniValues::Assign(const TPersistent* source) {

@@ -187,18 +187,6 @@ TEST_F(SelectorFixture, TimingComesFromTheHotSetUnlessTheSelectorIsStyledSelecte
         EXPECT_FLOAT_EQ(a->Duration(), 0.5f);
 }
 
-TEST(StyleResourceAniValues, StoredOnlyWhenDifferentFromTheDefaultsOfTheirKind) {
-    TvxStyleResourceAniValues hot(nullptr, 0, 0), selected(nullptr, 0, 0.2f);
-    EXPECT_FALSE(hot.DurationStored());
-    EXPECT_FALSE(selected.DurationStored());
-    hot.SetDuration(0.2f);
-    EXPECT_TRUE(hot.DurationStored());
-    selected.SetDuration(0.2f + 1e-9f); // within single precision: no change
-    EXPECT_FALSE(selected.DurationStored());
-    selected.SetDelay(0.3f);
-    EXPECT_TRUE(selected.DelayStored());
-}
-
 TEST_F(SelectorFixture, AssigningToAnotherSelectorCopiesTheResourceAndRebuildsIt) {
     Selector->SetControlType(TvxControlType::ctButton);
     auto* other = new TvxStyleResourceSelector(Holder);
