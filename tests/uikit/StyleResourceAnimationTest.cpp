@@ -209,6 +209,20 @@ TEST_F(AnimationFixture, AColourRunReachesItsEndExactlyInEitherDirection) {
     }
 }
 
+TEST_F(AnimationFixture, StartingARunningAnimationRunsItAgainFromItsStart) {
+    ShowRect();
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
+    animation->Start();
+    Advance(48);
+    animation->Start(); // a trigger firing again
+    Advance(96);
+    const TAlphaColor middle = Rect->Fill()->Color();
+    EXPECT_GT(Channel(middle, 16), 0x40) << std::hex << middle; // on its way again, not parked at the end
+    EXPECT_GT(Channel(middle, 0), 0x40) << std::hex << middle;
+    Advance(160);
+    EXPECT_EQ(Rect->Fill()->Color(), 0xFF0000FFu);
+}
+
 TEST_F(AnimationFixture, StartFromCurrentTakesTheTargetsColourAsTheStart) {
     ShowRect();
     Rect->Fill()->SetColor(0xFF00FF00);
