@@ -164,7 +164,7 @@ TEST_F(SelectorFixture, TimingComesFromTheHotSetUnlessTheSelectorIsStyledSelecte
     }
     Selector->AnimationHot()->SetDuration(0.5f);
     Selector->AnimationHot()->SetDelay(0.1f);
-    Selector->AnimationHot()->SetInterpolation(TInterpolationType::Cubic);
+    SetPropertyText(Selector, "AnimationHot.Interpolation", "Cubic"); // as a style writes it
     Selector->SetPropertyName("Fill");
     for (TvxStyleResourceAnimationInternal* a : Selector->Animations()) {
         EXPECT_FLOAT_EQ(a->Duration(), 0.5f);
