@@ -3,6 +3,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 
 namespace vx {
@@ -106,6 +107,7 @@ TvxPictureHelper* TvxStyleResource::PictureHelperOf(tk::TFmxObject* item) {
         const TRedirectionDepth depth;
         return depth.TooDeep() ? nullptr : redirection->StyleResource()->PictureHelper();
     }
+    if (auto pictureObject = dynamic_cast<TvxPictureHelperObject*>(item)) return pictureObject->PictureHelper();
     return nullptr;
 }
 
@@ -125,7 +127,8 @@ void TvxStyleResource::SetStyleLookup(const std::string& value) {
 }
 
 bool TvxStyleResource::IsAcceptedItem(const tk::TFmxObject* item) {
-    return dynamic_cast<const tk::TBrushObject*>(item) || dynamic_cast<const TvxStyleResourceObject*>(item);
+    return dynamic_cast<const tk::TBrushObject*>(item) || dynamic_cast<const TvxPictureHelperObject*>(item) ||
+           dynamic_cast<const TvxStyleResourceObject*>(item);
 }
 
 void TvxStyleResource::SetStyleResourceItem(tk::TFmxObject* value) {

@@ -5,6 +5,7 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
@@ -18,6 +19,7 @@ void InitializeUIKit() {
     InitializeModalLoop();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
 }
