@@ -61,6 +61,18 @@ std::unique_ptr<TvxPictureHelperObject> Picture(const std::string& svgText) {
 const char* const GreenSVG = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 10\">"
                              "<rect width=\"20\" height=\"10\" fill=\"#00ff00\"/></svg>";
 
+// A root with a scene of scale 2, as a form on a HiDPI screen.
+class THiDpiScene : public TLayout, public IScene {
+  public:
+    using TLayout::TLayout;
+    bool IsRoot() const override { return true; }
+    TCanvas* GetCanvas() const override { return nullptr; }
+    float GetSceneScale() const override { return 2; }
+    void AddUpdateRect(const TRectF&) override {}
+    TPointF LocalToScreen(const TPointF& p) const override { return p; }
+    TPointF ScreenToLocal(const TPointF& p) const override { return p; }
+};
+
 uint8_t Channel(TAlphaColor color, int shift) {
     return uint8_t((color >> shift) & 0xFF);
 }
@@ -301,6 +313,21 @@ TEST_F(AnimationFixture, APictureResourceIsDrawnFittedIntoTheTarget) {
         EXPECT_EQ(animation->LastAction(), adDst);
         delete animation;
     }
+}
+
+TEST_F(AnimationFixture, PicturesAreDrawnAtTheScenesPixelScale) {
+    auto redBlue = Picture(RedBlueSVG());
+    THiDpiScene scene(nullptr);
+    Rect->SetBounds(0, 0, 40, 20);
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StopValue()->SetStyleResourceItem(redBlue.get());
+    animation->SetDefaultStyle(true);
+    Rect->SetParent(&scene);
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    EXPECT_EQ(bitmap->Width(), 80);
+    EXPECT_EQ(bitmap->Height(), 40);
+    EXPECT_EQ(bitmap->Pixel(70, 20), Blue);
+    Rect->SetParent(nullptr);
 }
 
 TEST_F(AnimationFixture, ABlendedPictureRunCrossFadesOnTheClockAndEndsOnTheStopPicture) {
