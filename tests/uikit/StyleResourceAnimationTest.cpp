@@ -445,3 +445,38 @@ TEST_F(AnimationFixture, ATargetReleasedFromItsAnimationsOwnEventsIsFreedAfterwa
     TFmxObject::FreeReleasedObjects();
     EXPECT_FALSE(guard.Alive());
 }
+
+// ---------------------------------------------------------------- in a style book
+
+TEST_F(StyleResourceFixture, StylesCreateAnimationsByClassNameAndTheirCopiesFollowTheTriggers) {
+    LoadStyles(R"(
+object testanimstyle: TLayout
+  StyleName = 'testanimstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Client
+    object over: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      Trigger = 'IsMouseOver=true'
+      StopValue.StyleLookup = 'test.blue.clr'
+    end
+    object out: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      DefaultStyle = True
+      Trigger = 'IsMouseOver=false'
+      StopValue.StyleLookup = 'test.red.clr'
+    end
+  end
+end
+)");
+    TStateControl* control = AddStateControl("testanimstyle");
+    TRectangle* background = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("background", background));
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u); // the default end, on joining the form
+    Form->MouseMove(0, 10, 10);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF0000FFu);
+    Form->MouseLeave();
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u);
+}
