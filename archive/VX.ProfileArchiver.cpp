@@ -547,12 +547,16 @@ void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxPro
                 bridge.OnZipProgress(sender, fileName, header, position);
             };
             zip.Open(*tempStream, zmWrite);
+            zip.SetDeflateThreads(0);
+            zip.SetCancel(Cancel);
             complete = AddProfiles(zip, manifest, Profiles, IncludeResources, Cancel);
             if (complete) {
                 TBytesStream manifestBytes;
                 manifest.SaveToStream(manifestBytes);
                 zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
-                zip.Close();
+                // A cancel while the last queued entries were written leaves an archive without them.
+                complete = !zip.Cancelled();
+                if (complete) zip.Close();
             }
         }
         // Only now: a cancelled zip file still writes into the stream as it goes.
