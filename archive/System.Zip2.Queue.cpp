@@ -71,10 +71,13 @@ void TZipFile::WriteQueued(TQueuedEntry& Entry) {
         const TEntryStart start = BeginEntry(header, nullptr, Entry.Size);
         uint64_t done = 0;
         uint32_t crc = 0;
-        if (WriteDeflatedChunks(Entry, done, crc))
+        if (WriteDeflatedChunks(Entry, done, crc)) {
             FinishEntry(std::move(header), nullptr, start, crc);
-        else
+        } else {
+            // The workers may still be reading the entry's file, which goes with the entry.
+            AbandonQueue();
             CutUnfinishedEntry();
+        }
     } catch (...) {
         AbandonQueue();
         throw;
