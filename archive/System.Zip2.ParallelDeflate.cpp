@@ -3,8 +3,6 @@
 #include "archive/System.Zip2.Internal.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace vx {
 
@@ -14,16 +12,6 @@ namespace {
 
 // Far above deflate's worst expansion of a chunk (stored blocks, the flush marker).
 constexpr int64_t kOutputCapacity = TZipParallelDeflate::kChunkSize + TZipParallelDeflate::kChunkSize / 8 + 1024;
-
-void ReadFully(int handle, uint8_t* buffer, int64_t count, int64_t offset) {
-    for (int64_t done = 0; done < count;) {
-        const ssize_t n = ::pread(handle, buffer + done, static_cast<size_t>(count - done), offset + done);
-        if (n < 0 && errno == EINTR) continue;
-        // A file that became shorter since it was queued cannot give the size its header was sized for.
-        if (n <= 0) throw EReadError("Stream read error");
-        done += n;
-    }
-}
 
 // One deflate state per worker, reset for every chunk.
 class TChunkDeflater {
@@ -38,7 +26,8 @@ class TChunkDeflater {
 
     void Compress(int handle, int64_t offset, TZipParallelDeflate::TChunk& chunk) {
         const int64_t dictionary = std::min(offset, TZipParallelDeflate::kDictionarySize);
-        ReadFully(handle, FInput.get(), dictionary + chunk.InputLength, offset - dictionary);
+        // A file that became shorter since it was queued raises: its header was sized for more.
+        ReadFileAt(handle, FInput.get(), dictionary + chunk.InputLength, offset - dictionary);
         uint8_t* input = FInput.get() + dictionary;
         chunk.CRC = Crc32(0, input, chunk.InputLength);
         Check(deflateReset(&FZ));

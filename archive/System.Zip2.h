@@ -143,6 +143,7 @@ class TZipBlockPool;
 class TZipReadBuffer;
 class TZipParallelDeflate;
 class TFileStreamProgress;
+class TStoredStream;
 
 // Sender is the TZipFile or the file stream that moved the bytes.
 using TZipProgressEvent = std::function<void(void* Sender, const std::string& FileName,
@@ -363,6 +364,11 @@ class TFileStreamProgress : public TFileStream {
     // Copies Count bytes from the position into Dest, reading and writing on threads of its own; the
     // checksum is kept and the progress event of each 1 MiB block read fires on this thread.
     void CopyTo(TStream& Dest, int64_t Count);
+    // Copies up to Count bytes from the position into a stored entry of a file archive inside the
+    // kernel, piece by piece; each piece is read back from the archive for the checksum, so that the
+    // entry's CRC-32 is that of the bytes it holds even when the file changes meanwhile. Answers the
+    // bytes copied; the rest is left to reading and writing.
+    int64_t CopyInKernel(TStoredStream& Dest, int64_t Count);
 
     uint32_t CRC32() const { return FCRC32; }
     int64_t Progress() const { return FProgress; }
@@ -386,6 +392,7 @@ class TStoredStream : public TStream {
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FStream.Size() - FPos; }
     void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }
+    TStream& Archive() const { return FStream; }
 
   private:
     TStream& FStream;
