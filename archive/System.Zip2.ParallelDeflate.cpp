@@ -11,12 +11,14 @@ using namespace zipdetail;
 namespace {
 
 // Far above deflate's worst expansion of a chunk (stored blocks, the flush marker).
-constexpr int64_t kOutputCapacity = TZipParallelDeflate::kChunkSize + TZipParallelDeflate::kChunkSize / 8 + 1024;
+constexpr int64_t kOutputCapacity =
+    TZipParallelDeflate::kChunkSize + TZipParallelDeflate::kChunkSize / 8 + 1024;
 
 // One deflate state per worker, reset for every chunk.
 class TChunkDeflater {
   public:
-    TChunkDeflater() : FInput(NewBlock(TZipParallelDeflate::kDictionarySize + TZipParallelDeflate::kChunkSize)) {
+    TChunkDeflater()
+        : FInput(NewBlock(TZipParallelDeflate::kDictionarySize + TZipParallelDeflate::kChunkSize)) {
         const int result = deflateInit2(&FZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         if (result != Z_OK) throw EZCompressionError(zError(result));
     }
@@ -40,7 +42,8 @@ class TChunkDeflater {
         const int result = deflate(&FZ, flush);
         // With room for all output, the finish ends the stream and the sync flush takes all input.
         const bool complete = chunk.Last ? result == Z_STREAM_END : result == Z_OK && FZ.avail_in == 0;
-        if (!complete || FZ.avail_out == 0) throw EZCompressionError(zError(result == Z_OK ? Z_BUF_ERROR : result));
+        if (!complete || FZ.avail_out == 0)
+            throw EZCompressionError(zError(result == Z_OK ? Z_BUF_ERROR : result));
         chunk.Length = kOutputCapacity - FZ.avail_out;
     }
 
@@ -123,8 +126,10 @@ std::unique_ptr<uint8_t[]> TZipParallelDeflate::TakeOutputBuffer() {
     return buffer;
 }
 
-std::shared_ptr<TZipParallelDeflate::TSlot> TZipParallelDeflate::NextSlot(std::unique_lock<std::mutex>& lock) {
-    FChanged.wait(lock, [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
+std::shared_ptr<TZipParallelDeflate::TSlot>
+TZipParallelDeflate::NextSlot(std::unique_lock<std::mutex>& lock) {
+    FChanged.wait(lock,
+                  [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
     if (FStopping || Cancelled()) return nullptr;
     TFile& file = FFiles.front();
     auto slot = std::make_shared<TSlot>();

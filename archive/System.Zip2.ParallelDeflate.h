@@ -77,8 +77,8 @@ class TZipParallelDeflate {
     mutable std::mutex FLock;
     std::condition_variable FChanged;
     // Guarded by FLock.
-    std::deque<TFile> FFiles;                   // with chunks not yet taken by a worker
-    std::deque<std::shared_ptr<TSlot>> FSlots;  // taken by workers, in queue order
+    std::deque<TFile> FFiles;                  // with chunks not yet taken by a worker
+    std::deque<std::shared_ptr<TSlot>> FSlots; // taken by workers, in queue order
     std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
     int FInFlight = 0;
     int FPeakInFlight = 0;

@@ -33,7 +33,8 @@ TZipParallelDeflate& TZipFile::Deflater() {
 }
 
 void TZipFile::Queue(TQueuedEntry Entry) {
-    if (FFiles.size() + FQueue.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
+    if (FFiles.size() + FQueue.size() >= kMaxEntries)
+        throw EZipException("The number of files has been exceeded");
     if (Entry.ByDeflater) {
         Entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, Entry.Source->Size()));
         Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));

@@ -159,12 +159,13 @@ class TKernelCopy {
   public:
     TKernelCopy(int source, int64_t sourceOffset, int dest, int64_t destOffset, int64_t count)
         : FThread([=, this] {
-              CopyFileRange(source, sourceOffset, dest, destOffset, count, [this](int64_t done, int64_t length) {
-                  std::lock_guard lock(FLock);
-                  FCopied = done + length;
-                  FChanged.notify_all();
-                  return !FStop;
-              });
+              CopyFileRange(source, sourceOffset, dest, destOffset, count,
+                            [this](int64_t done, int64_t length) {
+                                std::lock_guard lock(FLock);
+                                FCopied = done + length;
+                                FChanged.notify_all();
+                                return !FStop;
+                            });
               std::lock_guard lock(FLock);
               FFinished = true;
               FChanged.notify_all();
@@ -218,10 +219,11 @@ int64_t TFileStreamProgress::CopyInKernel(TStoredStream& Dest, int64_t Count) {
     };
     int64_t copied = 0;
     if (Count <= kFileRangePiece) {
-        copied = CopyFileRange(FHandle, sourceStart, archive->Handle(), destStart, Count, [&](int64_t done, int64_t length) {
-            check(done, length);
-            return true;
-        });
+        copied = CopyFileRange(FHandle, sourceStart, archive->Handle(), destStart, Count,
+                               [&](int64_t done, int64_t length) {
+                                   check(done, length);
+                                   return true;
+                               });
     } else {
         TKernelCopy copy(FHandle, sourceStart, archive->Handle(), destStart, Count);
         for (int64_t ahead; (ahead = copy.WaitBeyond(copied)) > copied;) {

@@ -34,7 +34,8 @@ void CopyEntryData(TStream& source, TStream& compressor, uint64_t size, TZipBloc
     auto* file = dynamic_cast<TFileStreamProgress*>(&source);
     auto* stored = dynamic_cast<TStoredStream*>(&compressor);
     uint64_t left = size;
-    if (file && stored) left -= static_cast<uint64_t>(file->CopyInKernel(*stored, static_cast<int64_t>(size)));
+    if (file && stored)
+        left -= static_cast<uint64_t>(file->CopyInKernel(*stored, static_cast<int64_t>(size)));
     if (file && stored && left >= kPipelineMinimum)
         file->CopyTo(compressor, static_cast<int64_t>(left));
     else

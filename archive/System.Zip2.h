@@ -278,7 +278,8 @@ class TZipFile {
         int64_t DataStart = 0;
     };
     TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
-    void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start, uint32_t CRC);
+    void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                     uint32_t CRC);
     // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
     // its handle; other entries are written from their stream when their turn comes.
     struct TQueuedEntry {

@@ -156,13 +156,15 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
             if (!OnProgress || size <= 0) return;
             const double share = static_cast<double>(done) / static_cast<double>(size);
             Report(OnProgress, CopyStatusText(size),
-                   std::min(BasePercent + static_cast<int32_t>(share * RangePercent), BasePercent + RangePercent));
+                   std::min(BasePercent + static_cast<int32_t>(share * RangePercent),
+                            BasePercent + RangePercent));
         };
         // Inside the kernel where it can; reading and writing carry on from where it stopped.
-        int64_t done = CopyFileRange(source.Handle(), 0, dest->Handle(), 0, size, [&](int64_t at, int64_t length) {
-            reportCopied(at + length);
-            return !IsCancelled(Cancel);
-        });
+        int64_t done =
+            CopyFileRange(source.Handle(), 0, dest->Handle(), 0, size, [&](int64_t at, int64_t length) {
+                reportCopied(at + length);
+                return !IsCancelled(Cancel);
+            });
         source.Seek(done, TSeekOrigin::soBeginning);
         dest->Seek(done, TSeekOrigin::soBeginning);
         std::vector<uint8_t> buffer(kCopyBlockSize);

@@ -63,7 +63,9 @@ class KernelCopy : public test::ZipTest {
         const std::string source = FDir.WriteFile("source.mp4", data);
         int64_t last = -1;
         TZipFile zip;
-        zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) { last = position; };
+        zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) {
+            last = position;
+        };
         zip.Open(archive, zmWrite);
         zip.Add(source, "clip.mp4", zcStored);
         zip.Close();
@@ -87,8 +89,8 @@ struct KernelCase {
 };
 
 const KernelCase kRefusals[] = {
-    {0, 0},      {EXDEV, 0}, {ENOSYS, 0}, {EOPNOTSUPP, 0}, {EINVAL, 0},
-    {EXDEV, 1},  {EINVAL, 2}, {EIO, 1},    {ENOSPC, 3},
+    {0, 0},     {EXDEV, 0},  {ENOSYS, 0}, {EOPNOTSUPP, 0}, {EINVAL, 0},
+    {EXDEV, 1}, {EINVAL, 2}, {EIO, 1},    {ENOSPC, 3},
 };
 
 TEST_F(KernelCopy, StoredEntriesAndTheFinishedArchiveComeOutWholeWhateverTheKernelDoes) {
@@ -104,8 +106,8 @@ TEST_F(KernelCopy, StoredEntriesAndTheFinishedArchiveComeOutWholeWhateverTheKern
         gKernel = FakeKernel{c.Errno, c.PiecesBefore};
         int32_t lastPercent = -1;
         const bool copied = CopyFileWithProgress(
-            archive, FDir / "copy.zip", [&](void*, const std::string&, int32_t percent) { lastPercent = percent; },
-            nullptr, 50, 45);
+            archive, FDir / "copy.zip",
+            [&](void*, const std::string&, int32_t percent) { lastPercent = percent; }, nullptr, 50, 45);
         EXPECT_TRUE(copied);
         EXPECT_EQ(lastPercent, 95);
         EXPECT_TRUE(test::ReadWholeFile(FDir / "copy.zip") == test::ReadWholeFile(archive));

@@ -144,13 +144,12 @@ TEST_F(ZipParallelDeflate, InfoZipAndPythonAcceptTheArchive) {
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
     }
     if (test::ToolExists(test::kPython)) {
-        const test::ToolResult result = test::RunTool(
-            {test::kPython, "-c",
-             "import sys, zipfile\n"
-             "z = zipfile.ZipFile(sys.argv[1])\n"
-             "bad = z.testzip()\n"
-             "sys.exit(1 if bad else 0)\n",
-             FDir / "parallel.zip"});
+        const test::ToolResult result = test::RunTool({test::kPython, "-c",
+                                                       "import sys, zipfile\n"
+                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                       "bad = z.testzip()\n"
+                                                       "sys.exit(1 if bad else 0)\n",
+                                                       FDir / "parallel.zip"});
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
     }
 }
