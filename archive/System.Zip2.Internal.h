@@ -173,6 +173,8 @@ inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
 
 [[noreturn]] void RaiseReadError();
 void ReadExact(TStream& stream, void* buffer, int64_t count);
+// Reads count bytes of a file at offset; a file that ends before raises EReadError.
+void ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset);
 
 struct TCompressionHandler {
     TStreamConstructor Compress;

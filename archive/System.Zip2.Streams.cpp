@@ -1,4 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
+#include "archive/VX.FileRangeCopy.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +9,16 @@
 namespace vx {
 
 using namespace zipdetail;
+
+void zipdetail::ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (int64_t done = 0; done < count;) {
+        const ssize_t n = ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EReadError("Stream read error");
+        done += n;
+    }
+}
 
 // ---- streams
 
@@ -91,13 +102,7 @@ class TParallelCopy {
             if (!WaitFor([&] { return i - FWritten < kRingSize; })) return;
             TSlot& slot = FSlots[i % kRingSize];
             const int64_t length = BlockLength(i);
-            for (int64_t done = 0; done < length;) {
-                const ssize_t n = ::pread(FSource, slot.Data + done, static_cast<size_t>(length - done),
-                                          FOffset + i * kCopyBlockSize + done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) throw EReadError("Stream read error");
-                done += n;
-            }
+            ReadFileAt(FSource, slot.Data, length, FOffset + i * kCopyBlockSize);
             const uint32_t crc = Crc32(0, slot.Data, length);
             std::lock_guard lock(FLock);
             slot.CRC = crc;
@@ -148,6 +153,49 @@ class TParallelCopy {
     std::exception_ptr FError;
 };
 
+// The kernel copies the pieces on a thread of its own, while the caller reads back and checksums those
+// already copied.
+class TKernelCopy {
+  public:
+    TKernelCopy(int source, int64_t sourceOffset, int dest, int64_t destOffset, int64_t count)
+        : FThread([=, this] {
+              CopyFileRange(source, sourceOffset, dest, destOffset, count,
+                            [this](int64_t done, int64_t length) {
+                                std::lock_guard lock(FLock);
+                                FCopied = done + length;
+                                FChanged.notify_all();
+                                return !FStop;
+                            });
+              std::lock_guard lock(FLock);
+              FFinished = true;
+              FChanged.notify_all();
+          }) {}
+    ~TKernelCopy() {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FThread.join();
+    }
+    TKernelCopy(const TKernelCopy&) = delete;
+    TKernelCopy& operator=(const TKernelCopy&) = delete;
+
+    // The bytes copied once more than Done are, or once the copy has ended.
+    int64_t WaitBeyond(int64_t done) {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FFinished || FCopied > done; });
+        return FCopied;
+    }
+
+  private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int64_t FCopied = 0; // guarded by FLock, as are the flags
+    bool FFinished = false;
+    bool FStop = false;
+    std::thread FThread; // last: it uses the members above
+};
+
 } // namespace
 
 void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
@@ -156,6 +204,36 @@ void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
     const uint32_t crc = copy.Run([this](int64_t count) { DoProgress(count); });
     FCRC32 = static_cast<uint32_t>(crc32_combine(FCRC32, crc, Count));
     Seek(start + Count, TSeekOrigin::soBeginning);
+}
+
+int64_t TFileStreamProgress::CopyInKernel(TStoredStream& Dest, int64_t Count) {
+    auto* archive = dynamic_cast<TFileStream*>(&Dest.Archive());
+    if (!archive || Count <= 0) return 0;
+    const int64_t sourceStart = Position();
+    const int64_t destStart = archive->Position();
+    const TZipBlockPool::TBlock readBack = FZipFile.BlockPool().Take();
+    const auto check = [&](int64_t done, int64_t length) {
+        ReadFileAt(archive->Handle(), readBack.get(), length, destStart + done);
+        FCRC32 = Crc32(FCRC32, readBack.get(), length);
+        DoProgress(length);
+    };
+    int64_t copied = 0;
+    if (Count <= kFileRangePiece) {
+        copied = CopyFileRange(FHandle, sourceStart, archive->Handle(), destStart, Count,
+                               [&](int64_t done, int64_t length) {
+                                   check(done, length);
+                                   return true;
+                               });
+    } else {
+        TKernelCopy copy(FHandle, sourceStart, archive->Handle(), destStart, Count);
+        for (int64_t ahead; (ahead = copy.WaitBeyond(copied)) > copied;) {
+            for (; copied < ahead; copied += std::min(ahead - copied, kFileRangePiece))
+                check(copied, std::min(ahead - copied, kFileRangePiece));
+        }
+    }
+    Seek(sourceStart + copied, TSeekOrigin::soBeginning);
+    archive->Seek(destStart + copied, TSeekOrigin::soBeginning);
+    return copied;
 }
 
 void TFileStreamProgress::DoProgress(int64_t count) {

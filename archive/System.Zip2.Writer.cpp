@@ -28,14 +28,18 @@ void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& 
     }
 }
 
-// A stored file entry of some size is read, checksummed and written by three threads at once; any
-// other entry block by block.
+// A stored file entry goes inside the kernel where it can; else, from some size on, it is read,
+// checksummed and written by three threads at once. Any other entry goes block by block.
 void CopyEntryData(TStream& source, TStream& compressor, uint64_t size, TZipBlockPool& pool) {
     auto* file = dynamic_cast<TFileStreamProgress*>(&source);
-    if (file && dynamic_cast<TStoredStream*>(&compressor) && size >= kPipelineMinimum)
-        file->CopyTo(compressor, static_cast<int64_t>(size));
+    auto* stored = dynamic_cast<TStoredStream*>(&compressor);
+    uint64_t left = size;
+    if (file && stored)
+        left -= static_cast<uint64_t>(file->CopyInKernel(*stored, static_cast<int64_t>(size)));
+    if (file && stored && left >= kPipelineMinimum)
+        file->CopyTo(compressor, static_cast<int64_t>(left));
     else
-        CopyBlocks(source, compressor, size, pool);
+        CopyBlocks(source, compressor, left, pool);
 }
 
 // Sources other than files are read a second time for their checksum.
@@ -136,16 +140,26 @@ void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileNa
     FCurrentFile = FileName;
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
 
+    if (Cancelled()) return;
+
     struct stat info {};
     const bool found = ::stat(FileName.c_str(), &info) == 0;
-    std::unique_ptr<TStream> source;
+    TQueuedEntry entry;
+    entry.FileName = FileName;
     if (found && S_ISDIR(info.st_mode))
-        source = std::make_unique<TMemoryStream>();
+        entry.Folder = std::make_unique<TMemoryStream>();
     else
-        source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
+        entry.Source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
+    entry.ByDeflater = Parallel() && found && S_ISREG(info.st_mode) && Compression == zcDeflate;
     const std::string name =
         ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
-    Add(*source, NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime)), nullptr);
+    entry.Header = NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime));
+    if (Parallel()) {
+        Queue(std::move(entry));
+        return;
+    }
+    TStream& source = entry.Source ? static_cast<TStream&>(*entry.Source) : *entry.Folder;
+    WriteEntry(source, std::move(entry.Header), nullptr);
 }
 
 void TZipFile::Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression) {
@@ -164,27 +178,19 @@ void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompre
 
 void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
     RequireWriting();
+    Flush();
+    if (!Cancelled()) WriteEntry(Data, std::move(LocalHeader), CentralHeader);
+}
+
+void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
     if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
-    if (FReadBuffer) FReadBuffer->Invalidate();
     const TCompressionHandler handler =
         RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
 
     auto* fileSource = dynamic_cast<TFileStreamProgress*>(&Data);
     const int64_t sourceStart = Data.Position();
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, Data.Size() - sourceStart));
-    LocalHeader.SetUncompressedSize64(size);
-    FStream->SetPosition(FEndFileData);
-    LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
-    if (MayNeedZip64Sizes(LocalHeader.CompressionMethod, size)) LocalHeader.ReserveZip64Sizes();
-    RaiseVersions(LocalHeader);
-    SetRecordLengths(LocalHeader);
-    if (CentralHeader) SetRecordLengths(*CentralHeader);
-    const TBytes firstHeader = LocalHeaderBytes(LocalHeader);
-    WriteChecked(firstHeader);
-
-    const int64_t dataStart = FEndFileData + static_cast<int64_t>(firstHeader.size());
-    FCurrentHeader = LocalHeader;
-    FReportedPosition = 0;
+    const TEntryStart start = BeginEntry(LocalHeader, CentralHeader, size);
     {
         std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, LocalHeader);
         auto* deflater = dynamic_cast<TZCompressionStream*>(compressor.get());
@@ -193,11 +199,33 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
         if (!fileSource && OnProgress) NotifyProgress(compressor->Position());
         if (deflater) deflater->Finish();
     }
+    FinishEntry(std::move(LocalHeader), CentralHeader, start,
+                fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size));
+}
+
+TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
+    if (FReadBuffer) FReadBuffer->Invalidate();
+    LocalHeader.SetUncompressedSize64(Size);
+    FStream->SetPosition(FEndFileData);
+    LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
+    if (MayNeedZip64Sizes(LocalHeader.CompressionMethod, Size)) LocalHeader.ReserveZip64Sizes();
+    RaiseVersions(LocalHeader);
+    SetRecordLengths(LocalHeader);
+    if (CentralHeader) SetRecordLengths(*CentralHeader);
+    TEntryStart start{LocalHeaderBytes(LocalHeader), 0};
+    WriteChecked(start.FirstHeader);
+    start.DataStart = FEndFileData + static_cast<int64_t>(start.FirstHeader.size());
+    FCurrentHeader = LocalHeader;
+    FReportedPosition = 0;
+    return start;
+}
+
+void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                           uint32_t CRC) {
     FCurrentHeader = TZipHeader{};
     const int64_t dataEnd = FStream->Position();
-    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - dataStart));
-
-    LocalHeader.CRC32 = fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size);
+    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - Start.DataStart));
+    LocalHeader.CRC32 = CRC;
     if (CentralHeader) {
         CentralHeader->SetUncompressedSize64(LocalHeader.UncompressedSize64());
         CentralHeader->SetCompressedSize64(LocalHeader.CompressedSize64());
@@ -208,11 +236,11 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     // The header is rewritten in place, so it must keep its length; only a method that expands far
     // beyond deflate's worst case could change it.
     const TBytes finalHeader = LocalHeaderBytes(LocalHeader);
-    if (finalHeader.size() != firstHeader.size()) throw EZipException("Error writing zip file");
+    if (finalHeader.size() != Start.FirstHeader.size()) throw EZipException("Error writing zip file");
     FEndFileData = dataEnd;
     WriteCheckedAt(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()), finalHeader);
     FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
-    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), dataStart});
+    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), Start.DataStart});
 }
 
 void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
@@ -238,6 +266,7 @@ void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::s
     zip.SetEncoding(Encoding);
     zip.OnProgress = ZipProgress;
     zip.Open(ZipFileName, zmWrite);
+    zip.SetDeflateThreads(0);
     for (const std::string& file : files)
         zip.Add(file, file.substr(folder.size()), Compression);
     zip.Close();

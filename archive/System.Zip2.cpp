@@ -1,4 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
+#include "archive/System.Zip2.ParallelDeflate.h"
 
 #include "runtime/Paths.h"
 
@@ -139,6 +140,7 @@ TZipFile::TZipFile() = default;
 
 TZipFile::~TZipFile() {
     try {
+        AbandonQueue();
         Close();
     } catch (const std::exception&) {
         // Close has already released the archive; a destructor cannot report the failure.
@@ -177,7 +179,10 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
 
 void TZipFile::Close() {
     try {
-        if (FMode == zmWrite || FMode == zmReadWrite) WriteCentralDirectory();
+        if (FMode == zmWrite || FMode == zmReadWrite) {
+            Flush();
+            WriteCentralDirectory();
+        }
     } catch (...) {
         ResetToClosed();
         throw;
@@ -186,6 +191,7 @@ void TZipFile::Close() {
 }
 
 void TZipFile::ResetToClosed() {
+    AbandonQueue();
     FMode = zmClosed;
     FFiles.clear();
     FLocalEntries.clear();

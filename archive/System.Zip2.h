@@ -6,7 +6,9 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Streams.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,7 +141,9 @@ class TZipEncoding {
 class TZipFile;
 class TZipBlockPool;
 class TZipReadBuffer;
+class TZipParallelDeflate;
 class TFileStreamProgress;
+class TStoredStream;
 
 // Sender is the TZipFile or the file stream that moved the bytes.
 using TZipProgressEvent = std::function<void(void* Sender, const std::string& FileName,
@@ -163,7 +167,8 @@ class TZipFile {
     // directory, or whose local headers name other files.
     void Open(const std::string& ZipFileName, TZipMode OpenMode);
     void Open(TStream& ZipFileStream, TZipMode OpenMode);
-    // Writes the central directory in the writing modes; always ends closed.
+    // Writes the queued entries and the central directory in the writing modes; always ends closed. A
+    // zip file released without Close writes only the entries already written.
     void Close();
 
     // An empty archive name stores the file under its own name without its folder.
@@ -175,6 +180,22 @@ class TZipFile {
              uint32_t PosixMode);
     // The core of every Add; without a central header the local header serves as central header.
     void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
+
+    // Threads that deflate file entries (0: one for each processor this process may run on). With
+    // one, each Add writes its entry before it returns. With more, Add(FileName ...) of a deflated
+    // file only queues it (the file is opened at once); queued entries are written in the order they
+    // were added, by later Adds and at the latest by Close, and only written entries are counted and
+    // listed. Errors of a queued entry are raised by the call that writes it.
+    void SetDeflateThreads(int Threads);
+    // Once the flag is raised, Add writes nothing more: queued entries and the entry being written are
+    // dropped, and the archive stream is cut back to the end of the last whole entry.
+    void SetCancel(const std::atomic<bool>* Cancel) { FCancel = Cancel; }
+    bool Cancelled() const { return FCancel && FCancel->load(); }
+    // Writes every queued entry.
+    void Flush();
+    // The most deflated chunks held in memory at once by this zip file (bounded whatever the file
+    // sizes); 0 without deflate threads.
+    int PeakDeflateChunksInFlight() const;
 
     static void RegisterCompressionHandler(TZipCompression Compression, TStreamConstructor CompressStream,
                                            TStreamConstructor DecompressStream);
@@ -251,6 +272,35 @@ class TZipFile {
     void ReadCentralHeader();
     void WriteCentralDirectory();
     void ResetToClosed();
+    // What Add keeps from writing the first local header to rewriting it.
+    struct TEntryStart {
+        TBytes FirstHeader;
+        int64_t DataStart = 0;
+    };
+    TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
+    void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                     uint32_t CRC);
+    // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
+    // its handle; other entries are written from their stream when their turn comes.
+    struct TQueuedEntry {
+        std::string FileName;
+        TZipHeader Header;
+        std::unique_ptr<TFileStreamProgress> Source;
+        std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
+        bool ByDeflater = false;
+        uint64_t Size = 0;
+    };
+    bool Parallel() const { return FDeflateThreads != 1; }
+    void Queue(TQueuedEntry Entry);
+    void WriteQueued(TQueuedEntry& Entry);
+    // False when cancelled.
+    bool WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC);
+    // Drops the queue and stops the deflater.
+    void AbandonQueue();
+    // The archive ends again after the last whole entry.
+    void CutUnfinishedEntry();
+    TZipParallelDeflate& Deflater();
+    void WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
     void RequireWriting() const;
     void RequireReading() const;
     void RequireOpen() const;
@@ -296,6 +346,11 @@ class TZipFile {
     std::unique_ptr<TZipBlockPool> FBlockPool;
     std::unique_ptr<TZipReadBuffer> FReadBuffer; // while reading
     std::string FLastFolder; // made by the last extraction, so that the next one in it asks no more
+    int FDeflateThreads = 1;
+    const std::atomic<bool>* FCancel = nullptr;
+    std::deque<TQueuedEntry> FQueue;
+    std::unique_ptr<TZipParallelDeflate> FDeflater;
+    int FPeakChunksInFlight = 0;
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the
@@ -310,6 +365,11 @@ class TFileStreamProgress : public TFileStream {
     // Copies Count bytes from the position into Dest, reading and writing on threads of its own; the
     // checksum is kept and the progress event of each 1 MiB block read fires on this thread.
     void CopyTo(TStream& Dest, int64_t Count);
+    // Copies up to Count bytes from the position into a stored entry of a file archive inside the
+    // kernel, piece by piece; each piece is read back from the archive for the checksum, so that the
+    // entry's CRC-32 is that of the bytes it holds even when the file changes meanwhile. Answers the
+    // bytes copied; the rest is left to reading and writing.
+    int64_t CopyInKernel(TStoredStream& Dest, int64_t Count);
 
     uint32_t CRC32() const { return FCRC32; }
     int64_t Progress() const { return FProgress; }
@@ -333,6 +393,7 @@ class TStoredStream : public TStream {
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FStream.Size() - FPos; }
     void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }
+    TStream& Archive() const { return FStream; }
 
   private:
     TStream& FStream;

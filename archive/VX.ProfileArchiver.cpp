@@ -1,6 +1,7 @@
 #include "archive/VX.ProfileArchiver.h"
 
 #include "archive/System.Zip2.h"
+#include "archive/VX.FileRangeCopy.h"
 #include "archive/VX.ProfileFolderTransfer.h"
 #include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
@@ -151,19 +152,28 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
     const int64_t size = source.Size();
     auto [tempPath, dest] = CreateSiblingTemp(Dest);
     try {
+        const auto reportCopied = [&](int64_t done) {
+            if (!OnProgress || size <= 0) return;
+            const double share = static_cast<double>(done) / static_cast<double>(size);
+            Report(OnProgress, CopyStatusText(size),
+                   std::min(BasePercent + static_cast<int32_t>(share * RangePercent),
+                            BasePercent + RangePercent));
+        };
+        // Inside the kernel where it can; reading and writing carry on from where it stopped.
+        int64_t done =
+            CopyFileRange(source.Handle(), 0, dest->Handle(), 0, size, [&](int64_t at, int64_t length) {
+                reportCopied(at + length);
+                return !IsCancelled(Cancel);
+            });
+        source.Seek(done, TSeekOrigin::soBeginning);
+        dest->Seek(done, TSeekOrigin::soBeginning);
         std::vector<uint8_t> buffer(kCopyBlockSize);
-        int64_t done = 0;
-        for (;;) {
+        while (!IsCancelled(Cancel)) {
             const int64_t count = source.Read(buffer.data(), kCopyBlockSize);
             dest->WriteBuffer(buffer.data(), count);
             done += count;
-            if (OnProgress && size > 0) {
-                const double share = static_cast<double>(done) / static_cast<double>(size);
-                Report(OnProgress, CopyStatusText(size),
-                       std::min(BasePercent + static_cast<int32_t>(share * RangePercent),
-                                BasePercent + RangePercent));
-            }
-            if (count == 0 || IsCancelled(Cancel)) break;
+            reportCopied(done);
+            if (count == 0) break;
         }
         if (done != size && !IsCancelled(Cancel))
             throw EReadError("Stream read error: the archive changed while it was copied");
@@ -547,12 +557,16 @@ void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxPro
                 bridge.OnZipProgress(sender, fileName, header, position);
             };
             zip.Open(*tempStream, zmWrite);
+            zip.SetDeflateThreads(0);
+            zip.SetCancel(Cancel);
             complete = AddProfiles(zip, manifest, Profiles, IncludeResources, Cancel);
             if (complete) {
                 TBytesStream manifestBytes;
                 manifest.SaveToStream(manifestBytes);
                 zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
-                zip.Close();
+                // A cancel while the last queued entries were written leaves an archive without them.
+                complete = !zip.Cancelled();
+                if (complete) zip.Close();
             }
         }
         // Only now: a cancelled zip file still writes into the stream as it goes.

@@ -37,6 +37,7 @@ int WriteArchive(const std::string& archive, const std::string& method, const st
     const std::string base = ExtractFilePath(ExcludeTrailingPathDelimiter(folder));
     TZipFile zip;
     zip.Open(archive, zmWrite);
+    zip.SetDeflateThreads(0); // as the export writes
     for (const std::string& file : files)
         zip.Add(file, file.substr(base.size()), method == "stored" ? zcStored : zcDeflate);
     zip.Close();

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -435,6 +436,27 @@ TEST_F(ProfileArchiverExport, CancelBetweenProfilesStopsBeforeTheNext) {
     };
     Export(true, &log, &cancel);
     EXPECT_FALSE(log.Saw("Adding: Grüße.txt"));
+    EXPECT_FALSE(FileExists(ArchivePath()));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(ProfileArchiverExport, ACancelInsideALargeDeflatedFileStopsAtItsNextChunkAndLeavesNothing) {
+    std::string text;
+    while (text.size() < (8u << 20))
+        text += "slide " + std::to_string(text.size() % 9973) + "\n";
+    test::WriteBinary(SourceDataFolder("Sunday") + "Slides/big.txt", text);
+    std::atomic<bool> cancel{false};
+    ProgressLog log;
+    log.Hook = [&](const std::string& entry, int32_t) {
+        if (entry == "Adding: big.txt") cancel = true;
+    };
+    Export(true, &log, &cancel);
+    ASSERT_TRUE(cancel.load());
+    // Workers compress ahead, but the writer stops at the chunk that saw the cancel.
+    EXPECT_EQ(std::count_if(log.Events.begin(), log.Events.end(),
+                            [](const ProgressEvent& e) { return e.Text == "Adding: big.txt"; }),
+              1);
+    EXPECT_FALSE(log.Saw("Export complete"));
     EXPECT_FALSE(FileExists(ArchivePath()));
     EXPECT_TRUE(TempIsEmpty());
 }

@@ -1,0 +1,128 @@
+// Entries queued while deflate threads compress them: the writer takes them in the order they were
+// added, appending each deflated file chunk by chunk as the workers hand the chunks back.
+
+#include "archive/System.Zip2.Internal.h"
+#include "archive/System.Zip2.ParallelDeflate.h"
+
+#include <sched.h>
+#include <thread>
+
+namespace vx {
+
+using namespace zipdetail;
+
+namespace {
+
+int UsableProcessors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+void TZipFile::SetDeflateThreads(int Threads) {
+    Flush();
+    AbandonQueue();
+    FDeflateThreads = Threads > 0 ? Threads : UsableProcessors();
+}
+
+TZipParallelDeflate& TZipFile::Deflater() {
+    if (!FDeflater) FDeflater = std::make_unique<TZipParallelDeflate>(FDeflateThreads, FCancel);
+    return *FDeflater;
+}
+
+void TZipFile::Queue(TQueuedEntry Entry) {
+    if (FFiles.size() + FQueue.size() >= kMaxEntries)
+        throw EZipException("The number of files has been exceeded");
+    if (Entry.ByDeflater) {
+        Entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, Entry.Source->Size()));
+        Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
+    }
+    FQueue.push_back(std::move(Entry));
+    // Enough entries wait for the workers to stay busy, and few enough files are held open.
+    const auto limit = static_cast<size_t>(4 * FDeflateThreads + 4);
+    while (FQueue.size() > limit && !Cancelled()) {
+        TQueuedEntry head = std::move(FQueue.front());
+        FQueue.pop_front();
+        WriteQueued(head);
+    }
+    if (Cancelled()) AbandonQueue();
+}
+
+void TZipFile::Flush() {
+    while (!FQueue.empty() && !Cancelled()) {
+        TQueuedEntry head = std::move(FQueue.front());
+        FQueue.pop_front();
+        WriteQueued(head);
+    }
+    if (Cancelled()) AbandonQueue();
+}
+
+void TZipFile::WriteQueued(TQueuedEntry& Entry) {
+    FCurrentFile = Entry.FileName;
+    TClearCurrent clear(FCurrentFile, FCurrentHeader);
+    try {
+        if (!Entry.ByDeflater) {
+            WriteEntry(Entry.Source ? static_cast<TStream&>(*Entry.Source) : *Entry.Folder,
+                       std::move(Entry.Header), nullptr);
+            return;
+        }
+        TZipHeader header = std::move(Entry.Header);
+        const TEntryStart start = BeginEntry(header, nullptr, Entry.Size);
+        uint64_t done = 0;
+        uint32_t crc = 0;
+        if (WriteDeflatedChunks(Entry, done, crc)) {
+            FinishEntry(std::move(header), nullptr, start, crc);
+        } else {
+            // The workers may still be reading the entry's file, which goes with the entry.
+            AbandonQueue();
+            CutUnfinishedEntry();
+        }
+    } catch (...) {
+        AbandonQueue();
+        throw;
+    }
+}
+
+bool TZipFile::WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC) {
+    TZipParallelDeflate& deflater = Deflater();
+    for (bool last = false; !last;) {
+        TZipParallelDeflate::TChunk chunk;
+        if (Cancelled() || !deflater.Take(chunk)) return false;
+        last = chunk.Last;
+        CRC = static_cast<uint32_t>(crc32_combine(CRC, chunk.CRC, chunk.InputLength));
+        Done += static_cast<uint64_t>(chunk.InputLength);
+        try {
+            FStream->WriteBuffer(chunk.Data.get(), chunk.Length);
+        } catch (...) {
+            deflater.Release(std::move(chunk));
+            throw;
+        }
+        deflater.Release(std::move(chunk));
+        NotifyProgress(static_cast<int64_t>(Done));
+    }
+    if (Done != Entry.Size) throw EReadError("Stream read error");
+    return true;
+}
+
+void TZipFile::AbandonQueue() {
+    if (FDeflater) {
+        FDeflater->Stop();
+        FPeakChunksInFlight = std::max(FPeakChunksInFlight, FDeflater->PeakInFlight());
+        FDeflater.reset();
+    }
+    FQueue.clear();
+}
+
+int TZipFile::PeakDeflateChunksInFlight() const {
+    return FDeflater ? std::max(FPeakChunksInFlight, FDeflater->PeakInFlight()) : FPeakChunksInFlight;
+}
+
+void TZipFile::CutUnfinishedEntry() {
+    FCurrentHeader = TZipHeader{};
+    FStream->SetSize(FEndFileData);
+    FStream->SetPosition(FEndFileData);
+}
+
+} // namespace vx
