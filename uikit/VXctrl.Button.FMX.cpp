@@ -81,6 +81,7 @@ const TMetaClass& TvxCustomButton::StaticClass() {
         // Read before or after StaysSelected: the loaded notification settles it.
         m.AddBool<B>("IsSelected", &B::IsSelected, &B::SetIsSelected);
         m.AddBool<B>("StaysSelected", &B::StaysSelected, &B::SetStaysSelected);
+        m.AddObject<B, TvxPictureHelperBS>("PictureHelper", &B::PictureHelper);
         m.AddEvent("OnSelect", &B::OnSelect);
         m.AddEvent("OnChange", &B::OnChange);
         m.AddBool<B>("IsChecked", &B::IsChecked, &B::SetCheckedNoChange).Stored = false;
@@ -96,8 +97,13 @@ const TMetaClass& TvxCustomButton::StaticClass() {
     return meta;
 }
 
-TvxCustomButton::TvxCustomButton(TFmxObject* owner) : TCustomButton(owner) {
+TvxCustomButton::TvxCustomButton(TFmxObject* owner)
+    : TCustomButton(owner), FPictureHelper(std::make_unique<TvxPictureHelperBS>()) {
     SetStyleLookup(GetDefaultStyleLookupName());
+    FPictureHelper->OnChange = [this](TPersistent*) {
+        UpdateGlyph();
+        AlignLayoutMain();
+    };
     LiveButtons()[SenderOf(this)] = this;
     TMessageManager& manager = TMessageManager::DefaultManager();
     FGroupSubscription = manager.SubscribeToMessage<TSpeedButtonGroupMessage>(
@@ -113,6 +119,7 @@ TvxCustomButton::TvxCustomButton(TFmxObject* owner) : TCustomButton(owner) {
 TvxCustomButton::~TvxCustomButton() {
     FRepeatTimer.reset();
     FSuppressionTimer.reset();
+    FPictureHelper->OnChange = nullptr;
     TMessageManager& manager = TMessageManager::DefaultManager();
     manager.Unsubscribe<TSpeedButtonGroupMessage>(FGroupSubscription);
     manager.Unsubscribe<TvxCustomButtonMouseGroupMessage>(FMouseGroupSubscription);
@@ -276,6 +283,7 @@ void TvxCustomButton::ApplyStyle() {
 }
 
 void TvxCustomButton::FreeStyle() {
+    if (FGlyph) FGlyph->ClearCache();
     FGlyph = nullptr;
     FLayoutMain = nullptr;
     FFired.fill(false);
@@ -284,6 +292,19 @@ void TvxCustomButton::FreeStyle() {
 
 void TvxCustomButton::UpdateGlyph() {
     if (!FGlyph) FindStyleResource("glyphstyle", FGlyph);
+    if (!FGlyph) return;
+    FGlyph->BeginUpdate();
+    FGlyph->PictureHelper()->Assign(FPictureHelper.get());
+    if (!FPictureHelper->ScaleSize()) {
+        FGlyph->SetWidth(float(FPictureHelper->Width()));
+        FGlyph->SetHeight(float(FPictureHelper->Height()));
+    }
+    FGlyph->EndUpdate();
+}
+
+TPoint TvxCustomButton::GlyphDims() const {
+    if (!FPictureHelper->Valid()) return {0, 0};
+    return {FPictureHelper->Width(), FPictureHelper->Height()};
 }
 
 void TvxCustomButton::UpdateLayoutMain() {
