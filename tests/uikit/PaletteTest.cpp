@@ -1,7 +1,7 @@
 #include "uikit/VX.StyleBook.FMX.h"
 
+#include "StyleBookTestSupport.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 
@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace tk;
 using namespace vx;
+using namespace vx::test;
 
 namespace {
 
@@ -92,11 +92,6 @@ struct PaletteFixture : ::testing::Test {
         LoadStyleBook(Book, PaletteSection);
     }
     void TearDown() override { SwitchTo(TvxInterfaceColorType::icLight); }
-    // Switches the look the way the main window does: the colour, then the colour message.
-    static void SwitchTo(TvxInterfaceColorType color) {
-        SetInterfaceColor(color);
-        TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
-    }
     TStyleBook Book{nullptr};
 };
 

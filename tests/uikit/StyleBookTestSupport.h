@@ -1,11 +1,15 @@
 #pragma once
 // Checks of a style book's named parts shared by the style-book tests.
 
+#include "uikit/VX.InterfaceColor.FMX.h"
+#include "uikit/VX.Messages.FMX.h"
+
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace vx::test {
@@ -39,6 +43,19 @@ inline tk::TFmxObject* CheckPart(const tk::TStyleBook& book, const TStylePart& e
 inline std::string StyleLookupOf(tk::TFmxObject* object) {
     auto* styled = dynamic_cast<tk::TStyledControl*>(object);
     return styled ? styled->StyleLookup() : "(not styled)";
+}
+
+// Each channel within tolerance.
+inline bool Near(tk::TAlphaColor a, tk::TAlphaColor b, int tolerance = 6) {
+    for (int shift : {0, 8, 16, 24})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// Switches the look as the main window does: the colour, then the message that style resources follow.
+inline void SwitchTo(TvxInterfaceColorType color) {
+    SetInterfaceColor(color);
+    tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
 }
 
 } // namespace vx::test
