@@ -4,6 +4,8 @@
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
 
 namespace vx {
 
@@ -12,9 +14,12 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeEdit();
+    InitializeLabel();
 }
 
 void FinalizeUIKit() {
+    FinalizeEdit();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
