@@ -2,8 +2,10 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 
@@ -14,12 +16,15 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
     InitializeEdit();
     InitializeLabel();
 }
 
 void FinalizeUIKit() {
     FinalizeEdit();
+    FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
