@@ -5,7 +5,9 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 
@@ -18,12 +20,16 @@ void InitializeUIKit() {
     InitializeModalLoop();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializeStyleResourceAnimation();
+    InitializeStyleResourceSelector();
     InitializeEdit();
     InitializeLabel();
 }
 
 void FinalizeUIKit() {
     FinalizeEdit();
+    FinalizeStyleResourceSelector();
+    FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
