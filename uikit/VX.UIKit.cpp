@@ -10,6 +10,7 @@
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
 
@@ -18,6 +19,7 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
     InitializeStyleResourceAnimation();
