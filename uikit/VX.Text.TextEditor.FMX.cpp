@@ -49,12 +49,22 @@ void TvxTextEditor::ApplyStyle() {
         UpdatePromptVisibility();
         LayoutPrompt();
     }
+    FOwner->FindStyleResource("foreground", FForegroundBrushObj);
+    FOwner->FindStyleResource("caret", FCaretBrushObj);
     FOwner->FindStyleResource("selection", FSelBKBrushObj);
     FOwner->FindStyleResource("foreground.selection", FSelTextBrushObj);
+    TakeStyleColours();
+}
+
+void TvxTextEditor::TakeStyleColours() {
+    if (FForegroundBrushObj) SetForegroundColor(FForegroundBrushObj->Brush()->Color());
+    if (FCaretBrushObj) SetCaretColor(FCaretBrushObj->Brush()->Color());
     if (FSelBKBrushObj) SetSelectionColor(FSelBKBrushObj->Brush()->Color());
 }
 
 void TvxTextEditor::FreeStyle() {
+    FForegroundBrushObj = nullptr;
+    FCaretBrushObj = nullptr;
     FPrompt = nullptr;
     FSelBKBrushObj = nullptr;
     FSelTextBrushObj = nullptr;
@@ -79,6 +89,7 @@ void TvxTextEditor::PromptTextChanged() {
 }
 
 void TvxTextEditor::Paint(TCanvas& canvas, float opacity) {
+    TakeStyleColours();
     canvas.SaveState();
     canvas.IntersectClipRect(ContentRect());
     if (!FIsUndefined) {

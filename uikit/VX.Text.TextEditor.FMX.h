@@ -38,8 +38,13 @@ class TvxTextEditor : public tk::TTextEditor {
 
   private:
     tk::TControl* EditControl() const;
+    // The style's brush objects change with its animations (interface colour, states): the colours
+    // are read from them at each paint.
+    void TakeStyleColours();
     void UpdatePromptVisibility();
     TvxStyledEdit* FOwner;
+    tk::TBrushObject* FForegroundBrushObj = nullptr;
+    tk::TBrushObject* FCaretBrushObj = nullptr;
     tk::TBrushObject* FSelBKBrushObj = nullptr;
     tk::TBrushObject* FSelTextBrushObj = nullptr;
     tk::TControl* FPrompt = nullptr;
