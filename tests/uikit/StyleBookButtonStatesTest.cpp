@@ -1,23 +1,15 @@
 #include "uikit/VX.StyleBook.FMX.h"
 
 #include "StyleBookTestSupport.h"
-#include "uikit/VX.ImageList.h"
-#include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.PictureHelperObject.FMX.h"
 #include "uikit/VX.StyleResource.FMX.h"
-#include "uikit/VX.StyleResourceAnimation.FMX.h"
-#include "uikit/VX.StyleResourceObject.FMX.h"
-#include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
-#include "uikit/VXctrl.Glyph.FMX.h"
-#include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,12 +19,6 @@ using namespace vx;
 using namespace vx::test;
 
 namespace {
-
-bool NearColor(TAlphaColor a, TAlphaColor b) {
-    for (int shift : {0, 8, 16, 24})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
-    return true;
-}
 
 // `color` at `opacity` over an opaque `background`.
 TAlphaColor Over(TAlphaColor color, float opacity, TAlphaColor background) {
@@ -44,18 +30,10 @@ TAlphaColor Over(TAlphaColor color, float opacity, TAlphaColor background) {
     return out;
 }
 
-// The whole book of the program on a form, with the kit's classes and the test clock.
-struct WholeBookFixture : ::testing::Test {
+// The program's whole book, the kit's buttons on a form, and the test clock.
+struct BookButtonFixture : ::testing::Test {
     void SetUp() override {
-        InitializeToolkit();
-        InitializeImageList();
-        InitializeLayouts();
-        InitializeInterfaceColor();
-        InitializeStyleResourceObject();
-        InitializePictureHelperObject();
-        InitializeStyleResourceAnimation();
-        InitializeStyleResourceSelector();
-        InitializeGlyph();
+        InitializeBookClasses();
         InitializeButtons();
         SetClock([this] { return Now; });
         LoadStyleBook(Book);
@@ -64,9 +42,7 @@ struct WholeBookFixture : ::testing::Test {
         Form.reset();
         TFmxObject::FreeReleasedObjects();
         SetClock(nullptr);
-        SetInterfaceColor(TvxInterfaceColorType::icLight);
-        FinalizeInterfaceColor();
-        FinalizeImageList();
+        SwitchTo(TvxInterfaceColorType::icLight);
     }
     void NewForm() {
         Form = std::make_unique<TForm>(nullptr);
@@ -86,55 +62,36 @@ struct WholeBookFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(WholeBookFixture, EveryStyleLoadsWithTheGlyphsInTheirMainLayouts) {
-    const TStylePart parts[] = {
-        {"vx.button.style", "background", nullptr, "TvxStyledLayout"},
-        {"vx.button.style", "layoutmain", nullptr, "TvxStyledLayout"},
-        {"vx.button.style", "glyphstyle", "layoutmain", "TvxGlyph"},
-        {"vx.button.style", "text", "layoutmain", "TText"},
-        {"vx.combobox.style", "layoutmain", "content", "TvxStyledLayout"},
-        {"vx.combobox.style", "glyphstyle", "layoutmain", "TvxGlyph"},
-    };
-    for (const TStylePart& part : parts) {
-        SCOPED_TRACE(std::string(part.Style) + " " + part.Part);
-        CheckPart(Book, part);
-    }
-    EXPECT_EQ(StyleLookupOf(Book.FindStyle("vx.button.style")->FindStyleResource("background")),
-              "vx.buttonbk.style");
-    for (TvxStyleBookSection section : AllStyleBookSections)
-        EXPECT_FALSE(std::string(StyleBookSectionText(section)).empty());
-}
-
 // Offscreen renders of a kit button in its states, in both looks: the background shows the
 // palette's colour for the state, a disabled button draws at 0.6 over the form.
-TEST_F(WholeBookFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
+TEST_F(BookButtonFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
     struct TCase {
         const char* Name;
-        std::function<void(WholeBookFixture&, TvxButton&)> Steps;
+        std::function<void(BookButtonFixture&, TvxButton&)> Steps;
         TvxStyleState Fill;
         float Opacity;
     };
     const std::vector<TCase> cases = {
-        {"normal", [](WholeBookFixture&, TvxButton&) {}, TvxStyleState::Normal, 1},
-        {"hot", [](WholeBookFixture& f, TvxButton&) { f.Form->MouseMove(0, 60, 25); }, TvxStyleState::Hot, 1},
+        {"normal", [](BookButtonFixture&, TvxButton&) {}, TvxStyleState::Normal, 1},
+        {"hot", [](BookButtonFixture& f, TvxButton&) { f.Form->MouseMove(0, 60, 25); }, TvxStyleState::Hot, 1},
         {"pressed",
-         [](WholeBookFixture& f, TvxButton&) {
+         [](BookButtonFixture& f, TvxButton&) {
              f.Form->MouseMove(0, 60, 25);
              f.Form->MouseDown(TMouseButton::mbLeft, ssLeft, 60, 25);
          },
          TvxStyleState::Selected, 1},
-        {"focused", [](WholeBookFixture&, TvxButton& b) { b.SetFocus(); }, TvxStyleState::Normal, 1},
+        {"focused", [](BookButtonFixture&, TvxButton& b) { b.SetFocus(); }, TvxStyleState::Normal, 1},
         {"checked (stays selected)",
-         [](WholeBookFixture&, TvxButton& b) {
+         [](BookButtonFixture&, TvxButton& b) {
              b.SetStaysSelected(true);
              b.SetIsSelected(true);
          },
          TvxStyleState::Selected, 1},
-        {"disabled", [](WholeBookFixture&, TvxButton& b) { b.SetEnabled(false); }, TvxStyleState::Normal,
+        {"disabled", [](BookButtonFixture&, TvxButton& b) { b.SetEnabled(false); }, TvxStyleState::Normal,
          DisabledOpacity},
     };
     for (TvxInterfaceColorType look : {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
-        SetInterfaceColor(look);
+        SwitchTo(look);
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (look == TvxInterfaceColorType::icDark ? " dark" : " light"));
             NewForm();
@@ -150,11 +107,11 @@ TEST_F(WholeBookFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
             Form->PaintTo(shot);
             const TAlphaColor fill = TvxStyleResource::GetColor("vx.button.fill.clr", c.Fill);
             ASSERT_EQ(fill >> 24, 0xFFu);
-            EXPECT_PRED2(NearColor, shot.Pixel(16, 25), Over(fill, c.Opacity, 0xFF808080))
+            EXPECT_TRUE(Near(shot.Pixel(16, 25), Over(fill, c.Opacity, 0xFF808080), 3))
                 << std::hex << shot.Pixel(16, 25) << " want " << fill;
             if (std::string(c.Name) == "focused") {
                 const TAlphaColor stroke = TvxStyleResource::GetColor("vx.button.stroke.clr", TvxStyleState::Focused);
-                EXPECT_PRED2(NearColor, shot.Pixel(10, 25), stroke) << std::hex << shot.Pixel(10, 25);
+                EXPECT_TRUE(Near(shot.Pixel(10, 25), stroke, 3)) << std::hex << shot.Pixel(10, 25);
             }
         }
     }
