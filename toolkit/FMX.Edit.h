@@ -152,6 +152,8 @@ class TCustomEdit : public TStyledControl {
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) override;
     void PrepareForPaint() override;
+    // The presentation carries the style: a new StyleLookup reaches it.
+    void NeedStyleLookup() override;
 
   protected:
     virtual TCustomEditModel* CreateModel() { return new TCustomEditModel(); }

@@ -11,6 +11,8 @@
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 namespace vx {
@@ -28,9 +30,12 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
+    InitializeEdit();
+    InitializeLabel();
 }
 
 void FinalizeUIKit() {
+    FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
