@@ -27,6 +27,17 @@ inline constexpr tk::TAlphaColor SelectedText = 0xFFFF0000;
 inline constexpr tk::TAlphaColor PromptText = 0xFF00A000;
 inline constexpr tk::TAlphaColor FormFill = 0xFF000000;
 
+// The text and selection colours of the edit styles.
+inline const std::string EditBrushes = R"(  object foreground: TBrushObject
+    StyleName = 'foreground'
+    Brush.Color = xFF000000
+  end
+  object selection: TBrushObject
+    StyleName = 'selection'
+    Brush.Color = xFF0000FF
+  end
+)";
+
 // A style with the parts the edit looks for, and `selectedText` as its "foreground.selection".
 inline std::string PlainEditStyle(const std::string& name, const std::string& selectedText) {
     std::string objectName = name;
@@ -42,16 +53,8 @@ inline std::string PlainEditStyle(const std::string& name, const std::string& se
     Align = Client
     Margins.Left = 4
   end
-  object foreground: TBrushObject
-    StyleName = 'foreground'
-    Brush.Color = xFF000000
-  end
-  object selection: TBrushObject
-    StyleName = 'selection'
-    Brush.Color = xFF0000FF
-  end
-)" + selectedText +
-           "end\n";
+)" + EditBrushes +
+           selectedText + "end\n";
 }
 
 // "vx.edit.style" as the book has it (frame animated on focus, prompt, selection colours);
@@ -90,15 +93,8 @@ object vxedit: TLayout
     TextSettings.HorzAlign = Leading
     TextSettings.FontColor = xFF00A000
   end
-  object foreground: TBrushObject
-    StyleName = 'foreground'
-    Brush.Color = xFF000000
-  end
-  object selection: TBrushObject
-    StyleName = 'selection'
-    Brush.Color = xFF0000FF
-  end
-  object selectedtext: TBrushObject
+)" + EditBrushes +
+           R"(  object selectedtext: TBrushObject
     StyleName = 'foreground.selection'
     Brush.Color = xFFFF0000
   end
