@@ -113,7 +113,9 @@ class TCustomEdit : public TStyledControl {
   public:
     explicit TCustomEdit(TFmxObject* owner);
     ~TCustomEdit() override;
-    TSizeF GetDefaultSize() const override { return TSizeF(100, 22); }
+    TSizeF GetDefaultSize() const override { return DefaultEditSize(); }
+    // The size a new edit takes, also for controls that size themselves like one.
+    static TSizeF DefaultEditSize() { return TSizeF(100, 22); }
     std::string GetDefaultStyleLookupName() const override { return "editstyle"; }
 
     // Made on first use by CreateModel, so subclasses choose the model's class.

@@ -17,11 +17,7 @@ void TvxEditModel::SetTextNoChange(const std::string& text) {
     FLastText = text;
     FLastTextTracking = FLastText;
     // The setter filters the text (line breaks, MaxLength): what it keeps is what was reported.
-    FSilent = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FSilent};
+    TFlagGuard silent(FSilent);
     SetText(text);
 }
 

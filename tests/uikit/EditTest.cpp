@@ -4,6 +4,7 @@
 #include "EditTestSupport.h"
 
 #include "uikit/VX.HotKeyUtils.h"
+#include "uikit/VX.WindowUtils.FMX.h"
 
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -453,4 +454,19 @@ end
     EXPECT_TRUE(path->AutoSelectAll());
     EXPECT_TRUE(path->ReadOnly());
     EXPECT_EQ(path->TextPrompt(), "No folder chosen");
+}
+
+// The default edit size that other controls (the column header) size themselves by.
+TEST_F(EditFixture, TheDefaultEditSizeIsTheEditsOwnAnswer) {
+    class TTallEdit : public TvxEdit {
+      public:
+        using TvxEdit::TvxEdit;
+        TSizeF GetDefaultSize() const override { return TSizeF(120, 30); }
+    };
+    TTallEdit tall(nullptr);
+    TRectangle other(nullptr);
+    EXPECT_EQ(GetDefaultEditSize(&tall), TSizeF(120, 30));
+    EXPECT_EQ(GetDefaultEditSize(Edit), Edit->GetDefaultSize());
+    EXPECT_EQ(GetDefaultEditSize(&other), TCustomEdit::DefaultEditSize());
+    EXPECT_EQ(GetDefaultEditSize(nullptr), TSizeF(100, 22));
 }

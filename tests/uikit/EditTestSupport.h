@@ -27,9 +27,40 @@ inline constexpr tk::TAlphaColor SelectedText = 0xFFFF0000;
 inline constexpr tk::TAlphaColor PromptText = 0xFF00A000;
 inline constexpr tk::TAlphaColor FormFill = 0xFF000000;
 
+// The text and selection colours of the edit styles.
+inline const std::string EditBrushes = R"(  object foreground: TBrushObject
+    StyleName = 'foreground'
+    Brush.Color = xFF000000
+  end
+  object selection: TBrushObject
+    StyleName = 'selection'
+    Brush.Color = xFF0000FF
+  end
+)";
+
+// A style with the parts the edit looks for, and `selectedText` as its "foreground.selection".
+inline std::string PlainEditStyle(const std::string& name, const std::string& selectedText) {
+    std::string objectName = name;
+    std::replace(objectName.begin(), objectName.end(), '.', '_');
+    return "object " + objectName + ": TLayout\n  StyleName = '" + name + R"('
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Client
+    Fill.Color = xFFFFFFFF
+  end
+  object content: TLayout
+    StyleName = 'content'
+    Align = Client
+    Margins.Left = 4
+  end
+)" + EditBrushes +
+           selectedText + "end\n";
+}
+
 // "vx.edit.style" as the book has it (frame animated on focus, prompt, selection colours);
 // "edit.noseltext.style" lacks "foreground.selection", "edit.gradient.style" has a gradient there.
-inline const char* const EditStyles = R"(
+inline std::string EditStyles() {
+    return R"(
 object vxedit: TLayout
   StyleName = 'vx.edit.style'
   Size.Width = 100
@@ -62,74 +93,27 @@ object vxedit: TLayout
     TextSettings.HorzAlign = Leading
     TextSettings.FontColor = xFF00A000
   end
-  object foreground: TBrushObject
-    StyleName = 'foreground'
-    Brush.Color = xFF000000
-  end
-  object selection: TBrushObject
-    StyleName = 'selection'
-    Brush.Color = xFF0000FF
-  end
-  object selectedtext: TBrushObject
+)" + EditBrushes +
+           R"(  object selectedtext: TBrushObject
     StyleName = 'foreground.selection'
     Brush.Color = xFFFF0000
   end
 end
-object noseltext: TLayout
-  StyleName = 'edit.noseltext.style'
-  object background: TRectangle
-    StyleName = 'background'
-    Align = Client
-    Fill.Color = xFFFFFFFF
-  end
-  object content: TLayout
-    StyleName = 'content'
-    Align = Client
-    Margins.Left = 4
-  end
-  object foreground: TBrushObject
-    StyleName = 'foreground'
-    Brush.Color = xFF000000
-  end
-  object selection: TBrushObject
-    StyleName = 'selection'
-    Brush.Color = xFF0000FF
-  end
-end
-object gradient: TLayout
-  StyleName = 'edit.gradient.style'
-  object background: TRectangle
-    StyleName = 'background'
-    Align = Client
-    Fill.Color = xFFFFFFFF
-  end
-  object content: TLayout
-    StyleName = 'content'
-    Align = Client
-    Margins.Left = 4
-  end
-  object foreground: TBrushObject
-    StyleName = 'foreground'
-    Brush.Color = xFF000000
-  end
-  object selection: TBrushObject
-    StyleName = 'selection'
-    Brush.Color = xFF0000FF
-  end
-  object selectedtext: TBrushObject
+)" + PlainEditStyle("edit.noseltext.style", "") +
+           PlainEditStyle("edit.gradient.style", R"(  object selectedtext: TBrushObject
     StyleName = 'foreground.selection'
     Brush.Kind = Gradient
     Brush.Color = xFFFF0000
   end
-end
-)";
+)");
+}
 
 struct KitEditFixture : ::testing::Test {
     void SetUp() override {
         tk::InitializeToolkit();
         InitializeEdit();
         tk::SetClock([this] { return Now; });
-        Book.LoadFromText(EditStyles);
+        Book.LoadFromText(EditStyles());
         Form->SetStyleBook(&Book);
         Form->SetClientSize({300, 100});
         Form->Fill()->SetColor(FormFill);
