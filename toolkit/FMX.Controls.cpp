@@ -313,9 +313,9 @@ void TControl::SetOpacity(float v) {
 }
 
 float TControl::AbsoluteOpacity() const {
-    float o = FOpacity;
+    float o = FEnabled ? FOpacity : FOpacity * DisabledOpacity;
     for (const TControl* p = ParentControl(); p; p = p->ParentControl())
-        o *= p->FOpacity;
+        o *= p->FEnabled ? p->FOpacity : p->FOpacity * DisabledOpacity;
     return o;
 }
 

@@ -140,7 +140,9 @@ class TControl : public TFmxObject, public IContainerSize {
     // Appearance and state
     float Opacity() const { return FOpacity; }
     void SetOpacity(float v);
+    // With every parent's; a control disabled by its own Enabled draws at DisabledOpacity of that.
     float AbsoluteOpacity() const;
+    static constexpr float DisabledOpacity = 0.6f;
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool v);
     bool ParentedVisible() const; // visible with all parents

@@ -4,6 +4,8 @@
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
 
@@ -12,6 +14,8 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    RegisterProgressBar();
+    RegisterCheckBox();
 }
 
 void FinalizeUIKit() {

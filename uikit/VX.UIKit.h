@@ -1,6 +1,6 @@
 #pragma once
 // The kit's start and end, in dependency order: the native event hook, the foreground-window
-// lock, the form classes and the modal-loop hooks. The message handler (foundation) and the
+// lock, the form classes, the modal-loop hooks and the styled controls' classes. The message handler (foundation) and the
 // application come first.
 
 namespace vx {
