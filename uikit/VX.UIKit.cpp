@@ -2,8 +2,11 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
@@ -14,11 +17,15 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
-    RegisterProgressBar();
-    RegisterCheckBox();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
+    InitializePictureHelperObject();
+    InitializeProgressBar();
+    InitializeCheckBox();
 }
 
 void FinalizeUIKit() {
+    FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();

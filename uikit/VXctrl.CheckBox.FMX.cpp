@@ -147,7 +147,7 @@ void TvxCheckBox::FitSize() {
     SetBounds(Position()->X(), Position()->Y(), std::max(width, 0.0f), height);
 }
 
-void RegisterCheckBox() {
+void InitializeCheckBox() {
     RegisterFmxClass(TvxCheckBox::StaticClass());
 }
 

@@ -57,6 +57,6 @@ class TvxCheckBox : public tk::TCheckBox {
     tk::TTextSettings* FITextSettings = nullptr;
 };
 
-void RegisterCheckBox();
+void InitializeCheckBox();
 
 } // namespace vx

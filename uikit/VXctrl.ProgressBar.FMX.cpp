@@ -90,7 +90,7 @@ void TvxProgressBar::UpdateMarqueeRunner() {
     FAnimation->SetEnabled(marquee);
 }
 
-void RegisterProgressBar() {
+void InitializeProgressBar() {
     RegisterFmxClass(TvxProgressBar::StaticClass());
 }
 

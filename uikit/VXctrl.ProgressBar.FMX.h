@@ -41,6 +41,6 @@ class TvxProgressBar : public tk::TProgressBar {
     tk::TFloatAnimation* FAnimation = nullptr;
 };
 
-void RegisterProgressBar();
+void InitializeProgressBar();
 
 } // namespace vx
