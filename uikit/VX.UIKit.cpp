@@ -6,7 +6,9 @@
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
 #include "uikit/VX.PictureHelperObject.FMX.h"
+#include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
@@ -20,11 +22,15 @@ void InitializeUIKit() {
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
     InitializePictureHelperObject();
+    InitializeStyleResourceAnimation();
+    InitializeStyleResourceSelector();
     InitializeProgressBar();
     InitializeCheckBox();
 }
 
 void FinalizeUIKit() {
+    FinalizeStyleResourceSelector();
+    FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
