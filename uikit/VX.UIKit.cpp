@@ -10,6 +10,7 @@
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
@@ -19,6 +20,7 @@ void InitializeUIKit() {
     TvxForegroundWindowLock::Init();
     InitializeForms();
     InitializeModalLoop();
+    InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
     InitializePictureHelperObject();
