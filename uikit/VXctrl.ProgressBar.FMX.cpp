@@ -40,7 +40,6 @@ void TvxProgressBar::ApplyStyle() {
     FindStyleResource(PartPrefix() + "indicator", FIndicator);
     UpdateIndicatorFill();
     PrepareMarquee();
-    UpdateIndicator();
 }
 
 void TvxProgressBar::FreeStyle() {
