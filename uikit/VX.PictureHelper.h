@@ -10,12 +10,28 @@
 #include "uikit/VX.Borders.h"
 #include "uikit/VX.ImageList.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vx {
 
 enum class TvxSvgCutFlag { scfNone, scfHorz, scfVert };
+
+// A bitmap a picture helper drew, with what it drew it from: the helper in its state then (one
+// stamp) and the interface colour. Controls sharing a helper from the style book, or switching
+// between the helpers of two colours, each keep their own and never get another's picture.
+struct TvxPictureCache {
+    std::unique_ptr<TvxBitmap> Bitmap;
+    uint64_t Stamp = 0;
+    std::string ColorName;
+    void Clear() {
+        Bitmap.reset();
+        Stamp = 0;
+        ColorName.clear();
+    }
+};
 
 // The four cut margins of a picture.
 class TvxPictureMap : public TvxCustomBorders {
@@ -30,7 +46,7 @@ class TvxPictureHelper : public TvxPersistent {
     TvxPictureHelper(const TvxPictureHelper&) = delete;
     TvxPictureHelper& operator=(const TvxPictureHelper&) = delete;
 
-    void ClearCache() { FBitmapCache.reset(); }
+    void ClearCache() { FBitmapCache.Clear(); }
     // The own image's content of that kind, else the named collection image's; none when neither.
     TvxSVGImage* GetSVGImage() const;
     TvxBitmap* GetBitmap() const;
@@ -39,14 +55,16 @@ class TvxPictureHelper : public TvxPersistent {
     // The picture at width x height pixels (0 for a side: from the other by the picture's aspect),
     // in the helper's own cache; none without a picture.
     TvxBitmap* GetCachedBitmap(int width, int height);
-    // The same in a cache the caller keeps; without a picture the cache is freed.
-    TvxBitmap* GetCachedBitmap(std::unique_ptr<TvxBitmap>& cache, int width, int height);
+    // The same in a cache the caller keeps, drawn again when this helper did not draw it at that
+    // size, under this colour and since its last change; without a picture the cache is freed.
+    TvxBitmap* GetCachedBitmap(TvxPictureCache& cache, int width, int height);
     // Nine-slice: corners as they are, edges stretched along, the centre both ways. Draws only when
     // dest's canvas can begin a scene.
     static void CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, const tk::TRect& sides);
 
     std::string ImageCollectionName() const { return FImageCollectionName; }
-    // Every time, even to the same text: registers for the collections of that name again.
+    // Every time, even to the same text: registers for the changes of the collections of that name
+    // again (a name with "<active_color>" for those of both colours too).
     void SetImageCollectionName(const std::string& value);
     std::string ImageName() const { return FImageName; }
     void SetImageName(const std::string& value);
@@ -63,7 +81,7 @@ class TvxPictureHelper : public TvxPersistent {
     bool Transparent() const { return true; }
     bool Valid() const;
 
-    // Clears the cache, then tells the owner.
+    // Clears the cache (and outdates the callers'), then tells the owner.
     void Changed() override;
     using TvxPersistent::Changed;
 
@@ -72,16 +90,19 @@ class TvxPictureHelper : public TvxPersistent {
 
   private:
     TvxImageCollection* FindImageCollection() const;
+    void RegisterChangeLinks();
     bool NaturalSize(int& width, int& height) const;
     void TargetSize(int w0, int h0, int& width, int& height) const;
     void DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0, int h0) const;
 
-    std::unique_ptr<TvxBitmap> FBitmapCache;
-    std::string FLastActiveColorName;
+    TvxPictureCache FBitmapCache; // with the colour name it was drawn under
+    uint64_t FStamp;
     std::unique_ptr<TvxImageCollectionImage> FImage;
     std::string FImageCollectionName;
     std::string FImageName;
     std::unique_ptr<TvxImageCollectionChangeLink> FChangeLink;
+    // The list matches names as they are: these hear the collections "<active_color>" stands for.
+    std::array<std::unique_ptr<TvxImageCollectionChangeLink>, 2> FColorChangeLinks;
     std::unique_ptr<TvxPictureMap> FPictureMap;
     TvxSvgCutFlag FSVGCutFlag = TvxSvgCutFlag::scfNone;
 };
@@ -127,7 +148,8 @@ class TvxPictureHelperBS : public TvxPictureHelper {
 
     // Stretched: the picture fitted into rect by its aspect and centred (up or down); else its own
     // size at the origin.
-    static tk::TRectF GetBitmapRect(const tk::TRectF& rect, bool stretch, int pictureWidth, int pictureHeight);
+    static tk::TRectF GetBitmapRect(const tk::TRectF& rect, bool stretch, int pictureWidth,
+                                    int pictureHeight);
     // With ScaleSize: fitted into rect less the borders.
     tk::TRectF GetBitmapRect(const tk::TRectF& rect) const;
 

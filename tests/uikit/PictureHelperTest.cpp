@@ -67,12 +67,24 @@ class PictureHelperTest : public testing::Test {
         FinalizeInterfaceColor();
         FinalizeImageList();
     }
-    TvxImageCollection& AddCollection(const std::string& name, const std::string& imageName, const std::string& svg) {
+    TvxImageCollection& AddCollection(const std::string& name, const std::string& imageName,
+                                      const std::string& svg) {
         Collections.push_back(std::make_unique<TvxImageCollection>(nullptr));
         TvxImageCollection& collection = *Collections.back();
         collection.SetName(name);
         collection.Items().Add(SVG(svg).get())->SetName(imageName);
         return collection;
+    }
+    // "ic_light" with the image in red, "ic_dark" with it in blue.
+    void AddColorCollections(const std::string& imageName) {
+        const auto solid = [](const std::string& fill) {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\"><rect width=\"4\" "
+                   "height=\"4\" "
+                   "fill=\"" +
+                   fill + "\"/></svg>";
+        };
+        AddCollection("ic_light", imageName, solid("#ff0000"));
+        AddCollection("ic_dark", imageName, solid("#0000ff"));
     }
     static void SetOwnSVG(TvxPictureHelper& helper, const std::string& svg) {
         TvxImageCollectionImage image(nullptr);
@@ -151,6 +163,28 @@ TEST_F(PictureHelperTest, BitmapWithoutMapIsAResizedCopyAndKeepsTheRequestedSize
     EXPECT_EQ(cached->Height(), 10);
 }
 
+TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFitOnly) {
+    TvxPictureHelper helper;
+    TvxImageCollectionImage image(nullptr);
+    image.SetShape(ShapeImageSupport().ReadShapeXML("<shape/>"));
+    helper.SetImage(&image);
+    ASSERT_TRUE(helper.GetShape());
+    TvxPictureCache cache;
+    TvxBitmap* bitmap = helper.GetCachedBitmap(cache, 12, 6);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), 12);
+    EXPECT_TRUE(AllTransparent(*bitmap)); // until the shape engine installs its fit
+
+    auto& support = ShapeImageSupport();
+    const auto saved = support.FitShapeToBitmap;
+    support.FitShapeToBitmap = [](tk::TBitmap& target, const IvxShapePtr&) { target.Clear(Red); };
+    helper.SetSVGCutFlag(TvxSvgCutFlag::scfVert); // a change: the next request draws again
+    bitmap = helper.GetCachedBitmap(12, 6);
+    support.FitShapeToBitmap = saved;
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Pixel(6, 3), Red);
+}
+
 // ---- cache
 
 TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
@@ -160,11 +194,39 @@ TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
     EXPECT_EQ(helper.GetCachedBitmap(20, 10), first);
     EXPECT_EQ(helper.GetCachedBitmap(0, 10), first); // the same size reached otherwise
 
-    std::unique_ptr<TvxBitmap> own;
+    TvxPictureCache own;
     TvxBitmap* mine = helper.GetCachedBitmap(own, 20, 10);
-    EXPECT_EQ(mine, own.get());
+    EXPECT_EQ(mine, own.Bitmap.get());
     EXPECT_NE(mine, first);
     EXPECT_EQ(helper.GetCachedBitmap(own, 20, 10), mine);
+}
+
+// One helper of the style book serves many controls, and a colour switch hands a control the other
+// colour's helper: a cache is only ever reused for what drew it.
+TEST_F(PictureHelperTest, CallersCachesAreReusedOnlyForTheirHelperStateAndColour) {
+    AddColorCollections("dot");
+    TvxPictureHelper shared;
+    shared.SetImageCollectionName("ic_<active_color>");
+    shared.SetImageName("dot");
+    TvxPictureCache first, second;
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Red);
+    EXPECT_EQ(shared.GetCachedBitmap(second, 4, 4)->Pixel(1, 1), Red);
+    SetInterfaceColor(TvxInterfaceColorType::icDark);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Blue);
+    EXPECT_EQ(shared.GetCachedBitmap(second, 4, 4)->Pixel(1, 1), Blue); // not taken as up to date
+
+    TvxPictureHelper other; // its own picture, at the same size
+    TvxImageCollectionImage image(nullptr);
+    auto green = SolidBitmap(4, 4, Green);
+    image.SetBitmap(green.get());
+    other.SetImage(&image);
+    EXPECT_EQ(other.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Green);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Blue);
+
+    TvxBitmap* kept = shared.GetCachedBitmap(first, 4, 4);
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4), kept);
+    shared.SetImageCollectionName("ic_light"); // a change of the helper outdates its callers' caches
+    EXPECT_EQ(shared.GetCachedBitmap(first, 4, 4)->Pixel(1, 1), Red);
 }
 
 TEST_F(PictureHelperTest, EveryKindOfChangeClearsTheCacheAndTellsTheOwner) {
@@ -203,15 +265,12 @@ TEST_F(PictureHelperTest, EveryKindOfChangeClearsTheCacheAndTellsTheOwner) {
 }
 
 TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache) {
-    AddCollection("ic_light", "arrow", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                       "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
-    AddCollection("ic_dark", "arrow", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                      "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    AddColorCollections("arrow");
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_<active_color>");
     helper.SetImageName("arrow");
     EXPECT_EQ(helper.GetSVGImage(), Collections[0]->GetSVG("arrow"));
-    std::unique_ptr<TvxBitmap> cache;
+    TvxPictureCache cache;
     EXPECT_EQ(helper.GetCachedBitmap(cache, 8, 8)->Pixel(4, 4), Red);
 
     SetInterfaceColor(TvxInterfaceColorType::icDark); // no message: the name alone tells
@@ -224,13 +283,34 @@ TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache
     EXPECT_EQ(helper.GetSVGImage(), nullptr);
 }
 
+TEST_F(PictureHelperTest, ChangesOfTheCollectionsOfBothColoursReachTheHelper) {
+    TvxImageCollection& light = AddCollection("ic_light", "arrow", RedBlueSVG());
+    TvxImageCollection& dark = AddCollection("ic_dark", "arrow", RedBlueSVG());
+    TvxImageCollection& plain = AddCollection("ic_plain", "arrow", RedBlueSVG());
+    TvxPictureHelper helper;
+    int changes = 0;
+    helper.OnChange = [&](tk::TPersistent*) { ++changes; };
+    helper.SetImageCollectionName("ic_<active_color>");
+    changes = 0;
+    light.Items().Add(SVG(RedBlueSVG()).get());
+    dark.Items().Add(SVG(RedBlueSVG()).get());
+    plain.Items().Add(SVG(RedBlueSVG()).get());
+    EXPECT_EQ(changes, 2);
+    helper.SetImageCollectionName("ic_plain"); // no longer for the colour collections
+    changes = 0;
+    dark.Items().Add(SVG(RedBlueSVG()).get());
+    plain.Items().Add(SVG(RedBlueSVG()).get());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(PictureHelperTest, MissingPictureGivesNothingAndFreesTheCallersCache) {
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_none");
     helper.SetImageName("arrow");
-    std::unique_ptr<TvxBitmap> cache = SolidBitmap(3, 3, Red);
+    TvxPictureCache cache;
+    cache.Bitmap = SolidBitmap(3, 3, Red);
     EXPECT_EQ(helper.GetCachedBitmap(cache, 10, 10), nullptr);
-    EXPECT_EQ(cache, nullptr);
+    EXPECT_EQ(cache.Bitmap, nullptr);
     AddCollection("ic_none", "other", RedBlueSVG());
     EXPECT_FALSE(helper.Valid());
     EXPECT_EQ(helper.GetCachedBitmap(0, 0), nullptr);
@@ -273,13 +353,29 @@ TEST_P(PictureCutTest, MarginsKeepTheirSizeAndTheMiddleStretches) {
 // 16 x 16 drawn at 32 x 32 (factor 2): margins 4 become 8, the middle 16 pixels stretch to 84.
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureCutTest,
-    testing::Values(CutCase{"horizontal", ThreeColumnSVG(), TvxSvgCutFlag::scfHorz, tk::TRect(4, 0, 4, 0), 100, 32,
-                            {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
-                    CutCase{"vertical", ThreeRowSVG(), TvxSvgCutFlag::scfVert, tk::TRect(0, 4, 0, 4), 32, 100,
-                            {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
-                    // without a map the picture is drawn straight into the size, centred in its aspect
-                    CutCase{"noMap", ThreeColumnSVG(), TvxSvgCutFlag::scfHorz, tk::TRect(0, 0, 0, 0), 100, 32,
-                            {{0, Clear}, {33, Clear}, {40, Red}, {50, Green}, {60, Blue}, {99, Clear}}}),
+    testing::Values(
+        CutCase{"horizontal",
+                ThreeColumnSVG(),
+                TvxSvgCutFlag::scfHorz,
+                tk::TRect(4, 0, 4, 0),
+                100,
+                32,
+                {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
+        CutCase{"vertical",
+                ThreeRowSVG(),
+                TvxSvgCutFlag::scfVert,
+                tk::TRect(0, 4, 0, 4),
+                32,
+                100,
+                {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
+        // without a map the picture is drawn straight into the size, centred in its aspect
+        CutCase{"noMap",
+                ThreeColumnSVG(),
+                TvxSvgCutFlag::scfHorz,
+                tk::TRect(0, 0, 0, 0),
+                100,
+                32,
+                {{0, Clear}, {33, Clear}, {40, Red}, {50, Green}, {60, Blue}, {99, Clear}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PictureHelperTest, BitmapIsCutWithTheMapAsSet) {
@@ -390,7 +486,8 @@ class BitmapRectTest : public testing::TestWithParam<RectCase> {};
 
 TEST_P(BitmapRectTest, FittedAndCentredOrTheOwnSize) {
     const RectCase& c = GetParam();
-    EXPECT_EQ(TvxPictureHelperBS::GetBitmapRect(c.Rect, c.Stretch, c.PictureWidth, c.PictureHeight), c.Expected);
+    EXPECT_EQ(TvxPictureHelperBS::GetBitmapRect(c.Rect, c.Stretch, c.PictureWidth, c.PictureHeight),
+              c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BitmapRectTest,
@@ -485,12 +582,13 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
         TvxInterfaceColorType Color;
         std::string Lookup, State, Collection, Image;
     };
-    const Case cases[] = {{TvxInterfaceColorType::icLight, "vx.search.img", "hot", "ic_light", "search"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "hot", "ic_dark", "search.hot"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "hotdown", "ic_dark", "search.hot"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "normal", "ic_dark", "search"},
-                          // the redirection resolves for its own style name, which is no state: "normal"
-                          {TvxInterfaceColorType::icDark, "vx.alias.img", "hot", "ic_dark", "search"}};
+    const Case cases[] = {
+        {TvxInterfaceColorType::icLight, "vx.search.img", "hot", "ic_light", "search"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "hot", "ic_dark", "search.hot"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "hotdown", "ic_dark", "search.hot"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "normal", "ic_dark", "search"},
+        // the redirection resolves for its own style name, which is no state: "normal"
+        {TvxInterfaceColorType::icDark, "vx.alias.img", "hot", "ic_dark", "search"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lookup + " " + c.State);
         SetInterfaceColor(c.Color);
@@ -505,7 +603,8 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
         EXPECT_EQ(resource.Brush(), nullptr);
         EXPECT_EQ(resource.Color(), 0u);
     }
-    auto* hot = dynamic_cast<TvxPictureHelperObject*>(TvxStyleResource::FindResourceForState("vx.search.img", "hot"));
+    auto* hot =
+        dynamic_cast<TvxPictureHelperObject*>(TvxStyleResource::FindResourceForState("vx.search.img", "hot"));
     ASSERT_TRUE(hot);
     EXPECT_EQ(hot->PictureHelper()->SVGCutFlag(), TvxSvgCutFlag::scfHorz);
     EXPECT_EQ(hot->PictureHelper()->PictureMap()->Left(), 4);
