@@ -9,7 +9,9 @@
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
@@ -26,6 +28,8 @@ void InitializeUIKit() {
     InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
+    InitializeGlyph();
+    InitializeButtons();
     InitializeProgressBar();
     InitializeCheckBox();
 }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace tk;
@@ -19,12 +18,6 @@ using namespace vx::test;
 namespace {
 
 constexpr TvxStyleBookSection PlainSection[] = {TvxStyleBookSection::Plain};
-
-bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 6) {
-    for (int shift : {0, 8, 16, 24})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
 
 struct PlainStyleFixture : ::testing::Test {
     void SetUp() override {

@@ -1,11 +1,19 @@
 #pragma once
 // Checks of a style book's named parts shared by the style-book tests.
 
+#include "uikit/VX.InterfaceColor.FMX.h"
+#include "uikit/VX.Messages.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
+
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace vx::test {
@@ -39,6 +47,38 @@ inline tk::TFmxObject* CheckPart(const tk::TStyleBook& book, const TStylePart& e
 inline std::string StyleLookupOf(tk::TFmxObject* object) {
     auto* styled = dynamic_cast<tk::TStyledControl*>(object);
     return styled ? styled->StyleLookup() : "(not styled)";
+}
+
+// The classes the whole book is made of.
+inline void InitializeBookClasses() {
+    tk::InitializeToolkit();
+    InitializeLayouts();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
+    InitializeStyleResourceSelector();
+    InitializeGlyph();
+}
+
+// The resource that the part's selector for `property` reads, empty without one.
+inline std::string ResourceOf(tk::TFmxObject* part, const std::string& property) {
+    if (!part) return "(no part)";
+    for (tk::TFmxObject* child : part->Children())
+        if (auto* selector = dynamic_cast<TvxStyleResourceSelector*>(child))
+            if (selector->PropertyName() == property) return selector->StyleLookup();
+    return "";
+}
+
+// Each channel within tolerance.
+inline bool Near(tk::TAlphaColor a, tk::TAlphaColor b, int tolerance = 6) {
+    for (int shift : {0, 8, 16, 24})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// Switches the look as the main window does: the colour, then the message that style resources follow.
+inline void SwitchTo(TvxInterfaceColorType color) {
+    SetInterfaceColor(color);
+    tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
 }
 
 } // namespace vx::test

@@ -1,0 +1,254 @@
+#include "uikit/VXctrl.ScrollList.FMX.h"
+
+#include "toolkit/FMX.Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace tk;
+using namespace vx;
+
+namespace {
+
+constexpr float RowHeight = 20;
+
+class TRow : public TControl {
+  public:
+    explicit TRow(TFmxObject* owner) : TControl(owner) { SetBounds(0, 0, 100, RowHeight); }
+};
+
+class TSubRow : public TRow {
+  public:
+    using TRow::TRow;
+};
+
+class TSelectableRow : public TControl, public IvxFrameListItem {
+  public:
+    explicit TSelectableRow(TFmxObject* owner) : TControl(owner) { SetBounds(0, 0, 100, RowHeight); }
+    bool GetSelected() const override { return FSelected; }
+    void SetSelected(bool selected) override { FSelected = selected; }
+
+  private:
+    bool FSelected = false;
+};
+
+// A list that adds its rows itself, as the program's lists do.
+class TRowList : public TvxScrollList<TRow> {
+  public:
+    TRowList(TFmxObject* owner, int rows) : TvxScrollList(owner), FRows(rows) { AddItems(); }
+    void SetRows(int rows) { FRows = rows; }
+
+  protected:
+    void DoAddItems() override {
+        for (int i = 0; i < FRows; ++i)
+            AddItem(new TRow(this));
+    }
+
+  private:
+    int FRows;
+};
+
+struct ListFixture : ::testing::Test {
+    void SetUp() override {
+        Application().Initialize();
+        Form->SetClientSize({300, 300});
+        List = new TRowList(Form.get(), 0);
+        List->SetParent(Form.get());
+        List->SetBounds(0, 0, 200, 200);
+    }
+    void TearDown() override { TFmxObject::FreeReleasedObjects(); }
+    TRow* Add(TBounds margins = {}) {
+        auto* row = new TRow(List);
+        row->Margins()->SetRect(margins.Left(), margins.Top(), margins.Right(), margins.Bottom());
+        List->AddItem(row);
+        return row;
+    }
+    void AddRows(int n) {
+        for (int i = 0; i < n; ++i)
+            Add();
+        List->ScrollBox()->UpdateContent();
+    }
+    float Top() const { return List->ScrollBox()->ViewportPosition().Y; }
+    std::unique_ptr<TForm> Form{new TForm(nullptr)};
+    TRowList* List = nullptr;
+};
+
+} // namespace
+
+TEST_F(ListFixture, AddedItemsStackTopToBottomInCallOrder) {
+    TRow* a = Add({0, 2, 0, 3});
+    TRow* b = Add({0, 4, 0, 0});
+    TRow* c = Add();
+    ASSERT_EQ(List->Count(), 3);
+    EXPECT_EQ(List->GetItem(0), a);
+    EXPECT_EQ(List->GetItem(2), c);
+    EXPECT_EQ(a->Parent(), List->ScrollBox()->Content());
+    EXPECT_EQ(a->Position()->Y(), 2);
+    EXPECT_EQ(b->Position()->Y(), 2 + RowHeight + 3 + 4);
+    EXPECT_EQ(c->Position()->Y(), 2 + RowHeight + 3 + 4 + RowHeight);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(List->GetItem(i)->TabOrder(), i);
+        EXPECT_EQ(List->GetItem(i)->Align(), TAlignLayout::Top);
+    }
+    EXPECT_EQ(List->ScrollBox()->StyleLookup(), "vx.scrollbox.empty.style");
+}
+
+TEST_F(ListFixture, OnlyItemsOfExactlyTheItemClassCount) {
+    Add();
+    auto* sub = new TSubRow(List);
+    List->AddItem(sub);
+    TRow* last = Add();
+    EXPECT_EQ(sub->Parent(), List->ScrollBox()->Content()) << "placed";
+    EXPECT_EQ(last->TabOrder(), 2);
+    EXPECT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->GetItem(1), last);
+    EXPECT_EQ(List->GetItem(2), nullptr);
+    EXPECT_EQ(List->GetItem(-1), nullptr);
+}
+
+TEST_F(ListFixture, ChildrenAddedOrRemovedOnTheBoxItselfShowInTheItems) {
+    AddRows(2);
+    ASSERT_EQ(List->Count(), 2);
+    auto* direct = new TRow(List);
+    List->ScrollBox()->AddObject(direct);
+    EXPECT_EQ(List->Count(), 3);
+    EXPECT_EQ(List->GetItem(2), direct);
+    delete List->GetItem(0);
+    EXPECT_EQ(List->Count(), 2);
+    EXPECT_EQ(List->GetItem(1), direct);
+    List->ScrollBox()->Content()->RemoveObject(direct);
+    EXPECT_EQ(List->Count(), 1);
+    delete direct;
+}
+
+TEST_F(ListFixture, AddItemsReplacesTheItemsAndClearLeavesNone) {
+    auto* list = new TRowList(Form.get(), 4);
+    list->SetParent(Form.get());
+    EXPECT_EQ(list->Count(), 4);
+    TObjectGuard first(list->GetItem(0));
+    list->SetRows(6);
+    list->AddItems();
+    EXPECT_EQ(list->Count(), 6);
+    EXPECT_EQ(list->GetItem(0)->Position()->Y(), 0);
+    list->ClearItems();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->GetItem(0), nullptr);
+    EXPECT_TRUE(first.Alive()) << "freed after the current event";
+    TFmxObject::FreeReleasedObjects();
+    EXPECT_FALSE(first.Alive());
+}
+
+TEST_F(ListFixture, ARowRemovedFromItsOwnClickIsDetachedAtOnceAndFreedAfterwards) {
+    AddRows(3);
+    TRow* second = List->GetItem(1);
+    TRow* third = List->GetItem(2);
+    int countInside = -1;
+    TControl* itemInside = nullptr;
+    second->OnClick = [&](TFmxObject* sender) {
+        List->RemoveItem(1);
+        countInside = List->Count();
+        itemInside = List->GetItem(1);
+        // The row is still whole here: its own handler goes on touching it.
+        static_cast<TControl*>(sender)->SetTag(7);
+    };
+    TObjectGuard alive(second);
+    const TPointF at = second->LocalToAbsolute({10, 10});
+    Form->MouseMove({}, at.X, at.Y);
+    Form->MouseDown(TMouseButton::mbLeft, {ssLeft}, at.X, at.Y);
+    Form->MouseUp(TMouseButton::mbLeft, {}, at.X, at.Y);
+    EXPECT_EQ(countInside, 2);
+    EXPECT_EQ(itemInside, third);
+    ASSERT_TRUE(alive.Alive());
+    EXPECT_EQ(second->Parent(), nullptr);
+    EXPECT_NE(Form->GetHovered(), second) << "the form keeps no reference to it";
+    TFmxObject::FreeReleasedObjects();
+    EXPECT_FALSE(alive.Alive());
+    EXPECT_EQ(List->Count(), 2);
+
+    List->RemoveItem(2);
+    List->RemoveItem(-1);
+    EXPECT_EQ(List->Count(), 2);
+}
+
+TEST_F(ListFixture, ItemIndexSelectsAmongItemsThatCanShowIt) {
+    AddRows(2);
+    List->SetItemIndex(1);
+    EXPECT_EQ(List->ItemIndex(), -1) << "rows without a selected state";
+
+    auto* list = new TvxScrollList<TSelectableRow>(Form.get());
+    list->SetParent(Form.get());
+    std::vector<TSelectableRow*> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(new TSelectableRow(list));
+        list->AddItem(rows.back());
+    }
+    EXPECT_EQ(list->ItemIndex(), -1);
+    list->SetItemIndex(2);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_TRUE(rows[2]->GetSelected());
+    list->SetSelectedItem(rows[0]);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_FALSE(rows[2]->GetSelected());
+    list->SetItemIndex(5);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    list->SetSelectedItem(nullptr);
+    EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+TEST_F(ListFixture, CalcHeightCoversTheFirstItems) {
+    EXPECT_EQ(List->CalcHeight(-1), 0) << "empty";
+    Add({0, 2, 0, 3});
+    Add();
+    Add();
+    List->ScrollBox()->UpdateContent();
+    const std::vector<std::pair<int, float>> cases = {{0, 0}, {1, 25}, {2, 45}, {3, 65}, {-1, 65}, {100, 65}};
+    for (const auto& [count, height] : cases) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(List->CalcHeight(count), height);
+    }
+}
+
+TEST_F(ListFixture, ScrollPositionAndItsEventFollowTheWheel) {
+    AddRows(3);
+    EXPECT_EQ(List->ScrollPos(), 0) << "nothing to scroll: no division by an empty range";
+    AddRows(17); // 400 pixels in 200
+    int scrolled = 0;
+    List->OnScroll = [&](TFmxObject* sender) {
+        EXPECT_EQ(sender, List);
+        ++scrolled;
+    };
+    Form->MouseMove({}, 50, 50);
+    bool handled = false;
+    Form->MouseWheel({}, -120, handled);
+    EXPECT_EQ(scrolled, 1);
+    EXPECT_FLOAT_EQ(List->ScrollPos(), TScrollBox::WheelStep / 200);
+    List->ScrollIntoView(19);
+    EXPECT_EQ(List->ScrollPos(), 1);
+    EXPECT_EQ(scrolled, 2);
+    List->ScrollIntoView(5);
+    EXPECT_EQ(Top(), 5 * RowHeight);
+    List->ScrollIntoView(20);
+    List->ScrollIntoView(-1);
+    EXPECT_EQ(Top(), 5 * RowHeight);
+    EXPECT_TRUE(std::isfinite(List->ScrollPos()));
+}
+
+TEST_F(ListFixture, ForwardsContentBoundsAndTheScrollMargin) {
+    int asked = 0;
+    List->OnCalcContentBounds = [&](TFmxObject* sender, TRectF& bounds) {
+        EXPECT_EQ(sender, List);
+        bounds.Bottom += 1000;
+        ++asked;
+    };
+    AddRows(1);
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(List->ScrollBox()->VScrollBar()->Visible()) << "the taller bounds overflow";
+    EXPECT_EQ(List->GetVScrollBarSize(), TScrollBox::BarSize);
+    List->SetAutoScrollMargin(true);
+    EXPECT_TRUE(List->ScrollBox()->AutoScrollMargin());
+    EXPECT_TRUE(List->AutoScrollMargin());
+}

@@ -1,0 +1,160 @@
+#include "uikit/VXctrl.ScrollList.FMX.h"
+
+#include <algorithm>
+
+namespace vx {
+
+using namespace tk;
+
+// ---------------------------------------------------------------- TvxScrollListScrollBox
+
+const TMetaClass& TvxScrollListScrollBox::StaticClass() {
+    static const TMetaClass meta("TvxScrollListScrollBox", &TvxScrollBox::StaticClass(),
+                                 [](TFmxObject* o) { return new TvxScrollListScrollBox(o); });
+    return meta;
+}
+
+TvxScrollListScrollBox::TvxScrollListScrollBox(TFmxObject* owner) : TvxScrollBox(owner) {}
+
+// The content tells the box of every change, realigns included: only a changed child count is an
+// addition or a removal.
+void TvxScrollListScrollBox::ContentChanged() {
+    TvxScrollBox::ContentChanged();
+    const int count = Content()->ChildrenCount();
+    if (count == FContentCount) return;
+    FContentCount = count;
+    if (OnAddRemObject) OnAddRemObject(this);
+}
+
+// ---------------------------------------------------------------- TvxCustomScrollList
+
+const TMetaClass& TvxCustomScrollList::StaticClass() {
+    static const TMetaClass meta("TvxCustomScrollList", &TvxStyledLayout::StaticClass());
+    return meta;
+}
+
+TvxCustomScrollList::TvxCustomScrollList(TFmxObject* owner) : TvxStyledLayout(owner) {
+    FScrollBox = new TvxScrollListScrollBox(this);
+    FScrollBox->SetStored(false);
+    FScrollBox->SetAlign(TAlignLayout::Client);
+    FScrollBox->SetParent(this);
+    FScrollBox->SetStyleLookup(ScrollBoxStyleLookup);
+    FScrollBox->OnAddRemObject = [this](TFmxObject*) { DropCache(); };
+    FScrollBox->OnViewportPositionChange = [this](TFmxObject*, const TPointF& from, const TPointF& to) {
+        if (from.Y != to.Y && OnScroll) OnScroll(this);
+    };
+    FScrollBox->OnCalcContentBounds = [this](TFmxObject*, TRectF& bounds) {
+        if (OnCalcContentBounds) OnCalcContentBounds(this, bounds);
+    };
+}
+
+TvxCustomScrollList::~TvxCustomScrollList() {
+    // The box's items go with it after this list has stopped being one.
+    FScrollBox->OnAddRemObject = nullptr;
+    FScrollBox->OnViewportPositionChange = nullptr;
+    FScrollBox->OnCalcContentBounds = nullptr;
+    FList.clear();
+}
+
+const std::vector<TControl*>& TvxCustomScrollList::Items() const {
+    if (!FCacheValid) {
+        FList.clear();
+        for (TControl* c : FScrollBox->Content()->Controls())
+            if (IsItem(*c)) FList.push_back(c);
+        FCacheValid = true;
+    }
+    return FList;
+}
+
+TControl* TvxCustomScrollList::ItemAt(int index) const {
+    const std::vector<TControl*>& items = Items();
+    return index >= 0 && index < int(items.size()) ? items[index] : nullptr;
+}
+
+void TvxCustomScrollList::AddItems() {
+    FScrollBox->BeginUpdate();
+    ClearItems();
+    DoAddItems();
+    FScrollBox->EndUpdate();
+}
+
+// Out of the tree now, freed once the current event has returned.
+void TvxCustomScrollList::Detach(TControl* control) {
+    control->SetParent(nullptr);
+    control->Release();
+}
+
+void TvxCustomScrollList::ClearItems() {
+    FScrollBox->BeginUpdate();
+    const std::vector<TControl*> controls = FScrollBox->Content()->Controls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        Detach(*it);
+    DropCache();
+    FScrollBox->EndUpdate();
+}
+
+void TvxCustomScrollList::AddItem(TControl* item) {
+    const std::vector<TControl*>& content = FScrollBox->Content()->Controls();
+    if (content.empty()) {
+        item->Position()->SetY(item->Margins()->Top());
+        item->SetTabOrder(0);
+    } else {
+        const TControl* last = content.back();
+        item->Position()->SetY(last->BoundsRect().Bottom + last->Margins()->Bottom() +
+                               item->Margins()->Top());
+        item->SetTabOrder(last->TabOrder() + 1);
+    }
+    item->SetAlign(TAlignLayout::Top);
+    item->SetParent(FScrollBox);
+    DropCache();
+}
+
+void TvxCustomScrollList::RemoveItem(int index) {
+    TControl* item = ItemAt(index);
+    if (!item) return;
+    BeginUpdate();
+    DropCache();
+    Detach(item);
+    EndUpdate();
+}
+
+int TvxCustomScrollList::ItemIndex() const {
+    const std::vector<TControl*>& items = Items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (auto* frame = dynamic_cast<const IvxFrameListItem*>(items[i]); frame && frame->GetSelected())
+            return int(i);
+    return -1;
+}
+
+void TvxCustomScrollList::SetItemIndex(int index) {
+    const std::vector<TControl*>& items = Items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (auto* frame = dynamic_cast<IvxFrameListItem*>(items[i])) frame->SetSelected(int(i) == index);
+}
+
+void TvxCustomScrollList::SetSelectedItem(const IvxFrameListItem* selected) {
+    for (TControl* item : Items())
+        if (auto* frame = dynamic_cast<IvxFrameListItem*>(item)) frame->SetSelected(frame == selected);
+}
+
+float TvxCustomScrollList::CalcHeight(int count) const {
+    const std::vector<TControl*>& items = Items();
+    const size_t n = count < 0 ? items.size() : std::min(items.size(), size_t(count));
+    float bottom = 0;
+    for (size_t i = 0; i < n; ++i)
+        bottom = std::max(bottom, items[i]->BoundsRect().Bottom + items[i]->Margins()->Bottom());
+    return bottom;
+}
+
+void TvxCustomScrollList::ScrollIntoView(int index) {
+    if (TControl* item = ItemAt(index)) FScrollBox->ScrollIntoView(item, true);
+}
+
+float TvxCustomScrollList::ScrollPos() const {
+    const TScrollBar* bar = FScrollBox->VScrollBar();
+    if (!bar) return 0;
+    const float range = bar->Max() - bar->ViewportSize();
+    return range > 0 ? FScrollBox->ViewportPosition().Y / range : 0;
+}
+
+} // namespace vx
