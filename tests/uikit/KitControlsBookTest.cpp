@@ -2,14 +2,10 @@
 // the dark and the light look, probed at its named parts, and the progress bar's indicator and
 // marquee runner.
 
+#include "tests/uikit/StyleBookTestSupport.h"
 #include "tests/uikit/StyledControlTestSupport.h"
-#include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
-#include "uikit/VX.StyleResourceObject.FMX.h"
-#include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
-#include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
@@ -17,18 +13,15 @@ namespace {
 
 using namespace tk;
 
-constexpr TvxStyleBookSection LoadableSections[] = {TvxStyleBookSection::Palette, TvxStyleBookSection::Plain,
-                                                    TvxStyleBookSection::Selectors};
+using test::Near;
+using test::SwitchTo;
 
+// The whole book.
 class KitControlsBookTest : public test::StyledControlTest {
   protected:
-    std::string Styles() const override { return StyleBookText(LoadableSections); }
+    std::string Styles() const override { return StyleBookText(AllStyleBookSections); }
     void SetUp() override {
-        InitializeToolkit();
-        InitializeLayouts();
-        InitializeInterfaceColor();
-        InitializeStyleResourceObject();
-        InitializeStyleResourceSelector();
+        test::InitializeBookClasses();
         StyledControlTest::SetUp();
         Window = Add<TvxStyledLayout>(0, 0, 300, 200);
         Window->SetStyleLookup("vx.window.bk2.style");
@@ -36,15 +29,6 @@ class KitControlsBookTest : public test::StyledControlTest {
     void TearDown() override {
         StyledControlTest::TearDown();
         SwitchTo(TvxInterfaceColorType::icLight);
-    }
-    static void SwitchTo(TvxInterfaceColorType color) {
-        SetInterfaceColor(color);
-        TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
-    }
-    static bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 3) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(test::Channel(a, shift) - test::Channel(b, shift)) > tolerance) return false;
-        return true;
     }
     TvxStyledLayout* Window = nullptr;
 };
