@@ -10,10 +10,12 @@
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
 
@@ -32,6 +34,8 @@ void InitializeUIKit() {
     InitializeButtons();
     InitializeEdit();
     InitializeLabel();
+    InitializeProgressBar();
+    InitializeCheckBox();
 }
 
 void FinalizeUIKit() {
