@@ -76,7 +76,14 @@ void TvxCustomCombo::DoClosePopup() {
 void TvxCustomCombo::DoSelect() {
     TObjectGuard self(this);
     TvxCustomButton::DoSelect();
-    if (self.Alive()) DropDown();
+    if (!self.Alive()) return;
+    // The popup takes the mouse: the release of this press goes elsewhere, so end the press now.
+    if (TControl::IsPressed()) {
+        MouseUp(TMouseButton::mbLeft, 0, -1, -1);
+        if (!self.Alive()) return;
+        ReleaseCapture();
+    }
+    DropDown();
 }
 
 void TvxCustomCombo::ApplyStyle() {
