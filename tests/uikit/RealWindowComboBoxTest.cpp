@@ -53,3 +53,20 @@ TEST_F(RealWindowComboBox, AClickOpensTheListAndAClickOnARowChoosesIt) {
     EXPECT_EQ(Combo->TextObject()->Text(), "Charlie") << "the choice is not shown";
     EXPECT_EQ(Changes, 1);
 }
+
+TEST_F(RealWindowComboBox, AClickOnTheComboWhileItsListShowsClosesTheList) {
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    Form->Fill()->SetColor(0xFF3A6DCE);
+    Form->BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return tk::testing::ScreenColourAt(*Form, 250, 200) == 0x3A6DCE; }));
+    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*Combo, {60, 11}) + " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return PopupForm() != nullptr && PopupForm()->Visible(); }));
+    Now += 1000;
+    ASSERT_TRUE(tk::testing::Xdotool("click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->Popup() == nullptr; })) << "the list did not close";
+    tk::testing::PumpFor(0.5);
+    EXPECT_EQ(Combo->Popup(), nullptr) << "the same click opened the list again";
+    EXPECT_TRUE(ActivePopups().empty());
+}
