@@ -78,12 +78,20 @@ double TimedMilliseconds(const std::function<void()>& work, const std::function<
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+} // namespace
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-} // namespace
+double ElapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 TPairedTimes AlternatingMedians(const std::function<void()>& ours, const std::function<void()>& theirs,
                                 int runs, const std::function<void()>& prepare) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the whole-process comparisons share: a scratch folder, timing, spawning a tool, the report line.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ void WriteFile(const std::string& path, const void* data, size_t size);
 
 // Runs a program with an argument vector (no shell), output discarded; exits the benchmark on failure.
 void RunCommand(const std::vector<std::string>& arguments);
+
+// The middle value (the upper one of an even count); `values` must not be empty.
+double Median(std::vector<double> values);
+// Milliseconds from `since` until now.
+double ElapsedMs(std::chrono::steady_clock::time_point since);
+// "met" or "MISSED", for a target's report line.
+const char* Verdict(bool met);
 
 // One warm-up run, then the median wall time of `runs` runs.
 double MedianMilliseconds(const std::function<void()>& work, int runs);

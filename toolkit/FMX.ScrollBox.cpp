@@ -251,6 +251,8 @@ TSizeF TScrollBox::ViewportSize() const {
 }
 
 void TScrollBox::ContentChanged() {
+    // The content realigns when the box sizes it here: that is this update, not a new change.
+    if (FUpdating) return;
     FContentDirty = true;
     Repaint();
 }

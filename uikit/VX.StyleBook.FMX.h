@@ -11,7 +11,7 @@ namespace vx {
 
 // The book in sections, split by the kit classes their styles are made of.
 enum class TvxStyleBookSection {
-    Palette, // "_vx.resources": base colours, state colours (style-resource objects), plain brushes
+    Palette,   // "_vx.resources": base colours, state colours (style-resource objects), plain brushes
     Plain,     // styles of toolkit objects and styled layouts, with fixed colours or none
     Selectors, // styles coloured from the palette through state selectors
     Glyphs,    // the button and combo box styles, which show their picture in a glyph
@@ -27,6 +27,7 @@ const char* StyleBookSectionText(TvxStyleBookSection section);
 std::string StyleBookText(std::span<const TvxStyleBookSection> sections);
 // Replaces the book's styles with those of the sections (the whole book by default); the classes they
 // name must be registered. Raises the reader's EParserError when a section cannot be read.
-void LoadStyleBook(tk::TStyleBook& book, std::span<const TvxStyleBookSection> sections = AllStyleBookSections);
+void LoadStyleBook(tk::TStyleBook& book,
+                   std::span<const TvxStyleBookSection> sections = AllStyleBookSections);
 
 } // namespace vx

@@ -208,12 +208,14 @@ void TvxCustomButton::UpdateTriggers() {
     }
     FWantTrigger = false;
     const std::array<bool, StateCount> now = CurrentStates();
-    for (int i = 0; i < StateCount; ++i) {
-        if (now[i] == FFired[i]) continue;
-        FFired[i] = now[i];
-        StartTriggerAnimation(StateNames[i]);
+    if (now != FFired) {
+        for (int i = 0; i < StateCount; ++i) {
+            if (now[i] == FFired[i]) continue;
+            FFired[i] = now[i];
+            StartTriggerAnimation(StateNames[i]);
+        }
+        Repaint();
     }
-    Repaint();
     UpdateDescendantTriggers(this);
 }
 
@@ -290,7 +292,9 @@ void TvxCustomButton::FreeStyle() {
     TCustomButton::FreeStyle();
 }
 
+// Both wait for the style when it is not applied yet (its application runs them).
 void TvxCustomButton::UpdateGlyph() {
+    if (!ResourceLink()) return;
     if (!FGlyph) FindStyleResource("glyphstyle", FGlyph);
     if (!FGlyph) return;
     FGlyph->BeginUpdate();
@@ -308,6 +312,7 @@ TPoint TvxCustomButton::GlyphDims() const {
 }
 
 void TvxCustomButton::UpdateLayoutMain() {
+    if (!ResourceLink()) return;
     if (!FLayoutMain) FindStyleResource("layoutmain", FLayoutMain);
     if (!FLayoutMain || !FLayoutMain->ParentControl()) return;
     if (TText* text = TextObject()) text->SetVisible(!Text().empty());
@@ -337,7 +342,6 @@ void TvxCustomButton::AlignLayoutMain() {
 }
 
 float TvxCustomButton::LayoutWidth() const {
-    if (!FLayoutMain) FindStyleResource("layoutmain", const_cast<TvxStyledLayout*&>(FLayoutMain));
     return FLayoutMain ? FLayoutMain->Width() : 0;
 }
 

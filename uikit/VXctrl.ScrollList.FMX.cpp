@@ -95,17 +95,13 @@ void TvxCustomScrollList::ClearItems() {
 
 void TvxCustomScrollList::AddItem(TControl* item) {
     const std::vector<TControl*>& content = FScrollBox->Content()->Controls();
-    if (content.empty()) {
-        item->Position()->SetY(item->Margins()->Top());
-        item->SetTabOrder(0);
-    } else {
-        const TControl* last = content.back();
-        item->Position()->SetY(last->BoundsRect().Bottom + last->Margins()->Bottom() +
-                               item->Margins()->Top());
-        item->SetTabOrder(last->TabOrder() + 1);
-    }
+    const TControl* last = content.empty() ? nullptr : content.back();
+    const float lastBottom = last ? last->BoundsRect().Bottom + last->Margins()->Bottom() : 0;
+    item->Position()->SetY(lastBottom + item->Margins()->Top());
     item->SetAlign(TAlignLayout::Top);
     item->SetParent(FScrollBox);
+    // After parenting, which numbers a new child by its place.
+    item->SetTabOrder(last ? last->TabOrder() + 1 : 0);
     DropCache();
 }
 

@@ -16,6 +16,9 @@
 
 using namespace tk;
 
+using vx::bench::ElapsedMs;
+using vx::bench::Verdict;
+
 namespace {
 
 constexpr float RowHeight = 20, ViewWidth = 400, ViewHeight = 300;
@@ -55,10 +58,6 @@ class TBenchRow : public TStyledControl {
   private:
     std::string FCaption;
 };
-
-double ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct TListResult {
     double CreationMs; // adding the rows and painting the first frame
@@ -114,10 +113,6 @@ double MeasureSubscriptionRelease() {
     for (int id : ids)
         manager.Unsubscribe<TBenchMessage>(id);
     return ElapsedMs(start);
-}
-
-const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
 }
 
 } // namespace

@@ -191,3 +191,40 @@ TEST(ScrollBar, DraggingTheThumbAndClickingTheTrackMoveTheValue) {
     bar->SetValue(100);
     EXPECT_EQ(changes, 3);
 }
+
+namespace {
+
+class TCountingBox : public TScrollBox {
+  public:
+    using TScrollBox::TScrollBox;
+    int Updates = 0;
+
+  protected:
+    void DoCalcContentBounds(TRectF& bounds) override {
+        ++Updates;
+        TScrollBox::DoCalcContentBounds(bounds);
+    }
+};
+
+} // namespace
+
+TEST_F(ScrollFixture, AScrollStepOfASettledBoxDoesNotMeasureTheContentAgain) {
+    auto* box = new TCountingBox(Form.get());
+    box->SetParent(Form.get());
+    box->SetBounds(0, 0, 100, 100);
+    for (int i = 0; i < 20; ++i) {
+        auto* row = new TControl(Form.get());
+        row->SetBounds(0, i * 20, 50, 20);
+        row->SetAlign(TAlignLayout::Top);
+        row->SetParent(box);
+    }
+    TBitmap shot;
+    Form->PaintTo(shot);
+    ASSERT_GT(box->Updates, 0);
+    // Sizing the content inside the update realigns it; that must not leave the box owing another.
+    const int settled = box->Updates;
+    box->ScrollBy(0, -20);
+    Form->PaintTo(shot);
+    EXPECT_EQ(box->ViewportPosition().Y, 20);
+    EXPECT_EQ(box->Updates, settled);
+}

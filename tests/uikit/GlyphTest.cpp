@@ -257,3 +257,16 @@ TEST_F(GlyphFixture, ButtonLayoutFollowsTheTextAlignment) {
     button->TextSettings()->SetVertAlign(TTextAlign::Center);
     EXPECT_EQ(layout->Align(), TAlignLayout::Center);
 }
+
+TEST_F(GlyphFixture, PictureGivenBeforeTheButtonJoinsAFormShowsOnceStyled) {
+    auto* button = new TvxButton(Form.get());
+    ShowRedBlue(*button->PictureHelper());
+    button->SetText("Later");
+    button->SetParent(Form.get());
+    button->ApplyStyleLookup();
+    ASSERT_TRUE(button->Glyph()) << "the style was not looked up before the form could give it";
+    EXPECT_TRUE(button->Glyph()->Visible());
+    EXPECT_EQ(button->GlyphDims(), (TPoint{20, 10}));
+    ASSERT_TRUE(button->TextObject());
+    EXPECT_EQ(button->TextObject()->Text(), "Later");
+}

@@ -52,19 +52,52 @@ const TBaseColor BaseColors[] = {
 
 // Base colours that must exist with both looks; their values are the book's own choice.
 const char* const OtherBaseColors[] = {
-    "vx.scrollbar.thumb.fill.clr", "vx.window.text.hyperlink.clr", "vx.window.text.hyperlink.semibold.clr",
-    "vx.window.caret.clr", "vx.splitterbar.clr", "vx.hsplitterbarclosed.clr", "vx.vsplitterbarclosed.clr",
-    "vx.toolbar.clr", "vx.toolbar.mini.fill.clr", "vx.toolbar.mini2.fill.clr", "vx.tabbar.1.fill.clr",
-    "vx.tabbar.2.fill.clr", "vx.tabbardivider.fill.clr", "vx.tabbardivider.stroke.clr", "vx.selectorline.clr",
-    "vx.border.tl.clr", "vx.divider.menu.clr", "vx.divider.button.leading.clr", "vx.divider.button.trailing.clr",
-    "vx.divider.button.mini.leading.clr", "vx.divider.button.mini.trailing.clr", "vx.group.outer.clr",
-    "vx.group.inner.clr", "vx.bevel.leading.clr", "vx.bevel.trailing.clr", "vx.gutter.fill.clr",
-    "vx.gutter.fill.vert.clr", "vx.gutter.stroke.clr", "vx.gutter.stroke.vert.clr",
-    "vx.gutter.progress.inactive.clr", "vx.gutter.progress.highlight.clr", "vx.button.player.fill.clr",
-    "vx.button.player.border.clr", "vx.button.thumb.fill.clr", "vx.menugutter.fill.clr", "vx.menuview.fill.clr",
-    "vx.menuview.stroke.clr", "vx.menuitem.fill.clr", "vx.spindial.fill.clr", "vx.spindial.fill.arc.clr",
-    "vx.spindial.border.outer.clr", "vx.spindial.border.inner.clr", "vx.cancel.button.circle.norm.clr",
-    "vx.cancel.button.circle.hot.clr", "vx.cancel.button.x.norm.clr", "vx.cancel.button.x.hot.clr",
+    "vx.scrollbar.thumb.fill.clr",
+    "vx.window.text.hyperlink.clr",
+    "vx.window.text.hyperlink.semibold.clr",
+    "vx.window.caret.clr",
+    "vx.splitterbar.clr",
+    "vx.hsplitterbarclosed.clr",
+    "vx.vsplitterbarclosed.clr",
+    "vx.toolbar.clr",
+    "vx.toolbar.mini.fill.clr",
+    "vx.toolbar.mini2.fill.clr",
+    "vx.tabbar.1.fill.clr",
+    "vx.tabbar.2.fill.clr",
+    "vx.tabbardivider.fill.clr",
+    "vx.tabbardivider.stroke.clr",
+    "vx.selectorline.clr",
+    "vx.border.tl.clr",
+    "vx.divider.menu.clr",
+    "vx.divider.button.leading.clr",
+    "vx.divider.button.trailing.clr",
+    "vx.divider.button.mini.leading.clr",
+    "vx.divider.button.mini.trailing.clr",
+    "vx.group.outer.clr",
+    "vx.group.inner.clr",
+    "vx.bevel.leading.clr",
+    "vx.bevel.trailing.clr",
+    "vx.gutter.fill.clr",
+    "vx.gutter.fill.vert.clr",
+    "vx.gutter.stroke.clr",
+    "vx.gutter.stroke.vert.clr",
+    "vx.gutter.progress.inactive.clr",
+    "vx.gutter.progress.highlight.clr",
+    "vx.button.player.fill.clr",
+    "vx.button.player.border.clr",
+    "vx.button.thumb.fill.clr",
+    "vx.menugutter.fill.clr",
+    "vx.menuview.fill.clr",
+    "vx.menuview.stroke.clr",
+    "vx.menuitem.fill.clr",
+    "vx.spindial.fill.clr",
+    "vx.spindial.fill.arc.clr",
+    "vx.spindial.border.outer.clr",
+    "vx.spindial.border.inner.clr",
+    "vx.cancel.button.circle.norm.clr",
+    "vx.cancel.button.circle.hot.clr",
+    "vx.cancel.button.x.norm.clr",
+    "vx.cancel.button.x.hot.clr",
 };
 
 const TBaseColor& BaseColor(const std::string& name) {
@@ -133,10 +166,12 @@ TEST_F(PaletteFixture, PlainBrushesAreSingleBrushObjects) {
 }
 
 TEST_F(PaletteFixture, ColourLookupGivesEachBaseColourForTheInterfaceColour) {
-    for (TvxInterfaceColorType look : {TvxInterfaceColorType::icDark, TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
+    for (TvxInterfaceColorType look :
+         {TvxInterfaceColorType::icDark, TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
         SetInterfaceColor(look);
         for (const TBaseColor& c : BaseColors)
-            EXPECT_EQ(TvxStyleResource::GetColor(c.Name, ""), look == TvxInterfaceColorType::icDark ? c.Dark : c.Light)
+            EXPECT_EQ(TvxStyleResource::GetColor(c.Name, ""),
+                      look == TvxInterfaceColorType::icDark ? c.Dark : c.Light)
                 << c.Name << (look == TvxInterfaceColorType::icDark ? " dark" : " light");
     }
 }
@@ -194,13 +229,15 @@ TEST_F(PaletteFixture, StateColoursRedirectEachStateAndFallBackTowardsNormal) {
         {"vx.toolbutton.text.clr", "selected", "vx.highlight.2.text.clr"},
     };
     // The redirections hold what they resolved: the colour message makes them look again.
-    for (TvxInterfaceColorType look : {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark,
-                                       TvxInterfaceColorType::icLight}) {
+    for (TvxInterfaceColorType look :
+         {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark, TvxInterfaceColorType::icLight}) {
         SwitchTo(look);
         for (const TCase& c : cases) {
             const TBaseColor& expected = BaseColor(c.Expected);
-            EXPECT_EQ(TvxStyleResource::GetColor(c.Resource, c.State), look == TvxInterfaceColorType::icDark ? expected.Dark : expected.Light)
-                << c.Resource << " " << c.State << (look == TvxInterfaceColorType::icDark ? " dark" : " light");
+            EXPECT_EQ(TvxStyleResource::GetColor(c.Resource, c.State),
+                      look == TvxInterfaceColorType::icDark ? expected.Dark : expected.Light)
+                << c.Resource << " " << c.State
+                << (look == TvxInterfaceColorType::icDark ? " dark" : " light");
         }
     }
 }

@@ -94,6 +94,8 @@ TEST_F(ListFixture, AddedItemsStackTopToBottomInCallOrder) {
         EXPECT_EQ(List->GetItem(i)->TabOrder(), i);
         EXPECT_EQ(List->GetItem(i)->Align(), TAlignLayout::Top);
     }
+    c->SetTabOrder(10);
+    EXPECT_EQ(Add()->TabOrder(), 11) << "next after the last in tab order";
     EXPECT_EQ(List->ScrollBox()->StyleLookup(), "vx.scrollbox.empty.style");
 }
 

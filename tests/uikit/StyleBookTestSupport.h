@@ -3,6 +3,10 @@
 
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.Messages.FMX.h"
+#include "uikit/VX.StyleResourceObject.FMX.h"
+#include "uikit/VX.StyleResourceSelector.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Styles.h"
@@ -43,6 +47,25 @@ inline tk::TFmxObject* CheckPart(const tk::TStyleBook& book, const TStylePart& e
 inline std::string StyleLookupOf(tk::TFmxObject* object) {
     auto* styled = dynamic_cast<tk::TStyledControl*>(object);
     return styled ? styled->StyleLookup() : "(not styled)";
+}
+
+// The classes the whole book is made of.
+inline void InitializeBookClasses() {
+    tk::InitializeToolkit();
+    InitializeLayouts();
+    InitializeInterfaceColor();
+    InitializeStyleResourceObject();
+    InitializeStyleResourceSelector();
+    InitializeGlyph();
+}
+
+// The resource that the part's selector for `property` reads, empty without one.
+inline std::string ResourceOf(tk::TFmxObject* part, const std::string& property) {
+    if (!part) return "(no part)";
+    for (tk::TFmxObject* child : part->Children())
+        if (auto* selector = dynamic_cast<TvxStyleResourceSelector*>(child))
+            if (selector->PropertyName() == property) return selector->StyleLookup();
+    return "";
 }
 
 // Each channel within tolerance.

@@ -61,6 +61,18 @@ std::unique_ptr<TvxPictureHelperObject> Picture(const std::string& svgText) {
 const char* const GreenSVG = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 10\">"
                              "<rect width=\"20\" height=\"10\" fill=\"#00ff00\"/></svg>";
 
+// A root with a scene of scale 2, as a form on a HiDPI screen.
+class THiDpiScene : public TLayout, public IScene {
+  public:
+    using TLayout::TLayout;
+    bool IsRoot() const override { return true; }
+    TCanvas* GetCanvas() const override { return nullptr; }
+    float GetSceneScale() const override { return 2; }
+    void AddUpdateRect(const TRectF&) override {}
+    TPointF LocalToScreen(const TPointF& p) const override { return p; }
+    TPointF ScreenToLocal(const TPointF& p) const override { return p; }
+};
+
 uint8_t Channel(TAlphaColor color, int shift) {
     return uint8_t((color >> shift) & 0xFF);
 }
@@ -223,6 +235,20 @@ TEST_F(AnimationFixture, AColourRunReachesItsEndExactlyInEitherDirection) {
     }
 }
 
+TEST_F(AnimationFixture, DurationsThatAreNoTimeLandOnTheEndAtOnce) {
+    ShowRect();
+    for (const float duration : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(duration);
+        Rect->Fill()->SetColor(TAlphaColors::White);
+        TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
+        animation->SetDuration(duration);
+        animation->Start();
+        EXPECT_FALSE(animation->Running());
+        EXPECT_EQ(Rect->Fill()->Color(), 0xFF0000FFu);
+        delete animation;
+    }
+}
+
 TEST_F(AnimationFixture, StartingARunningAnimationRunsItAgainFromItsStart) {
     ShowRect();
     TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
@@ -301,6 +327,32 @@ TEST_F(AnimationFixture, APictureResourceIsDrawnFittedIntoTheTarget) {
         EXPECT_EQ(animation->LastAction(), adDst);
         delete animation;
     }
+}
+
+TEST_F(AnimationFixture, APictureWithoutSizeGivesNoBitmap) {
+    auto empty = Picture("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 0\"/>");
+    ShowRect();
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StopValue()->SetStyleResourceItem(empty.get());
+    animation->SetDefaultStyle(true);
+    animation->DoDefaultAction();
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    EXPECT_TRUE(bitmap->IsEmpty()); // nothing sized from a division by the picture's 0 x 0
+}
+
+TEST_F(AnimationFixture, PicturesAreDrawnAtTheScenesPixelScale) {
+    auto redBlue = Picture(RedBlueSVG());
+    THiDpiScene scene(nullptr);
+    Rect->SetBounds(0, 0, 40, 20);
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StopValue()->SetStyleResourceItem(redBlue.get());
+    animation->SetDefaultStyle(true);
+    Rect->SetParent(&scene);
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    EXPECT_EQ(bitmap->Width(), 80);
+    EXPECT_EQ(bitmap->Height(), 40);
+    EXPECT_EQ(bitmap->Pixel(70, 20), Blue);
+    Rect->SetParent(nullptr);
 }
 
 TEST_F(AnimationFixture, ABlendedPictureRunCrossFadesOnTheClockAndEndsOnTheStopPicture) {
@@ -417,4 +469,39 @@ TEST_F(AnimationFixture, ATargetReleasedFromItsAnimationsOwnEventsIsFreedAfterwa
     TObjectGuard guard(Rect);
     TFmxObject::FreeReleasedObjects();
     EXPECT_FALSE(guard.Alive());
+}
+
+// ---------------------------------------------------------------- in a style book
+
+TEST_F(StyleResourceFixture, StylesCreateAnimationsByClassNameAndTheirCopiesFollowTheTriggers) {
+    LoadStyles(R"(
+object testanimstyle: TLayout
+  StyleName = 'testanimstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Client
+    object over: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      Trigger = 'IsMouseOver=true'
+      StopValue.StyleLookup = 'test.blue.clr'
+    end
+    object out: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      DefaultStyle = True
+      Trigger = 'IsMouseOver=false'
+      StopValue.StyleLookup = 'test.red.clr'
+    end
+  end
+end
+)");
+    TStateControl* control = AddStateControl("testanimstyle");
+    TRectangle* background = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("background", background));
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u); // the default end, on joining the form
+    Form->MouseMove(0, 10, 10);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF0000FFu);
+    Form->MouseLeave();
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u);
 }

@@ -207,6 +207,13 @@ TEST_F(StyleResourceFixture, JoiningTheFormAppliesTheNormalStateThenTheMouseSwit
     LoadStyles(StateStyle("ctMouseOver", "      AnimationHot.Duration = 0.2\n"));
     TStateControl* control = AddStateControl();
     EXPECT_EQ(FillOf(*control), LightNormal);
+    // The copy's selector built its own set; the book's animations were not copied along.
+    TRectangle* background = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("background", background));
+    EXPECT_EQ(
+        std::count_if(background->Children().begin(), background->Children().end(),
+                      [](TFmxObject* c) { return dynamic_cast<TvxStyleResourceAnimation*>(c) != nullptr; }),
+        3);
 
     struct Step {
         const char* Action;
