@@ -9,7 +9,6 @@ const TMetaClass& TvxCustomCombo::StaticClass() {
         TMetaClass m("TvxCustomCombo", &TvxCustomButton::StaticClass(),
                      [](TFmxObject* o) { return new TvxCustomCombo(o); });
         using C = TvxCustomCombo;
-        m.AddReference<C, TPopupMenu>("DropdownMenu", &C::DropdownMenu, &C::SetDropdownMenu);
         m.AddEvent("OnPopup", &C::OnPopup);
         m.AddEvent("OnClosePopup", &C::OnClosePopup);
         m.AddEvent("OnChange", &C::OnChange);
@@ -25,18 +24,6 @@ TvxCustomCombo::TvxCustomCombo(TFmxObject* owner) : TvxCustomButton(owner) {
     SetSelectOnMouseDown(true);
 }
 
-void TvxCustomCombo::SetDropdownMenu(TPopupMenu* menu) {
-    if (menu == FDropdownMenu) return;
-    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
-    FDropdownMenu = menu;
-    if (menu) menu->FreeNotification(this);
-}
-
-void TvxCustomCombo::Notification(TFmxObject* component, TOperation operation) {
-    TvxCustomButton::Notification(component, operation);
-    if (operation == TOperation::Remove && component == FDropdownMenu) FDropdownMenu = nullptr;
-}
-
 void TvxCustomCombo::DropDown() {
     TObjectGuard self(this);
     DoPopup();
@@ -50,10 +37,10 @@ void TvxCustomCombo::DoPopup() {
     try {
         if (OnPopup) {
             OnPopup(this);
-        } else if (FDropdownMenu) {
+        } else if (TPopupMenu* menu = DropDownMenu()) {
             const TPointF at = LocalToScreen(TPointF(-2, -2));
             try {
-                FDropdownMenu->Popup(at.X, at.Y + Height());
+                menu->Popup(at.X, at.Y + Height());
             } catch (...) {
                 if (self.Alive()) DoClosePopup();
                 throw;
@@ -75,7 +62,8 @@ void TvxCustomCombo::DoClosePopup() {
 
 void TvxCustomCombo::DoSelect() {
     TObjectGuard self(this);
-    TvxCustomButton::DoSelect();
+    // The button's own select step would show the menu as well: the popup step shows it here.
+    if (OnSelect) OnSelect(this);
     if (!self.Alive()) return;
     // The popup takes the mouse: the release of this press goes elsewhere, so end the press now.
     if (TControl::IsPressed()) {

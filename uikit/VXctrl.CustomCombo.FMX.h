@@ -1,7 +1,7 @@
 #pragma once
 // The kit's combo button: a styled kit button that opens a popup when pressed (its OnPopup handler,
 // else its drop-down menu under the control), tracks whether a popup shows and fires OnChange when
-// the shown text changes.
+// the shown text changes. The drop-down menu is the button's.
 
 #include "uikit/VXctrl.Button.FMX.h"
 
@@ -18,8 +18,6 @@ class TvxCustomCombo : public TvxCustomButton {
     // Opens the popup; a popup that has ended by the time it returns is closed at once.
     void DropDown();
     bool DroppedDown() const { return FDroppedDown; }
-    tk::TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
-    void SetDropdownMenu(tk::TPopupMenu* menu);
     // Sets the text without OnChange.
     void SetTextNoChange(const std::string& text);
     void SetText(const std::string& text) override;
@@ -31,7 +29,6 @@ class TvxCustomCombo : public TvxCustomButton {
     // The button ends its popup step before DropDown goes on (a menu that runs its own loop).
     bool FModalPopup = true;
 
-    void Notification(tk::TFmxObject* component, tk::TOperation operation) override;
     void ApplyStyle() override;
     void DoSelect() override;
     virtual void DoPopup();
@@ -46,7 +43,6 @@ class TvxCustomCombo : public TvxCustomButton {
 
   private:
     std::string FLastText;
-    tk::TPopupMenu* FDropdownMenu = nullptr;
     bool FDroppedDown = false;
 };
 

@@ -52,7 +52,7 @@ TEST_F(CustomComboFixture, EachWayOfDroppingDownRunsThePopupStepsInOrder) {
         Log.clear();
         if (c.WithMenuOnly) {
             Plain->OnPopup = nullptr;
-            Plain->SetDropdownMenu(Menu);
+            Plain->SetDropDownMenu(Menu);
         }
         Plain->SetFocus();
         c.Act(*this);
@@ -74,8 +74,8 @@ TEST_F(CustomComboFixture, OnChangeFiresForANewTextOnly) {
 }
 
 TEST_F(CustomComboFixture, AFreedMenuIsForgotten) {
-    Plain->SetDropdownMenu(Menu);
+    Plain->SetDropDownMenu(Menu);
     delete Menu;
     Menu = nullptr;
-    EXPECT_EQ(Plain->DropdownMenu(), nullptr);
+    EXPECT_EQ(Plain->DropDownMenu(), nullptr);
 }
