@@ -229,7 +229,8 @@ void TvxCustomComboBox::FillList() {
 float TvxCustomComboBox::RowHeightOf(const TListBoxItem& item) const {
     if (item.Height() != 0) return item.Height();
     if (FItemHeight != 0) return FItemHeight;
-    const auto* content = dynamic_cast<const TControl*>(FListBox ? FListBox->FindStyleResource("Content") : nullptr);
+    const auto* content =
+        dynamic_cast<const TControl*>(FListBox ? FListBox->FindStyleResource("Content") : nullptr);
     return content ? content->Height() : 0;
 }
 
@@ -387,8 +388,8 @@ const TMetaClass& TvxComboBox::StaticClass() {
 void InitializeComboBox() {
     InitializeCustomCombo();
     InitializeComboListBox();
-    RegisterFmxClasses({&TvxComboBoxListBox::StaticClass(), &TvxCustomComboBox::StaticClass(),
-                        &TvxComboBox::StaticClass()});
+    RegisterFmxClasses(
+        {&TvxComboBoxListBox::StaticClass(), &TvxCustomComboBox::StaticClass(), &TvxComboBox::StaticClass()});
 }
 
 } // namespace vx

@@ -80,8 +80,12 @@ TEST_F(ComboBoxFixture, KeysOpenMoveChooseAndCloseTheList) {
         {"Page Down and Page Up", 2, {vk::Next, vk::Prior}, 0, false, 2},
         {"Up while closed moves without opening", 2, {vk::Up}, 1, false, 1},
         {"Return keeps the choice and closes", 1, {vk::Down, vk::Down, vk::Return}, 2, false, 1},
-        {"Escape restores the item the list opened with", 1, {vk::Down, vk::Down, vk::Down, vk::Escape}, 1,
-         false, 3},
+        {"Escape restores the item the list opened with",
+         1,
+         {vk::Down, vk::Down, vk::Down, vk::Escape},
+         1,
+         false,
+         3},
     };
     for (const TCase& c : cases) {
         Combo->SetItemIndex(c.Start);

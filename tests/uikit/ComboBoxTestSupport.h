@@ -58,16 +58,15 @@ struct ComboBoxFixture : ::testing::Test {
         tk::SetClock(nullptr);
     }
 
-    tk::TCustomPopupForm* PopupForm() const {
-        return Combo->Popup() ? Combo->Popup()->PopupForm() : nullptr;
-    }
+    tk::TCustomPopupForm* PopupForm() const { return Combo->Popup() ? Combo->Popup()->PopupForm() : nullptr; }
     // Delivers what the native window would: the kit's hook first, then the form's handling.
     void Mouse(tk::TCommonCustomForm* form, tk::TPlatformEvent::TKind kind, tk::TPointF at) {
         tk::TPlatformEvent e(kind, form);
         e.Point = at;
         e.Shift = kind == tk::TPlatformEvent::MouseMove ? tk::TShiftState(0) : tk::TShiftState(tk::ssLeft);
         if (!tk::CallPlatformHook(e)) return;
-        if (kind == tk::TPlatformEvent::MouseDown) form->MouseDown(tk::TMouseButton::mbLeft, tk::ssLeft, at.X, at.Y);
+        if (kind == tk::TPlatformEvent::MouseDown)
+            form->MouseDown(tk::TMouseButton::mbLeft, tk::ssLeft, at.X, at.Y);
         if (kind == tk::TPlatformEvent::MouseUp) form->MouseUp(tk::TMouseButton::mbLeft, 0, at.X, at.Y);
         if (kind == tk::TPlatformEvent::MouseMove) form->MouseMove(0, at.X, at.Y);
     }

@@ -42,11 +42,18 @@ TEST_F(CustomComboFixture, EachWayOfDroppingDownRunsThePopupStepsInOrder) {
         std::vector<std::string> Log;
     };
     const std::vector<TCase> cases = {
-        {"a click", false, [](CustomComboFixture& f) { f.Click(f.Form.get(), {70, 71}); }, {"popup", "close"}},
+        {"a click",
+         false,
+         [](CustomComboFixture& f) {
+             f.Click(f.Form.get(), {70, 71});
+         },
+         {"popup", "close"}},
         {"Space", false, [](CustomComboFixture& f) { f.Key(vk::Space, U' '); }, {"popup", "close"}},
         {"Down", false, [](CustomComboFixture& f) { f.Key(vk::Down); }, {"popup", "close"}},
-        {"the menu returns, then the drop-down closes again", true,
-         [](CustomComboFixture& f) { f.Plain->DropDown(); }, {"close", "close"}},
+        {"the menu returns, then the drop-down closes again",
+         true,
+         [](CustomComboFixture& f) { f.Plain->DropDown(); },
+         {"close", "close"}},
     };
     for (const TCase& c : cases) {
         Log.clear();

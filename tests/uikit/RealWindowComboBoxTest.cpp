@@ -40,7 +40,8 @@ TEST_F(RealWindowComboBox, AClickOpensTheListAndAClickOnARowChoosesIt) {
     TvxComboBoxListBox* list = Combo->ListBox();
     ASSERT_NE(list, nullptr);
     const TListBoxItem* row = list->ItemByIndex(3);
-    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*row, {row->Width() / 2, row->Height() / 2})));
+    ASSERT_TRUE(
+        tk::testing::Xdotool("mousemove " + ScreenPoint(*row, {row->Width() / 2, row->Height() / 2})));
     EXPECT_TRUE(PumpUntil([&] { return Combo->ListBox() && Combo->ListBox()->ItemIndex() == 3; }))
         << "hovering did not make the row current";
     ASSERT_TRUE(tk::testing::Xdotool("click 1"));
