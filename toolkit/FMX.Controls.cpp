@@ -312,11 +312,12 @@ void TControl::SetOpacity(float v) {
     Repaint();
 }
 
+// A disabled control (or one below a disabled parent) is dimmed once, however deep the disabling.
 float TControl::AbsoluteOpacity() const {
     float o = FOpacity;
     for (const TControl* p = ParentControl(); p; p = p->ParentControl())
         o *= p->FOpacity;
-    return o;
+    return FAbsoluteEnabled ? o : o * DisabledOpacity;
 }
 
 void TControl::SetVisible(bool v) {

@@ -7,7 +7,17 @@
 
 namespace vx {
 
-enum class TvxBorderStyle { sbsNone, sbsSingle, sbsEdit, sbsGroup, sbsFrame3D, sbsList, sbsBorder, sbsCombo, sbsPopup };
+enum class TvxBorderStyle {
+    sbsNone,
+    sbsSingle,
+    sbsEdit,
+    sbsGroup,
+    sbsFrame3D,
+    sbsList,
+    sbsBorder,
+    sbsCombo,
+    sbsPopup
+};
 
 class TvxCustomBorders : public TvxPersistent {
     TK_CLASS(TvxCustomBorders)

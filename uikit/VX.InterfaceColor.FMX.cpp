@@ -38,7 +38,8 @@ void ReapplyStyles(tk::TFmxObject* root) {
 }
 
 void TvxInterfaceColor::SetAppearance(TvxInterfaceColorType color) {
-    AppearanceName() = color == TvxInterfaceColorType::icLight ? "NSAppearanceNameAqua" : "NSAppearanceNameDarkAqua";
+    AppearanceName() =
+        color == TvxInterfaceColorType::icLight ? "NSAppearanceNameAqua" : "NSAppearanceNameDarkAqua";
 }
 
 const std::string& TvxInterfaceColor::Appearance() {
@@ -50,8 +51,8 @@ const tk::TMetaClass& TvxInterfaceColorSelector::StaticClass() {
         tk::TMetaClass m("TvxInterfaceColorSelector", &tk::TFmxObject::StaticClass(),
                          [](tk::TFmxObject* o) { return new TvxInterfaceColorSelector(o); });
         m.AddEnum<TvxInterfaceColorSelector, TvxInterfaceColorType>(
-            "ActiveColor", &TvxInterfaceColorSelector::ActiveColor, &TvxInterfaceColorSelector::SetActiveColor,
-            {"icLight", "icDark"});
+            "ActiveColor", &TvxInterfaceColorSelector::ActiveColor,
+            &TvxInterfaceColorSelector::SetActiveColor, {"icLight", "icDark"});
         return m;
     }();
     return meta;

@@ -61,15 +61,18 @@ const tk::TMetaClass& TvxPictureHelper::StaticClass() {
         tk::TMetaClass m("TvxPictureHelper", &tk::TPersistent::StaticClass());
         m.AddString<TvxPictureHelper>("ImageCollectionName", &TvxPictureHelper::ImageCollectionName,
                                       &TvxPictureHelper::SetImageCollectionName);
-        m.AddString<TvxPictureHelper>("ImageName", &TvxPictureHelper::ImageName, &TvxPictureHelper::SetImageName);
+        m.AddString<TvxPictureHelper>("ImageName", &TvxPictureHelper::ImageName,
+                                      &TvxPictureHelper::SetImageName);
         m.AddObject<TvxPictureHelper, TvxPictureMap>("PictureMap", &TvxPictureHelper::PictureMap);
         // The image has no properties of its own to copy one by one: copies take it whole.
         m.AddObject<TvxPictureHelper, TvxImageCollectionImage>("Image", &TvxPictureHelper::Image).Copy =
             [](const tk::TPersistent& source, tk::TPersistent& dest) {
-                static_cast<TvxPictureHelper&>(dest).SetImage(static_cast<const TvxPictureHelper&>(source).Image());
+                static_cast<TvxPictureHelper&>(dest).SetImage(
+                    static_cast<const TvxPictureHelper&>(source).Image());
             };
         m.AddEnum<TvxPictureHelper, TvxSvgCutFlag>("SVGCutFlag", &TvxPictureHelper::SVGCutFlag,
-                                                   &TvxPictureHelper::SetSVGCutFlag, {"scfNone", "scfHorz", "scfVert"});
+                                                   &TvxPictureHelper::SetSVGCutFlag,
+                                                   {"scfNone", "scfHorz", "scfVert"});
         return m;
     }();
     return meta;
@@ -77,7 +80,8 @@ const tk::TMetaClass& TvxPictureHelper::StaticClass() {
 
 TvxPictureHelper::TvxPictureHelper()
     : FStamp(NewStamp()), FImage(std::make_unique<TvxImageCollectionImage>(nullptr)),
-      FChangeLink(std::make_unique<TvxImageCollectionChangeLink>()), FPictureMap(std::make_unique<TvxPictureMap>()) {
+      FChangeLink(std::make_unique<TvxImageCollectionChangeLink>()),
+      FPictureMap(std::make_unique<TvxPictureMap>()) {
     FChangeLink->OnChange = [this](TvxImageCollection*) { Changed(this); };
     for (auto& link : FColorChangeLinks) {
         link = std::make_unique<TvxImageCollectionChangeLink>();
@@ -244,15 +248,16 @@ TvxBitmap* TvxPictureHelper::GetCachedBitmap(TvxPictureCache& cache, int width, 
 
 // Draws the picture at the cache's height (horizontal cut) or width (vertical cut), keeping its
 // aspect, and stretches it into the cache nine-slice fashion with the margins scaled alike.
-void TvxPictureHelper::DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0, int h0) const {
+void TvxPictureHelper::DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0,
+                               int h0) const {
     const bool horizontal = FSVGCutFlag == TvxSvgCutFlag::scfHorz;
     const int width = horizontal ? RoundSide(SafeDivide(w0, h0) * cache.Height()) : cache.Width();
     const int height = horizontal ? cache.Height() : RoundSide(SafeDivide(h0, w0) * cache.Width());
     if (width <= 0 || height <= 0) return;
     const double factor = horizontal ? SafeDivide(cache.Height(), h0) : SafeDivide(cache.Width(), w0);
     const tk::TRect& map = FPictureMap->Rect();
-    const tk::TRect sides(RoundSide(map.Left * factor), RoundSide(map.Top * factor), RoundSide(map.Right * factor),
-                          RoundSide(map.Bottom * factor));
+    const tk::TRect sides(RoundSide(map.Left * factor), RoundSide(map.Top * factor),
+                          RoundSide(map.Right * factor), RoundSide(map.Bottom * factor));
     auto picture = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
     DrawPicture(*picture, svg, shape, width, height);
     CutBitmap(cache, *picture, sides);
@@ -267,15 +272,15 @@ void TvxPictureHelper::CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, c
     };
     const auto piece = [](float x, float y, float w, float h) { return tk::TRectF(x, y, x + w, y + h); };
     const TPiece pieces[] = {
-        {piece(0, 0, l, t), piece(0, 0, l, t)},                                         // top-left
-        {piece(sw - r, 0, r, t), piece(dw - r, 0, r, t)},                               // top-right
-        {piece(0, sh - b, l, b), piece(0, dh - b, l, b)},                               // bottom-left
-        {piece(sw - r, sh - b, r, b), piece(dw - r, dh - b, r, b)},                     // bottom-right
-        {piece(0, t, l, sh - t - b), piece(0, t, l, dh - t - b)},                       // left
-        {piece(l, 0, sw - l - r, t), piece(l, 0, dw - l - r, t)},                       // top
-        {piece(sw - r, t, r, sh - t - b), piece(dw - r, t, r, dh - t - b)},             // right
-        {piece(l, sh - b, sw - l - r, b), piece(l, dh - b, dw - l - r, b)},             // bottom
-        {piece(l, t, sw - l - r, sh - t - b), piece(l, t, dw - l - r, dh - t - b)}};    // centre
+        {piece(0, 0, l, t), piece(0, 0, l, t)},                                      // top-left
+        {piece(sw - r, 0, r, t), piece(dw - r, 0, r, t)},                            // top-right
+        {piece(0, sh - b, l, b), piece(0, dh - b, l, b)},                            // bottom-left
+        {piece(sw - r, sh - b, r, b), piece(dw - r, dh - b, r, b)},                  // bottom-right
+        {piece(0, t, l, sh - t - b), piece(0, t, l, dh - t - b)},                    // left
+        {piece(l, 0, sw - l - r, t), piece(l, 0, dw - l - r, t)},                    // top
+        {piece(sw - r, t, r, sh - t - b), piece(dw - r, t, r, dh - t - b)},          // right
+        {piece(l, sh - b, sw - l - r, b), piece(l, dh - b, dw - l - r, b)},          // bottom
+        {piece(l, t, sw - l - r, sh - t - b), piece(l, t, dw - l - r, dh - t - b)}}; // centre
     // Margins that do not fit the bitmaps (from style data) leave pieces without area or reaching
     // outside the source: those are skipped.
     const tk::TRectF sourceBounds = source.BoundsF();
@@ -315,7 +320,8 @@ bool TvxPictureHelper::AssignTo(tk::TPersistent* dest) const {
 const tk::TMetaClass& TvxPictureHelperTC::StaticClass() {
     static const tk::TMetaClass meta = [] {
         tk::TMetaClass m("TvxPictureHelperTC", &TvxPictureHelper::StaticClass());
-        m.AddColor<TvxPictureHelperTC>("TextColor", &TvxPictureHelperTC::TextColor, &TvxPictureHelperTC::SetTextColor);
+        m.AddColor<TvxPictureHelperTC>("TextColor", &TvxPictureHelperTC::TextColor,
+                                       &TvxPictureHelperTC::SetTextColor);
         return m;
     }();
     return meta;
@@ -363,7 +369,8 @@ const tk::TMetaClass& TvxPictureHelperBS::StaticClass() {
     static const tk::TMetaClass meta = [] {
         tk::TMetaClass m("TvxPictureHelperBS", &TvxPictureHelper::StaticClass());
         m.AddObject<TvxPictureHelperBS, tk::TBounds>("Borders", &TvxPictureHelperBS::Borders);
-        m.AddBool<TvxPictureHelperBS>("ScaleSize", &TvxPictureHelperBS::ScaleSize, &TvxPictureHelperBS::SetScaleSize);
+        m.AddBool<TvxPictureHelperBS>("ScaleSize", &TvxPictureHelperBS::ScaleSize,
+                                      &TvxPictureHelperBS::SetScaleSize);
         return m;
     }();
     return meta;

@@ -148,7 +148,8 @@ class TvxPictureHelperBS : public TvxPictureHelper {
 
     // Stretched: the picture fitted into rect by its aspect and centred (up or down); else its own
     // size at the origin.
-    static tk::TRectF GetBitmapRect(const tk::TRectF& rect, bool stretch, int pictureWidth, int pictureHeight);
+    static tk::TRectF GetBitmapRect(const tk::TRectF& rect, bool stretch, int pictureWidth,
+                                    int pictureHeight);
     // With ScaleSize: fitted into rect less the borders.
     tk::TRectF GetBitmapRect(const tk::TRectF& rect) const;
 

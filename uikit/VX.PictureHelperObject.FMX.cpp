@@ -6,7 +6,8 @@ const tk::TMetaClass& TvxPictureHelperObject::StaticClass() {
     static const tk::TMetaClass meta = [] {
         tk::TMetaClass m("TvxPictureHelperObject", &tk::TFmxObject::StaticClass(),
                          [](tk::TFmxObject* o) { return new TvxPictureHelperObject(o); });
-        m.AddObject<TvxPictureHelperObject, TvxPictureHelper>("PictureHelper", &TvxPictureHelperObject::PictureHelper);
+        m.AddObject<TvxPictureHelperObject, TvxPictureHelper>("PictureHelper",
+                                                              &TvxPictureHelperObject::PictureHelper);
         return m;
     }();
     return meta;

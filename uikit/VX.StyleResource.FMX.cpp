@@ -107,7 +107,8 @@ TvxPictureHelper* TvxStyleResource::PictureHelperOf(tk::TFmxObject* item) {
         const TRedirectionDepth depth;
         return depth.TooDeep() ? nullptr : redirection->StyleResource()->PictureHelper();
     }
-    if (auto pictureObject = dynamic_cast<TvxPictureHelperObject*>(item)) return pictureObject->PictureHelper();
+    if (auto pictureObject = dynamic_cast<TvxPictureHelperObject*>(item))
+        return pictureObject->PictureHelper();
     return nullptr;
 }
 
@@ -167,7 +168,8 @@ TvxStyleStates TvxStyleResource::ValidStates() {
         FValidStates = {};
         if (auto layout = dynamic_cast<tk::TLayout*>(FindResource(FStyleLookup)))
             for (size_t i = 0; i < StyleStateNames.size(); ++i)
-                if (FindChild(layout, std::string(StyleStateNames[i]))) FValidStates.Include(TvxStyleState(i));
+                if (FindChild(layout, std::string(StyleStateNames[i])))
+                    FValidStates.Include(TvxStyleState(i));
     }
     return FValidStates;
 }

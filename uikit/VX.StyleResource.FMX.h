@@ -32,7 +32,8 @@ class TvxStyleResource : public tk::TPersistent, private tk::IFreeNotification {
     // The first child whose style name is exactly name.
     static tk::TFmxObject* FindChild(const tk::TFmxObject* parent, const std::string& name);
     // FindResource, then among a layout's children the state (or its fall-backs) when one is asked.
-    static tk::TFmxObject* FindResourceForState(const std::string& styleLookup, const std::string& styleState);
+    static tk::TFmxObject* FindResourceForState(const std::string& styleLookup,
+                                                const std::string& styleState);
     // Through redirections: a brush object's colour (0 for anything else), brush (none) or picture (none).
     static tk::TAlphaColor ColorOf(tk::TFmxObject* item);
     static tk::TBrush* BrushOf(tk::TFmxObject* item);

@@ -10,8 +10,10 @@
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
 
@@ -28,6 +30,8 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
+    InitializeProgressBar();
+    InitializeCheckBox();
 }
 
 void FinalizeUIKit() {

@@ -67,12 +67,24 @@ class PictureHelperTest : public testing::Test {
         FinalizeInterfaceColor();
         FinalizeImageList();
     }
-    TvxImageCollection& AddCollection(const std::string& name, const std::string& imageName, const std::string& svg) {
+    TvxImageCollection& AddCollection(const std::string& name, const std::string& imageName,
+                                      const std::string& svg) {
         Collections.push_back(std::make_unique<TvxImageCollection>(nullptr));
         TvxImageCollection& collection = *Collections.back();
         collection.SetName(name);
         collection.Items().Add(SVG(svg).get())->SetName(imageName);
         return collection;
+    }
+    // "ic_light" with the image in red, "ic_dark" with it in blue.
+    void AddColorCollections(const std::string& imageName) {
+        const auto solid = [](const std::string& fill) {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\"><rect width=\"4\" "
+                   "height=\"4\" "
+                   "fill=\"" +
+                   fill + "\"/></svg>";
+        };
+        AddCollection("ic_light", imageName, solid("#ff0000"));
+        AddCollection("ic_dark", imageName, solid("#0000ff"));
     }
     static void SetOwnSVG(TvxPictureHelper& helper, const std::string& svg) {
         TvxImageCollectionImage image(nullptr);
@@ -192,10 +204,7 @@ TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
 // One helper of the style book serves many controls, and a colour switch hands a control the other
 // colour's helper: a cache is only ever reused for what drew it.
 TEST_F(PictureHelperTest, CallersCachesAreReusedOnlyForTheirHelperStateAndColour) {
-    AddCollection("ic_light", "dot", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                     "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
-    AddCollection("ic_dark", "dot", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                    "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    AddColorCollections("dot");
     TvxPictureHelper shared;
     shared.SetImageCollectionName("ic_<active_color>");
     shared.SetImageName("dot");
@@ -256,10 +265,7 @@ TEST_F(PictureHelperTest, EveryKindOfChangeClearsTheCacheAndTellsTheOwner) {
 }
 
 TEST_F(PictureHelperTest, ActiveColorNameSelectsTheCollectionAndRebuildsTheCache) {
-    AddCollection("ic_light", "arrow", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                       "<rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></svg>");
-    AddCollection("ic_dark", "arrow", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
-                                      "<rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>");
+    AddColorCollections("arrow");
     TvxPictureHelper helper;
     helper.SetImageCollectionName("ic_<active_color>");
     helper.SetImageName("arrow");
@@ -347,13 +353,29 @@ TEST_P(PictureCutTest, MarginsKeepTheirSizeAndTheMiddleStretches) {
 // 16 x 16 drawn at 32 x 32 (factor 2): margins 4 become 8, the middle 16 pixels stretch to 84.
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureCutTest,
-    testing::Values(CutCase{"horizontal", ThreeColumnSVG(), TvxSvgCutFlag::scfHorz, tk::TRect(4, 0, 4, 0), 100, 32,
-                            {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
-                    CutCase{"vertical", ThreeRowSVG(), TvxSvgCutFlag::scfVert, tk::TRect(0, 4, 0, 4), 32, 100,
-                            {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
-                    // without a map the picture is drawn straight into the size, centred in its aspect
-                    CutCase{"noMap", ThreeColumnSVG(), TvxSvgCutFlag::scfHorz, tk::TRect(0, 0, 0, 0), 100, 32,
-                            {{0, Clear}, {33, Clear}, {40, Red}, {50, Green}, {60, Blue}, {99, Clear}}}),
+    testing::Values(
+        CutCase{"horizontal",
+                ThreeColumnSVG(),
+                TvxSvgCutFlag::scfHorz,
+                tk::TRect(4, 0, 4, 0),
+                100,
+                32,
+                {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
+        CutCase{"vertical",
+                ThreeRowSVG(),
+                TvxSvgCutFlag::scfVert,
+                tk::TRect(0, 4, 0, 4),
+                32,
+                100,
+                {{0, Red}, {7, Red}, {10, Green}, {50, Green}, {89, Green}, {92, Blue}, {99, Blue}}},
+        // without a map the picture is drawn straight into the size, centred in its aspect
+        CutCase{"noMap",
+                ThreeColumnSVG(),
+                TvxSvgCutFlag::scfHorz,
+                tk::TRect(0, 0, 0, 0),
+                100,
+                32,
+                {{0, Clear}, {33, Clear}, {40, Red}, {50, Green}, {60, Blue}, {99, Clear}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PictureHelperTest, BitmapIsCutWithTheMapAsSet) {
@@ -464,7 +486,8 @@ class BitmapRectTest : public testing::TestWithParam<RectCase> {};
 
 TEST_P(BitmapRectTest, FittedAndCentredOrTheOwnSize) {
     const RectCase& c = GetParam();
-    EXPECT_EQ(TvxPictureHelperBS::GetBitmapRect(c.Rect, c.Stretch, c.PictureWidth, c.PictureHeight), c.Expected);
+    EXPECT_EQ(TvxPictureHelperBS::GetBitmapRect(c.Rect, c.Stretch, c.PictureWidth, c.PictureHeight),
+              c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BitmapRectTest,
@@ -559,12 +582,13 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
         TvxInterfaceColorType Color;
         std::string Lookup, State, Collection, Image;
     };
-    const Case cases[] = {{TvxInterfaceColorType::icLight, "vx.search.img", "hot", "ic_light", "search"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "hot", "ic_dark", "search.hot"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "hotdown", "ic_dark", "search.hot"},
-                          {TvxInterfaceColorType::icDark, "vx.search.img", "normal", "ic_dark", "search"},
-                          // the redirection resolves for its own style name, which is no state: "normal"
-                          {TvxInterfaceColorType::icDark, "vx.alias.img", "hot", "ic_dark", "search"}};
+    const Case cases[] = {
+        {TvxInterfaceColorType::icLight, "vx.search.img", "hot", "ic_light", "search"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "hot", "ic_dark", "search.hot"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "hotdown", "ic_dark", "search.hot"},
+        {TvxInterfaceColorType::icDark, "vx.search.img", "normal", "ic_dark", "search"},
+        // the redirection resolves for its own style name, which is no state: "normal"
+        {TvxInterfaceColorType::icDark, "vx.alias.img", "hot", "ic_dark", "search"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lookup + " " + c.State);
         SetInterfaceColor(c.Color);
@@ -579,7 +603,8 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
         EXPECT_EQ(resource.Brush(), nullptr);
         EXPECT_EQ(resource.Color(), 0u);
     }
-    auto* hot = dynamic_cast<TvxPictureHelperObject*>(TvxStyleResource::FindResourceForState("vx.search.img", "hot"));
+    auto* hot =
+        dynamic_cast<TvxPictureHelperObject*>(TvxStyleResource::FindResourceForState("vx.search.img", "hot"));
     ASSERT_TRUE(hot);
     EXPECT_EQ(hot->PictureHelper()->SVGCutFlag(), TvxSvgCutFlag::scfHorz);
     EXPECT_EQ(hot->PictureHelper()->PictureMap()->Left(), 4);

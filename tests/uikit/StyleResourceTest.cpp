@@ -42,7 +42,8 @@ constexpr tk::TAlphaColor DarkHot = 0xFF303030, LightHot = 0xFFE0E0E0;
 
 // The arrangement of the program's book: a state layout whose state children redirect to colour layouts.
 std::string ButtonFillBook() {
-    return Resources(Layout("vx.button.fill.clr", Redirection("normal", "vx.base.clr") + Redirection("hot", "vx.hot.clr")) +
+    return Resources(Layout("vx.button.fill.clr",
+                            Redirection("normal", "vx.base.clr") + Redirection("hot", "vx.hot.clr")) +
                      ColorLayout("vx.base.clr", "xFF202020", "xFFF0F0F0") +
                      ColorLayout("vx.hot.clr", "xFF303030", "xFFE0E0E0") +
                      BrushObject("vx.plain.clr", "xFF123456"));
@@ -54,8 +55,9 @@ class StyleResourceTest : public testing::Test {
         tk::InitializeToolkit();
         InitializeInterfaceColor();
         InitializeStyleResourceObject();
-        FColorMessageId = tk::TMessageManager::DefaultManager().SubscribeToMessage<TvxInterfaceColorChangedMessage>(
-            [this](const void*, TvxInterfaceColorChangedMessage&) { ++ColorMessages; });
+        FColorMessageId =
+            tk::TMessageManager::DefaultManager().SubscribeToMessage<TvxInterfaceColorChangedMessage>(
+                [this](const void*, TvxInterfaceColorChangedMessage&) { ++ColorMessages; });
     }
     void TearDown() override {
         tk::TMessageManager::DefaultManager().Unsubscribe<TvxInterfaceColorChangedMessage>(FColorMessageId);
@@ -112,8 +114,9 @@ TEST_P(StateFallbackTest, FindsTheNearestStateChildOrTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StateFallbackTest,
-    testing::Values(StateCase{{"hot", "normal"}, "hotdown", "hot"}, StateCase{{"normal"}, "hotdown", "normal"},
-                    StateCase{{"pressed"}, "hotdown", ""}, StateCase{{}, "hot", ""},
+    testing::Values(StateCase{{"hot", "normal"}, "hotdown", "hot"},
+                    StateCase{{"normal"}, "hotdown", "normal"}, StateCase{{"pressed"}, "hotdown", ""},
+                    StateCase{{}, "hot", ""},
                     StateCase{{"hot", "selected", "normal"}, "hotselected", "selected"},
                     StateCase{{"hot", "normal"}, "hotselected", "hot"},
                     StateCase{{"hotselected", "selected"}, "hotselected", "hotselected"},
@@ -123,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{{"pressed", "normal"}, "pressed", "pressed"},
                     StateCase{{"normal"}, "pressed", "normal"},
                     StateCase{{"Hot", "normal"}, "hot", "normal"}, // state names match case-sensitively
-                    StateCase{{"hot", "normal"}, "", ""}));       // no state asked: no state level
+                    StateCase{{"hot", "normal"}, "", ""}));        // no state asked: no state level
 
 TEST(StyleStateTest, FallbacksAndNames) {
     EXPECT_EQ(StyleStateFallbacks("hotselected"),
@@ -137,7 +140,8 @@ TEST_F(StyleResourceTest, MissingNamesAndItemsThatAreNoLayoutEndTheSearch) {
     Load(Resources(BrushObject("vx.plain.clr", "xFF123456")));
     EXPECT_EQ(TvxStyleResource::FindResourceForState("", "hot"), nullptr);
     EXPECT_EQ(TvxStyleResource::FindResourceForState("vx.nothing.clr", "hot"), nullptr);
-    EXPECT_EQ(TvxStyleResource::FindResourceForState("vx.plain.clr", "hot"), tk::TStyleResourcePool::Find("vx.plain.clr"));
+    EXPECT_EQ(TvxStyleResource::FindResourceForState("vx.plain.clr", "hot"),
+              tk::TStyleResourcePool::Find("vx.plain.clr"));
     EXPECT_EQ(TvxStyleResource::GetColor("vx.plain.clr", TvxStyleState::Hot), 0xFF123456u);
 }
 
@@ -272,8 +276,8 @@ TEST_F(SelectorTest, ChangeBroadcastsOnceAndRestylesTheForm) {
 }
 
 TEST_F(SelectorTest, WhileLoadingTheColorChangesQuietly) {
-    const auto read = tk::ReadObjects("object Selector: TvxInterfaceColorSelector\n  ActiveColor = icDark\nend\n",
-                                      Form.get(), Form.get());
+    const auto read = tk::ReadObjects(
+        "object Selector: TvxInterfaceColorSelector\n  ActiveColor = icDark\nend\n", Form.get(), Form.get());
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(GetInterfaceColor(), TvxInterfaceColorType::icDark);
     EXPECT_EQ(TvxInterfaceColor::Appearance(), "NSAppearanceNameDarkAqua");
@@ -320,7 +324,8 @@ TEST_F(StyleResourceTest, NewStyleBookGivesAFailedLookupAnotherTry) {
 }
 
 TEST_F(StyleResourceTest, ItemsOfOtherClassesAreRefused) {
-    Load(Resources("object r: TRectangle\n  StyleName = 'vx.rect.clr'\nend\n" + BrushObject("vx.plain.clr", "xFF123456")));
+    Load(Resources("object r: TRectangle\n  StyleName = 'vx.rect.clr'\nend\n" +
+                   BrushObject("vx.plain.clr", "xFF123456")));
     TvxStyleResource resource;
     resource.SetStyleLookup("vx.rect.clr");
     EXPECT_EQ(resource.Color(), 0u);
