@@ -394,12 +394,8 @@ void TControl::Realign() {
         FNeedAlign = true;
         return;
     }
-    FDisableAlign = true;
     FNeedAlign = false;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FDisableAlign};
+    TFlagGuard guard(FDisableAlign);
     DoRealign();
 }
 
@@ -752,11 +748,7 @@ void LockStyleTree(TFmxObject* object) {
 
 void TStyledControl::ApplyStyleLookup() {
     if (!FNeedStyleLookup || FApplyingStyle || IsLoading() || IsDestroying()) return;
-    FApplyingStyle = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FApplyingStyle};
+    TFlagGuard guard(FApplyingStyle);
     FNeedStyleLookup = false;
     FreeStyle();
     TFmxObject* style = GetStyleObject();

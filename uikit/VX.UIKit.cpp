@@ -11,7 +11,9 @@
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
@@ -32,9 +34,12 @@ void InitializeUIKit() {
     InitializeButtons();
     InitializeProgressBar();
     InitializeCheckBox();
+    InitializeEdit();
+    InitializeLabel();
 }
 
 void FinalizeUIKit() {
+    FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
