@@ -16,6 +16,7 @@
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
+#include "uikit/VXform.MessageDlg.FMX.h"
 
 namespace vx {
 
@@ -36,9 +37,11 @@ void InitializeUIKit() {
     InitializeCheckBox();
     InitializeEdit();
     InitializeLabel();
+    InitializeMessageDlgFmx();
 }
 
 void FinalizeUIKit() {
+    FinalizeMessageDlgFmx();
     FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
