@@ -150,22 +150,27 @@ void TForm_MessageDlg::BuildSide(const TConstArray& buttons, TAlignLayout side) 
 }
 
 void TForm_MessageDlg::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    const bool escape = key == vk::Escape && !(shift & (ssShift | ssCtrl | ssAlt));
     TObjectGuard self(this);
     TvxForm::KeyDown(key, keyChar, shift);
-    if (!self.Alive() || key != vk::Escape || (shift & (ssShift | ssCtrl | ssAlt))) return;
-    key = 0;
-    Close();
+    if (self.Alive() && escape && ModalResult() == mrNone) Close();
 }
 
-// Grows the form to the message (never shrinks it); without a main form it centres itself on the
-// display, as there is no owner to centre on.
+// Without a main form there is no owner to centre on: the form centres itself on the display.
 void TForm_MessageDlg::FormShow(TFmxObject*) {
+    FitToMessage();
+    if (!Application().MainForm()) CentreOnDisplay();
+}
+
+// Grows the form to the message, never shrinks it. Done once before the window shows as well: a
+// size change while the native window maps fights with the size the window reports back.
+void TForm_MessageDlg::FitToMessage() {
     Realign();
     Label_Msg->PrepareForPaint();
     const float needed =
         std::max(Label_Msg->Height() + Label_Msg->TextSettings()->Font()->Size(), Panel_Message->Height());
-    SetClientHeight(std::round(ClientHeight() + needed - Panel_Message->Height()));
-    if (!Application().MainForm()) CentreOnDisplay();
+    const float height = std::round(ClientHeight() + needed - Panel_Message->Height());
+    if (height != ClientHeight()) SetClientHeight(height);
 }
 
 void TForm_MessageDlg::CentreOnDisplay() {
@@ -199,6 +204,7 @@ TModalResult TvxMessageDlgFmx::vxMessageDlgEx(const std::string& title, const st
     form->DefaultResult = defaultResult;
     form->SetButtons(leftButtons, rightButtons);
     if (!Application().MainForm()) form->SetPosition(TFormPosition::Designed);
+    form->FitToMessage();
     return form->ShowModal();
 }
 

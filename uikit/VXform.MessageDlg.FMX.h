@@ -38,6 +38,7 @@ class TForm_MessageDlg : public TvxForm {
     std::string IconName() const { return FIconName; }
 
     void SetButtons(const TConstArray& leftButtons, const TConstArray& rightButtons);
+    void FitToMessage();
     // Escape with no cancel button acts as the window's close button.
     void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
 

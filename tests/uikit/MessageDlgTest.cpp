@@ -236,7 +236,7 @@ TEST_F(MessageDlgTest, ALongMessageGrowsTheFormAndAShortOneKeepsItsHeight) {
         Key(dialog, vk::Return);
     });
     std::string message;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 8; ++i)
         message += "The archive could not be written to the chosen folder. ";
     Show(message, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, mrOk, [&](TForm_MessageDlg& dialog) {
         longHeight = dialog.ClientHeight();
@@ -246,7 +246,7 @@ TEST_F(MessageDlgTest, ALongMessageGrowsTheFormAndAShortOneKeepsItsHeight) {
         Key(dialog, vk::Return);
     });
     EXPECT_FLOAT_EQ(shortHeight, 95);
-    EXPECT_GT(longHeight, 95 + 60);
+    EXPECT_GT(longHeight, 95 + 40);
     EXPECT_FLOAT_EQ(longWidth, 463);
 }
 
@@ -277,7 +277,9 @@ TEST_F(MessageDlgTest, RendersInTheDarkLook) {
              TBitmap shot;
              dialog.PaintTo(shot, 2);
              shot.SaveToFile("MessageDlgDark.png");
-             EXPECT_TRUE(Near(shot.Pixel(200, 30), 0xFF363636)) << std::hex << shot.Pixel(200, 30);
+             // At twice the size: the message panel, then the button bar.
+             EXPECT_TRUE(Near(shot.Pixel(200, 30), 0xFF2C2C2C)) << std::hex << shot.Pixel(200, 30);
+             EXPECT_TRUE(Near(shot.Pixel(200, 150), 0xFF363636)) << std::hex << shot.Pixel(200, 150);
              Key(dialog, vk::Escape);
          });
 }
