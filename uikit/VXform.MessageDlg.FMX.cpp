@@ -8,6 +8,7 @@
 
 #include "runtime/Exceptions.h"
 #include "toolkit/FMX.Layouts.h"
+#include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <algorithm>
@@ -166,11 +167,23 @@ void TForm_MessageDlg::FormShow(TFmxObject*) {
 // size change while the native window maps fights with the size the window reports back.
 void TForm_MessageDlg::FitToMessage() {
     Realign();
-    Label_Msg->PrepareForPaint();
+    FitLabel();
     const float needed =
         std::max(Label_Msg->Height() + Label_Msg->TextSettings()->Font()->Size(), Panel_Message->Height());
     const float height = std::round(ClientHeight() + needed - Panel_Message->Height());
     if (height != ClientHeight()) SetClientHeight(height);
+}
+
+// The label keeps the style's text settings (its colours follow the interface colour): the style's
+// text object wraps, and the label takes the height of the wrapped text.
+void TForm_MessageDlg::FitLabel() {
+    Label_Msg->ApplyStyleLookup();
+    TText* text = nullptr;
+    if (!Label_Msg->FindStyleResource("text", text)) return;
+    text->TextSettings()->SetWordWrap(true);
+    const TRectF box = MeasureText(Label_Msg->Text(), *text->TextSettings()->Font(),
+                                   TRectF(0, 0, Label_Msg->Width(), 0), true);
+    Label_Msg->SetHeight(std::ceil(box.Height()));
 }
 
 void TForm_MessageDlg::CentreOnDisplay() {

@@ -49,6 +49,7 @@ class TForm_MessageDlg : public TvxForm {
     void FormShow(tk::TFmxObject* sender);
     void BuildSide(const TConstArray& buttons, tk::TAlignLayout side);
     void ShowIcon(const std::string& name);
+    void FitLabel();
     void CentreOnDisplay();
 
     tk::TMsgDlgType FMsgType = tk::TMsgDlgType::mtConfirmation;
