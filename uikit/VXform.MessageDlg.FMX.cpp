@@ -70,23 +70,10 @@ TForm_MessageDlg::TForm_MessageDlg(TFmxObject* owner) : TvxForm(owner) {
 }
 
 void TForm_MessageDlg::SetMsgType(TMsgDlgType type) {
+    // In the order of TMsgDlgType; mtCustom keeps the icon shown.
+    static const char* const icons[] = {"warning", "error", "information", "question", nullptr};
     FMsgType = type;
-    switch (type) {
-    case TMsgDlgType::mtWarning:
-        ShowIcon("warning");
-        break;
-    case TMsgDlgType::mtError:
-        ShowIcon("error");
-        break;
-    case TMsgDlgType::mtInformation:
-        ShowIcon("information");
-        break;
-    case TMsgDlgType::mtConfirmation:
-        ShowIcon("question");
-        break;
-    case TMsgDlgType::mtCustom:
-        break;
-    }
+    if (const char* icon = icons[int(type)]) ShowIcon(icon);
 }
 
 // The picture drawn at the icon's size in device pixels, so it stays crisp at any window scale.
