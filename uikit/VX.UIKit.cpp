@@ -11,11 +11,13 @@
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
-#include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
+#include "uikit/VXform.MessageDlg.FMX.h"
 
 namespace vx {
 
@@ -32,13 +34,16 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
-    InitializeEdit();
-    InitializeLabel();
     InitializeProgressBar();
     InitializeCheckBox();
+    InitializeComboBox();
+    InitializeEdit();
+    InitializeLabel();
+    InitializeMessageDlgFmx();
 }
 
 void FinalizeUIKit() {
+    FinalizeMessageDlgFmx();
     FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
