@@ -38,6 +38,13 @@ void DecodeStream(TStream& stream, TBitmap& decoded) {
     if (!TBitmapCodecManager::LoadFromStream(stream, decoded)) throw EBitmapLoadingFailed("Loading bitmap failed.");
 }
 
+// Refused before the pixels are allocated, like an image too large to load.
+void CheckBitmapSize(int width, int height) {
+    if (width > TBitmapCodecManager::MaxBitmapSize || height > TBitmapCodecManager::MaxBitmapSize)
+        throw EBitmapSizeTooBig(Format("Bitmap size too big (%d x %d; at most %d on a side).", width, height,
+                                       TBitmapCodecManager::MaxBitmapSize));
+}
+
 } // namespace
 
 TvxBitmap::TvxBitmap() = default;
@@ -119,6 +126,14 @@ void TvxBitmap::Assign(const TPersistent* source) {
         FIsTransparentSet = false;
         FLuminaceCoverageSet = false;
     }
+}
+
+bool TvxBitmap::AssignTo(TPersistent* dest) const {
+    if (auto* vx = dynamic_cast<TvxBitmap*>(dest)) {
+        vx->AssignBasic(*this);
+        return true;
+    }
+    return TBitmap::AssignTo(dest);
 }
 
 void TvxBitmap::AssignBasic(const TvxBitmap& source) {
@@ -265,6 +280,7 @@ void TvxBitmap::ResampleBitmap(TvxBitmap& source, TvxResampleQuality quality) {
 }
 
 std::unique_ptr<TvxBitmap> TvxBitmap::CreateThumbnail(int width, int height, TvxResampleQuality quality) {
+    CheckBitmapSize(width, height);
     TBitmapLock lock(*this);
     std::unique_ptr<TvxBitmap> thumbnail = CreateSizedInstance(width, height);
     thumbnail->AssignBasic(*this);
@@ -273,6 +289,7 @@ std::unique_ptr<TvxBitmap> TvxBitmap::CreateThumbnail(int width, int height, Tvx
 }
 
 void TvxBitmap::Resize(int width, int height) {
+    CheckBitmapSize(width, height);
     if (IsEmpty()) {
         SetSize(width, height);
         return;
@@ -295,6 +312,7 @@ void TvxBitmap::Rotate(float angle) {
     TMatrix m = TMatrix::CreateTranslation(-w / 2, -h / 2) * TMatrix::CreateRotation(angle * float(M_PI) / 180);
     const TRectF turned = m.TransformRect(TRectF(0, 0, w, h));
     m = m * TMatrix::CreateTranslation(turned.Width() / 2, turned.Height() / 2);
+    CheckBitmapSize(int(turned.Width()), int(turned.Height()));
     std::unique_ptr<TvxBitmap> rotated = CreateSizedInstance(int(turned.Width()), int(turned.Height()));
     TCanvas& canvas = rotated->Canvas();
     if (canvas.BeginScene()) {

@@ -48,6 +48,9 @@ class TvxBitmap : public tk::TBitmap {
     virtual std::unique_ptr<TvxBitmap> CreateSizedInstance(int width, int height) const;
 
     void Assign(const tk::TPersistent* source) override;
+    // Into another system bitmap: its remembered load type and cached values only; anything else is
+    // left to the toolkit (which knows no other way).
+    bool AssignTo(tk::TPersistent* dest) const override;
     // The remembered load type and the cached values; never the pixels.
     void AssignBasic(const TvxBitmap& source);
     // The surface's pixels, with the cached values updated from them.
@@ -70,12 +73,15 @@ class TvxBitmap : public tk::TBitmap {
     // Updates the cached values it is asked to keep, then unmaps.
     void Unmap(tk::TBitmapData& data) override;
 
+    // Sizes above the toolkit's largest bitmap side raise EBitmapSizeTooBig before any allocation,
+    // the bitmap keeping its pixels.
     std::unique_ptr<TvxBitmap> CreateThumbnail(int width, int height, TvxResampleQuality quality);
     void Resize(int width, int height);
     // Fits the picture into the box, keeping its aspect ratio.
     void ResizeMaintainScale(int width, int height);
     void ResampleBitmap(TvxBitmap& source, TvxResampleQuality quality);
     // Degrees; the bitmap grows to the rotated corners' bounding box, uncovered corners transparent.
+    // A box above the largest bitmap side raises EBitmapSizeTooBig, the bitmap keeping its pixels.
     void Rotate(float angle);
 
     // Null when the pixels cannot be mapped; hand the object back to UnMapAgg.

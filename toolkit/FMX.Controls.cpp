@@ -312,11 +312,12 @@ void TControl::SetOpacity(float v) {
     Repaint();
 }
 
+// A disabled control (or one below a disabled parent) is dimmed once, however deep the disabling.
 float TControl::AbsoluteOpacity() const {
     float o = FOpacity;
     for (const TControl* p = ParentControl(); p; p = p->ParentControl())
         o *= p->FOpacity;
-    return o;
+    return FAbsoluteEnabled ? o : o * DisabledOpacity;
 }
 
 void TControl::SetVisible(bool v) {
@@ -393,12 +394,8 @@ void TControl::Realign() {
         FNeedAlign = true;
         return;
     }
-    FDisableAlign = true;
     FNeedAlign = false;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FDisableAlign};
+    TFlagGuard guard(FDisableAlign);
     DoRealign();
 }
 
@@ -751,11 +748,7 @@ void LockStyleTree(TFmxObject* object) {
 
 void TStyledControl::ApplyStyleLookup() {
     if (!FNeedStyleLookup || FApplyingStyle || IsLoading() || IsDestroying()) return;
-    FApplyingStyle = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FApplyingStyle};
+    TFlagGuard guard(FApplyingStyle);
     FNeedStyleLookup = false;
     FreeStyle();
     TFmxObject* style = GetStyleObject();

@@ -98,6 +98,9 @@ class TControlList {
 // The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
 std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
 
+// Disabled controls are drawn at this share of their opacity.
+inline constexpr float DisabledOpacity = 0.6f;
+
 class TControl : public TFmxObject, public IContainerSize {
     TK_CLASS(TControl)
   public:
@@ -140,6 +143,7 @@ class TControl : public TFmxObject, public IContainerSize {
     // Appearance and state
     float Opacity() const { return FOpacity; }
     void SetOpacity(float v);
+    // The opacity with the parents', and DisabledOpacity's when not effectively enabled.
     float AbsoluteOpacity() const;
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool v);

@@ -18,7 +18,7 @@ TStyledEdit::TStyledEdit(TCustomEdit& edit) : TStyledControl(&edit), FEdit(edit)
     SetHitTest(false);
     SetBounds(0, 0, edit.Width(), edit.Height());
     Model().SetObserver(this);
-    DoInit();
+    UpdatePrompt(); // the editor waits for its first use, so a subclass's CreateEditor makes it
 }
 
 TStyledEdit::~TStyledEdit() {
@@ -26,7 +26,11 @@ TStyledEdit::~TStyledEdit() {
 }
 
 TTextEditor& TStyledEdit::Editor() {
-    if (!FEditor) FEditor.reset(CreateEditor());
+    if (!FEditor) {
+        FEditor.reset(CreateEditor());
+        RealignContent();
+        FEditor->UpdateCaretPoint();
+    }
     return *FEditor;
 }
 
@@ -62,6 +66,7 @@ void TStyledEdit::DoRealign() {
 }
 
 void TStyledEdit::RealignContent() {
+    if (!FEditor) return; // placed when it is made
     TRectF r = Padding()->PaddingRect(LocalRect());
     if (FContent) {
         const TPointF topLeft = AbsoluteToLocal(FContent->LocalToAbsolute({0, 0}));

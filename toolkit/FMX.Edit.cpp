@@ -277,6 +277,11 @@ void TCustomEdit::PrepareForPaint() {
     TStyledControl::PrepareForPaint();
 }
 
+void TCustomEdit::NeedStyleLookup() {
+    TStyledControl::NeedStyleLookup();
+    if (auto* styled = dynamic_cast<TStyledControl*>(FPresentation)) styled->NeedStyleLookup();
+}
+
 void TCustomEdit::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     TStyledControl::MouseDown(button, shift, x, y);
     if (TControl* p = EnsurePresentation()) p->MouseDown(button, shift, x, y);

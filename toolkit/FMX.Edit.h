@@ -113,7 +113,9 @@ class TCustomEdit : public TStyledControl {
   public:
     explicit TCustomEdit(TFmxObject* owner);
     ~TCustomEdit() override;
-    TSizeF GetDefaultSize() const override { return TSizeF(100, 22); }
+    TSizeF GetDefaultSize() const override { return DefaultEditSize(); }
+    // The size a new edit takes, also for controls that size themselves like one.
+    static TSizeF DefaultEditSize() { return TSizeF(100, 22); }
     std::string GetDefaultStyleLookupName() const override { return "editstyle"; }
 
     // Made on first use by CreateModel, so subclasses choose the model's class.
@@ -152,6 +154,8 @@ class TCustomEdit : public TStyledControl {
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) override;
     void PrepareForPaint() override;
+    // The presentation carries the style: a new StyleLookup reaches it.
+    void NeedStyleLookup() override;
 
   protected:
     virtual TCustomEditModel* CreateModel() { return new TCustomEditModel(); }

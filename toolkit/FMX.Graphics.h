@@ -20,6 +20,7 @@ class TCanvas;
 
 VX_DECLARE_EXCEPTION(EBitmapLoadingFailed, Exception)
 VX_DECLARE_EXCEPTION(EBitmapSavingFailed, Exception)
+VX_DECLARE_EXCEPTION(EBitmapSizeTooBig, Exception)
 VX_DECLARE_EXCEPTION(ECanvasError, Exception)
 
 // ---------------------------------------------------------------- brushes

@@ -351,7 +351,7 @@ void TCheckBox::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
 }
 
 void TCheckBox::UpdateCheckMark() {
-    if (FCheckMark) FCheckMark->SetVisible(FIsChecked);
+    if (FCheckMark) FCheckMark->SetVisible(IsChecked());
 }
 
 void TCheckBox::ApplyStyle() {
@@ -415,7 +415,8 @@ void TProgressBar::SetOrientation(TOrientation o) {
 float TProgressBar::Fraction() const {
     const float range = FMax - FMin;
     if (!(range > 0)) return 0;
-    return std::clamp((FValue - FMin) / range, 0.0f, 1.0f);
+    const float k = (FValue - FMin) / range;
+    return std::isnan(k) ? 0 : std::clamp(k, 0.0f, 1.0f); // a NaN value, or infinite bounds
 }
 
 void TProgressBar::ApplyStyle() {
@@ -444,7 +445,7 @@ void TProgressBar::UpdateIndicator() {
     if (!FIndicator) return;
     const auto* track = FIndicator->ParentControl();
     const TRectF area = track ? track->Padding()->PaddingRect(track->LocalRect()) : LocalRect();
-    const float k = Fraction();
+    const float k = IndicatorFraction();
     if (FOrientation == TOrientation::Horizontal)
         FIndicator->SetBounds(area.Left, area.Top, area.Width() * k, area.Height());
     else

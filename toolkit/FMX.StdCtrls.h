@@ -165,9 +165,10 @@ class TCheckBox : public TTextControl, public IIsChecked {
     void ApplyStyle() override;
     void FreeStyle() override;
     virtual void DoChanged();
+    // Shows the check mark as IsChecked reads.
+    void UpdateCheckMark();
 
   private:
-    void UpdateCheckMark();
     bool FIsChecked = false;
     TControl* FCheckMark = nullptr;
 };
@@ -195,9 +196,11 @@ class TProgressBar : public TStyledControl {
     void FreeStyle() override;
     void DoRealign() override;
     TControl* Indicator() const { return FIndicator; }
+    // The share of the track the indicator covers (Fraction unless a subclass shows otherwise).
+    virtual float IndicatorFraction() const { return Fraction(); }
+    void UpdateIndicator();
 
   private:
-    void UpdateIndicator();
     float FMin = 0, FMax = 100, FValue = 0;
     TOrientation FOrientation = TOrientation::Horizontal;
     TControl* FIndicator = nullptr;

@@ -485,6 +485,19 @@ class TObjectGuard final : private IFreeNotification {
     TFmxObject* FObject;
 };
 
+// Holds a re-entry flag set for a scope: true from construction, false again when the scope ends,
+// also by an exception.
+class TFlagGuard {
+  public:
+    explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+  private:
+    bool& FFlag;
+};
+
 // The global style-resource pool: named style objects found without cloning.
 class TStyleResourcePool {
   public:

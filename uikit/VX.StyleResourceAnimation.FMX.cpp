@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace vx {
 
@@ -37,6 +38,13 @@ TRectF CentredRect(const TBitmap& picture, const TBitmap& on) {
     const float w = float(picture.Width()) / scale, h = float(picture.Height()) / scale;
     const float left = (float(on.Width()) / scale - w) / 2, top = (float(on.Height()) / scale - h) / 2;
     return TRectF(left, top, left + w, top + h);
+}
+
+// Pixels for a length at a scale: 0 for sizes that are no length, at most the largest bitmap side.
+int PixelSide(float length, float scale) {
+    const float pixels = length * scale;
+    if (!std::isfinite(pixels) || pixels <= 0) return 0;
+    return int(std::lround(std::min(pixels, float(TBitmapCodecManager::MaxBitmapSize))));
 }
 
 } // namespace
@@ -180,15 +188,15 @@ void TvxStyleResourceAnimation::ClearValues() {
     FStopGradient.reset();
     FStartBitmap.reset();
     FStopBitmap.reset();
-    FStartBitmapCache.reset();
-    FStopBitmapCache.reset();
+    FStartBitmapCache.Clear();
+    FStopBitmapCache.Clear();
 }
 
 TvxStyleResource& TvxStyleResourceAnimation::EndResource(TvxAnimationDesignator end) const {
     return end == adSrc ? *FStartValue : *FStopValue;
 }
 
-std::unique_ptr<TvxBitmap>& TvxStyleResourceAnimation::EndBitmapCache(TvxAnimationDesignator end) {
+TvxPictureCache& TvxStyleResourceAnimation::EndBitmapCache(TvxAnimationDesignator end) {
     return end == adSrc ? FStartBitmapCache : FStopBitmapCache;
 }
 
@@ -238,8 +246,29 @@ void TvxStyleResourceAnimation::GetTargetRect(TRectF& rect, float& scale) const 
         scale = GetFormScale(Parent());
 }
 
+bool TvxStyleResourceAnimation::PictureStretches() const {
+    // A glyph fits its picture only when its own helper says so; any other element always does.
+    const TMetaClass* glyph = FindFmxClass("TvxGlyph");
+    if (!glyph || !Parent() || !Parent()->InheritsFrom(*glyph)) return true;
+    const TValue scaleSize = GetPropertyValue(Parent(), "PictureHelper.ScaleSize");
+    return !std::holds_alternative<bool>(scaleSize) || std::get<bool>(scaleSize);
+}
+
 const tk::TBitmap* TvxStyleResourceAnimation::RenderPicture(TvxAnimationDesignator end) {
-    TBrush* brush = EndResource(end).Brush();
+    TvxStyleResource& resource = EndResource(end);
+    TvxPictureHelper* picture = resource.PictureHelper();
+    if (picture && picture->Valid()) {
+        TRectF rect;
+        float scale;
+        GetTargetRect(rect, scale);
+        if (rect.IsEmpty()) rect = TRectF(0, 0, float(picture->Width()), float(picture->Height()));
+        const TRectF placed =
+            TvxPictureHelperBS::GetBitmapRect(rect, PictureStretches(), picture->Width(), picture->Height());
+        if (TvxBitmap* bitmap = picture->GetCachedBitmap(
+                EndBitmapCache(end), PixelSide(placed.Width(), scale), PixelSide(placed.Height(), scale)))
+            return bitmap;
+    }
+    TBrush* brush = resource.Brush();
     if (brush && !brush->Bitmap()->Bitmap()->IsEmpty()) return brush->Bitmap()->Bitmap();
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "graphics/VX.Bitmap.h"
 #include "toolkit/FMX.Ani.h"
+#include "uikit/VX.PictureHelper.h"
 #include "uikit/VX.StyleResource.FMX.h"
 
 #include <memory>
@@ -73,7 +74,7 @@ class TvxStyleResourceAnimation : public tk::TCustomPropertyAnimation {
     tk::TPersistent* TargetObject() const;
 
     TvxStyleResource& EndResource(TvxAnimationDesignator end) const;
-    std::unique_ptr<TvxBitmap>& EndBitmapCache(TvxAnimationDesignator end);
+    TvxPictureCache& EndBitmapCache(TvxAnimationDesignator end);
     // The rectangle and pixel scale pictures are made for: the parent's room, when it has one.
     void GetTargetRect(tk::TRectF& rect, float& scale) const;
     bool PictureStretches() const;
@@ -100,7 +101,8 @@ class TvxStyleResourceAnimation : public tk::TCustomPropertyAnimation {
     tk::TAlphaColor FStartColor = 0, FStopColor = 0;
     std::unique_ptr<tk::TGradient> FStartGradient, FStopGradient;
     std::unique_ptr<TvxBitmap> FStartBitmap, FStopBitmap;
-    std::unique_ptr<TvxBitmap> FStartBitmapCache, FStopBitmapCache;
+    // Filled by the picture helper at the target's pixel size.
+    TvxPictureCache FStartBitmapCache, FStopBitmapCache;
     int FScaleChangedId = 0, FColorChangedId = 0;
     TvxAnimationDesignator FLastAction = adNone;
     bool FLoaded = false;

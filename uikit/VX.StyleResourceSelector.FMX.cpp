@@ -14,9 +14,10 @@ bool SameSingle(float a, float b) {
            std::numeric_limits<float>::epsilon() * std::max({1.0f, std::fabs(a), std::fabs(b)});
 }
 
-const std::vector<std::string> InterpolationNames = {"Linear",  "Quadratic",  "Cubic",       "Quartic",
-                                                     "Quintic", "Sinusoidal", "Exponential", "Circular",
-                                                     "Elastic", "Back",       "Bounce"};
+// The toolkit's names of the interpolation kinds, as its animations publish them.
+std::vector<std::string> InterpolationNames() {
+    return TAnimation::StaticClass().FindProperty("Interpolation")->EnumNames;
+}
 
 using S = TvxStyleState;
 using C = TvxControlType;
@@ -67,16 +68,15 @@ const TMetaClass& TvxStyleResourceAniValues::StaticClass() {
         m.AddFloat<V>("Delay", &V::Delay, &V::SetDelay);
         m.AddFloat<V>("Duration", &V::Duration, &V::SetDuration);
         m.AddEnum<V, TInterpolationType>("Interpolation", &V::Interpolation, &V::SetInterpolation,
-                                         InterpolationNames);
+                                         InterpolationNames());
         return m;
     }();
     return meta;
 }
 
-TvxStyleResourceAniValues::TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float defaultDelay,
-                                                     float defaultDuration)
-    : FOwner(owner), FDefaultDelay(defaultDelay), FDefaultDuration(defaultDuration), FDelay(defaultDelay),
-      FDuration(defaultDuration) {}
+TvxStyleResourceAniValues::TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float delay,
+                                                     float duration)
+    : FOwner(owner), FDelay(delay), FDuration(duration) {}
 
 void TvxStyleResourceAniValues::SetDelay(float value) {
     if (SameSingle(value, FDelay)) return;
@@ -94,14 +94,6 @@ void TvxStyleResourceAniValues::SetInterpolation(TInterpolationType value) {
     if (value == FInterpolation) return;
     FInterpolation = value;
     Changed();
-}
-
-bool TvxStyleResourceAniValues::DelayStored() const {
-    return !SameSingle(FDelay, FDefaultDelay);
-}
-
-bool TvxStyleResourceAniValues::DurationStored() const {
-    return !SameSingle(FDuration, FDefaultDuration);
 }
 
 void TvxStyleResourceAniValues::Assign(const TPersistent* source) {

@@ -27,7 +27,7 @@ class TvxStyleResourceAnimationInternal : public TvxStyleResourceAnimation {
 class TvxStyleResourceAniValues : public tk::TPersistent {
     TK_CLASS(TvxStyleResourceAniValues)
   public:
-    TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float defaultDelay, float defaultDuration);
+    TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float delay, float duration);
 
     TvxStyleResourceSelector* Owner() const { return FOwner; }
     float Delay() const { return FDelay; } // seconds
@@ -36,16 +36,12 @@ class TvxStyleResourceAniValues : public tk::TPersistent {
     void SetDuration(float value);
     tk::TInterpolationType Interpolation() const { return FInterpolation; }
     void SetInterpolation(tk::TInterpolationType value);
-    // The values differ from the defaults of this group (a style need not write them).
-    bool DelayStored() const;
-    bool DurationStored() const;
     void Assign(const tk::TPersistent* source) override;
 
   private:
     void Changed();
 
     TvxStyleResourceSelector* FOwner;
-    float FDefaultDelay, FDefaultDuration;
     float FDelay, FDuration;
     tk::TInterpolationType FInterpolation = tk::TInterpolationType::Linear;
 };

@@ -10,8 +10,12 @@
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 
 namespace vx {
 
@@ -28,9 +32,14 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
+    InitializeProgressBar();
+    InitializeCheckBox();
+    InitializeEdit();
+    InitializeLabel();
 }
 
 void FinalizeUIKit() {
+    FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();

@@ -1,5 +1,6 @@
 #include "uikit/VX.WindowUtils.FMX.h"
 
+#include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.Popup.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ TControl* GetFocusedControl(const TFmxObject* control) {
 
 bool IsControlFocused(const TControl* control) {
     return control && GetFocusedControl(control) == control;
+}
+
+TSizeF GetDefaultEditSize(const TControl* control) {
+    if (auto* edit = dynamic_cast<const TCustomEdit*>(control)) return edit->GetDefaultSize();
+    return TCustomEdit::DefaultEditSize();
 }
 
 namespace {

@@ -12,6 +12,8 @@ tk::TCustomForm* GetParentForm(const tk::TFmxObject* control);
 float GetFormScale(const tk::TFmxObject* control);
 tk::TControl* GetFocusedControl(const tk::TFmxObject* control);
 bool IsControlFocused(const tk::TControl* control);
+// The default size of an edit: an edit's own (its class may answer differently), else the toolkit's.
+tk::TSizeF GetDefaultEditSize(const tk::TControl* control);
 // True when parent is child itself or one of its ancestors. Forms have no parent: a popup form's
 // chain goes on through the control it opens beside, any other form's through its owner.
 bool IsChildOf(const tk::TFmxObject* child, const tk::TFmxObject* parent);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <typeinfo>
@@ -144,6 +145,31 @@ TEST_F(BitmapTest, RotateGrowsToTheCornersAndLeavesThemTransparent) {
     EXPECT_EQ(b->Pixel(0, 0), 0u);
     EXPECT_EQ(b->Pixel(7, 7), 0xFFFF0000u);
     EXPECT_TRUE(b->IsTransparent());
+}
+
+// Sides above the toolkit's largest bitmap side are refused before the new pixels exist; the
+// bitmap keeps its own. A 16384 x 256 strip turned by its diagonal's angle needs 16386 columns.
+TEST_F(BitmapTest, SizesAboveTheLargestSideAreRefused) {
+    constexpr int Max = TBitmapCodecManager::MaxBitmapSize;
+    auto strip = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, Max, 256);
+    strip->Clear(0xFF00FF00);
+    const float diagonal = float(std::atan2(256.0, double(Max)) * 180 / M_PI);
+    EXPECT_THROW(strip->Rotate(diagonal), EBitmapSizeTooBig);
+    EXPECT_THROW(strip->Rotate(-diagonal), EBitmapSizeTooBig);
+    EXPECT_THROW(strip->Resize(Max + 1, 256), EBitmapSizeTooBig);
+    EXPECT_THROW(strip->CreateThumbnail(8, Max + 1, TvxResampleQuality::rqLow), EBitmapSizeTooBig);
+    EXPECT_EQ(strip->Width(), Max);
+    EXPECT_EQ(strip->Height(), 256);
+    EXPECT_EQ(strip->Pixel(Max - 1, 255), 0xFF00FF00u);
+
+    auto empty = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
+    EXPECT_THROW(empty->Resize(1, Max + 1), EBitmapSizeTooBig);
+    EXPECT_TRUE(empty->IsEmpty());
+
+    strip->Rotate(90); // the largest side itself is allowed
+    EXPECT_EQ(strip->Width(), 256);
+    EXPECT_EQ(strip->Height(), Max);
+    EXPECT_EQ(strip->Pixel(128, Max / 2), 0xFF00FF00u);
 }
 
 // ---------------------------------------------------------------- loading and saving
@@ -381,6 +407,31 @@ TEST_F(BitmapTest, AssigningAnAggBitmapCopiesPixelsAndLoadType) {
     EXPECT_EQ(gui->Pixel(5, 0), 0xFF0000FFu);
     EXPECT_FALSE(DrawsWithAgg(*gui));
     EXPECT_EQ(gui->BitmapType(), TvxBitmapType::btGUI);
+}
+
+// AssignTo hands a system bitmap only what it keeps beside the pixels; nothing else takes a bitmap.
+TEST_F(BitmapTest, AssignToCopiesTheLoadTypeAndCachedValuesOnly) {
+    TBytesStream source(Encode(".gif"));
+    auto loaded = TvxBitmap::CreateBitmapFromStream(TvxBitmapType::btSafe, source);
+    loaded->SetWantLuminaceCoverage(true);
+    ASSERT_FALSE(loaded->IsTransparent());
+    auto target = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI, 3, 3);
+    target->Clear(0x40000000);
+    ASSERT_TRUE(loaded->AssignTo(target.get()));
+    EXPECT_EQ(target->LoadDataType(), ".gif");
+    EXPECT_FALSE(target->IsTransparent());
+    EXPECT_TRUE(target->WantLuminaceCoverage());
+    EXPECT_EQ(target->Width(), 3);
+    EXPECT_EQ(target->Pixel(1, 1), 0x40000000u);
+
+    TPosition position;
+    EXPECT_FALSE(loaded->AssignTo(&position));
+    try {
+        position.Assign(loaded.get());
+        ADD_FAILURE() << "a position took a bitmap";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a TBitmap to a TPosition.");
+    }
 }
 
 TEST_F(BitmapTest, DrawingThroughMapAggUpdatesWantedTransparency) {

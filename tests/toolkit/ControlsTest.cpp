@@ -119,8 +119,14 @@ TEST(Controls, OpacityEnablementAndCoordinatesFollowParents) {
     parent.SetEnabled(false);
     EXPECT_TRUE(child->Enabled());
     EXPECT_FALSE(child->AbsoluteEnabled());
+    // Disabled controls are dimmed, once however many of their parents are disabled too.
+    EXPECT_FLOAT_EQ(parent.AbsoluteOpacity(), 0.5f * DisabledOpacity);
+    child->SetEnabled(false);
+    EXPECT_FLOAT_EQ(child->AbsoluteOpacity(), 0.25f * DisabledOpacity);
+    child->SetEnabled(true);
     parent.SetEnabled(true);
     EXPECT_TRUE(child->AbsoluteEnabled());
+    EXPECT_FLOAT_EQ(child->AbsoluteOpacity(), 0.25f);
 }
 
 namespace {

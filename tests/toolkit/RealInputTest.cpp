@@ -1,15 +1,13 @@
 // Real windows driven by real input: xdotool injects pointer and key events through the X server.
 // ctest runs these as RealWindowUnderXvfb (xvfb-run, Qt's xcb platform).
 
+#include "RealWindowSupport.h"
 #include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.StdCtrls.h"
-#include "RealWindowSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 using namespace tk;
@@ -17,27 +15,10 @@ using namespace tk;
 namespace {
 
 using tk::testing::PumpUntil;
-using tk::testing::UnderXvfb;
-
-bool RealInputAvailable(std::string& why) {
-    if (!UnderXvfb()) {
-        why = "runs only under xvfb-run (ctest: RealWindowUnderXvfb)";
-        return false;
-    }
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-        why = "xdotool is missing";
-        return false;
-    }
-    return true;
-}
+using tk::testing::ScreenPoint;
 
 void Xdotool(const std::string& arguments) {
     ASSERT_TRUE(tk::testing::Xdotool(arguments)) << arguments;
-}
-
-std::string ScreenPoint(const TControl& control, const TPointF& local) {
-    const TPointF p = control.LocalToScreen(local);
-    return std::to_string(int(std::lround(p.X))) + " " + std::to_string(int(std::lround(p.Y)));
 }
 
 bool ShowsColour(const TCommonCustomForm& form, const TPointF& client, TAlphaColor colour) {
@@ -47,8 +28,7 @@ bool ShowsColour(const TCommonCustomForm& form, const TPointF& client, TAlphaCol
 } // namespace
 
 TEST(RealWindowInput, TypesIntoAnEditAndReadsTheTextBack) {
-    std::string why;
-    if (!RealInputAvailable(why)) GTEST_SKIP() << why;
+    if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
     Application().Initialize();
     TForm form(nullptr);
     form.SetCaption("Typing");
@@ -88,8 +68,7 @@ TEST(RealWindowInput, TypesIntoAnEditAndReadsTheTextBack) {
 }
 
 TEST(RealWindowInput, OpensAPopupAndClosesItByAClickOutside) {
-    std::string why;
-    if (!RealInputAvailable(why)) GTEST_SKIP() << why;
+    if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
     Application().Initialize();
     TForm form(nullptr);
     form.SetCaption("Popup");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -43,6 +44,20 @@ inline bool InjectClick(int x, int y) {
 // Any xdotool command line ("key shift", "search --name X windowmove 10 10").
 inline bool Xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments + " >/dev/null").c_str()) == 0;
+}
+
+// Why real input cannot be injected here (empty when it can): not under xvfb-run, or no xdotool.
+inline std::string RealInputMissing() {
+    if (!UnderXvfb())
+        return "runs only under xvfb-run (ctest: RealWindowUnderXvfb, UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) return "xdotool is missing";
+    return "";
+}
+
+// A control's local point on the screen, as xdotool takes it ("x y").
+inline std::string ScreenPoint(const TControl& control, const TPointF& local) {
+    const TPointF p = control.LocalToScreen(local);
+    return std::to_string(int(std::lround(p.X))) + " " + std::to_string(int(std::lround(p.Y)));
 }
 
 // The colour (0xRRGGBB) the screen shows at a client point of the form, or -1 when the window

@@ -9,28 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 using namespace tk;
 using namespace vx;
 using tk::testing::PumpUntil;
-
-namespace {
-
-std::string ScreenPoint(const TControl& control, const TPointF& local) {
-    const TPointF p = control.LocalToScreen(local);
-    return std::to_string(int(std::lround(p.X))) + " " + std::to_string(int(std::lround(p.Y)));
-}
-
-} // namespace
+using tk::testing::ScreenPoint;
 
 // The click outside closes the popup and, delivered afresh, still clicks the button it fell on.
 TEST(RealWindowKitPopup, AClickOutsideClosesThePopupAndStillReachesItsTarget) {
-    if (!tk::testing::UnderXvfb())
-        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
     Application().Initialize();
     InitializeMsgHandler();
     InitializeMessageHook();

@@ -1,7 +1,9 @@
 #include "StyleResourceTestSupport.h"
 
+#include "UikitTestSupport.h"
 #include "toolkit/FMX.Objects.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.PictureHelperObject.FMX.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,30 @@ std::unique_ptr<TBrushObject> BitmapBrush(TAlphaColor color) {
     bitmap->Clear(color);
     return object;
 }
+
+// A picture-helper object holding an SVG of its own.
+std::unique_ptr<TvxPictureHelperObject> Picture(const std::string& svgText) {
+    auto object = std::make_unique<TvxPictureHelperObject>(nullptr);
+    TvxSVGImage svg;
+    svg.SetSVG(svgText);
+    object->PictureHelper()->Image()->SetSVGImage(&svg);
+    return object;
+}
+
+const char* const GreenSVG = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 10\">"
+                             "<rect width=\"20\" height=\"10\" fill=\"#00ff00\"/></svg>";
+
+// A root with a scene of scale 2, as a form on a HiDPI screen.
+class THiDpiScene : public TLayout, public IScene {
+  public:
+    using TLayout::TLayout;
+    bool IsRoot() const override { return true; }
+    TCanvas* GetCanvas() const override { return nullptr; }
+    float GetSceneScale() const override { return 2; }
+    void AddUpdateRect(const TRectF&) override {}
+    TPointF LocalToScreen(const TPointF& p) const override { return p; }
+    TPointF ScreenToLocal(const TPointF& p) const override { return p; }
+};
 
 uint8_t Channel(TAlphaColor color, int shift) {
     return uint8_t((color >> shift) & 0xFF);
@@ -209,6 +235,20 @@ TEST_F(AnimationFixture, AColourRunReachesItsEndExactlyInEitherDirection) {
     }
 }
 
+TEST_F(AnimationFixture, StartingARunningAnimationRunsItAgainFromItsStart) {
+    ShowRect();
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
+    animation->Start();
+    Advance(48);
+    animation->Start(); // a trigger firing again
+    Advance(96);
+    const TAlphaColor middle = Rect->Fill()->Color();
+    EXPECT_GT(Channel(middle, 16), 0x40) << std::hex << middle; // on its way again, not parked at the end
+    EXPECT_GT(Channel(middle, 0), 0x40) << std::hex << middle;
+    Advance(160);
+    EXPECT_EQ(Rect->Fill()->Color(), 0xFF0000FFu);
+}
+
 TEST_F(AnimationFixture, StartFromCurrentTakesTheTargetsColourAsTheStart) {
     ShowRect();
     Rect->Fill()->SetColor(0xFF00FF00);
@@ -245,6 +285,70 @@ TEST_F(AnimationFixture, ABitmapFadeWithoutBlendDrawsTheStartHalfAndTheStopNearl
     Advance(100);
     EXPECT_EQ(faded->Pixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(animation->Type(), TvxAniType::None); // finished: the values are gone
+}
+
+// ---------------------------------------------------------------- pictures
+
+struct PictureCase {
+    float Width, Height;
+    int PixelsWide, PixelsHigh;
+};
+
+TEST_F(AnimationFixture, APictureResourceIsDrawnFittedIntoTheTarget) {
+    auto redBlue = Picture(RedBlueSVG()); // 20 x 10
+    const PictureCase cases[] = {{40, 20, 40, 20}, {60, 20, 40, 20}, {20, 40, 20, 10}, {0, 0, 20, 10}};
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
+        Rect->SetParent(nullptr);
+        Rect->SetBounds(0, 0, c.Width, c.Height);
+        TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+        animation->StopValue()->SetStyleResourceItem(redBlue.get());
+        animation->SetDefaultStyle(true);
+        ShowRect();
+        const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+        ASSERT_EQ(bitmap->Width(), c.PixelsWide);
+        ASSERT_EQ(bitmap->Height(), c.PixelsHigh);
+        EXPECT_EQ(bitmap->Pixel(1, c.PixelsHigh / 2), Red);
+        EXPECT_EQ(bitmap->Pixel(c.PixelsWide - 2, c.PixelsHigh / 2), Blue);
+        EXPECT_EQ(animation->LastAction(), adDst);
+        delete animation;
+    }
+}
+
+TEST_F(AnimationFixture, PicturesAreDrawnAtTheScenesPixelScale) {
+    auto redBlue = Picture(RedBlueSVG());
+    THiDpiScene scene(nullptr);
+    Rect->SetBounds(0, 0, 40, 20);
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StopValue()->SetStyleResourceItem(redBlue.get());
+    animation->SetDefaultStyle(true);
+    Rect->SetParent(&scene);
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    EXPECT_EQ(bitmap->Width(), 80);
+    EXPECT_EQ(bitmap->Height(), 40);
+    EXPECT_EQ(bitmap->Pixel(70, 20), Blue);
+    Rect->SetParent(nullptr);
+}
+
+TEST_F(AnimationFixture, ABlendedPictureRunCrossFadesOnTheClockAndEndsOnTheStopPicture) {
+    auto redBlue = Picture(RedBlueSVG()), green = Picture(GreenSVG);
+    Rect->SetBounds(0, 0, 40, 20);
+    ShowRect();
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StartValue()->SetStyleResourceItem(redBlue.get());
+    animation->StopValue()->SetStyleResourceItem(green.get());
+    animation->SetBlend(true);
+    animation->Start();
+    Advance(96);
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    ASSERT_EQ(bitmap->Width(), 40);
+    const TAlphaColor middle = bitmap->Pixel(2, 10);
+    EXPECT_GT(Channel(middle, 16), 0x30) << std::hex << middle; // red going
+    EXPECT_GT(Channel(middle, 8), 0x30) << std::hex << middle;  // green coming
+    Advance(160);
+    EXPECT_EQ(bitmap->Pixel(2, 10), 0xFF00FF00u);
+    EXPECT_EQ(bitmap->Pixel(37, 10), 0xFF00FF00u);
+    EXPECT_EQ(animation->LastAction(), adDst);
 }
 
 // ---------------------------------------------------------------- re-applying
@@ -340,4 +444,39 @@ TEST_F(AnimationFixture, ATargetReleasedFromItsAnimationsOwnEventsIsFreedAfterwa
     TObjectGuard guard(Rect);
     TFmxObject::FreeReleasedObjects();
     EXPECT_FALSE(guard.Alive());
+}
+
+// ---------------------------------------------------------------- in a style book
+
+TEST_F(StyleResourceFixture, StylesCreateAnimationsByClassNameAndTheirCopiesFollowTheTriggers) {
+    LoadStyles(R"(
+object testanimstyle: TLayout
+  StyleName = 'testanimstyle'
+  object background: TRectangle
+    StyleName = 'background'
+    Align = Client
+    object over: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      Trigger = 'IsMouseOver=true'
+      StopValue.StyleLookup = 'test.blue.clr'
+    end
+    object out: TvxStyleResourceAnimation
+      PropertyName = 'Fill'
+      Duration = 0
+      DefaultStyle = True
+      Trigger = 'IsMouseOver=false'
+      StopValue.StyleLookup = 'test.red.clr'
+    end
+  end
+end
+)");
+    TStateControl* control = AddStateControl("testanimstyle");
+    TRectangle* background = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("background", background));
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u); // the default end, on joining the form
+    Form->MouseMove(0, 10, 10);
+    EXPECT_EQ(background->Fill()->Color(), 0xFF0000FFu);
+    Form->MouseLeave();
+    EXPECT_EQ(background->Fill()->Color(), 0xFFFF0000u);
 }

@@ -164,7 +164,7 @@ TEST_F(SelectorFixture, TimingComesFromTheHotSetUnlessTheSelectorIsStyledSelecte
     }
     Selector->AnimationHot()->SetDuration(0.5f);
     Selector->AnimationHot()->SetDelay(0.1f);
-    Selector->AnimationHot()->SetInterpolation(TInterpolationType::Cubic);
+    SetPropertyText(Selector, "AnimationHot.Interpolation", "Cubic"); // as a style writes it
     Selector->SetPropertyName("Fill");
     for (TvxStyleResourceAnimationInternal* a : Selector->Animations()) {
         EXPECT_FLOAT_EQ(a->Duration(), 0.5f);
@@ -187,18 +187,6 @@ TEST_F(SelectorFixture, TimingComesFromTheHotSetUnlessTheSelectorIsStyledSelecte
         EXPECT_FLOAT_EQ(a->Duration(), 0.5f);
 }
 
-TEST(StyleResourceAniValues, StoredOnlyWhenDifferentFromTheDefaultsOfTheirKind) {
-    TvxStyleResourceAniValues hot(nullptr, 0, 0), selected(nullptr, 0, 0.2f);
-    EXPECT_FALSE(hot.DurationStored());
-    EXPECT_FALSE(selected.DurationStored());
-    hot.SetDuration(0.2f);
-    EXPECT_TRUE(hot.DurationStored());
-    selected.SetDuration(0.2f + 1e-9f); // within single precision: no change
-    EXPECT_FALSE(selected.DurationStored());
-    selected.SetDelay(0.3f);
-    EXPECT_TRUE(selected.DelayStored());
-}
-
 TEST_F(SelectorFixture, AssigningToAnotherSelectorCopiesTheResourceAndRebuildsIt) {
     Selector->SetControlType(TvxControlType::ctButton);
     auto* other = new TvxStyleResourceSelector(Holder);
@@ -219,6 +207,13 @@ TEST_F(StyleResourceFixture, JoiningTheFormAppliesTheNormalStateThenTheMouseSwit
     LoadStyles(StateStyle("ctMouseOver", "      AnimationHot.Duration = 0.2\n"));
     TStateControl* control = AddStateControl();
     EXPECT_EQ(FillOf(*control), LightNormal);
+    // The copy's selector built its own set; the book's animations were not copied along.
+    TRectangle* background = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("background", background));
+    EXPECT_EQ(
+        std::count_if(background->Children().begin(), background->Children().end(),
+                      [](TFmxObject* c) { return dynamic_cast<TvxStyleResourceAnimation*>(c) != nullptr; }),
+        3);
 
     struct Step {
         const char* Action;
