@@ -1,5 +1,6 @@
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

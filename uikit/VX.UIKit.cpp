@@ -13,6 +13,10 @@
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+<<<<<<< HEAD
+=======
+#include "uikit/VXctrl.Edit.FMX.h"
+>>>>>>> wt-combo
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
@@ -32,8 +36,11 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
+<<<<<<< HEAD
     InitializeProgressBar();
     InitializeCheckBox();
+=======
+>>>>>>> wt-combo
     InitializeEdit();
     InitializeLabel();
 }

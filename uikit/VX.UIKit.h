@@ -1,9 +1,9 @@
 #pragma once
 // The kit's start and end, in dependency order: the native event hook, the foreground-window
 // lock, the form classes, the modal-loop hooks, the layout classes, the interface colour, the
-// style-book classes of the style resources and pictures, the glyph, the buttons, the other styled
-// controls' classes, and the edit and label classes. The message handler (foundation) and the
-// application come first.
+// style-book classes of the style resources and pictures, their animation and selector, the glyph,
+// the buttons, the other styled controls' classes, and the edit and label classes. The message
+// handler (foundation) and the application come first.
 
 namespace vx {
 

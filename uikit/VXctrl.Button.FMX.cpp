@@ -81,6 +81,7 @@ const TMetaClass& TvxCustomButton::StaticClass() {
         // Read before or after StaysSelected: the loaded notification settles it.
         m.AddBool<B>("IsSelected", &B::IsSelected, &B::SetIsSelected);
         m.AddBool<B>("StaysSelected", &B::StaysSelected, &B::SetStaysSelected);
+        m.AddObject<B, TvxPictureHelperBS>("PictureHelper", &B::PictureHelper);
         m.AddEvent("OnSelect", &B::OnSelect);
         m.AddEvent("OnChange", &B::OnChange);
         m.AddBool<B>("IsChecked", &B::IsChecked, &B::SetCheckedNoChange).Stored = false;
@@ -96,8 +97,13 @@ const TMetaClass& TvxCustomButton::StaticClass() {
     return meta;
 }
 
-TvxCustomButton::TvxCustomButton(TFmxObject* owner) : TCustomButton(owner) {
+TvxCustomButton::TvxCustomButton(TFmxObject* owner)
+    : TCustomButton(owner), FPictureHelper(std::make_unique<TvxPictureHelperBS>()) {
     SetStyleLookup(GetDefaultStyleLookupName());
+    FPictureHelper->OnChange = [this](TPersistent*) {
+        UpdateGlyph();
+        AlignLayoutMain();
+    };
     LiveButtons()[SenderOf(this)] = this;
     TMessageManager& manager = TMessageManager::DefaultManager();
     FGroupSubscription = manager.SubscribeToMessage<TSpeedButtonGroupMessage>(
@@ -113,6 +119,7 @@ TvxCustomButton::TvxCustomButton(TFmxObject* owner) : TCustomButton(owner) {
 TvxCustomButton::~TvxCustomButton() {
     FRepeatTimer.reset();
     FSuppressionTimer.reset();
+    FPictureHelper->OnChange = nullptr;
     TMessageManager& manager = TMessageManager::DefaultManager();
     manager.Unsubscribe<TSpeedButtonGroupMessage>(FGroupSubscription);
     manager.Unsubscribe<TvxCustomButtonMouseGroupMessage>(FMouseGroupSubscription);
@@ -201,12 +208,14 @@ void TvxCustomButton::UpdateTriggers() {
     }
     FWantTrigger = false;
     const std::array<bool, StateCount> now = CurrentStates();
-    for (int i = 0; i < StateCount; ++i) {
-        if (now[i] == FFired[i]) continue;
-        FFired[i] = now[i];
-        StartTriggerAnimation(StateNames[i]);
+    if (now != FFired) {
+        for (int i = 0; i < StateCount; ++i) {
+            if (now[i] == FFired[i]) continue;
+            FFired[i] = now[i];
+            StartTriggerAnimation(StateNames[i]);
+        }
+        Repaint();
     }
-    Repaint();
     UpdateDescendantTriggers(this);
 }
 
@@ -276,17 +285,34 @@ void TvxCustomButton::ApplyStyle() {
 }
 
 void TvxCustomButton::FreeStyle() {
+    if (FGlyph) FGlyph->ClearCache();
     FGlyph = nullptr;
     FLayoutMain = nullptr;
     FFired.fill(false);
     TCustomButton::FreeStyle();
 }
 
+// Both wait for the style when it is not applied yet (its application runs them).
 void TvxCustomButton::UpdateGlyph() {
+    if (!ResourceLink()) return;
     if (!FGlyph) FindStyleResource("glyphstyle", FGlyph);
+    if (!FGlyph) return;
+    FGlyph->BeginUpdate();
+    FGlyph->PictureHelper()->Assign(FPictureHelper.get());
+    if (!FPictureHelper->ScaleSize()) {
+        FGlyph->SetWidth(float(FPictureHelper->Width()));
+        FGlyph->SetHeight(float(FPictureHelper->Height()));
+    }
+    FGlyph->EndUpdate();
+}
+
+TPoint TvxCustomButton::GlyphDims() const {
+    if (!FPictureHelper->Valid()) return {0, 0};
+    return {FPictureHelper->Width(), FPictureHelper->Height()};
 }
 
 void TvxCustomButton::UpdateLayoutMain() {
+    if (!ResourceLink()) return;
     if (!FLayoutMain) FindStyleResource("layoutmain", FLayoutMain);
     if (!FLayoutMain || !FLayoutMain->ParentControl()) return;
     if (TText* text = TextObject()) text->SetVisible(!Text().empty());
@@ -316,7 +342,6 @@ void TvxCustomButton::AlignLayoutMain() {
 }
 
 float TvxCustomButton::LayoutWidth() const {
-    if (!FLayoutMain) FindStyleResource("layoutmain", const_cast<TvxStyledLayout*&>(FLayoutMain));
     return FLayoutMain ? FLayoutMain->Width() : 0;
 }
 

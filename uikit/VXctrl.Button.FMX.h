@@ -85,6 +85,11 @@ class TvxCustomButton : public tk::TCustomButton {
     tk::TRectF MouseGroupRect() const;
     // Width of the style's main layout (0 without it).
     float LayoutWidth() const;
+    // The picture the style's glyph shows.
+    TvxPictureHelperBS* PictureHelper() const { return FPictureHelper.get(); }
+    void SetPictureHelper(const TvxPictureHelperBS* value) { FPictureHelper->Assign(value); }
+    // The picture's own size when there is one, else 0, 0.
+    tk::TPoint GlyphDims() const;
     TvxGlyph* Glyph() const { return FGlyph; }
     TvxStyledLayout* LayoutMain() const { return FLayoutMain; }
 
@@ -149,6 +154,7 @@ class TvxCustomButton : public tk::TCustomButton {
     void PrepareStyleForPaint();
 
     std::array<bool, StateCount> FFired{}; // the value each state trigger last fired with
+    std::unique_ptr<TvxPictureHelperBS> FPictureHelper;
     TvxGlyph* FGlyph = nullptr;
     TvxStyledLayout* FLayoutMain = nullptr;
     bool FAllowAllUnSelected = false;

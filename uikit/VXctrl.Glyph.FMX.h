@@ -3,6 +3,8 @@
 // the paint target's pixel size, crisply (nearest sampling, snapped to device pixels). With AutoHide
 // it is visible only while it has something to show.
 
+#include "uikit/VX.PictureHelper.h"
+
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Graphics.h"
 
@@ -23,6 +25,10 @@ class TvxGlyph : public tk::TControl {
     void SetStretch(bool v);
     tk::TBitmap* Bitmap() const { return FBitmap.get(); }
     void SetBitmap(const tk::TBitmap* value) { FBitmap->Assign(value); }
+    TvxPictureHelperBS* PictureHelper() const { return FPictureHelper.get(); }
+    void SetPictureHelper(const TvxPictureHelperBS* value) { FPictureHelper->Assign(value); }
+    // Frees the picture helper's rendering (the next paint renders again).
+    void ClearCache();
     // With AutoHide, a request to show turns into BitmapExists.
     void SetVisible(bool v) override;
 
@@ -42,11 +48,14 @@ class TvxGlyph : public tk::TControl {
     virtual void DoChanged();
 
   private:
+    bool HasPicture() const { return FPictureHelper->Valid(); }
     void UpdateVisible();
+    void PaintPicture(tk::TCanvas& canvas, float scale);
     // Where a picture of `pixelSize` device pixels goes: centred in `area` at scale, on the pixel grid.
     tk::TRectF PlaceCentred(const tk::TSizeF& pixelSize, const tk::TRectF& area, float scale) const;
 
     std::unique_ptr<tk::TBitmap> FBitmap;
+    std::unique_ptr<TvxPictureHelperBS> FPictureHelper;
     bool FIsChanging = false, FIsChanged = false, FAutoHide = true;
     bool FBitmapExists = false, FStretch = false;
 };

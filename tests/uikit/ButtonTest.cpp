@@ -1,5 +1,6 @@
 #include "ButtonTestSupport.h"
 
+#include "toolkit/FMX.ActnList.h"
 #include "toolkit/FMX.Forms.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,28 @@ TEST_F(ButtonFixture, StoredSelectionSurvivesEitherPropertyOrder) {
         EXPECT_TRUE(tab->IsSelected());
         EXPECT_TRUE(tab->StaysPressed());
     }
+}
+
+TEST_F(ButtonFixture, LinkedActionGivesSelectionAndGroupAndFollowsTheButton) {
+    TvxSpeedButton* tab = AddButton<TvxSpeedButton>(10, 10);
+    tab->SetStaysSelected(true);
+    auto* action = new TAction(Form.get());
+    action->SetGroupIndex(3);
+    action->SetChecked(true);
+    tab->SetAction(action);
+    EXPECT_TRUE(tab->IsSelected());
+    EXPECT_EQ(tab->GroupName(), "3");
+
+    tab->SetIsSelectedNoCheck(false);
+    EXPECT_FALSE(action->Checked());
+    action->SetChecked(true);
+    EXPECT_TRUE(tab->IsSelected());
+
+    EXPECT_THROW(tab->SetGroupName("Tabs"), EComponentError) << "a linked action takes group numbers only";
+    EXPECT_EQ(tab->GroupName(), "3");
+    tab->SetGroupName(" 5 ");
+    EXPECT_EQ(tab->GroupName(), "5");
+    EXPECT_EQ(action->GroupIndex(), 5);
 }
 
 TEST_F(ButtonFixture, SelectOnMouseDownSelectsAtThePress) {

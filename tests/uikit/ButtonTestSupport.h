@@ -41,6 +41,12 @@ object vx_button_style: TLayout
       Align = Left
       AutoSize = True
     end
+    object height_fix: TLayout
+      StyleName = 'height_fix'
+      Align = Left
+      Width = 1
+      Height = 20
+    end
   end
 end
 )";

@@ -235,6 +235,20 @@ TEST_F(AnimationFixture, AColourRunReachesItsEndExactlyInEitherDirection) {
     }
 }
 
+TEST_F(AnimationFixture, DurationsThatAreNoTimeLandOnTheEndAtOnce) {
+    ShowRect();
+    for (const float duration : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(duration);
+        Rect->Fill()->SetColor(TAlphaColors::White);
+        TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
+        animation->SetDuration(duration);
+        animation->Start();
+        EXPECT_FALSE(animation->Running());
+        EXPECT_EQ(Rect->Fill()->Color(), 0xFF0000FFu);
+        delete animation;
+    }
+}
+
 TEST_F(AnimationFixture, StartingARunningAnimationRunsItAgainFromItsStart) {
     ShowRect();
     TvxStyleResourceAnimation* animation = AddAnimation("Fill", "test.red.clr", "test.blue.clr");
@@ -313,6 +327,17 @@ TEST_F(AnimationFixture, APictureResourceIsDrawnFittedIntoTheTarget) {
         EXPECT_EQ(animation->LastAction(), adDst);
         delete animation;
     }
+}
+
+TEST_F(AnimationFixture, APictureWithoutSizeGivesNoBitmap) {
+    auto empty = Picture("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 0\"/>");
+    ShowRect();
+    TvxStyleResourceAnimation* animation = AddAnimation("Fill.Bitmap.Bitmap", "", "");
+    animation->StopValue()->SetStyleResourceItem(empty.get());
+    animation->SetDefaultStyle(true);
+    animation->DoDefaultAction();
+    const TBitmap* bitmap = Rect->Fill()->Bitmap()->Bitmap();
+    EXPECT_TRUE(bitmap->IsEmpty()); // nothing sized from a division by the picture's 0 x 0
 }
 
 TEST_F(AnimationFixture, PicturesAreDrawnAtTheScenesPixelScale) {

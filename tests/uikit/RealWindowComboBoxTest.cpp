@@ -1,0 +1,72 @@
+// The kit's combo box in a real window under xvfb-run (ctest: UikitRealWindowUnderXvfb), clicked with
+// xdotool: a click opens the list, a click on a row chooses it, the popup goes and the row's text shows.
+
+#include "ComboBoxTestSupport.h"
+
+#include "tests/toolkit/RealWindowSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace tk;
+using namespace vx;
+using namespace vx::test;
+using tk::testing::PumpUntil;
+
+namespace {
+
+std::string ScreenPoint(const TControl& control, const TPointF& local) {
+    const TPointF p = control.LocalToScreen(local);
+    return std::to_string(int(std::lround(p.X))) + " " + std::to_string(int(std::lround(p.Y)));
+}
+
+struct RealWindowComboBox : ComboBoxFixture {};
+
+} // namespace
+
+TEST_F(RealWindowComboBox, AClickOpensTheListAndAClickOnARowChoosesIt) {
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    Form->SetCaption("Kit combo box");
+    Form->Fill()->SetColor(0xFF3A6DCE);
+    Form->BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return tk::testing::ScreenColourAt(*Form, 250, 200) == 0x3A6DCE; }));
+
+    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*Combo, {60, 11}) + " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return PopupForm() != nullptr && PopupForm()->Visible(); }))
+        << "the click did not open the list";
+    TvxComboBoxListBox* list = Combo->ListBox();
+    ASSERT_NE(list, nullptr);
+    const TListBoxItem* row = list->ItemByIndex(3);
+    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*row, {row->Width() / 2, row->Height() / 2})));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->ListBox() && Combo->ListBox()->ItemIndex() == 3; }))
+        << "hovering did not make the row current";
+    ASSERT_TRUE(tk::testing::Xdotool("click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->ItemIndex() == 3; })) << "the click chose nothing";
+    EXPECT_TRUE(PumpUntil([&] { return ActivePopups().empty() && Combo->Popup() == nullptr; }))
+        << "the popup is still there";
+    EXPECT_FALSE(Combo->DroppedDown());
+    EXPECT_EQ(Combo->Text(), "Charlie");
+    ASSERT_NE(Combo->TextObject(), nullptr);
+    EXPECT_EQ(Combo->TextObject()->Text(), "Charlie") << "the choice is not shown";
+    EXPECT_EQ(Changes, 1);
+}
+
+TEST_F(RealWindowComboBox, AClickOnTheComboWhileItsListShowsClosesTheList) {
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    Form->Fill()->SetColor(0xFF3A6DCE);
+    Form->BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return tk::testing::ScreenColourAt(*Form, 250, 200) == 0x3A6DCE; }));
+    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*Combo, {60, 11}) + " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return PopupForm() != nullptr && PopupForm()->Visible(); }));
+    Now += 1000;
+    ASSERT_TRUE(tk::testing::Xdotool("click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->Popup() == nullptr; })) << "the list did not close";
+    tk::testing::PumpFor(0.5);
+    EXPECT_EQ(Combo->Popup(), nullptr) << "the same click opened the list again";
+    EXPECT_TRUE(ActivePopups().empty());
+}

@@ -1,0 +1,140 @@
+#include "uikit/VXctrl.CustomCombo.FMX.h"
+
+namespace vx {
+
+using namespace tk;
+
+const TMetaClass& TvxCustomCombo::StaticClass() {
+    static const TMetaClass meta = [] {
+        TMetaClass m("TvxCustomCombo", &TvxCustomButton::StaticClass(),
+                     [](TFmxObject* o) { return new TvxCustomCombo(o); });
+        using C = TvxCustomCombo;
+        m.AddReference<C, TPopupMenu>("DropdownMenu", &C::DropdownMenu, &C::SetDropdownMenu);
+        m.AddEvent("OnPopup", &C::OnPopup);
+        m.AddEvent("OnClosePopup", &C::OnClosePopup);
+        m.AddEvent("OnChange", &C::OnChange);
+        return m;
+    }();
+    return meta;
+}
+
+TvxCustomCombo::TvxCustomCombo(TFmxObject* owner) : TvxCustomButton(owner) {
+    SetStyleLookup(GetDefaultStyleLookupName());
+    SetBounds(0, 0, 60, 22);
+    SetCanFocus(true);
+    SetSelectOnMouseDown(true);
+}
+
+void TvxCustomCombo::SetDropdownMenu(TPopupMenu* menu) {
+    if (menu == FDropdownMenu) return;
+    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+    FDropdownMenu = menu;
+    if (menu) menu->FreeNotification(this);
+}
+
+void TvxCustomCombo::Notification(TFmxObject* component, TOperation operation) {
+    TvxCustomButton::Notification(component, operation);
+    if (operation == TOperation::Remove && component == FDropdownMenu) FDropdownMenu = nullptr;
+}
+
+void TvxCustomCombo::DropDown() {
+    TObjectGuard self(this);
+    DoPopup();
+    if (self.Alive() && FModalPopup) DoClosePopup();
+}
+
+void TvxCustomCombo::DoPopup() {
+    TObjectGuard self(this);
+    PressedLockEnter();
+    FDroppedDown = true;
+    try {
+        if (OnPopup) {
+            OnPopup(this);
+        } else if (FDropdownMenu) {
+            const TPointF at = LocalToScreen(TPointF(-2, -2));
+            try {
+                FDropdownMenu->Popup(at.X, at.Y + Height());
+            } catch (...) {
+                if (self.Alive()) DoClosePopup();
+                throw;
+            }
+            if (self.Alive()) DoClosePopup();
+        }
+    } catch (...) {
+        if (self.Alive()) PressedLockLeave();
+        throw;
+    }
+    if (self.Alive()) PressedLockLeave();
+}
+
+void TvxCustomCombo::DoClosePopup() {
+    TObjectGuard self(this);
+    if (OnClosePopup) OnClosePopup(this);
+    if (self.Alive()) FDroppedDown = false;
+}
+
+void TvxCustomCombo::DoSelect() {
+    TObjectGuard self(this);
+    TvxCustomButton::DoSelect();
+    if (!self.Alive()) return;
+    // The popup takes the mouse: the release of this press goes elsewhere, so end the press now.
+    if (TControl::IsPressed()) {
+        MouseUp(TMouseButton::mbLeft, 0, -1, -1);
+        if (!self.Alive()) return;
+        ReleaseCapture();
+    }
+    DropDown();
+}
+
+void TvxCustomCombo::ApplyStyle() {
+    TvxCustomButton::ApplyStyle();
+    UpdateLayoutMain();
+}
+
+void TvxCustomCombo::UpdateLayoutMain() {
+    TvxCustomButton::UpdateLayoutMain();
+    if (TvxStyledLayout* layout = LayoutMain()) layout->SetVisible(GetLayoutMainVisible());
+}
+
+void TvxCustomCombo::SetText(const std::string& text) {
+    TvxCustomButton::SetText(text);
+    CheckTextChanged();
+}
+
+void TvxCustomCombo::SetTextNoChange(const std::string& text) {
+    FLastText = text;
+    SetText(FLastText);
+    SyncItemToText();
+    DoTextApplied();
+}
+
+void TvxCustomCombo::CheckTextChanged() {
+    if (Text() == FLastText) return;
+    FLastText = Text();
+    TObjectGuard self(this);
+    SyncItemToText();
+    if (self.Alive()) DoTextApplied();
+    if (self.Alive()) DoChange();
+}
+
+void TvxCustomCombo::DoChange() {
+    if (!IsLoading() && OnChange) OnChange(this);
+}
+
+void TvxCustomCombo::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    const bool space = key == vk::Space || keyChar == U' ';
+    if ((space || key == vk::Down) && !FDroppedDown) {
+        key = 0;
+        keyChar = 0;
+        TObjectGuard self(this);
+        DropDown();
+        if (!self.Alive()) return;
+    }
+    TvxCustomButton::KeyDown(key, keyChar, shift);
+}
+
+void InitializeCustomCombo() {
+    RegisterFmxClasses({&TvxCustomCombo::StaticClass()});
+}
+
+} // namespace vx
