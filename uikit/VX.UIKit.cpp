@@ -12,11 +12,8 @@
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
-<<<<<<< HEAD
-=======
-#include "uikit/VXctrl.Edit.FMX.h"
->>>>>>> wt-combo
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
@@ -36,11 +33,9 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
-<<<<<<< HEAD
     InitializeProgressBar();
     InitializeCheckBox();
-=======
->>>>>>> wt-combo
+    InitializeComboBox();
     InitializeEdit();
     InitializeLabel();
 }
