@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.VersionInfo.h"
+#include "runtime/Utf.h"
 #include "runtime/Exceptions.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Messages.h"
@@ -20,6 +22,11 @@ namespace vx {
 
 extern const char* const MainWindowLayout;
 
+std::vector<std::string> ImportTargetVersions(std::vector<std::string> installed) {
+    std::erase_if(installed, [](const std::string& index) { return StrToInt(index) <= 1; });
+    return installed;
+}
+
 std::string ModeDescription(TvxMode mode) {
     return mode == TvxMode::modeExport
                ? "Export Vesperan profiles into an archive file for transfer to another computer."
@@ -38,6 +45,7 @@ TForm_Main::TForm_Main(tk::TFmxObject* owner) : TvxForm(owner) {
     Layout_StatusResult->SetVisible(false);
     Layout_Export_Selection->SetVisible(false);
     Layout_Import_Selection->SetVisible(false);
+    LoadInstalledVersions();
     SetMode(TvxMode::modeExport);
     tk::TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TvxInterfaceColorChangedMessage>());
     SetCaption(Caption() + " " + VersionInfo().ProductVersion);
@@ -89,6 +97,14 @@ void TForm_Main::FindComponents() {
     Find(Button_Cancel, "Button_Cancel");
     Find(Layout_StatusResult, "Layout_StatusResult");
     Find(Label_Result, "Label_Result");
+}
+
+void TForm_Main::LoadInstalledVersions() {
+    FInstalledVersions = ImportTargetVersions(TvxProfilesMgr::GetInstalledVersions());
+    ComboBox_TargetVersion->Clear();
+    for (const std::string& index : FInstalledVersions)
+        ComboBox_TargetVersion->AddItem(VSVersionPrettyOf(StrToInt(index)));
+    if (!FInstalledVersions.empty()) ComboBox_TargetVersion->SetItemIndex(int(FInstalledVersions.size()) - 1);
 }
 
 void TForm_Main::SetMode(TvxMode mode) {

@@ -6,6 +6,7 @@
 #include "uikit/VX.Forms.FMX.h"
 
 #include <string>
+#include <vector>
 
 namespace tk {
 class TPanel;
@@ -31,6 +32,8 @@ class TForm_Main : public TvxForm {
     explicit TForm_Main(tk::TFmxObject* owner);
 
     TvxMode Mode() const { return FMode; }
+    // Decimal texts of the installed version indexes offered as import targets, oldest first.
+    const std::vector<std::string>& InstalledVersions() const { return FInstalledVersions; }
     void SetMode(TvxMode mode);
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
@@ -79,11 +82,15 @@ class TForm_Main : public TvxForm {
 
   private:
     void FindComponents();
+    void LoadInstalledVersions();
     template <class T> void Find(T*& field, const char* name);
 
     TvxMode FMode = TvxMode::modeExport;
+    std::vector<std::string> FInstalledVersions;
 };
 
+// Of the installed versions, those an archive can be imported into: the indexes above 1.
+std::vector<std::string> ImportTargetVersions(std::vector<std::string> installed);
 // The description text of a mode, shown in the header.
 std::string ModeDescription(TvxMode mode);
 
