@@ -114,6 +114,29 @@ void TForm_Main::SetMode(TvxMode mode) {
     Label_Description->SetText(ModeDescription(mode));
 }
 
+// The page control's page of the running transfer and of its result.
+constexpr int ProgressPage = 2;
+
+void TForm_Main::SetBusy(bool busy) {
+    Layout_Progress->SetVisible(busy);
+    Panel_TabButtons->SetEnabled(!busy);
+    if (!busy) return;
+    ProgressBar_Main->SetValue(0);
+    Label_Status->SetText("Starting...");
+    Layout_StatusResult->SetVisible(false);
+    TabControl_Main->SetTabIndex(ProgressPage);
+}
+
+bool TForm_Main::Busy() const {
+    return Layout_Progress->Visible();
+}
+
+void TForm_Main::ShowResult(const std::string& text) {
+    Label_Result->SetText(text);
+    Layout_StatusResult->SetVisible(true);
+    TabControl_Main->SetTabIndex(ProgressPage);
+}
+
 void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {
     if (auto* button = dynamic_cast<TvxSpeedButton*>(sender)) SetMode(TvxMode(button->Tag()));
 }

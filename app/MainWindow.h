@@ -35,6 +35,13 @@ class TForm_Main : public TvxForm {
     // Decimal texts of the installed version indexes offered as import targets, oldest first.
     const std::vector<std::string>& InstalledVersions() const { return FInstalledVersions; }
     void SetMode(TvxMode mode);
+    // Busy: the progress page with its bar at 0 and "Starting...", the tab buttons disabled. Not busy:
+    // the progress part hidden again, the progress page stays current with its result.
+    void SetBusy(bool busy);
+    bool Busy() const;
+    // The result is shown on the progress page, which becomes current: texts given before any transfer
+    // (a broken archive, nothing ticked) are seen too, and the tab buttons lead back.
+    void ShowResult(const std::string& text);
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
 

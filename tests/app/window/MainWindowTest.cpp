@@ -7,6 +7,7 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,13 @@ TEST_F(MainWindowFixture, StartsInTheExportViewWithTheListsAndProgressHidden) {
         EXPECT_FALSE(hidden->Visible()) << hidden->Name();
 }
 
+// Shown on screen: it and every control above it visible.
+bool ShownOnScreen(const tk::TControl* control) {
+    for (; control; control = control->ParentControl())
+        if (!control->Visible()) return false;
+    return true;
+}
+
 // Clicks the tab button as the user does; the other view is current before.
 void ClickTab(TForm_Main& form, TvxSpeedButton& button) {
     form.SetMode(&button == form.Button_Export ? TvxMode::modeImport : TvxMode::modeExport);
@@ -204,4 +212,32 @@ TEST_F(MainWindowFixture, TabButtonsSwitchViewDescriptionAndHideAnOldResult) {
         EXPECT_TRUE(((*Form).*c.Button)->IsSelected());
         EXPECT_FALSE(((*Form).*c.Other)->IsSelected()) << "one group";
     }
+}
+
+TEST_F(MainWindowFixture, BusyShowsTheProgressPageAndLocksTheTabs) {
+    Form->ProgressBar_Main->SetValue(40);
+    Form->ShowResult("old");
+    Form->SetBusy(true);
+    EXPECT_TRUE(Form->Busy());
+    EXPECT_EQ(Form->TabControl_Main->TabIndex(), 2);
+    EXPECT_TRUE(Form->Layout_Progress->Visible());
+    EXPECT_FALSE(Form->Panel_TabButtons->Enabled());
+    EXPECT_EQ(Form->ProgressBar_Main->Value(), 0);
+    EXPECT_EQ(Form->Label_Status->Text(), "Starting...");
+    EXPECT_FALSE(Form->Layout_StatusResult->Visible());
+    Form->SetBusy(false);
+    EXPECT_FALSE(Form->Busy());
+    EXPECT_TRUE(Form->Panel_TabButtons->Enabled());
+    EXPECT_EQ(Form->TabControl_Main->TabIndex(), 2) << "the progress page stays with its result";
+}
+
+TEST_F(MainWindowFixture, AResultGivenOnAnotherPageIsShownWhereTheUserLooks) {
+    Form->SetMode(TvxMode::modeImport);
+    Form->ShowResult("Could not read archive: broken");
+    EXPECT_EQ(Form->TabControl_Main->TabIndex(), 2);
+    EXPECT_TRUE(ShownOnScreen(Form->Label_Result)) << "visible, not only set";
+    EXPECT_EQ(Form->Label_Result->Text(), "Could not read archive: broken");
+    EXPECT_TRUE(Form->Button_Export->AbsoluteEnabled()) << "the tab buttons lead back";
+    Form->SetMode(TvxMode::modeImport);
+    EXPECT_FALSE(ShownOnScreen(Form->Label_Result));
 }
