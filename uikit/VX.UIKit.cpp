@@ -13,6 +13,7 @@
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"

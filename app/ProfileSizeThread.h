@@ -1,0 +1,32 @@
+#pragma once
+// The background computation of the export candidates' sizes. It is never waited for: it holds shared
+// ownership of the profiles it measures, and after Release its queued refreshes are dropped, so a
+// window may let it go at any time, also in the middle of a profile of many files.
+
+#include "archive/VX.ProfileTransferUtils.h"
+
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+class TvxProfileSizeJob {
+  public:
+    // Starts measuring the profiles in order; after each one, onProfileDone runs on the main thread
+    // (queued, not waited for) until Release.
+    TvxProfileSizeJob(TvxProfileList profiles, std::function<void()> onProfileDone);
+    // Releases the job.
+    ~TvxProfileSizeJob();
+    TvxProfileSizeJob(const TvxProfileSizeJob&) = delete;
+    TvxProfileSizeJob& operator=(const TvxProfileSizeJob&) = delete;
+
+    // Main thread only: no refresh runs from here on, and no further profile is measured. Returns at once.
+    void Release();
+
+  private:
+    class TSizeThread;
+    struct TShared;
+    std::shared_ptr<TShared> FShared;
+};
+
+} // namespace vx
