@@ -280,6 +280,15 @@ TEST_F(MessageDlgTest, RendersInTheDarkLook) {
              // At twice the size: the message panel, then the button bar.
              EXPECT_TRUE(Near(shot.Pixel(200, 30), 0xFF2C2C2C)) << std::hex << shot.Pixel(200, 30);
              EXPECT_TRUE(Near(shot.Pixel(200, 150), 0xFF363636)) << std::hex << shot.Pixel(200, 150);
+             // Each caption is drawn in the text colour (once it collapsed to no height at all).
+             for (TvxButton* button : Buttons(dialog)) {
+                 const TRectF r = button->AbsoluteRect();
+                 int text = 0;
+                 for (int y = int(r.Top * 2); y < int(r.Bottom * 2); ++y)
+                     for (int x = int(r.Left * 2); x < int(r.Right * 2); ++x)
+                         text += Near(shot.Pixel(x, y), 0xFFB9B9B9, 24);
+                 EXPECT_GT(text, 20) << button->Text();
+             }
              Key(dialog, vk::Escape);
          });
 }
