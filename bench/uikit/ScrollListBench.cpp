@@ -4,10 +4,11 @@
 
 #include "bench/BenchSupport.h"
 
+#include "bench/uikit/KitBenchSupport.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ScrollList.FMX.h"
 
 #include "toolkit/FMX.Forms.h"
-#include "toolkit/FMX.StdCtrls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,8 @@ using namespace tk;
 using namespace vx;
 
 using vx::bench::ElapsedMs;
+using vx::bench::StartKit;
+using vx::bench::TKitForm;
 using vx::bench::Verdict;
 
 namespace {
@@ -29,25 +32,21 @@ constexpr float RowHeight = 24, ViewWidth = 400, ViewHeight = 300;
 constexpr double CreationTargetMs = 1000, PaintTargetMs = 100, StepTargetMs = 4;
 constexpr int Runs = 3;
 
-// A stand-in for the program's row until the kit has its own check box: a styled layout holding a
-// toolkit check box and a label.
-class TCheckRow : public TvxStyledLayout {
+// The program's row: a kit check box whose text is the profile's caption, 8 points in from the left.
+class TBenchRow : public TvxStyledLayout {
   public:
-    TCheckRow(TFmxObject* owner, const std::string& caption) : TvxStyledLayout(owner) {
-        SetBounds(0, 0, ViewWidth, RowHeight);
-        auto* check = new TCheckBox(this);
-        check->SetAlign(TAlignLayout::Left);
-        check->SetWidth(RowHeight);
+    TBenchRow(TFmxObject* owner, const std::string& caption) : TvxStyledLayout(owner) {
+        SetBounds(0, 0, ViewWidth, RowHeight - 2);
+        Margins()->SetTop(1);
+        Margins()->SetBottom(1);
+        auto* check = new TvxCheckBox(this);
+        check->SetAlign(TAlignLayout::Client);
+        check->Margins()->SetLeft(8);
         check->SetParent(this);
-        auto* label = new TLabel(this);
-        label->SetAlign(TAlignLayout::Client);
-        label->SetText(caption);
-        label->SetParent(this);
+        check->SetText(caption);
+        check->SetIsChecked(true);
     }
 };
-
-// The one line to change once the kit's check box exists.
-using TBenchRow = TCheckRow;
 
 class TBenchList : public TvxScrollList<TBenchRow> {
   public:
@@ -91,8 +90,8 @@ void MeasureScroll(TForm& form, TBenchList& list, TListResult& result) {
 }
 
 TListResult MeasureList(int rows, bool scroll) {
-    TForm form(nullptr);
-    form.SetClientSize({ViewWidth, ViewHeight});
+    TKitForm kitForm(ViewWidth, ViewHeight);
+    TForm& form = kitForm.Form();
     form.PaintWindow();
     TListResult result;
 
@@ -128,11 +127,10 @@ TListResult MeasureLists(int rows) {
 } // namespace
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application().Initialize();
+    StartKit();
     MeasureList(200, true); // warm-up: fonts, styles and caches
 
-    std::printf("kit scroll list: rows of a check box and a label in a %g x %g form\n", ViewWidth,
+    std::printf("kit scroll list: rows of a kit check box (whole style book) in a %g x %g form\n", ViewWidth,
                 ViewHeight);
     const TListResult small = MeasureLists(1000);
     const TListResult large = MeasureLists(10000);
