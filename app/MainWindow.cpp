@@ -1,13 +1,16 @@
 #include "app/MainWindow.h"
 
+#include "app/ProfileSizeThread.h"
 #include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.VersionInfo.h"
-#include "runtime/Utf.h"
 #include "runtime/Exceptions.h"
+#include "runtime/Utf.h"
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.TabControl.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
+#include "uikit/VX.MessageDlg.h"
 #include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
@@ -17,6 +20,8 @@
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
+
+#include <algorithm>
 
 namespace vx {
 
@@ -33,22 +38,38 @@ std::string ModeDescription(TvxMode mode) {
                : "Import profiles from an .vsprofile archive file.";
 }
 
-TForm_Main::TForm_Main(tk::TFmxObject* owner) : TvxForm(owner) {
+TForm_Main::TForm_Main(tk::TFmxObject* owner, std::shared_ptr<IDiskQuery> diskQuery,
+                       TRunningCheck runningCheck)
+    : TvxForm(owner),
+      FCommands(std::make_unique<TMainCommands>(*this, std::move(diskQuery), std::move(runningCheck))) {
     EventHandlers().Register("Button_TabSelect",
                              tk::TNotifyEvent([this](tk::TFmxObject* sender) { Button_TabSelect(sender); }));
     LoadLayout(MainWindowLayout);
     FindComponents();
     LoadStyleBook(*StyleBook_Main);
+    if (!StyleBook_Main->FindStyle("_vx.resources")) throw Exception("The style book lacks _vx.resources");
     SetMinSize({400, 450});
     SetInterfaceColor(TvxInterfaceColorType::icDark);
+    CreateLists();
+    WireEvents();
     Layout_Progress->SetVisible(false);
     Layout_StatusResult->SetVisible(false);
     Layout_Export_Selection->SetVisible(false);
     Layout_Import_Selection->SetVisible(false);
     LoadInstalledVersions();
+    LoadProfiles();
     SetMode(TvxMode::modeExport);
-    tk::TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TvxInterfaceColorChangedMessage>());
+    UpdateButtons();
+    tk::TMessageManager::DefaultManager().SendMessage(this,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
     SetCaption(Caption() + " " + VersionInfo().ProductVersion);
+}
+
+TForm_Main::~TForm_Main() {
+    // The size computation goes on alone and is not waited for; a transfer is cancelled and waited
+    // for while the controls it reports to still exist.
+    FSizeJob.reset();
+    FCommands.reset();
 }
 
 template <class T> void TForm_Main::Find(T*& field, const char* name) {
@@ -99,12 +120,29 @@ void TForm_Main::FindComponents() {
     Find(Label_Result, "Label_Result");
 }
 
+void TForm_Main::WireEvents() {
+    OnCloseQuery = [this](tk::TFmxObject*, bool& canClose) { FCommands->FormCloseQuery(canClose); };
+    Button_BrowseExport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_BrowseExportClick(); };
+    Button_DoExport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_DoExportClick(); };
+    Button_BrowseImport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_BrowseImportClick(); };
+    Button_DoImport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_DoImportClick(); };
+    Button_Cancel->OnClick = [this](tk::TFmxObject*) { FCommands->Button_CancelClick(); };
+    CheckBox_IncludeResources->OnChange = [this](tk::TFmxObject*) { IncludeResourcesChange(); };
+    CheckBox_SelectAllExport->OnChange = [this](tk::TFmxObject*) {
+        SelectAllChange(*CheckBox_SelectAllExport, *FExportList);
+    };
+    CheckBox_SelectAllImport->OnChange = [this](tk::TFmxObject*) {
+        SelectAllChange(*CheckBox_SelectAllImport, *FImportList);
+    };
+}
+
 void TForm_Main::LoadInstalledVersions() {
-    FInstalledVersions = ImportTargetVersions(TvxProfilesMgr::GetInstalledVersions());
+    FCommands->SetInstalledVersions(ImportTargetVersions(TvxProfilesMgr::GetInstalledVersions()));
+    const std::vector<std::string>& versions = FCommands->InstalledVersions();
     ComboBox_TargetVersion->Clear();
-    for (const std::string& index : FInstalledVersions)
+    for (const std::string& index : versions)
         ComboBox_TargetVersion->AddItem(VSVersionPrettyOf(StrToInt(index)));
-    if (!FInstalledVersions.empty()) ComboBox_TargetVersion->SetItemIndex(int(FInstalledVersions.size()) - 1);
+    if (!versions.empty()) ComboBox_TargetVersion->SetItemIndex(int(versions.size()) - 1);
 }
 
 void TForm_Main::SetMode(TvxMode mode) {
@@ -120,7 +158,10 @@ constexpr int ProgressPage = 2;
 void TForm_Main::SetBusy(bool busy) {
     Layout_Progress->SetVisible(busy);
     Panel_TabButtons->SetEnabled(!busy);
-    if (!busy) return;
+    if (!busy) {
+        UpdateButtons();
+        return;
+    }
     ProgressBar_Main->SetValue(0);
     Label_Status->SetText("Starting...");
     Layout_StatusResult->SetVisible(false);
@@ -139,6 +180,93 @@ void TForm_Main::ShowResult(const std::string& text) {
 
 void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {
     if (auto* button = dynamic_cast<TvxSpeedButton*>(sender)) SetMode(TvxMode(button->Tag()));
+}
+
+// ---- what the commands read and change
+
+std::string TForm_Main::ExportPath() {
+    return Edit_ExportPath->Text();
+}
+
+void TForm_Main::SetExportPath(const std::string& path) {
+    Edit_ExportPath->SetText(path);
+}
+
+std::string TForm_Main::ImportPath() {
+    return Edit_ImportPath->Text();
+}
+
+void TForm_Main::SetImportPath(const std::string& path) {
+    Edit_ImportPath->SetText(path);
+}
+
+std::vector<int32_t> TForm_Main::TickedExportRows() {
+    return TickedRows(*FExportList);
+}
+
+std::vector<int32_t> TForm_Main::TickedImportRows() {
+    return TickedRows(*FImportList);
+}
+
+bool TForm_Main::IncludeResources() {
+    return CheckBox_IncludeResources->IsChecked();
+}
+
+int32_t TForm_Main::TargetVersionIndex() {
+    return ComboBox_TargetVersion->ItemIndex();
+}
+
+namespace {
+
+std::optional<std::string> ExecuteFileDialog(tk::TOpenDialog& dialog, const TFileDialogOptions& options) {
+    dialog.SetTitle(options.Title);
+    dialog.SetFilter(options.Filter);
+    dialog.SetDefaultExt(options.DefaultExt);
+    dialog.SetFileName(options.FileName);
+    if (options.ConfirmOverwrite) dialog.SetOptions(dialog.Options() | tk::ofOverwritePrompt);
+    if (!dialog.Execute()) return std::nullopt;
+    return dialog.FileName();
+}
+
+} // namespace
+
+std::optional<std::string> TForm_Main::ExecuteSaveDialog(const TFileDialogOptions& options) {
+    tk::TSaveDialog dialog(nullptr);
+    return ExecuteFileDialog(dialog, options);
+}
+
+std::optional<std::string> TForm_Main::ExecuteOpenDialog(const TFileDialogOptions& options) {
+    tk::TOpenDialog dialog(nullptr);
+    dialog.SetOptions(tk::ofFileMustExist);
+    return ExecuteFileDialog(dialog, options);
+}
+
+void TForm_Main::UpdateButtons() {
+    const bool idle = !Busy();
+    const std::vector<int32_t> exportRows = TickedRows(*FExportList);
+    const TvxProfileList& profiles = FCommands->ExistingProfiles();
+    const bool sizesKnown = std::all_of(exportRows.begin(), exportRows.end(), [&](int32_t index) {
+        return index < 0 || size_t(index) >= profiles.size() ||
+               profiles[size_t(index)]->TotalSizeBytes() >= 0;
+    });
+    Button_DoExport->SetEnabled(idle && !exportRows.empty() && sizesKnown);
+    Button_DoImport->SetEnabled(idle && !TickedRows(*FImportList).empty());
+    Button_Export->SetEnabled(idle);
+    Button_Import->SetEnabled(idle);
+}
+
+void TForm_Main::SetProgress(int32_t percent) {
+    ProgressBar_Main->SetValue(float(percent));
+}
+
+void TForm_Main::SetStatusText(const std::string& text) {
+    Label_Status->SetText(text);
+}
+
+void TForm_Main::MessageBox(const std::string& text, TMessageBoxType type) {
+    TvxMessageDlg::vxMessageDlg(
+        text, type == TMessageBoxType::Warning ? tk::TMsgDlgType::mtWarning : tk::TMsgDlgType::mtError,
+        {tk::TMsgDlgBtn::mbOK}, 0, tk::mrOk);
 }
 
 } // namespace vx

@@ -1,10 +1,15 @@
 #pragma once
 // The program's one window: a header, two tab buttons switching between the export and the import
 // view, and a page control of three pages (export, import, progress) whose tabs are never shown.
-// Its layout is data (resources/layouts/Main.layout), compiled in.
+// Its layout is data (resources/layouts/Main.layout), compiled in. The transfer commands behind its
+// buttons are TMainCommands (Main.h), which reach the window only through IMainWindow.
 
+#include "app/Main.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VXctrl.ScrollList.FMX.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,26 +29,61 @@ class TvxLabel;
 class TvxProgressBar;
 class TvxSpeedButton;
 class TvxStyledLayout;
+class TvxProfileSizeJob;
+class TFrame_ProfileItem;
+
+using TvxProfileItemList = TvxScrollList<TFrame_ProfileItem>;
 
 enum class TvxMode { modeExport = 0, modeImport = 1 };
 
-class TForm_Main : public TvxForm {
+class TForm_Main : public TvxForm, public IMainWindow {
   public:
-    explicit TForm_Main(tk::TFmxObject* owner);
+    // The disk questions and the running check may be staged (tests); by default they ask the system.
+    explicit TForm_Main(tk::TFmxObject* owner,
+                        std::shared_ptr<IDiskQuery> diskQuery = std::make_shared<TSystemDiskQuery>(),
+                        TRunningCheck runningCheck = IsVesperanRunning);
+    // Cancels and waits for a running transfer; lets the size computation go without waiting.
+    ~TForm_Main() override;
 
     TvxMode Mode() const { return FMode; }
+    TMainCommands& Commands() { return *FCommands; }
     // Decimal texts of the installed version indexes offered as import targets, oldest first.
-    const std::vector<std::string>& InstalledVersions() const { return FInstalledVersions; }
+    const std::vector<std::string>& InstalledVersions() const { return FCommands->InstalledVersions(); }
+    TvxProfileItemList* ExportList() const { return FExportList; }
+    TvxProfileItemList* ImportList() const { return FImportList; }
     void SetMode(TvxMode mode);
     // Busy: the progress page with its bar at 0 and "Starting...", the tab buttons disabled. Not busy:
     // the progress part hidden again, the progress page stays current with its result.
-    void SetBusy(bool busy);
+    void SetBusy(bool busy) override;
     bool Busy() const;
     // The result is shown on the progress page, which becomes current: texts given before any transfer
     // (a broken archive, nothing ticked) are seen too, and the tab buttons lead back.
-    void ShowResult(const std::string& text);
+    void ShowResult(const std::string& text) override;
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
+
+    // What the commands read and change of the window.
+    std::string ExportPath() override;
+    void SetExportPath(const std::string& path) override;
+    std::string ImportPath() override;
+    void SetImportPath(const std::string& path) override;
+    std::vector<int32_t> TickedExportRows() override;
+    std::vector<int32_t> TickedImportRows() override;
+    bool IncludeResources() override;
+    int32_t TargetVersionIndex() override;
+    std::optional<std::string> ExecuteSaveDialog(const TFileDialogOptions& options) override;
+    std::optional<std::string> ExecuteOpenDialog(const TFileDialogOptions& options) override;
+    void UpdateButtons() override;
+    void PopulateImportList() override;
+    void SetProgress(int32_t percent) override;
+    void SetStatusText(const std::string& text) override;
+    void MessageBox(const std::string& text, TMessageBoxType type) override;
+
+    // Fills the export list anew from the profile store and starts measuring the profiles' sizes.
+    void LoadProfiles();
+    void UpdateExportRow(int index);
+    void UpdateExportTotal();
+    void UpdateImportTotal();
 
     // The components of the layout, found once after it is read.
     tk::TStyleBook* StyleBook_Main = nullptr;
@@ -89,12 +129,32 @@ class TForm_Main : public TvxForm {
 
   private:
     void FindComponents();
+    void WireEvents();
+    void CreateLists();
     void LoadInstalledVersions();
+    void PopulateExportList();
+    void CalculateExportSizesAsync();
+    void RefreshExportSizes();
+    void ExportRowChange();
+    void ImportRowChange();
+    void UpdateSelectAllState(TvxCheckBox& box, const TvxProfileItemList& list);
+    void SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list);
+    void IncludeResourcesChange();
     template <class T> void Find(T*& field, const char* name);
 
     TvxMode FMode = TvxMode::modeExport;
-    std::vector<std::string> FInstalledVersions;
+    std::unique_ptr<TMainCommands> FCommands;
+    TvxProfileItemList* FExportList = nullptr;
+    TvxProfileItemList* FImportList = nullptr;
+    std::unique_ptr<TvxProfileSizeJob> FSizeJob;
+    bool FUpdatingSelectAll = false;
 };
+
+// The data indexes of a list's ticked rows, in row order.
+std::vector<int32_t> TickedRows(const TvxProfileItemList& list);
+// A version's display name; "Unknown version" for an index outside the known versions (an archive may
+// name any).
+std::string VersionDisplayName(int32_t versionIndex);
 
 // Of the installed versions, those an archive can be imported into: the indexes above 1.
 std::vector<std::string> ImportTargetVersions(std::vector<std::string> installed);

@@ -10,6 +10,7 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.Thread.h"
 #include "runtime/Paths.h"
+#include "tests/app/TestStore.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -181,14 +182,6 @@ class WorkerGate {
     uint64_t FReleased = 0;
 };
 
-// One profile of the store: its settings file in the version's profile folder and its data folder
-// under "<shared>/Quillmark/Vesperan/<name>/".
-struct StoreProfile {
-    int32_t VersionIndex;
-    std::string Name;
-    std::map<std::string, std::string> Files; // below the data folder
-};
-
 class MainCommandsTest : public ::testing::Test {
   protected:
     MainCommandsTest()
@@ -204,26 +197,13 @@ class MainCommandsTest : public ::testing::Test {
 
     std::string TempDir() const { return IncludeTrailingPathDelimiter(FTemp); }
     std::string SharedDir() const { return FRoot / "users/Shared/"; }
-    // Relative to the root, for TempDir's helpers.
-    static std::string ProfilesFolderBelowRoot(int32_t versionIndex) {
-        return "users/Shared/Quillmark/Vesperan" + VSVersionFolderSuffixOf(versionIndex) + "/Profiles/";
-    }
     std::string OutDir() const { return FRoot.MakeDir("out"); }
     std::string ArchivePath() const { return OutDir() + "Profiles.vsprofile"; }
     std::string ProfilesFolder(int32_t versionIndex) const {
         return FRoot / ProfilesFolderBelowRoot(versionIndex);
     }
 
-    void WriteStore(const std::vector<StoreProfile>& profiles) const {
-        for (const StoreProfile& profile : profiles) {
-            const std::string dataBelowRoot = "users/Shared/Quillmark/Vesperan/" + profile.Name + "/";
-            FRoot.WriteFile(ProfilesFolderBelowRoot(profile.VersionIndex) + profile.Name + ".vsp",
-                            "[Profile]\nAppInstDataDir=" + (FRoot / dataBelowRoot) + "\n");
-            FRoot.MakeDir(dataBelowRoot);
-            for (const auto& [path, content] : profile.Files)
-                FRoot.WriteFile(dataBelowRoot + path, content);
-        }
-    }
+    void WriteStore(const std::vector<StoreProfile>& profiles) const { test::WriteStore(FRoot, profiles); }
 
     // The store's profiles with their sizes, as the window hands them over.
     void LoadStore() {

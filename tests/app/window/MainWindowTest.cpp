@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "tests/app/window/WindowFixture.h"
 
 #include "foundation/VX.VersionInfo.h"
 #include "toolkit/FMX.Graphics.h"
@@ -7,8 +8,8 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
-#include "uikit/VXctrl.ProgressBar.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+#include "uikit/VXctrl.ProgressBar.FMX.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,12 @@
 #include <memory>
 
 using namespace vx;
+using vx::test::ShownOnScreen;
 
 namespace {
 
-struct MainWindowFixture : ::testing::Test {
-    void TearDown() override {
-        Form.reset();
-        SetInterfaceColor(TvxInterfaceColorType::icLight);
-    }
+struct MainWindowFixture : vx::test::WindowFixture {
+    MainWindowFixture() { Open(); }
     // The colour covering most pixels of a control's rectangle, and the one of its text: of the colours
     // covering a few pixels, the farthest from the background (the fully covered pixels of the glyphs).
     struct TCover {
@@ -53,7 +52,6 @@ struct MainWindowFixture : ::testing::Test {
             most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
         return most;
     }
-    std::unique_ptr<TForm_Main> Form{new TForm_Main(nullptr)};
 };
 
 } // namespace
@@ -160,23 +158,18 @@ TEST_F(MainWindowFixture, RendersInTheDarkInterfaceColour) {
     EXPECT_LE(Distance(content.Background, 0xFF363636), 2) << std::hex << content.Background;
 }
 
-TEST_F(MainWindowFixture, StartsInTheExportViewWithTheListsAndProgressHidden) {
+TEST_F(MainWindowFixture, StartsInTheExportViewWithItsListFilledAndTheRestHidden) {
     EXPECT_EQ(Form->Mode(), TvxMode::modeExport);
     EXPECT_EQ(Form->TabControl_Main->TabIndex(), 0);
     EXPECT_TRUE(Form->Button_Export->IsSelected());
     EXPECT_EQ(Form->Label_Description->Text(), ModeDescription(TvxMode::modeExport));
-    for (tk::TControl* hidden : {(tk::TControl*)Form->Layout_Progress, (tk::TControl*)Form->Layout_StatusResult,
-                                 (tk::TControl*)Form->Layout_Export_Selection,
-                                 (tk::TControl*)Form->Layout_Import_Selection})
+    for (tk::TControl* hidden :
+         {(tk::TControl*)Form->Layout_Progress, (tk::TControl*)Form->Layout_StatusResult,
+          (tk::TControl*)Form->Layout_Import_Selection})
         EXPECT_FALSE(hidden->Visible()) << hidden->Name();
+    EXPECT_TRUE(Form->Layout_Export_Selection->Visible()) << "filled, even from an empty store";
 }
 
-// Shown on screen: it and every control above it visible.
-bool ShownOnScreen(const tk::TControl* control) {
-    for (; control; control = control->ParentControl())
-        if (!control->Visible()) return false;
-    return true;
-}
 
 // Clicks the tab button as the user does; the other view is current before.
 void ClickTab(TForm_Main& form, TvxSpeedButton& button) {

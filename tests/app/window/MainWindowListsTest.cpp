@@ -1,0 +1,107 @@
+// The main window's lists on a generated store: rows in the store's order with their sizes as they
+// arrive, "Select All" and the totals following real clicks, the export button waiting for sizes, and
+// "Include media resources" changing what the rows and the total count.
+
+#include "tests/app/window/WindowFixture.h"
+
+#include "archive/VX.ProfileTransferUtils.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+const std::string Dash = " \u2014 ";
+
+struct ListsTest : WindowFixture {
+    void SetUp() override {
+        WriteStore(
+            FRoot,
+            {{3, "Sunday 10", {{"a.txt", std::string(1000, 'a')}}},
+             {3, "Sunday 2", {{"b.txt", std::string(2000, 'b')}, {"Resources/c.mp4", std::string(500, 'c')}}},
+             {2, "Choir", {{"d.txt", std::string(100, 'd')}}}});
+        Open();
+        ASSERT_TRUE(WaitForSizes());
+    }
+    TvxCheckBox& RowBox(int index) { return *Form->ExportList()->GetItem(index)->CheckBox_Profile; }
+};
+
+} // namespace
+
+TEST_F(ListsTest, RowsShowTheStoresProfilesInNaturalOrderWithTheirSizes) {
+    EXPECT_EQ(RowTexts(*Form->ExportList()),
+              (std::vector<std::string>{"(Vesperan 7) Choir" + Dash + "100 B",
+                                        "(Vesperan 8) Sunday 2" + Dash + FormatSize(2500),
+                                        "(Vesperan 8) Sunday 10" + Dash + "1000 B"}));
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: " + FormatSize(3600));
+    EXPECT_TRUE(Form->CheckBox_SelectAllExport->IsChecked());
+    EXPECT_TRUE(Form->Button_DoExport->Enabled());
+}
+
+TEST_F(ListsTest, SelectAllFollowsTheRowsAndTicksThemAll) {
+    Click(RowBox(0));
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbGrayed);
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: " + FormatSize(3500));
+    Click(RowBox(1));
+    Click(RowBox(2));
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbUnchecked);
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: 0 B");
+    EXPECT_FALSE(Form->Button_DoExport->Enabled()) << "nothing ticked";
+
+    Click(*Form->CheckBox_SelectAllExport);
+    EXPECT_EQ(TickedRows(*Form->ExportList()), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: " + FormatSize(3600));
+    EXPECT_TRUE(Form->Button_DoExport->Enabled());
+
+    // From grayed, a click checks the box and ticks every row.
+    Click(RowBox(2));
+    ASSERT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbGrayed);
+    Click(*Form->CheckBox_SelectAllExport);
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbChecked);
+    EXPECT_EQ(TickedRows(*Form->ExportList()), (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST_F(ListsTest, ExportWaitsWhileATickedProfilesSizeIsUnknown) {
+    TvxProfile& choir = *Form->Commands().ExistingProfiles()[0];
+    choir.SetTotalSizeBytes(-1);
+    Form->UpdateButtons();
+    EXPECT_FALSE(Form->Button_DoExport->Enabled());
+    Click(RowBox(0));
+    EXPECT_TRUE(Form->Button_DoExport->Enabled()) << "only ticked rows count";
+    Click(RowBox(0));
+    choir.SetTotalSizeBytes(100);
+    Form->UpdateButtons();
+    EXPECT_TRUE(Form->Button_DoExport->Enabled());
+}
+
+TEST_F(ListsTest, LeavingMediaOutShowsWhatTheExportTakes) {
+    TvxProfile& sunday = *Form->Commands().ExistingProfiles()[1];
+    sunday.SetTotalSizeBytes(3 * GiB);
+    sunday.SetResourcesSizeBytes(2 * GiB);
+    TvxProfile& choir = *Form->Commands().ExistingProfiles()[0];
+    choir.SetResourcesSizeBytes(100); // all of it media: 0 B is what it takes
+    Click(*Form->CheckBox_IncludeResources);
+    EXPECT_FALSE(Form->IncludeResources());
+    EXPECT_EQ(RowTexts(*Form->ExportList())[0], "(Vesperan 7) Choir" + Dash + "0 B");
+    EXPECT_EQ(RowTexts(*Form->ExportList())[1], "(Vesperan 8) Sunday 2" + Dash + "1.00 GB");
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: " + FormatSize(GiB + 1000));
+    Click(*Form->CheckBox_IncludeResources);
+    EXPECT_EQ(RowTexts(*Form->ExportList())[1], "(Vesperan 8) Sunday 2" + Dash + "3.00 GB");
+}
+
+struct MissingDataTest : WindowFixture {};
+
+TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
+    FRoot.WriteFile(ProfilesFolderBelowRoot(3) + "Gone.vsp",
+                    "[Profile]\nAppInstDataDir=" + (FRoot / "nowhere/") + "\n");
+    Open();
+    EXPECT_EQ(RowTexts(*Form->ExportList()),
+              (std::vector<std::string>{"(Vesperan 8) Gone" + Dash + "Calculating..."}));
+    ASSERT_TRUE(WaitForSizes());
+    EXPECT_EQ(RowTexts(*Form->ExportList()), (std::vector<std::string>{"(Vesperan 8) Gone"}));
+}
