@@ -4,6 +4,7 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.VersionInfo.h"
 #include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
 #include "runtime/Utf.h"
 #include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Layouts.h"
@@ -218,7 +219,11 @@ int32_t TForm_Main::TargetVersionIndex() {
 
 namespace {
 
-std::optional<std::string> ExecuteFileDialog(tk::TOpenDialog& dialog, const TFileDialogOptions& options) {
+// The dialog opens where the field's file lies, else in the home folder (not wherever the program was
+// started from).
+std::optional<std::string> ExecuteFileDialog(tk::TOpenDialog& dialog, const TFileDialogOptions& options,
+                                             const std::string& currentPath) {
+    dialog.SetInitialDir(currentPath.empty() ? GetHomeDirectory() : ExtractFilePath(currentPath));
     dialog.SetTitle(options.Title);
     dialog.SetFilter(options.Filter);
     dialog.SetDefaultExt(options.DefaultExt);
@@ -232,13 +237,13 @@ std::optional<std::string> ExecuteFileDialog(tk::TOpenDialog& dialog, const TFil
 
 std::optional<std::string> TForm_Main::ExecuteSaveDialog(const TFileDialogOptions& options) {
     tk::TSaveDialog dialog(nullptr);
-    return ExecuteFileDialog(dialog, options);
+    return ExecuteFileDialog(dialog, options, ExportPath());
 }
 
 std::optional<std::string> TForm_Main::ExecuteOpenDialog(const TFileDialogOptions& options) {
     tk::TOpenDialog dialog(nullptr);
     dialog.SetOptions(tk::ofFileMustExist);
-    return ExecuteFileDialog(dialog, options);
+    return ExecuteFileDialog(dialog, options, ImportPath());
 }
 
 void TForm_Main::UpdateButtons() {

@@ -345,6 +345,24 @@ void TTextSettings::SetTrimming(TTextTrimming t) {
     Change();
 }
 
+void TTextSettings::AssignChanges(const TTextSettings& base, const TTextSettings& changed) {
+    TTextSettings merged;
+    merged.Assign(this);
+    const auto take = [](auto& into, const auto& baseValue, const auto& changedValue) {
+        if (changedValue != baseValue) into = changedValue;
+    };
+    TFont& font = *merged.FFont;
+    take(font.FFamily, base.FFont->FFamily, changed.FFont->FFamily);
+    take(font.FSize, base.FFont->FSize, changed.FFont->FSize);
+    take(font.FStyle, base.FFont->FStyle, changed.FFont->FStyle);
+    take(merged.FFontColor, base.FFontColor, changed.FFontColor);
+    take(merged.FHorzAlign, base.FHorzAlign, changed.FHorzAlign);
+    take(merged.FVertAlign, base.FVertAlign, changed.FVertAlign);
+    take(merged.FWordWrap, base.FWordWrap, changed.FWordWrap);
+    take(merged.FTrimming, base.FTrimming, changed.FTrimming);
+    Assign(&merged);
+}
+
 void TTextSettings::Assign(const TPersistent* source) {
     if (auto* t = dynamic_cast<const TTextSettings*>(source)) {
         auto handler = std::move(OnChanged);
@@ -918,8 +936,14 @@ TPathData TCanvas::RoundRectSidesPath(const TRectF& r, float xRadius, float yRad
     // Clockwise from the top right; side i (top, right, bottom, left) runs into corner i.
     const TCornerShape shapes[4] = {
         {rounded && (corners & crTopRight), {r.Right - rx, r.Top}, {r.Right, r.Top}, {r.Right, r.Top + ry}},
-        {rounded && (corners & crBottomRight), {r.Right, r.Bottom - ry}, {r.Right, r.Bottom}, {r.Right - rx, r.Bottom}},
-        {rounded && (corners & crBottomLeft), {r.Left + rx, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Bottom - ry}},
+        {rounded && (corners & crBottomRight),
+         {r.Right, r.Bottom - ry},
+         {r.Right, r.Bottom},
+         {r.Right - rx, r.Bottom}},
+        {rounded && (corners & crBottomLeft),
+         {r.Left + rx, r.Bottom},
+         {r.Left, r.Bottom},
+         {r.Left, r.Bottom - ry}},
         {rounded && (corners & crTopLeft), {r.Left, r.Top + ry}, {r.Left, r.Top}, {r.Left + rx, r.Top}},
     };
     const TSides sideFlags[4] = {sdTop, sdRight, sdBottom, sdLeft};

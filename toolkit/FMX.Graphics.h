@@ -155,6 +155,7 @@ class TFont : public TPersistent {
     static std::string DefaultFamily() { return "DejaVu Sans"; }
 
   private:
+    friend class TTextSettings;
     void Change() {
         if (OnChanged) OnChanged();
     }
@@ -179,6 +180,8 @@ class TTextSettings : public TPersistent {
     TTextTrimming Trimming() const { return FTrimming; }
     void SetTrimming(TTextTrimming t);
     void Assign(const TPersistent* source) override;
+    // Takes from `changed` each setting in which it differs from `base`, in one change.
+    void AssignChanges(const TTextSettings& base, const TTextSettings& changed);
     std::function<void()> OnChanged;
 
   private:
@@ -502,7 +505,7 @@ class TCanvas {
 std::unique_ptr<TCanvas> CreateQtBitmapCanvas(TBitmap& bitmap);
 // The glyph outlines of text laid out as the Qt canvas's FillText lays it out in r (for canvases that
 // fill text as paths).
-TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap, TTextAlign horz,
-                     TTextAlign vert, TTextTrimming trimming = TTextTrimming::None);
+TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap,
+                     TTextAlign horz, TTextAlign vert, TTextTrimming trimming = TTextTrimming::None);
 
 } // namespace tk

@@ -349,6 +349,12 @@ void TScrollBox::DoRealign() {
     UpdateContent();
 }
 
+void TScrollBox::ApplyStyle() {
+    TStyledControl::ApplyStyle();
+    for (const char* name : {"hscrollbar", "vscrollbar"})
+        if (TControl* bar = nullptr; FindStyleResource(name, bar)) bar->SetVisible(false);
+}
+
 void TScrollBox::PrepareForPaint() {
     if (FContentDirty) UpdateContent();
     TStyledControl::PrepareForPaint();

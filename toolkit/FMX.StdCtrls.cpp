@@ -41,7 +41,8 @@ const TMetaClass& TTextControl::StaticClass() {
 }
 
 TTextControl::TTextControl(TFmxObject* owner)
-    : TStyledControl(owner), FTextSettings(std::make_unique<TTextSettings>()) {
+    : TStyledControl(owner), FTextSettings(std::make_unique<TTextSettings>()),
+      FStyleTextSettings(std::make_unique<TTextSettings>()) {
     FTextSettings->OnChanged = [this] {
         if (!FTakingStyleSettings) FOwnTextSettings = true;
         TextSettingsChanged();
@@ -71,16 +72,19 @@ void TTextControl::ApplyStyle() {
     FindStyleResource("text", FTextObject);
     if (!FTextObject) return;
     FTextObject->SetText(FText);
-    if (FOwnTextSettings) {
-        UpdateTextObject();
-        return;
+    TTextSettings settings;
+    settings.Assign(FTextObject->TextSettings());
+    if (FOwnTextSettings) settings.AssignChanges(*FStyleTextSettings, *FTextSettings);
+    FStyleTextSettings->Assign(FTextObject->TextSettings());
+    {
+        FTakingStyleSettings = true;
+        struct TGuard {
+            bool& Flag;
+            ~TGuard() { Flag = false; }
+        } guard{FTakingStyleSettings};
+        FTextSettings->Assign(&settings);
     }
-    FTakingStyleSettings = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FTakingStyleSettings};
-    FTextSettings->Assign(FTextObject->TextSettings());
+    if (FOwnTextSettings) UpdateTextObject();
 }
 
 void TTextControl::FreeStyle() {

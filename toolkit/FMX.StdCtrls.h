@@ -42,8 +42,11 @@ class TTextControl : public TStyledControl, public ITextSettings {
     std::string FText;
     std::unique_ptr<TTextSettings> FTextSettings;
     TText* FTextObject = nullptr;
-    bool FOwnTextSettings = false; // the program set them: they override the style's
+    // The program set some: those it changed override the style's, setting by setting.
+    bool FOwnTextSettings = false;
     bool FTakingStyleSettings = false;
+    // What the settings were before the program changed them: the last style's, or the defaults.
+    std::unique_ptr<TTextSettings> FStyleTextSettings;
 };
 
 // Sent when a stays-pressed button of a group becomes pressed; the others of the group release.

@@ -1,4 +1,5 @@
 #include "toolkit/FMX.ScrollBox.h"
+#include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,34 @@ TEST_F(ScrollFixture, ChildrenGoIntoTheContentAndBarsShowOnlyForOverflow) {
     Box->UpdateContent();
     EXPECT_FALSE(Box->VScrollBar()->Visible());
     EXPECT_EQ(Box->ViewportSize(), TSizeF(200, 200));
+}
+
+TEST_F(ScrollFixture, BarsOfTheStyleStayHiddenWhenNothingOverflows) {
+    TStyleBook book(nullptr);
+    book.LoadFromText(R"(
+object box: TLayout
+  StyleName = 'barredbox'
+  object hscrollbar: TScrollBar
+    StyleName = 'hscrollbar'
+    Align = Bottom
+    Height = 10
+  end
+  object vscrollbar: TScrollBar
+    StyleName = 'vscrollbar'
+    Align = Right
+    Width = 10
+  end
+end
+)");
+    Form->SetStyleBook(&book);
+    Box->SetStyleLookup("barredbox");
+    AddRect(0, 0, 50, 50, 0xFF00FF00);
+    EXPECT_EQ(PixelAt(10 + 195, 10 + 100), PixelAt(10 + 100, 10 + 100)) << "no bar drawn at the right";
+    EXPECT_EQ(PixelAt(10 + 100, 10 + 195), PixelAt(10 + 100, 10 + 100)) << "nor at the bottom";
+    TControl* bar = nullptr;
+    ASSERT_TRUE(Box->FindStyleResource("vscrollbar", bar));
+    EXPECT_FALSE(bar->Visible());
+    Form->SetStyleBook(nullptr);
 }
 
 TEST_F(ScrollFixture, ViewportMovesTheContentAndStaysInsideIt) {

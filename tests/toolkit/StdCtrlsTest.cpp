@@ -251,6 +251,37 @@ TEST_F(StdCtrlsFixture, TextSettingsComeFromTheStyleUntilTheProgramSetsThem) {
     EXPECT_TRUE(dynamic_cast<ITextSettings*>(label->TextObject())); // TText offers its settings
 }
 
+TEST_F(StdCtrlsFixture, SettingsTheProgramChangedOverrideTheStylesOneByOne) {
+    TStyleBook book(nullptr);
+    const auto styleOfColour = [](const char* colour) {
+        return std::string(
+                   "object s: TLayout\n  StyleName = 'tinted'\n  object text: TText\n    StyleName = 'text'\n"
+                   "    Align = Client\n    TextSettings.FontColor = ") +
+               colour + "\n    TextSettings.Font.Size = 14\n  end\nend\n";
+    };
+    book.LoadFromText(styleOfColour("xFFB9B9B9"));
+    Form->SetStyleBook(&book);
+    // Set before any style, as a layout sets them.
+    auto* label = Add<TLabel>(0, 0, 100, 20);
+    label->TextSettings()->SetWordWrap(true);
+    label->TextSettings()->Font()->SetSize(18);
+    label->SetStyleLookup("tinted");
+    label->ApplyStyleLookup();
+    const TTextSettings& shown = *label->TextObject()->TextSettings();
+    EXPECT_EQ(shown.FontColor(), 0xFFB9B9B9u) << "the style's colour";
+    EXPECT_TRUE(shown.WordWrap());
+    EXPECT_EQ(shown.Font()->Size(), 18);
+
+    // A new look of the style: its colour comes through, the program's settings stay.
+    book.LoadFromText(styleOfColour("xFF2A2A2A"));
+    label->NeedStyleLookup();
+    label->ApplyStyleLookup();
+    EXPECT_EQ(label->TextObject()->TextSettings()->FontColor(), 0xFF2A2A2Au);
+    EXPECT_TRUE(label->TextObject()->TextSettings()->WordWrap());
+    EXPECT_EQ(label->TextObject()->TextSettings()->Font()->Size(), 18);
+    Form->SetStyleBook(nullptr);
+}
+
 namespace {
 
 class TQuietCheckBox : public TCheckBox {

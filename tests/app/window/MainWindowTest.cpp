@@ -170,7 +170,6 @@ TEST_F(MainWindowFixture, StartsInTheExportViewWithItsListFilledAndTheRestHidden
     EXPECT_TRUE(Form->Layout_Export_Selection->Visible()) << "filled, even from an empty store";
 }
 
-
 // Clicks the tab button as the user does; the other view is current before.
 void ClickTab(TForm_Main& form, TvxSpeedButton& button) {
     form.SetMode(&button == form.Button_Export ? TvxMode::modeImport : TvxMode::modeExport);

@@ -26,7 +26,6 @@ using namespace vx::test;
 
 namespace {
 
-
 struct TransferTest : WindowFixture {
     void SetUp() override {
         FRoot.MakeDir(ProfilesFolderBelowRoot(2));
@@ -89,6 +88,7 @@ TEST_F(TransferTest, ExportWithNoPathAsksWhereThenWritesTheArchiveWithItsProgres
     EXPECT_EQ(FileDialogs[0].DefaultSuffix, "vsprofile");
     EXPECT_EQ(FileDialogs[0].FileName, "Vesperan Profiles");
     EXPECT_TRUE(FileDialogs[0].ConfirmOverwrite);
+    EXPECT_EQ(IncludeTrailingPathDelimiter(FileDialogs[0].InitialDir), IncludeTrailingPathDelimiter(FHome));
     EXPECT_EQ(Form->Edit_ExportPath->Text(), archive);
     EXPECT_TRUE(Form->Busy());
     EXPECT_TRUE(ShownOnScreen(Form->ProgressBar_Main));
@@ -119,6 +119,9 @@ TEST_F(TransferTest, BrowseFillsThePathWithoutExporting) {
     AnswerFileDialogs(OutDir() + "Later.vsprofile");
     Click(*Form->Button_BrowseExport);
     EXPECT_EQ(Form->Edit_ExportPath->Text(), OutDir() + "Later.vsprofile");
+    Click(*Form->Button_BrowseExport);
+    ASSERT_EQ(FileDialogs.size(), 2u);
+    EXPECT_EQ(FileDialogs[1].InitialDir, OutDir()) << "where the chosen file lies";
     EXPECT_FALSE(Form->Busy());
 }
 
