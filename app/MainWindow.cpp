@@ -14,6 +14,8 @@
 #include "uikit/VX.MessageDlg.h"
 #include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
+#include "uikit/VX.StyleResource.FMX.h"
+#include "uikit/VX.StyleState.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ComboBox.FMX.h"
@@ -119,6 +121,11 @@ void TForm_Main::FindComponents() {
     Find(Button_Cancel, "Button_Cancel");
     Find(Layout_StatusResult, "Layout_StatusResult");
     Find(Label_Result, "Label_Result");
+}
+
+void TForm_Main::DoInterfaceColorChanged() {
+    Fill()->SetKind(tk::TBrushKind::Solid);
+    Fill()->SetColor(TvxStyleResource::GetColor("vx.window.bk2.clr", TvxStyleState::Normal));
 }
 
 void TForm_Main::WireEvents() {

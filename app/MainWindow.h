@@ -127,6 +127,11 @@ class TForm_Main : public TvxForm, public IMainWindow {
     TvxStyledLayout* Layout_StatusResult = nullptr;
     TvxLabel* Label_Result = nullptr;
 
+  protected:
+    // The window's own fill follows the content colour: it shows through the tab bar while that is
+    // disabled, and wherever a control is translucent.
+    void DoInterfaceColorChanged() override;
+
   private:
     void FindComponents();
     void WireEvents();

@@ -214,6 +214,8 @@ TEST_F(MainWindowFixture, BusyShowsTheProgressPageAndLocksTheTabs) {
     EXPECT_EQ(Form->TabControl_Main->TabIndex(), 2);
     EXPECT_TRUE(Form->Layout_Progress->Visible());
     EXPECT_FALSE(Form->Panel_TabButtons->Enabled());
+    // Drawn translucent while disabled, over the window's own dark fill.
+    EXPECT_LT(Distance(CoverOf(*Form->Panel_TabButtons).Background, 0xFF363636), 0x20);
     EXPECT_EQ(Form->ProgressBar_Main->Value(), 0);
     EXPECT_EQ(Form->Label_Status->Text(), "Starting...");
     EXPECT_FALSE(Form->Layout_StatusResult->Visible());
@@ -229,6 +231,10 @@ TEST_F(MainWindowFixture, AResultGivenOnAnotherPageIsShownWhereTheUserLooks) {
     EXPECT_EQ(Form->TabControl_Main->TabIndex(), 2);
     EXPECT_TRUE(ShownOnScreen(Form->Label_Result)) << "visible, not only set";
     EXPECT_EQ(Form->Label_Result->Text(), "Could not read archive: broken");
+    Paint();
+    const tk::TRectF result = Form->Label_Result->AbsoluteRect();
+    EXPECT_EQ(result.Left, 20) << "inside the page's margins";
+    EXPECT_EQ(result.Right, 480);
     EXPECT_TRUE(Form->Button_Export->AbsoluteEnabled()) << "the tab buttons lead back";
     Form->SetMode(TvxMode::modeImport);
     EXPECT_FALSE(ShownOnScreen(Form->Label_Result));

@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""The program as a user meets it, in a real window under Xvfb (run by ctest through xvfb-run).
+
+It starts the program with scripts/run on a generated profile store, checks the dark palette, the rows
+and a resolved font in a grab of the window, chooses the archive in the save dialog with the keyboard,
+exports, and checks the archive with unzip -t. A second start closes the window while an export runs:
+the program must end soon and leave no temporary file or folder behind.
+
+Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+from Xlib import X, display, protocol
+
+REPO, BUILD, WORK = sys.argv[1:4]
+TITLE = "Vesperan Profile Transfer"
+# Client points of the window's controls, from its layout (500 x 452).
+BROWSE_EXPORT = (435, 412)
+DO_EXPORT = (249, 354)
+LIST_TOP, ROW_HEIGHT = 163, 24
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAILED:", message, flush=True)
+    return condition
+
+
+def wait_for(condition, seconds, step=0.05):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout.strip()
+
+
+def write_store(root, profiles):
+    """profiles: (version suffix, name, {relative path: bytes})"""
+    shared = os.path.join(root, "users", "Shared", "Quillmark")
+    os.makedirs(os.path.join(root, "users", "me"), exist_ok=True)
+    for suffix, name, files in profiles:
+        data = os.path.join(shared, "Vesperan", name)
+        settings = os.path.join(shared, "Vesperan" + suffix, "Profiles")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, name + ".vsp"), "w") as f:
+            f.write("[Profile]\nAppInstDataDir=%s/\n" % data)
+        for path, content in files.items():
+            full = os.path.join(data, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(content)
+
+
+class Program:
+    def __init__(self, root):
+        self.tmp = os.path.join(root, "tmp")
+        os.makedirs(self.tmp, exist_ok=True)
+        # Qt keeps its run-time folder in TMPDIR unless told otherwise: that one is not the program's.
+        runtime = os.path.join(root, "xdg-runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ, HOME=os.path.join(root, "users", "me"), TMPDIR=self.tmp, VX_BUILD_DIR=BUILD,
+                   XDG_RUNTIME_DIR=runtime)
+        env.pop("QT_QPA_PLATFORM", None)
+        self.log = open(os.path.join(root, "program.log"), "w")
+        self.process = subprocess.Popen([os.path.join(REPO, "scripts", "run")], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.window = wait_for(lambda: xdotool("search", "--name", TITLE).split("\n")[0], 120, 0.2)
+        check(self.window, "the main window did not appear")
+        self.x, self.y, self.width, self.height = self.geometry()
+
+    def geometry(self):
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, point):
+        xdotool("mousemove", str(self.x + point[0]), str(self.y + point[1]))
+        time.sleep(0.1)
+        xdotool("click", "1")
+
+    def grab(self):
+        """The window's pixels as rows of (r, g, b)."""
+        d = display.Display()
+        image = d.screen().root.get_image(self.x, self.y, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        d.close()
+        return [[(data[(y * self.width + x) * 4 + 2], data[(y * self.width + x) * 4 + 1],
+                  data[(y * self.width + x) * 4]) for x in range(self.width)] for y in range(self.height)]
+
+    def close(self):
+        """Asks the window to close, as the title bar's close button does."""
+        d = display.Display()
+        window = d.create_resource_object("window", int(self.window))
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        d.flush()
+        d.close()
+
+    def wait(self, seconds):
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return None
+
+
+def save_png(pixels, path):
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in pixels)
+    chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(
+        ">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def near(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def count_near(pixels, colour, rows=None):
+    rows = pixels if rows is None else pixels[rows[0]:rows[1]]
+    return sum(near(pixel, colour) for row in rows for pixel in row)
+
+
+def hex_colour(value):
+    return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+
+
+def export_and_check(root):
+    program = Program(root)
+    if not program.window:
+        return
+    # The sizes arrive at once on so small a store; a frame later they are drawn.
+    time.sleep(1.5)
+    pixels = program.grab()
+    save_png(pixels, os.path.join(WORK, "main-window.png"))
+    counts = {}
+    for row in pixels:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    most = sorted(counts, key=counts.get, reverse=True)[:4]
+    check(any(near(c, hex_colour(0x363636)) for c in most[:1]), "content 363636 is not the most covered colour: %s" % most)
+    check(any(near(c, hex_colour(0x2C2C2C)) for c in most), "header 2C2C2C is not among the most covered: %s" % most)
+    check(count_near(pixels, hex_colour(0xF0F0F0)) > 40, "no title text in F0F0F0")
+    check(count_near(pixels, hex_colour(0xB9B9B9)) > 200, "no window text in B9B9B9")
+    fonts = subprocess.run(["fc-match", "-f", "%{family}", "DejaVu Sans"], capture_output=True, text=True).stdout
+    check("DejaVu" in fonts, "the font did not resolve: %r" % fonts)
+    for index in range(4):
+        band = (LIST_TOP + index * ROW_HEIGHT, LIST_TOP + (index + 1) * ROW_HEIGHT)
+        check(count_near(pixels, hex_colour(0xB9B9B9), band) > 25, "row %d shows no text" % index)
+
+    archive = os.path.join(root, "out", "Moved.vsprofile")
+    os.makedirs(os.path.dirname(archive))
+    program.click(BROWSE_EXPORT)
+    dialog = wait_for(lambda: xdotool("search", "--name", "Save Profile Archive").split("\n")[0], 20)
+    if check(dialog, "the save dialog did not open"):
+        time.sleep(0.5)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "10", archive[: -len(".vsprofile")])
+        xdotool("key", "Return")
+        check(wait_for(lambda: not xdotool("search", "--name", "Save Profile Archive"), 20), "the save dialog stayed")
+        time.sleep(0.3)
+        program.click(DO_EXPORT)
+        check(wait_for(lambda: os.path.exists(archive) and not os.listdir(program.tmp), 60),
+              "the export wrote no archive, or left its temporary file")
+        time.sleep(0.5)
+        save_png(program.grab(), os.path.join(WORK, "after-export.png"))
+        test = subprocess.run(["unzip", "-t", archive], capture_output=True, text=True)
+        check(test.returncode == 0, "unzip -t refused the archive: " + test.stdout[-500:])
+    program.close()
+    check(program.wait(30) == 0, "the program did not end cleanly after its window closed")
+
+
+def close_during_export(root):
+    program = Program(root)
+    if not program.window:
+        return
+    archive = os.path.join(root, "out", "Big.vsprofile")
+    os.makedirs(os.path.dirname(archive))
+    time.sleep(1)
+    program.click(BROWSE_EXPORT)
+    if not check(wait_for(lambda: xdotool("search", "--name", "Save Profile Archive"), 20), "no save dialog"):
+        return
+    time.sleep(0.5)
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "10", archive)
+    xdotool("key", "Return")
+    wait_for(lambda: not xdotool("search", "--name", "Save Profile Archive"), 20)
+    time.sleep(0.3)
+    program.click(DO_EXPORT)
+    running = wait_for(lambda: os.listdir(program.tmp), 30, 0.01)
+    check(running, "the export did not start")
+    time.sleep(0.2)
+    save_png(program.grab(), os.path.join(WORK, "export-running.png"))
+    program.close()
+    check(program.wait(60) == 0, "the program did not end after its window closed during an export")
+    check(os.listdir(program.tmp) == [], "left behind in the temporary folder: %s" % os.listdir(program.tmp))
+    if os.path.exists(archive):
+        # Finished before the close came: then it is whole.
+        check(subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode == 0, "a broken archive")
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    small = os.path.join(WORK, "store")
+    write_store(small, [
+        (".v7", "Choir", {"order.txt": b"o" * 5000}),
+        (".v8", "Sunday Service", {"notes.txt": b"Amazing grace\n" * 200, "Resources/song.mp3": os.urandom(300000)}),
+        (".v8", "Youth 2", {"slides.txt": b"slide\n" * 3000}),
+        (".v8", "Youth 10", {"slides.txt": b"slide\n" * 1000}),
+    ])
+    export_and_check(small)
+    big = os.path.join(WORK, "big")
+    write_store(big, [(".v8", "Big", {"recording.bin": os.urandom(400 * 1048576)})])
+    close_during_export(big)
+    shutil.rmtree(big, ignore_errors=True)
+    print("%d check(s) failed" % len(failures) if failures else "every check held")
+    return 1 if failures else 0
+
+
+sys.exit(main())
