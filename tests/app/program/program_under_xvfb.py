@@ -114,11 +114,20 @@ class Program:
         d.close()
 
     def wait(self, seconds):
+        """The exit status; None, with the program killed, when it did not end in time."""
         try:
-            return self.process.wait(seconds)
+            status = self.process.wait(seconds)
         except subprocess.TimeoutExpired:
+            where = subprocess.run(["gdb", "-batch", "-p", str(self.process.pid), "-ex", "thread apply all bt 25"],
+                                   capture_output=True, text=True).stdout
+            print("the program hangs:\n" + where[-6000:], flush=True)
             self.process.kill()
-            return None
+            status = None
+        self.log.close()
+        if status != 0:
+            with open(self.log.name) as log:
+                print("program status %s, its output:\n%s" % (status, log.read()[-3000:]), flush=True)
+        return status
 
 
 def save_png(pixels, path):
