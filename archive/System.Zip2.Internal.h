@@ -185,9 +185,10 @@ bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
 TCompressionHandler RequireCompressionHandler(TZipCompression compression);
 
 uint32_t DosDateTimeOf(time_t time);
-// Sets the modification time when the DOS date and time form a calendar date.
-void SetModifiedTime(const std::string& path, uint32_t dosDateTime);
-void SetModifiedTime(int handle, uint32_t dosDateTime);
+// The local time a DOS date and time stand for; false when its fields do not form a calendar date.
+bool TimeOfDosDateTime(uint32_t dosDateTime, time_t& time);
+void SetModifiedTime(const std::string& path, time_t time);
+void SetModifiedTime(int handle, time_t time);
 
 // The fields that local and central headers share, in their order on disk: from the required version
 // to the extra field's length, 26 bytes.

@@ -544,6 +544,16 @@ std::string TZipFile::ExtractedName(int Index) const {
     return EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central))).Name;
 }
 
+bool TZipFile::ModifiedTimeOf(uint32_t DosDateTime, int64_t& Time) {
+    if (!FLastModified || FLastModified->first != DosDateTime) {
+        time_t time;
+        if (!TimeOfDosDateTime(DosDateTime, time)) return false;
+        FLastModified.emplace(DosDateTime, static_cast<int64_t>(time));
+    }
+    Time = FLastModified->second;
+    return true;
+}
+
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
     TZipHeader local;
     std::unique_ptr<TStream> stream = OpenCheckedEntry(Index, local);
@@ -556,7 +566,7 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
         if (!CreateSubdirs || entry.Name.empty()) return;
         const std::string folder = CombinePath(Path, entry.Name);
         MakeFolder(folder);
-        SetModifiedTime(folder, local.ModifiedDateTime);
+        if (int64_t time; ModifiedTimeOf(local.ModifiedDateTime, time)) SetModifiedTime(folder, time);
         return;
     }
     const std::string target = CombinePath(Path, CreateSubdirs ? entry.Name : ExtractFileName(entry.Name));
@@ -602,7 +612,7 @@ void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target, uint32
         throw;
     }
     NotifyProgress(entry.Size());
-    SetModifiedTime(output->Handle(), DosDateTime);
+    if (int64_t time; ModifiedTimeOf(DosDateTime, time)) SetModifiedTime(output->Handle(), time);
     // Set-user-id and set-group-id are never restored from an archive.
     if (Mode != 0) ::fchmod(output->Handle(), Mode & 01777);
     output.reset();

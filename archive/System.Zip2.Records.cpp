@@ -70,7 +70,10 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// False when the fields do not form a calendar date and time.
+} // namespace
+
+namespace zipdetail {
+
 bool TimeOfDosDateTime(uint32_t dosDateTime, time_t& time) {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t dayTime = dosDateTime & 0xFFFF;
@@ -90,10 +93,6 @@ bool TimeOfDosDateTime(uint32_t dosDateTime, time_t& time) {
     return time != -1;
 }
 
-} // namespace
-
-namespace zipdetail {
-
 // ---- DOS date and time
 
 uint32_t DosDateTimeOf(time_t time) {
@@ -106,16 +105,12 @@ uint32_t DosDateTimeOf(time_t time) {
     return date << 16 | dayTime;
 }
 
-void SetModifiedTime(const std::string& path, uint32_t dosDateTime) {
-    time_t time;
-    if (!TimeOfDosDateTime(dosDateTime, time)) return;
+void SetModifiedTime(const std::string& path, time_t time) {
     const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-void SetModifiedTime(int handle, uint32_t dosDateTime) {
-    time_t time;
-    if (!TimeOfDosDateTime(dosDateTime, time)) return;
+void SetModifiedTime(int handle, time_t time) {
     const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
     ::futimens(handle, times);
 }

@@ -200,6 +200,7 @@ void TZipFile::ResetToClosed() {
     FBlockPool.reset();
     FReadBuffer.reset();
     FLastFolder.clear();
+    FLastModified.reset();
 }
 
 TZipReadBuffer& TZipFile::ReadBuffer() {

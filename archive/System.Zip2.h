@@ -11,8 +11,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct z_stream_s;
@@ -324,6 +326,8 @@ class TZipFile {
     // Folders of consecutive entries are mostly the same; only a new one is looked at.
     void MakeFolder(const std::string& Folder);
     std::unique_ptr<TFileStreamProgress> CreateOutput(const std::string& Target);
+    // The local time of a DOS date and time; false when its fields form no calendar date.
+    bool ModifiedTimeOf(uint32_t DosDateTime, int64_t& Time);
     void NotifyProgress(int64_t Position);
     // The file stream counts what it has read and a deflater what it has compressed, which lags
     // behind; only positions that do not fall within the current entry are passed on.
@@ -346,6 +350,9 @@ class TZipFile {
     std::unique_ptr<TZipBlockPool> FBlockPool;
     std::unique_ptr<TZipReadBuffer> FReadBuffer; // while reading
     std::string FLastFolder; // made by the last extraction, so that the next one in it asks no more
+    // The last DOS date and time an extraction converted, with the time: mktime reads the time zone
+    // file again on every call, and files written together share their times.
+    std::optional<std::pair<uint32_t, int64_t>> FLastModified;
     int FDeflateThreads = 1;
     const std::atomic<bool>* FCancel = nullptr;
     std::deque<TQueuedEntry> FQueue;

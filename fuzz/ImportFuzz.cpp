@@ -51,8 +51,7 @@ std::vector<std::string> Listing(const std::string& folder) {
     return names;
 }
 
-// Opening folders to everyone spawns helper programs; here it only has to have been asked for a folder
-// inside the store.
+// Opening folders to everyone must only ever be asked for a folder inside the store.
 bool GrantInsideTheStore(const std::string& path) {
     if (!path.starts_with(Sandbox().Root + "users/Shared/")) std::abort();
     return true;

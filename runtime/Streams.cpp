@@ -125,6 +125,12 @@ bool TakeShareLock(int fd, uint32_t mode) {
 // only regular files (and folders, which fail on reading) are kept.
 int OpenWithoutWaiting(const std::string& fileName, uint32_t mode, uint32_t rights, int& error) {
     const bool create = (mode & fmCreate) == fmCreate;
+    // An exclusive create succeeds only by making a new regular file: nothing to wait for or check.
+    if (create && (mode & fmExclusive)) {
+        const int fd = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, rights);
+        error = errno;
+        return fd;
+    }
     const int fd = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, create ? rights : 0);
     error = errno;
     if (fd < 0) return -1;

@@ -3,7 +3,7 @@
 VX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libdeflate-dev libpcre2-dev nlohmann-json3-dev
+  zlib1g-dev libdeflate-dev libacl1-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3 python3-xlib
   qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool
   librsvg2-dev

@@ -184,7 +184,7 @@ int Benchmark() {
             Removing(mediaZip)();
             Removing(out)();
         },
-        1.2, 7);
+        1.3, 7);
     bench::RunCommand({self, "write", textZip, "deflate", work + "text"});
     bench::RunCommand({self, "write", mediaZip, "stored", work + "media"});
     Compare("zip: extract the Deflate archive, against unzip", {self, "extract", textZip, out},

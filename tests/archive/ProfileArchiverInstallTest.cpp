@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -40,8 +41,8 @@ std::map<std::string, std::string> Describe(const std::string& root) {
     return description;
 }
 
-bool HasAclTool() {
-    return ::access("/usr/bin/setfacl", X_OK) == 0 || ::access("/bin/setfacl", X_OK) == 0;
+bool HasAcls(const std::string& path) {
+    return ::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0 || errno == ENODATA;
 }
 
 class ProfileArchiverInstall : public test::TransferFixture {
@@ -76,7 +77,7 @@ TEST_F(ProfileArchiverInstall, MovedDataEndsUpAsACopyWould) {
     EXPECT_EQ(test::FileMode(TargetDataRoot() + "Sunday/.DS_Store"), 0644u);
     EXPECT_EQ(test::FileMode(TargetDataRoot() + "Sunday/Slides/song.txt"), 0640u);
     // Every folder is open to everyone and hands that on, as the new folder itself does.
-    if (HasAclTool()) {
+    if (HasAcls(TargetDataRoot())) {
         const std::string handedOn = XattrOf(TargetDataRoot() + "Sunday", "system.posix_acl_default");
         EXPECT_FALSE(handedOn.empty());
         for (const char* folder : {"Sunday/Slides", "Sunday/Resources/Videos", "Sunday/Slides/resources"})
