@@ -454,11 +454,23 @@ TFmxObject* FindStyleObject(const TControl* control, const std::string& styleNam
     return FindStandardStyle(styleName);
 }
 
-void ReapplyStylesBelow(TFmxObject* root) {
-    for (TFmxObject* child : root->Children()) {
-        ReapplyStylesBelow(child);
-        if (auto* styled = dynamic_cast<TStyledControl*>(child)) styled->NeedStyleLookup();
+namespace {
+
+// The copy of a style whose owner looks its style up again goes whole, with the styled controls
+// inside it: marking those as well would only be work thrown away.
+void ReapplyStylesOfChildren(TFmxObject* parent, const TFmxObject* replacedCopy) {
+    for (TFmxObject* child : parent->Children()) {
+        if (child == replacedCopy) continue;
+        auto* styled = dynamic_cast<TStyledControl*>(child);
+        ReapplyStylesOfChildren(child, styled ? styled->ResourceLink() : nullptr);
+        if (styled) styled->NeedStyleLookup();
     }
+}
+
+} // namespace
+
+void ReapplyStylesBelow(TFmxObject* root) {
+    ReapplyStylesOfChildren(root, nullptr);
 }
 
 } // namespace tk
