@@ -121,6 +121,7 @@ class TScrollBox : public TStyledControl, public IContent {
     virtual void ViewportPositionChange(const TPointF& oldPosition, const TPointF& newPosition);
     void DoAddObject(TFmxObject* child) override;
     void DoRealign() override;
+    void ApplyStyle() override;
 
   private:
     void PlaceBars(bool horizontal, bool vertical);
