@@ -20,9 +20,13 @@ void PaintShadows(TControl& control, TCanvas& canvas) {
 
 float TShape::PaintOverhang() const {
     float reach = TControl::PaintOverhang();
+    // Asked at every repaint of a style part, whose children are mostly animations: the class
+    // chain answers without the cost of a failing dynamic_cast.
+    const TMetaClass& shadowClass = TShadowEffect::StaticClass();
     for (TFmxObject* child : Children())
-        if (auto* shadow = dynamic_cast<TShadowEffect*>(child); shadow && shadow->Enabled())
-            reach = std::max(reach, shadow->Reach() + 1);
+        if (child->ClassType().InheritsFrom(shadowClass))
+            if (auto* shadow = static_cast<TShadowEffect*>(child); shadow->Enabled())
+                reach = std::max(reach, shadow->Reach() + 1);
     return reach;
 }
 
