@@ -20,13 +20,10 @@ void PaintShadows(TControl& control, TCanvas& canvas) {
 
 float TShape::PaintOverhang() const {
     float reach = TControl::PaintOverhang();
-    // Asked at every repaint of a style part, whose children are mostly animations: the class
-    // chain answers without the cost of a failing dynamic_cast.
-    const TMetaClass& shadowClass = TShadowEffect::StaticClass();
+    // Asked at every repaint of a style part, whose children are mostly animations.
     for (TFmxObject* child : Children())
-        if (child->ClassType().InheritsFrom(shadowClass))
-            if (auto* shadow = static_cast<TShadowEffect*>(child); shadow->Enabled())
-                reach = std::max(reach, shadow->Reach() + 1);
+        if (auto* shadow = ClassCast<TShadowEffect>(child); shadow && shadow->Enabled())
+            reach = std::max(reach, shadow->Reach() + 1);
     return reach;
 }
 

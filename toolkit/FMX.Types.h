@@ -647,4 +647,11 @@ class TTimer : public TFmxObject {
     friend struct TTimerList;
 };
 
+// A downcast by the run-time class chain, for loops over many children where a failing
+// dynamic_cast (which compares type names) costs: T and its subclasses declare TK_CLASS with T's
+// class as an ancestor.
+template <class T> T* ClassCast(TFmxObject* object) {
+    return object && object->ClassType().InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+
 } // namespace tk

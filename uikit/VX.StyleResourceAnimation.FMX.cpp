@@ -342,7 +342,7 @@ void TvxStyleResourceAnimation::SetLastAction(TvxAnimationDesignator action) {
     FLastAction = action;
     if (action == adNone || !Parent()) return;
     for (TFmxObject* sibling : Parent()->Children())
-        if (auto* other = dynamic_cast<TvxStyleResourceAnimation*>(sibling);
+        if (auto* other = ClassCast<TvxStyleResourceAnimation>(sibling);
             other && other != this && other->Owner() == Owner())
             other->FLastAction = adNone;
 }

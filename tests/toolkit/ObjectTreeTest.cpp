@@ -314,3 +314,16 @@ TEST(ObjectTree, ControlsFollowEveryKindOfChildChangeInChildOrder) {
     EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
     EXPECT_EQ(b->TabOrder(), 2);
 }
+
+TEST(ClassRegistry, ClassCastFollowsTheRunTimeClassChain) {
+    TLayout layout(nullptr);
+    TRectangle rectangle(nullptr);
+    TFmxObject* objects[] = {&layout, &rectangle, nullptr};
+    for (TFmxObject* object : objects) {
+        EXPECT_EQ(ClassCast<TShape>(object), dynamic_cast<TShape*>(object));
+        EXPECT_EQ(ClassCast<TControl>(object), dynamic_cast<TControl*>(object));
+        EXPECT_EQ(ClassCast<TRectangle>(object), dynamic_cast<TRectangle*>(object));
+    }
+    EXPECT_EQ(ClassCast<TShape>(&rectangle), &rectangle);
+    EXPECT_EQ(ClassCast<TShape>(&layout), nullptr);
+}
