@@ -2,6 +2,7 @@
 
 #include "runtime/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -180,10 +181,18 @@ int CompareTextFolded(std::string_view a, std::string_view b) {
     return FoldCase(a).compare(FoldCase(b));
 }
 
+namespace {
+
+char AsciiLowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+} // namespace
+
 std::string AsciiLower(std::string_view text) {
     std::string result(text);
     for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        c = AsciiLowerChar(c);
     return result;
 }
 
@@ -194,8 +203,22 @@ std::string AsciiUpper(std::string_view text) {
     return result;
 }
 
+// Without copies: name lookups in the toolkit run this in their inner loops.
 bool SameTextAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i])) return false;
+    return true;
+}
+
+bool LessTextAscii(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(AsciiLowerChar(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiLowerChar(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
 }
 
 bool ContainsTextAscii(std::string_view text, std::string_view part) {

@@ -31,6 +31,12 @@ int CompareTextFolded(std::string_view a, std::string_view b);
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);
+// Orders as if both were AsciiLower'ed, without copies; usable as a map's transparent comparator.
+bool LessTextAscii(std::string_view a, std::string_view b);
+struct TAsciiCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return LessTextAscii(a, b); }
+};
 
 // Removes characters up to U+0020 at both ends (or one end).
 std::string Trim(std::string_view text);

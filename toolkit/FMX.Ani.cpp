@@ -283,9 +283,8 @@ std::vector<TCondition> ParseTrigger(const std::string& trigger) {
 } // namespace
 
 bool TriggerNamesProperty(const std::string& trigger, const std::string& property) {
-    const std::string wanted = vx::AsciiLower(property);
     for (const TCondition& c : ParseTrigger(trigger))
-        if (vx::AsciiLower(c.Name) == wanted) return true;
+        if (vx::SameTextAscii(c.Name, property)) return true;
     return false;
 }
 

@@ -68,7 +68,7 @@ std::optional<TAlphaColor> StringToAlphaColor(const std::string& text) {
     std::string name = s;
     if (vx::AsciiLower(name.substr(0, 3)) == "cla") name = name.substr(3);
     for (const TNamedColor& named : NamedColors)
-        if (vx::AsciiLower(name) == vx::AsciiLower(named.Name)) return named.Color;
+        if (vx::SameTextAscii(name, named.Name)) return named.Color;
     if (std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
         return TAlphaColor(std::strtoul(s.c_str(), nullptr, 10));
     return std::nullopt;

@@ -780,7 +780,7 @@ TFmxObject* TStyledControl::FindStyleResource(const std::string& styleName) cons
     // The style applies on first need: the first paint or the first request for a part.
     if (FNeedStyleLookup && !FApplyingStyle) const_cast<TStyledControl*>(this)->ApplyStyleLookup();
     if (!FResourceLink) return nullptr;
-    if (vx::AsciiLower(FResourceLink->StyleName()) == vx::AsciiLower(styleName)) return FResourceLink;
+    if (vx::SameTextAscii(FResourceLink->StyleName(), styleName)) return FResourceLink;
     return FResourceLink->FindStyleResource(styleName);
 }
 

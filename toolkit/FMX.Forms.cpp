@@ -363,12 +363,28 @@ void TCommonCustomForm::SetCaptured(TControl* control) {
     FCaptured = control;
 }
 
+namespace {
+
+bool InTreeBeingFreed(const TFmxObject* object) {
+    for (const TFmxObject* o = object; o; o = o->Parent())
+        if (o->IsDestroying()) return true;
+    return false;
+}
+
+} // namespace
+
 void TCommonCustomForm::ControlRemoved(TControl* control) {
     auto gone = [control](TControl* c) { return c && (c == control || c->IsChildOf(control)); };
     if (gone(FFocused)) FFocused = nullptr;
     if (gone(FActiveControl)) FActiveControl = nullptr;
     if (gone(FCaptured)) FCaptured = nullptr;
-    if (gone(FHovered)) FHovered = nullptr;
+    if (gone(FHovered)) {
+        // Disabled, hidden or taken out under the pointer: it hears the leave, else it stayed hot
+        // until the pointer crossed it again. Objects being freed hear nothing.
+        TControl* left = FHovered;
+        FHovered = nullptr;
+        if (!IsDestroying() && !InTreeBeingFreed(left)) left->DoMouseLeave();
+    }
 }
 
 void TCommonCustomForm::SelectNext(bool forward) {

@@ -1,7 +1,5 @@
 #include "toolkit/FMX.Messages.h"
 
-#include <algorithm>
-
 namespace tk {
 
 TMessageManager& TMessageManager::DefaultManager() {
@@ -9,30 +7,61 @@ TMessageManager& TMessageManager::DefaultManager() {
     return manager;
 }
 
+// Subscriptions kept by their owners may outlive the manager: they are left detached.
+TMessageManager::~TMessageManager() {
+    for (auto& [messageClass, list] : FLists)
+        for (TMessageSubscription* s = list.First; s;) {
+            TMessageSubscription* next = s->FNext;
+            s->FList = nullptr;
+            s->FPrev = s->FNext = nullptr;
+            s = next;
+        }
+}
+
+void TMessageSubscription::Unsubscribe() {
+    if (FList) TMessageManager::Unlink(*this);
+}
+
+void TMessageManager::Unlink(TMessageSubscription& s) {
+    TMessageListenerList& list = *s.FList;
+    for (TMessageSubscription** cursor : list.Cursors)
+        if (*cursor == &s) *cursor = s.FNext;
+    (s.FPrev ? s.FPrev->FNext : list.First) = s.FNext;
+    (s.FNext ? s.FNext->FPrev : list.Last) = s.FPrev;
+    --list.Count;
+    s.FList = nullptr;
+    s.FPrev = s.FNext = nullptr;
+}
+
+void TMessageManager::Subscribe(TMessageSubscription& s, std::type_index messageClass, TMessageListener listener) {
+    s.Unsubscribe();
+    TMessageListenerList& list = FLists[messageClass];
+    s.FListener = std::move(listener);
+    s.FList = &list;
+    s.FSerial = ++FSerial;
+    s.FPrev = list.Last;
+    (list.Last ? list.Last->FNext : list.First) = &s;
+    list.Last = &s;
+    ++list.Count;
+}
+
 int TMessageManager::SubscribeToMessage(std::type_index messageClass, TMessageListener listener) {
     const int id = FNextId++;
-    TListenerList& list = FLists[messageClass];
-    list.Items.push_back(std::make_shared<TSubscription>(TSubscription{id, std::move(listener)}));
-    FById[id] = TEntry{&list, list.Items.back().get()};
+    auto subscription = std::make_unique<TMessageSubscription>();
+    Subscribe(*subscription, messageClass, std::move(listener));
+    FById[id] = std::move(subscription);
     return id;
 }
 
 void TMessageManager::Unsubscribe(std::type_index messageClass, int id) {
     const auto it = FById.find(id);
     if (it == FById.end()) return;
-    TListenerList& list = *it->second.List;
     const auto own = FLists.find(messageClass);
-    if (own == FLists.end() || &own->second != &list) return; // the id belongs to another class
-    it->second.Subscription->Removed = true;
+    if (own == FLists.end() || it->second->FList != &own->second) return; // the id belongs to another class
+    std::unique_ptr<TMessageSubscription> subscription = std::move(it->second);
     FById.erase(it);
-    ++list.Removed;
-    Compact(list);
-}
-
-void TMessageManager::Compact(TListenerList& list) {
-    if (list.Delivering > 0 || list.Removed * 2 < list.Items.size()) return;
-    std::erase_if(list.Items, [](const std::shared_ptr<TSubscription>& s) { return s->Removed; });
-    list.Removed = 0;
+    subscription->Unsubscribe();
+    if (FDelivering > 0) FLeftDuringDelivery.push_back(std::move(subscription));
 }
 
 void TMessageManager::SendMessage(const void* sender, TMessageBase* message, bool dispose) {
@@ -40,26 +69,31 @@ void TMessageManager::SendMessage(const void* sender, TMessageBase* message, boo
     if (!message) return;
     const auto it = FLists.find(typeid(*message));
     if (it == FLists.end()) return;
-    TListenerList& list = it->second;
-    const std::vector<std::shared_ptr<TSubscription>> snapshot = list.Items;
+    TMessageListenerList& list = it->second;
+    // Subscriptions are appended with rising serials: the first one past this started later.
+    const uint64_t last = FSerial;
+    TMessageSubscription* next = list.First;
     struct TDeliveryGuard {
         TMessageManager& Manager;
-        TListenerList& List;
+        TMessageListenerList& List;
         ~TDeliveryGuard() {
-            --List.Delivering;
-            Manager.Compact(List);
+            List.Cursors.pop_back();
+            if (--Manager.FDelivering == 0) Manager.FLeftDuringDelivery.clear();
         }
     };
-    ++list.Delivering;
+    list.Cursors.push_back(&next);
+    ++FDelivering;
     TDeliveryGuard guard{*this, list};
-    for (const auto& subscription : snapshot)
-        if (!subscription->Removed) subscription->Listener(sender, *message);
+    while (next && next->FSerial <= last) {
+        TMessageSubscription* s = next;
+        next = s->FNext;
+        s->FListener(sender, *message);
+    }
 }
 
 int TMessageManager::ListenerCount(std::type_index messageClass) const {
     const auto it = FLists.find(messageClass);
-    if (it == FLists.end()) return 0;
-    return int(it->second.Items.size() - it->second.Removed);
+    return it == FLists.end() ? 0 : it->second.Count;
 }
 
 } // namespace tk

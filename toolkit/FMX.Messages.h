@@ -28,9 +28,45 @@ template <class T> class TMessage : public TMessageBase {
 // Listeners may change the message (a hook event marked handled); the sender sees it afterwards.
 using TMessageListener = std::function<void(const void* sender, TMessageBase& message)>;
 
+class TMessageManager;
+struct TMessageListenerList;
+
+// A subscription kept inside its subscriber, for subscribers made by the thousand (the parts of every
+// style): subscribing and leaving allocate nothing, and it leaves when it is destroyed.
+class TMessageSubscription {
+  public:
+    TMessageSubscription() = default;
+    ~TMessageSubscription() { Unsubscribe(); }
+    TMessageSubscription(const TMessageSubscription&) = delete;
+    TMessageSubscription& operator=(const TMessageSubscription&) = delete;
+
+    bool Subscribed() const { return FList != nullptr; }
+    // Safe during a delivery: the listener is not called again.
+    void Unsubscribe();
+
+  private:
+    friend class TMessageManager;
+    TMessageListener FListener;
+    TMessageListenerList* FList = nullptr;
+    TMessageSubscription *FPrev = nullptr, *FNext = nullptr;
+    uint64_t FSerial = 0; // order of subscribing, for "subscribed when the delivery started"
+};
+
+// The listeners of one message class in the order they subscribed.
+struct TMessageListenerList {
+    TMessageSubscription *First = nullptr, *Last = nullptr;
+    int Count = 0;
+    // Of each delivery under way on this list: the listener it calls next.
+    std::vector<TMessageSubscription**> Cursors;
+};
+
 class TMessageManager {
   public:
     static TMessageManager& DefaultManager();
+    TMessageManager() = default;
+    ~TMessageManager();
+    TMessageManager(const TMessageManager&) = delete;
+    TMessageManager& operator=(const TMessageManager&) = delete;
 
     // Listens to messages of exactly this class; answers the subscription id.
     int SubscribeToMessage(std::type_index messageClass, TMessageListener listener);
@@ -39,8 +75,14 @@ class TMessageManager {
             listener(s, static_cast<M&>(m));
         });
     }
-    // Constant time; safe during a delivery: the listener is not called again, and its entry goes
-    // with a later compaction.
+    // The same into a subscription the caller keeps (leaving an earlier one first).
+    void Subscribe(TMessageSubscription& subscription, std::type_index messageClass, TMessageListener listener);
+    template <class M, class F> void Subscribe(TMessageSubscription& subscription, F listener) {
+        Subscribe(subscription, typeid(M), [listener](const void* s, TMessageBase& m) {
+            listener(s, static_cast<M&>(m));
+        });
+    }
+    // Constant time; safe during a delivery: the listener is not called again.
     void Unsubscribe(std::type_index messageClass, int id);
     template <class M> void Unsubscribe(int id) { Unsubscribe(typeid(M), id); }
 
@@ -54,26 +96,16 @@ class TMessageManager {
     int ListenerCount(std::type_index messageClass) const;
 
   private:
-    struct TSubscription {
-        int Id;
-        TMessageListener Listener;
-        bool Removed = false;
-    };
-    struct TListenerList {
-        std::vector<std::shared_ptr<TSubscription>> Items;
-        size_t Removed = 0; // entries of Items marked removed
-        int Delivering = 0;
-    };
-    struct TEntry {
-        TListenerList* List;
-        TSubscription* Subscription;
-    };
-    // Drops the removed entries once they are half the list, so removal stays amortised O(1).
-    void Compact(TListenerList& list);
+    friend class TMessageSubscription;
+    static void Unlink(TMessageSubscription& subscription);
 
-    std::unordered_map<std::type_index, TListenerList> FLists; // node-based: TEntry keeps pointers
-    std::unordered_map<int, TEntry> FById;
+    std::unordered_map<std::type_index, TMessageListenerList> FLists; // node-based: lists stay put
+    std::unordered_map<int, std::unique_ptr<TMessageSubscription>> FById;
+    // Left by id while a delivery runs: perhaps the very listener being called, so freed afterwards.
+    std::vector<std::unique_ptr<TMessageSubscription>> FLeftDuringDelivery;
+    int FDelivering = 0;
     int FNextId = 1;
+    uint64_t FSerial = 0;
 };
 
 } // namespace tk

@@ -20,8 +20,9 @@ void PaintShadows(TControl& control, TCanvas& canvas) {
 
 float TShape::PaintOverhang() const {
     float reach = TControl::PaintOverhang();
+    // Asked at every repaint of a style part, whose children are mostly animations.
     for (TFmxObject* child : Children())
-        if (auto* shadow = dynamic_cast<TShadowEffect*>(child); shadow && shadow->Enabled())
+        if (auto* shadow = ClassCast<TShadowEffect>(child); shadow && shadow->Enabled())
             reach = std::max(reach, shadow->Reach() + 1);
     return reach;
 }

@@ -225,6 +225,14 @@ TScrollBox::TScrollBox(TFmxObject* owner) : TStyledControl(owner) {
     SetBounds(0, 0, s.cx, s.cy);
 }
 
+// The box scrolls with its own bars, shown only while the content overflows: scroll-bar parts of
+// its style would stand still over the content (the last row of a list), so they are hidden.
+void TScrollBox::ApplyStyle() {
+    TStyledControl::ApplyStyle();
+    for (const char* name : {"hscrollbar", "vscrollbar"})
+        if (auto* bar = dynamic_cast<TScrollBar*>(FindStyleResource(name))) bar->SetVisible(false);
+}
+
 // The program's children go into the content; the style copy and the box's own parts stay.
 void TScrollBox::DoAddObject(TFmxObject* child) {
     TStyledControl::DoAddObject(child);
@@ -347,12 +355,6 @@ void TScrollBox::ViewportPositionChange(const TPointF& oldPosition, const TPoint
 void TScrollBox::DoRealign() {
     TStyledControl::DoRealign();
     UpdateContent();
-}
-
-void TScrollBox::ApplyStyle() {
-    TStyledControl::ApplyStyle();
-    for (const char* name : {"hscrollbar", "vscrollbar"})
-        if (TControl* bar = nullptr; FindStyleResource(name, bar)) bar->SetVisible(false);
 }
 
 void TScrollBox::PrepareForPaint() {

@@ -121,7 +121,6 @@ class TScrollBox : public TStyledControl, public IContent {
     virtual void ViewportPositionChange(const TPointF& oldPosition, const TPointF& newPosition);
     void DoAddObject(TFmxObject* child) override;
     void DoRealign() override;
-    // Hides the bars a style brings: the box scrolls with its own, and the style's would only be drawn.
     void ApplyStyle() override;
 
   private:

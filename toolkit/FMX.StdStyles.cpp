@@ -30,9 +30,8 @@ const char* StandardStyleText() {
 }
 
 TFmxObject* FindStandardStyle(const std::string& styleName) {
-    const std::string wanted = vx::AsciiLower(styleName);
     for (TFmxObject* style : StandardStyles()->Children())
-        if (vx::AsciiLower(style->StyleName()) == wanted) return style;
+        if (vx::SameTextAscii(style->StyleName(), styleName)) return style;
     return nullptr;
 }
 

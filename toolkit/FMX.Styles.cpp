@@ -132,7 +132,7 @@ class TLayoutReader {
 
     static TFmxObject* FindChildNamed(TFmxObject* parent, const std::string& name) {
         for (TFmxObject* child : parent->Children())
-            if (vx::AsciiLower(child->Name()) == vx::AsciiLower(name)) return child;
+            if (vx::SameTextAscii(child->Name(), name)) return child;
         return nullptr;
     }
 
@@ -273,7 +273,7 @@ class TLayoutReader {
     void ResolveReferences() {
         for (const TReference& r : FReferences) {
             TFmxObject* target = FOwner ? FOwner->FindComponent(r.Name) : nullptr;
-            if (!target && FOwner && vx::AsciiLower(FOwner->Name()) == vx::AsciiLower(r.Name)) target = FOwner;
+            if (!target && FOwner && vx::SameTextAscii(FOwner->Name(), r.Name)) target = FOwner;
             if (!target) throw EParserError(r.Line, "Component " + r.Name + " not found");
             try {
                 r.Property.Set(TValue(static_cast<TPersistent*>(target)));
@@ -414,9 +414,8 @@ void TStyleBook::LoadFromFile(const std::string& path) {
 
 TFmxObject* TStyleBook::FindStyle(const std::string& styleName) const {
     if (!FContainer) return nullptr;
-    const std::string wanted = vx::AsciiLower(styleName);
     for (TFmxObject* style : FContainer->Children())
-        if (vx::AsciiLower(style->StyleName()) == wanted) return style;
+        if (vx::SameTextAscii(style->StyleName(), styleName)) return style;
     return nullptr;
 }
 
@@ -455,11 +454,23 @@ TFmxObject* FindStyleObject(const TControl* control, const std::string& styleNam
     return FindStandardStyle(styleName);
 }
 
-void ReapplyStylesBelow(TFmxObject* root) {
-    for (TFmxObject* child : root->Children()) {
-        ReapplyStylesBelow(child);
-        if (auto* styled = dynamic_cast<TStyledControl*>(child)) styled->NeedStyleLookup();
+namespace {
+
+// The copy of a style whose owner looks its style up again goes whole, with the styled controls
+// inside it: marking those as well would only be work thrown away.
+void ReapplyStylesOfChildren(TFmxObject* parent, const TFmxObject* replacedCopy) {
+    for (TFmxObject* child : parent->Children()) {
+        if (child == replacedCopy) continue;
+        auto* styled = dynamic_cast<TStyledControl*>(child);
+        ReapplyStylesOfChildren(child, styled ? styled->ResourceLink() : nullptr);
+        if (styled) styled->NeedStyleLookup();
     }
+}
+
+} // namespace
+
+void ReapplyStylesBelow(TFmxObject* root) {
+    ReapplyStylesOfChildren(root, nullptr);
 }
 
 } // namespace tk

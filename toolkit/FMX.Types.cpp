@@ -17,7 +17,7 @@ bool ValueAsBool(const TValue& v) {
     if (auto b = std::get_if<bool>(&v)) return *b;
     if (auto i = std::get_if<int64_t>(&v)) return *i != 0;
     if (auto d = std::get_if<double>(&v)) return *d != 0;
-    if (auto s = std::get_if<std::string>(&v)) return vx::AsciiLower(*s) == "true";
+    if (auto s = std::get_if<std::string>(&v)) return vx::SameTextAscii(*s, "true");
     return false;
 }
 
@@ -56,9 +56,9 @@ TPersistent* ValueAsObject(const TValue& v) {
 namespace {
 
 int EnumIndex(const std::vector<std::string>& names, const std::string& text) {
-    const std::string wanted = vx::AsciiLower(vx::Trim(text));
+    const std::string wanted = vx::Trim(text);
     for (size_t i = 0; i < names.size(); ++i)
-        if (vx::AsciiLower(names[i]) == wanted) return int(i);
+        if (vx::SameTextAscii(names[i], wanted)) return int(i);
     return -1;
 }
 
@@ -167,9 +167,8 @@ std::string BytesToHex(const std::string& bytes) {
 // ---------------------------------------------------------------- named event handlers
 
 void TEventHandlers::Add(const std::string& name, std::any handler) {
-    const std::string wanted = vx::AsciiLower(name);
     for (auto& [existing, value] : FHandlers)
-        if (vx::AsciiLower(existing) == wanted) {
+        if (vx::SameTextAscii(existing, name)) {
             value = std::move(handler);
             return;
         }
@@ -177,9 +176,8 @@ void TEventHandlers::Add(const std::string& name, std::any handler) {
 }
 
 const std::any* TEventHandlers::Find(const std::string& name) const {
-    const std::string wanted = vx::AsciiLower(name);
     for (const auto& [existing, value] : FHandlers)
-        if (vx::AsciiLower(existing) == wanted) return &value;
+        if (vx::SameTextAscii(existing, name)) return &value;
     return nullptr;
 }
 
@@ -200,26 +198,31 @@ TFmxObject* TMetaClass::Create(TFmxObject* owner) const {
 }
 
 const TPropertyInfo* TMetaClass::FindProperty(const std::string& name) const {
-    const std::string wanted = vx::AsciiLower(name);
     for (const TMetaClass* m = this; m; m = m->FParent)
         for (const TPropertyInfo& p : m->FProperties)
-            if (vx::AsciiLower(p.Name) == wanted) return &p;
+            if (vx::SameTextAscii(p.Name, name)) return &p;
     return nullptr;
 }
 
-std::vector<const TPropertyInfo*> TMetaClass::Properties() const {
+// Registered classes are constant, and a base is complete before its subclasses are made, so the
+// list is worked out once.
+const std::vector<const TPropertyInfo*>& TMetaClass::Properties() const {
+    if (FAllProperties.Known) return FAllProperties.Items;
     std::vector<const TMetaClass*> chain;
     for (const TMetaClass* m = this; m; m = m->FParent)
         chain.push_back(m);
-    std::vector<const TPropertyInfo*> out;
+    std::vector<const TPropertyInfo*>& out = FAllProperties.Items;
+    out.clear();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (const TPropertyInfo& p : (*it)->FProperties)
             if (FindProperty(p.Name) == &p) out.push_back(&p); // skip properties a subclass redefined
+    FAllProperties.Known = true;
     return out;
 }
 
 TPropertyInfo& TMetaClass::Add(TPropertyInfo info) {
     FProperties.push_back(std::move(info));
+    FAllProperties.Known = false;
     return FProperties.back();
 }
 
@@ -245,9 +248,10 @@ void TPersistent::AssignError(const TPersistent* source) const {
 }
 
 void TPersistent::AssignProperties(const TPersistent& source) {
+    const bool sameClass = &source.ClassType() == &ClassType(); // clones: no lookup by name
     for (const TPropertyInfo* p : source.ClassType().Properties()) {
         if (!p->Stored) continue;
-        const TPropertyInfo* mine = ClassType().FindProperty(p->Name);
+        const TPropertyInfo* mine = sameClass ? p : ClassType().FindProperty(p->Name);
         if (!mine || mine->Kind != p->Kind) continue;
         if (mine->Copy && mine == p) { // the same registration, so Copy knows both classes
             mine->Copy(source, *this);
@@ -442,9 +446,8 @@ TFmxObject::~TFmxObject() {
 }
 
 TFmxObject* TFmxObject::FindComponent(const std::string& name) const {
-    const std::string wanted = vx::AsciiLower(name);
     for (TFmxObject* c : FComponents)
-        if (vx::AsciiLower(c->FName) == wanted) return c;
+        if (vx::SameTextAscii(c->FName, name)) return c;
     return nullptr;
 }
 
@@ -596,9 +599,8 @@ void TFmxObject::LoadedTree() {
 }
 
 TFmxObject* TFmxObject::FindStyleResource(const std::string& styleName) const {
-    const std::string wanted = vx::AsciiLower(styleName);
     for (TFmxObject* child : FChildren) {
-        if (vx::AsciiLower(child->FStyleName) == wanted) return child;
+        if (vx::SameTextAscii(child->FStyleName, styleName)) return child;
         if (TFmxObject* found = child->FindStyleResource(styleName)) return found;
     }
     return nullptr;
@@ -654,13 +656,15 @@ namespace {
 
 // Per name, every registered object in registration order: the last one is found, and removing it
 // brings back the one registered before (another book's).
-std::map<std::string, std::vector<TFmxObject*>>& Pool() {
-    static std::map<std::string, std::vector<TFmxObject*>> pool;
+// Names compare without case, and without copies: every style part renamed in a clone looks here.
+using TPool = std::map<std::string, std::vector<TFmxObject*>, vx::TAsciiCaseLess>;
+TPool& Pool() {
+    static TPool pool;
     return pool;
 }
 
 bool IsResourcesLayout(const TFmxObject* o) {
-    return o && vx::AsciiLower(o->StyleName()) == "_vx.resources";
+    return o && vx::SameTextAscii(o->StyleName(), "_vx.resources");
 }
 
 bool BelongsInPool(const TFmxObject* object) {
@@ -674,7 +678,7 @@ bool BelongsInPool(const TFmxObject* object) {
 
 void TStyleResourcePool::Add(TFmxObject* object) {
     if (!object || object->StyleName().empty() || !BelongsInPool(object)) return;
-    std::vector<TFmxObject*>& entries = Pool()[vx::AsciiLower(object->StyleName())];
+    std::vector<TFmxObject*>& entries = Pool()[object->StyleName()];
     std::erase(entries, object);
     entries.push_back(object);
 }
@@ -683,14 +687,14 @@ void TStyleResourcePool::Add(TFmxObject* object) {
 void TStyleResourcePool::Remove(TFmxObject* object) {
     if (!object || object->StyleName().empty()) return;
     auto& pool = Pool();
-    const auto it = pool.find(vx::AsciiLower(object->StyleName()));
+    const auto it = pool.find(object->StyleName());
     if (it == pool.end()) return;
     std::erase(it->second, object);
     if (it->second.empty()) pool.erase(it);
 }
 
 TFmxObject* TStyleResourcePool::Find(const std::string& styleName) {
-    const auto it = Pool().find(vx::AsciiLower(styleName));
+    const auto it = Pool().find(styleName);
     return it == Pool().end() ? nullptr : it->second.back();
 }
 

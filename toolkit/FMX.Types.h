@@ -88,8 +88,9 @@ class TMetaClass {
 
     // Own and inherited properties, looked up without regard to letter case.
     const TPropertyInfo* FindProperty(const std::string& name) const;
-    // Base-class properties first, in registration order.
-    std::vector<const TPropertyInfo*> Properties() const;
+    // Base-class properties first, in registration order; worked out once per class (every clone
+    // of a style walks it).
+    const std::vector<const TPropertyInfo*>& Properties() const;
 
     TPropertyInfo& Add(TPropertyInfo info);
 
@@ -246,6 +247,20 @@ class TMetaClass {
     const TMetaClass* FParent;
     TFactory FFactory;
     std::vector<TPropertyInfo> FProperties;
+    // Properties(), filled when first asked; a copied class works its own out (the pointers lead
+    // into FProperties).
+    struct TPropertyList {
+        std::vector<const TPropertyInfo*> Items;
+        bool Known = false;
+        TPropertyList() = default;
+        TPropertyList(const TPropertyList&) {}
+        TPropertyList& operator=(const TPropertyList&) {
+            *this = TPropertyList();
+            return *this;
+        }
+        TPropertyList& operator=(TPropertyList&&) = default;
+    };
+    mutable TPropertyList FAllProperties;
 };
 
 // Declares the run-time class information of a toolkit class.
@@ -631,5 +646,12 @@ class TTimer : public TFmxObject {
     double FDueAt = 0;
     friend struct TTimerList;
 };
+
+// A downcast by the run-time class chain, for loops over many children where a failing
+// dynamic_cast (which compares type names) costs: T and its subclasses declare TK_CLASS with T's
+// class as an ancestor.
+template <class T> T* ClassCast(TFmxObject* object) {
+    return object && object->ClassType().InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
 
 } // namespace tk

@@ -43,16 +43,15 @@ const tk::TMetaClass& TvxStyleResource::StaticClass() {
 
 TvxStyleResource::TvxStyleResource() {
     auto& manager = tk::TMessageManager::DefaultManager();
-    FStyleChangedId = manager.SubscribeToMessage<tk::TStyleChangedMessage>(
-        [this](const void*, tk::TStyleChangedMessage&) { ForgetStyleResourceItem(); });
-    FColorChangedId = manager.SubscribeToMessage<TvxInterfaceColorChangedMessage>(
-        [this](const void*, TvxInterfaceColorChangedMessage&) { ForgetStyleResourceItem(); });
+    manager.Subscribe<tk::TStyleChangedMessage>(
+        FStyleChanged, [this](const void*, tk::TStyleChangedMessage&) { ForgetStyleResourceItem(); });
+    manager.Subscribe<TvxInterfaceColorChangedMessage>(
+        FColorChanged, [this](const void*, TvxInterfaceColorChangedMessage&) { ForgetStyleResourceItem(); });
 }
 
 TvxStyleResource::~TvxStyleResource() {
-    auto& manager = tk::TMessageManager::DefaultManager();
-    manager.Unsubscribe<tk::TStyleChangedMessage>(FStyleChangedId);
-    manager.Unsubscribe<TvxInterfaceColorChangedMessage>(FColorChangedId);
+    FStyleChanged.Unsubscribe();
+    FColorChanged.Unsubscribe();
     SetStyleResourceItem(nullptr);
 }
 

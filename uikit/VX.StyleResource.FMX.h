@@ -4,6 +4,7 @@
 // holds the object it found until the style book or the interface colour changes, or the object goes.
 
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Types.h"
 #include "uikit/VX.Persistent.h"
 #include "uikit/VX.StyleState.FMX.h"
@@ -74,8 +75,7 @@ class TvxStyleResource : public tk::TPersistent, private tk::IFreeNotification {
     TvxStyleStates FValidStates;
     std::string FLastStyleLookup;
     std::string FLastStyleStateLookup;
-    int FStyleChangedId = 0;
-    int FColorChangedId = 0;
+    tk::TMessageSubscription FStyleChanged, FColorChanged;
 };
 
 } // namespace vx

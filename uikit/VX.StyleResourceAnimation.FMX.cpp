@@ -97,17 +97,16 @@ TvxStyleResourceAnimation::TvxStyleResourceAnimation(TFmxObject* owner)
     FStartValue->OnChanged = [this](TPersistent*) { FTarget = {}; };
     FStopValue->OnChanged = [this](TPersistent*) { FTarget = {}; };
     TMessageManager& manager = TMessageManager::DefaultManager();
-    FScaleChangedId = manager.SubscribeToMessage<TvxScaleChangedMessage>(
-        [this](const void*, TvxScaleChangedMessage&) { DoUpdateAction(); });
-    FColorChangedId = manager.SubscribeToMessage<TvxInterfaceColorChangedMessage>(
-        [this](const void*, TvxInterfaceColorChangedMessage&) { DoUpdateAction(); });
+    manager.Subscribe<TvxScaleChangedMessage>(FScaleChanged,
+                                              [this](const void*, TvxScaleChangedMessage&) { DoUpdateAction(); });
+    manager.Subscribe<TvxInterfaceColorChangedMessage>(
+        FColorChanged, [this](const void*, TvxInterfaceColorChangedMessage&) { DoUpdateAction(); });
 }
 
 TvxStyleResourceAnimation::~TvxStyleResourceAnimation() {
     SetDestroying();
-    TMessageManager& manager = TMessageManager::DefaultManager();
-    manager.Unsubscribe<TvxScaleChangedMessage>(FScaleChangedId);
-    manager.Unsubscribe<TvxInterfaceColorChangedMessage>(FColorChangedId);
+    FScaleChanged.Unsubscribe();
+    FColorChanged.Unsubscribe();
     ClearValues();
     FStartValue->OnChanged = nullptr;
     FStopValue->OnChanged = nullptr;
@@ -343,7 +342,7 @@ void TvxStyleResourceAnimation::SetLastAction(TvxAnimationDesignator action) {
     FLastAction = action;
     if (action == adNone || !Parent()) return;
     for (TFmxObject* sibling : Parent()->Children())
-        if (auto* other = dynamic_cast<TvxStyleResourceAnimation*>(sibling);
+        if (auto* other = ClassCast<TvxStyleResourceAnimation>(sibling);
             other && other != this && other->Owner() == Owner())
             other->FLastAction = adNone;
 }

@@ -103,7 +103,7 @@ class TvxStyleResourceAnimation : public tk::TCustomPropertyAnimation {
     std::unique_ptr<TvxBitmap> FStartBitmap, FStopBitmap;
     // Filled by the picture helper at the target's pixel size.
     TvxPictureCache FStartBitmapCache, FStopBitmapCache;
-    int FScaleChangedId = 0, FColorChangedId = 0;
+    tk::TMessageSubscription FScaleChanged, FColorChanged;
     TvxAnimationDesignator FLastAction = adNone;
     bool FLoaded = false;
 };

@@ -183,7 +183,7 @@ void TvxStyleResourceSelector::ClearAnimations() {
     // Owned ones, wherever they went since.
     const std::vector<TFmxObject*> owned = Components();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-        if (dynamic_cast<TvxStyleResourceAnimationInternal*>(*it)) delete *it;
+        if (ClassCast<TvxStyleResourceAnimationInternal>(*it)) delete *it;
 }
 
 void TvxStyleResourceSelector::AddAnimation(const TvxStateTrigger& row) {
@@ -205,7 +205,7 @@ std::vector<TvxStyleResourceAnimationInternal*> TvxStyleResourceSelector::Animat
     std::vector<TvxStyleResourceAnimationInternal*> animations;
     if (!Parent()) return animations;
     for (TFmxObject* child : Parent()->Children())
-        if (auto* animation = dynamic_cast<TvxStyleResourceAnimationInternal*>(child);
+        if (auto* animation = ClassCast<TvxStyleResourceAnimationInternal>(child);
             animation && animation->Owner() == this)
             animations.push_back(animation);
     return animations;

@@ -84,6 +84,18 @@ void TvxCustomCombo::UpdateLayoutMain() {
     if (TvxStyledLayout* layout = LayoutMain()) layout->SetVisible(GetLayoutMainVisible());
 }
 
+// The text fills the row beside the glyph, cut at the arrow: the main layout spans its parent
+// instead of fitting its parts (a text filling its layout gives that layout no size of its own).
+void TvxCustomCombo::AlignLayoutMain() {
+    if (TvxStyledLayout* layout = LayoutMain()) layout->SetAlign(TAlignLayout::Client);
+}
+
+// Disabling hides the text as a style applied while disabled does, and enabling shows it again.
+void TvxCustomCombo::EnabledChanged() {
+    TvxCustomButton::EnabledChanged();
+    UpdateLayoutMain();
+}
+
 void TvxCustomCombo::SetText(const std::string& text) {
     TvxCustomButton::SetText(text);
     CheckTextChanged();

@@ -35,6 +35,8 @@ class TvxCustomCombo : public TvxCustomButton {
     virtual void DoClosePopup();
     virtual bool GetLayoutMainVisible() const { return AbsoluteEnabled(); }
     void UpdateLayoutMain() override;
+    void AlignLayoutMain() override;
+    void EnabledChanged() override;
     virtual void DoTextApplied() {}
     virtual void CheckTextChanged();
     virtual void SyncItemToText() {}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tk;
 
 namespace {
@@ -182,6 +184,36 @@ TEST_F(FormFixture, MouseEnterLeaveFollowTheTopmostHitControl) {
     EXPECT_EQ(a->Events,
               (std::vector<std::string>{"enter", "move 10,10", "leave", "enter", "move 61,61", "leave"}));
     EXPECT_EQ(b->Events, (std::vector<std::string>{"enter", "move 10,10", "leave"}));
+}
+
+// A control under the pointer that is disabled, hidden or taken out hears the leave at once (it kept
+// its hot look before).
+TEST_F(FormFixture, AHoveredControlDisabledHiddenOrTakenOutHearsTheLeave) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TProbe&, TProbe&)> Remove;
+    };
+    const std::vector<TCase> cases = {
+        {"disabled", [](TProbe&, TProbe& c) { c.SetEnabled(false); }},
+        {"parent disabled", [](TProbe& p, TProbe&) { p.SetEnabled(false); }},
+        {"hidden", [](TProbe&, TProbe& c) { c.SetVisible(false); }},
+        {"parent hidden", [](TProbe& p, TProbe&) { p.SetVisible(false); }},
+        {"taken out", [](TProbe&, TProbe& c) { c.SetParent(nullptr); }},
+    };
+    Form->SetClientSize({200, 200});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProbe* parent = Add(0, 0, 100, 100);
+        TProbe* child = Add(10, 10, 50, 50, parent);
+        Form->MouseMove(0, 20, 20);
+        ASSERT_TRUE(child->IsMouseOver());
+        c.Remove(*parent, *child);
+        EXPECT_FALSE(child->IsMouseOver());
+        EXPECT_EQ(child->Events.back(), "leave");
+        if (!child->Parent()) delete child;
+        delete parent;
+        Form->MouseMove(0, 150, 150);
+    }
 }
 
 TEST_F(FormFixture, CaptureKeepsMovesOnThePressedControlUntilRelease) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace tk;
 
 namespace {
@@ -217,6 +221,38 @@ TEST(MessageManager, ManySubscriptionsReleaseInAnyOrderAndTheRestStillHear) {
     EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 0);
 }
 
+TEST(MessageManager, KeptSubscriptionsHearInOrderWithIdsAndLeaveWhenDestroyed) {
+    std::vector<std::string> calls;
+    auto outlived = std::make_unique<TMessageSubscription>();
+    {
+        TMessageManager manager;
+        TMessageSubscription first, third;
+        manager.Subscribe<TPingMessage>(first, [&](const void*, TPingMessage&) { calls.push_back("first"); });
+        const int second = manager.SubscribeToMessage<TPingMessage>(
+            [&](const void*, const TPingMessage&) { calls.push_back("second"); });
+        auto gone = std::make_unique<TMessageSubscription>();
+        manager.Subscribe<TPingMessage>(third, [&](const void*, TPingMessage&) {
+            calls.push_back("third");
+            if (!gone) return;
+            gone.reset(); // the next listener leaves while the delivery runs
+            manager.Subscribe<TPingMessage>(first, [&](const void*, TPingMessage&) { calls.push_back("again"); });
+        });
+        manager.Subscribe<TPingMessage>(*gone, [&](const void*, TPingMessage&) { calls.push_back("gone"); });
+        manager.Subscribe<TPingMessage>(*outlived, [](const void*, TPingMessage&) {});
+        EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 5);
+        manager.SendMessage(nullptr, new TPingMessage);
+        // "first" subscribed again during the delivery: last in line, heard from the next one on.
+        EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third"}));
+        calls.clear();
+        manager.Unsubscribe<TPingMessage>(second);
+        manager.SendMessage(nullptr, new TPingMessage);
+        EXPECT_EQ(calls, (std::vector<std::string>{"third", "again"}));
+        EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 3);
+    }
+    EXPECT_FALSE(outlived->Subscribed()); // the manager went first: leaving is a no-op
+    outlived.reset();
+}
+
 namespace {
 class TRootProbe : public TLayout {
   public:
@@ -277,4 +313,17 @@ TEST(ObjectTree, ControlsFollowEveryKindOfChildChangeInChildOrder) {
     b->SetParent(&parent);
     EXPECT_EQ(parent.Controls(), (std::vector<TControl*>{c, first, b}));
     EXPECT_EQ(b->TabOrder(), 2);
+}
+
+TEST(ClassRegistry, ClassCastFollowsTheRunTimeClassChain) {
+    TLayout layout(nullptr);
+    TRectangle rectangle(nullptr);
+    TFmxObject* objects[] = {&layout, &rectangle, nullptr};
+    for (TFmxObject* object : objects) {
+        EXPECT_EQ(ClassCast<TShape>(object), dynamic_cast<TShape*>(object));
+        EXPECT_EQ(ClassCast<TControl>(object), dynamic_cast<TControl*>(object));
+        EXPECT_EQ(ClassCast<TRectangle>(object), dynamic_cast<TRectangle*>(object));
+    }
+    EXPECT_EQ(ClassCast<TShape>(&rectangle), &rectangle);
+    EXPECT_EQ(ClassCast<TShape>(&layout), nullptr);
 }

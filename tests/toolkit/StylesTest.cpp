@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
+#include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
@@ -307,4 +308,48 @@ TEST_F(StyleFixture, AStyleAppliesOnFirstPaintOrPartRequestAndNeverForClippedCon
     EXPECT_TRUE(rows[10]->IsStyleLookupPending()); // clipped away: neither prepared nor painted
     EXPECT_TRUE(rows[19]->FindStyleResource("background")); // asked for a part: styled now
     EXPECT_FALSE(rows[19]->IsStyleLookupPending());
+}
+
+// A style holding a styled control: when the owner looks its style up again the copy goes whole,
+// so only the owner is marked; an owner left alone (the root) keeps its copy, whose parts are marked.
+TEST_F(StyleFixture, ReapplyingMarksTheOwnerOfAStyleCopyNotTheStyledPartsInside) {
+    TStyleBook book(nullptr);
+    book.LoadFromText(R"(
+object outer: TLayout
+  StyleName = 'outerstyle'
+  object inner: TLabel
+    StyleName = 'inner'
+    Align = Contents
+    StyleLookup = 'leafstyle'
+  end
+end
+object leaf: TLayout
+  StyleName = 'leafstyle'
+  object part: TRectangle
+    StyleName = 'leafpart'
+    Align = Client
+  end
+end
+)");
+    Form->SetStyleBook(&book);
+    auto* control = new TStyledControl(Form.get());
+    control->SetParent(Form.get());
+    control->SetStyleLookup("outerstyle");
+    control->ApplyStyleLookup();
+    TLabel* inner = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("inner", inner));
+    ASSERT_TRUE(inner->FindStyleResource("leafpart"));
+
+    ReapplyStylesBelow(control);
+    EXPECT_FALSE(control->IsStyleLookupPending());
+    EXPECT_TRUE(inner->IsStyleLookupPending());
+    ASSERT_TRUE(inner->FindStyleResource("leafpart"));
+
+    ReapplyStylesBelow(Form.get());
+    EXPECT_TRUE(control->IsStyleLookupPending());
+    EXPECT_FALSE(inner->IsStyleLookupPending());
+    control->ApplyStyleLookup();
+    TLabel* fresh = nullptr;
+    ASSERT_TRUE(control->FindStyleResource("inner", fresh));
+    EXPECT_TRUE(fresh->FindStyleResource("leafpart"));
 }

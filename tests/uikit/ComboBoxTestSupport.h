@@ -39,6 +39,10 @@ struct ComboBoxFixture : ::testing::Test {
         Form->SetStyleBook(&Book);
         Form->SetBoundsF(100, 100, 300, 240);
         Form->Show();
+        AddCombo();
+        Combo->SetFocus();
+    }
+    void AddCombo() {
         Combo = new TvxComboBox(Form.get());
         Combo->SetParent(Form.get());
         Combo->SetBounds(10, 10, 120, 22);
@@ -46,7 +50,6 @@ struct ComboBoxFixture : ::testing::Test {
             Combo->AddItem(item);
         Combo->ApplyStyleLookup();
         Combo->OnChange = [this](tk::TFmxObject*) { ++Changes; };
-        Combo->SetFocus();
     }
     void TearDown() override {
         TvxPopupForm::CloseActivePopups(nullptr, false, false);

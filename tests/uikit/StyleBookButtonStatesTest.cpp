@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,16 +18,6 @@ using namespace vx;
 using namespace vx::test;
 
 namespace {
-
-// `color` at `opacity` over an opaque `background`.
-TAlphaColor Over(TAlphaColor color, float opacity, TAlphaColor background) {
-    TAlphaColor out = 0xFF000000;
-    for (int shift : {0, 8, 16}) {
-        const float c = float((color >> shift) & 0xFF), b = float((background >> shift) & 0xFF);
-        out |= TAlphaColor(std::lround(c * opacity + b * (1 - opacity))) << shift;
-    }
-    return out;
-}
 
 // The program's whole book, the kit's buttons on a form, and the test clock.
 struct BookButtonFixture : ::testing::Test {

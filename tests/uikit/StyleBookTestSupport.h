@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -73,6 +74,16 @@ inline bool Near(tk::TAlphaColor a, tk::TAlphaColor b, int tolerance = 6) {
     for (int shift : {0, 8, 16, 24})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     return true;
+}
+
+// `color` at `opacity` over an opaque `background`.
+inline tk::TAlphaColor Over(tk::TAlphaColor color, float opacity, tk::TAlphaColor background) {
+    tk::TAlphaColor out = 0xFF000000;
+    for (int shift : {0, 8, 16}) {
+        const float c = float((color >> shift) & 0xFF), b = float((background >> shift) & 0xFF);
+        out |= tk::TAlphaColor(std::lround(c * opacity + b * (1 - opacity))) << shift;
+    }
+    return out;
 }
 
 // Switches the look as the main window does: the colour, then the message that style resources follow.
