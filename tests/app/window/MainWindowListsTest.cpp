@@ -105,3 +105,23 @@ TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
     ASSERT_TRUE(WaitForSizes());
     EXPECT_EQ(RowTexts(*Form->ExportList()), (std::vector<std::string>{"(Vesperan 8) Gone"}));
 }
+
+struct ClosingTest : WindowFixture {};
+
+// The sizes of a large store are still being counted when the window goes: it does not wait, and the
+// count's later refreshes touch nothing of it (ASan sees any that would).
+TEST_F(ClosingTest, TheWindowGoesAtOnceWhileSizesAreBeingCounted) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 20000; ++i)
+        files["d" + std::to_string(i / 500) + "/f" + std::to_string(i) + ".txt"] = "x";
+    WriteStore(FRoot, {{3, "Large", files}, {3, "Small", {{"a.txt", "a"}}}});
+    Open();
+    const TvxProfileList profiles = Form->Commands().ExistingProfiles();
+    Form.reset();
+    EXPECT_LT(profiles[0]->TotalSizeBytes(), 0) << "the window waited for the count";
+    // The profile being counted is finished, its refresh dropped, and no further one is started.
+    EXPECT_TRUE(RunUntil([&] { return profiles[0]->TotalSizeBytes() >= 0; }));
+    for (int i = 0; i < 20; ++i)
+        tk::Application().HandleMessage();
+    EXPECT_LT(profiles[1]->TotalSizeBytes(), 0);
+}
