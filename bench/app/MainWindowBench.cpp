@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,8 +138,15 @@ bool SizesShown(TForm_Main& form) {
     return RowsShown(form) == form.ExportList()->Count() && !Calculating(form.Label_ExportTotalSize->Text());
 }
 
+// The main thread's own processor time: the frame's work without the time other programs took the core.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct TFrameResult {
-    std::vector<double> FramesMs, RefreshFramesMs; // sorted
+    std::vector<double> FramesMs, FramesCpuMs, RefreshFramesMs; // sorted
     double SizesMs = 0;
 };
 
@@ -155,14 +163,17 @@ TFrameResult MeasureFrames(TForm_Main& form, std::chrono::steady_clock::time_poi
         if (std::chrono::steady_clock::now() > deadline) Fail("the sizes never arrived");
         const int shown = RowsShown(form);
         const auto frame = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuMs();
         tk::Application().HandleMessage();
         form.PaintWindow();
         const double ms = ElapsedMs(frame);
         result.FramesMs.push_back(ms);
+        result.FramesCpuMs.push_back(ThreadCpuMs() - cpu);
         if (RowsShown(form) != shown) result.RefreshFramesMs.push_back(ms);
     }
     result.SizesMs = ElapsedMs(opened);
     std::sort(result.FramesMs.begin(), result.FramesMs.end());
+    std::sort(result.FramesCpuMs.begin(), result.FramesCpuMs.end());
     std::sort(result.RefreshFramesMs.begin(), result.RefreshFramesMs.end());
     return result;
 }
@@ -188,6 +199,10 @@ void ReportFrames(const TFrameResult& r) {
                 "%.2f ms\n",
                 f.size(), f.back(), Percentile(f, 0.99), Percentile(f, 0.5), r.RefreshFramesMs.size(),
                 r.RefreshFramesMs.empty() ? 0 : r.RefreshFramesMs.back());
+    std::printf(
+        "  the main thread's own time per frame: max %.2f ms, p99 %.2f ms (the rest of a frame's time is the "
+        "wait for events and the machine's other work)\n",
+        r.FramesCpuMs.back(), Percentile(r.FramesCpuMs, 0.99));
     std::printf("  every frame < %g ms: %s\n", FrameTargetMs, Verdict(f.back() < FrameTargetMs));
 }
 
@@ -198,14 +213,14 @@ int main() {
     InitializeVersionInfo();
     InitializeSystemZip2();
 
-    bench::ScratchDir small("vx-window-bench");
+    // Both below the caller's TMPDIR, not below the store's own.
+    bench::ScratchDir small("vx-window-bench"), large("vx-window-bench");
     WriteStore(small.Path(), -1, 0);
     UseStore(small.Path());
     const TOpenResult opens = MeasureOpens();
     if (opens.Rows != Profiles) Fail("the window did not list every profile");
     ReportOpens(opens);
 
-    bench::ScratchDir large("vx-window-bench");
     std::printf("generating %d files in one profile's data folder\n", LargeProfileFiles);
     WriteStore(large.Path(), LargeProfile, LargeProfileFiles);
     UseStore(large.Path());
