@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,16 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
         std::exit(2);
     }
     ::close(fd);
+}
+
+void WriteFileTree(const std::string& root, int fileCount) {
+    const std::string content(8192, 'v');
+    for (int i = 0; i < fileCount; ++i) {
+        const std::string folder =
+            root + "d" + std::to_string(i / 1000) + "/s" + std::to_string(i / 100 % 10) + "/";
+        if (i % 100 == 0) ForceDirectories(folder);
+        WriteFile(folder + "f" + std::to_string(i) + ".dat", content.data(), (i * 7919) % 8193);
+    }
 }
 
 void RunCommand(const std::vector<std::string>& arguments) {

@@ -20,6 +20,9 @@ class ScratchDir {
 };
 
 void WriteFile(const std::string& path, const void* data, size_t size);
+// A profile's data folder of `fileCount` small files below `root` (which ends in "/"): folders of 100
+// files, ten to a parent, sizes spread over 0 to 8 KiB.
+void WriteFileTree(const std::string& root, int fileCount);
 
 // Runs a program with an argument vector (no shell), output discarded; exits the benchmark on failure.
 void RunCommand(const std::vector<std::string>& arguments);

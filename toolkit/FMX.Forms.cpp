@@ -266,9 +266,14 @@ void TCommonCustomForm::PaintTo(TBitmap& target, float scale) {
     PaintArea(target, all, true);
 }
 
+TSize TCommonCustomForm::ClientPixels(float scale) const {
+    return TSize{int(std::ceil(FClientSize.cx * scale)), int(std::ceil(FClientSize.cy * scale))};
+}
+
 void TCommonCustomForm::SizeToClient(TBitmap& target, float scale) const {
+    const TSize pixels = ClientPixels(scale);
     target.SetBitmapScale(scale);
-    target.SetSize(int(std::ceil(FClientSize.cx * scale)), int(std::ceil(FClientSize.cy * scale)));
+    target.SetSize(pixels.cx, pixels.cy);
 }
 
 void TCommonCustomForm::PrepareArea(const TRectF& area) {
@@ -303,9 +308,9 @@ TRectF TCommonCustomForm::DeviceAlignedDirtyRect(float scale) const {
 void TCommonCustomForm::PaintWindow() {
     if (!FNeedsRepaint) return;
     const float scale = WindowScale();
-    TBitmap sized;
-    SizeToClient(sized, scale);
-    if (FBuffer->BitmapScale() != scale || FBuffer->Width() != sized.Width() || FBuffer->Height() != sized.Height())
+    // Compared by numbers: a bitmap made only to read its size would clear a whole window's pixels per frame.
+    const TSize pixels = ClientPixels(scale);
+    if (FBuffer->BitmapScale() != scale || FBuffer->Width() != pixels.cx || FBuffer->Height() != pixels.cy)
         FFullRepaint = true;
     // Applying a style repaints its control, which may grow the area: prepare first, then paint.
     PrepareArea(FFullRepaint ? TRectF(0, 0, FClientSize.cx, FClientSize.cy) : FDirtyRect);

@@ -260,6 +260,7 @@ class TCommonCustomForm : public TFmxObject,
   private:
     void UpdateHover(TControl* now);
     void PrepareArea(const TRectF& area);
+    TSize ClientPixels(float scale) const;
     void SizeToClient(TBitmap& target, float scale) const;
     void PaintArea(TBitmap& target, const TRectF& area, bool whole);
     TRectF DeviceAlignedDirtyRect(float scale) const;

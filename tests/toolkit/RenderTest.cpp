@@ -42,6 +42,29 @@ bool Near(TAlphaColor a, TAlphaColor b, int tolerance = 3) {
            std::abs(BlueOf(a) - BlueOf(b)) <= tolerance && std::abs(AlphaOf(a) - AlphaOf(b)) <= tolerance;
 }
 
+// A black form with two 40-point squares: a red one that the test changes and a blue one whose paints
+// are counted.
+struct TwoBoxes {
+    explicit TwoBoxes(const TSizeF& clientSize) {
+        InitializeToolkit();
+        Form.SetClientSize(clientSize);
+        Form.Fill()->SetColor(0xFF000000);
+        Still->OnPaint = [this](TFmxObject*, TCanvas&, const TRectF&) { ++StillPaints; };
+    }
+    TRectangle* AddBox(float x, TAlphaColor colour) {
+        auto* box = new TRectangle(&Form);
+        box->SetParent(&Form);
+        box->SetBounds(x, 10, 40, 40);
+        box->Fill()->SetColor(colour);
+        box->Stroke()->SetKind(TBrushKind::None);
+        return box;
+    }
+    TForm Form{nullptr};
+    TRectangle* Changing = AddBox(10, 0xFFFF0000);
+    TRectangle* Still = AddBox(140, 0xFF0000FF);
+    int StillPaints = 0;
+};
+
 } // namespace
 
 TEST(Render, StyledFormPaintsIntoAPngWithItsRoundedRectangleAndText) {
@@ -144,40 +167,44 @@ TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
 }
 
 TEST(Render, AChangeRepaintsOnlyItsDirtyAreaAndAMoveClearsTheOldPlace) {
-    InitializeToolkit();
-    TForm form(nullptr);
-    form.SetClientSize({200, 100});
-    form.Fill()->SetColor(0xFF000000);
-    auto addBox = [&](float x, TAlphaColor colour) {
-        auto* box = new TRectangle(&form);
-        box->SetParent(&form);
-        box->SetBounds(x, 10, 40, 40);
-        box->Fill()->SetColor(colour);
-        box->Stroke()->SetKind(TBrushKind::None);
-        return box;
-    };
-    TRectangle* changing = addBox(10, 0xFFFF0000);
-    TRectangle* still = addBox(140, 0xFF0000FF);
-    int stillPaints = 0;
-    still->OnPaint = [&](TFmxObject*, TCanvas&, const TRectF&) { ++stillPaints; };
+    TwoBoxes boxes({200, 100});
+    TForm& form = boxes.Form;
     form.PaintWindow();
-    ASSERT_EQ(stillPaints, 1);
+    ASSERT_EQ(boxes.StillPaints, 1);
 
-    changing->Fill()->SetColor(0xFF00FF00);
+    boxes.Changing->Fill()->SetColor(0xFF00FF00);
     EXPECT_TRUE(form.NeedsRepaint());
     EXPECT_FALSE(form.NeedsFullRepaint());
     EXPECT_TRUE(form.DirtyRect().Contains({30, 30}));
-    EXPECT_FALSE(form.DirtyRect().IntersectsWith(still->AbsoluteRect()));
+    EXPECT_FALSE(form.DirtyRect().IntersectsWith(boxes.Still->AbsoluteRect()));
     form.PaintWindow();
-    EXPECT_EQ(stillPaints, 1); // outside the dirty area: not painted again
+    EXPECT_EQ(boxes.StillPaints, 1); // outside the dirty area: not painted again
     EXPECT_EQ(form.BackBuffer()->Pixel(30, 30), 0xFF00FF00u);
     EXPECT_EQ(form.BackBuffer()->Pixel(160, 30), 0xFF0000FFu);
 
-    changing->Position()->SetX(70);
+    boxes.Changing->Position()->SetX(70);
     form.PaintWindow();
     EXPECT_EQ(form.BackBuffer()->Pixel(20, 30), 0xFF000000u); // the old place shows the form again
     EXPECT_EQ(form.BackBuffer()->Pixel(90, 30), 0xFF00FF00u);
-    EXPECT_EQ(stillPaints, 1);
+    EXPECT_EQ(boxes.StillPaints, 1);
+}
+
+// The buffer is rounded up to whole pixels once; a later change must not take the rounding for a new
+// size and repaint everything.
+TEST(Render, AFractionalClientSizeGetsAWholePixelBufferAndLaterChangesStayPartial) {
+    TwoBoxes boxes({200.5f, 100.25f});
+    TForm& form = boxes.Form;
+    form.PaintWindow();
+    ASSERT_EQ(form.BackBuffer()->Width(), 201);
+    ASSERT_EQ(form.BackBuffer()->Height(), 101);
+    EXPECT_EQ(form.BackBuffer()->Pixel(200, 100), 0xFF000000u); // the rounded-up edge is painted too
+    ASSERT_EQ(boxes.StillPaints, 1);
+
+    boxes.Changing->Fill()->SetColor(0xFF00FF00);
+    form.PaintWindow();
+    EXPECT_EQ(form.BackBuffer()->Pixel(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(boxes.StillPaints, 1);
+    EXPECT_EQ(form.BackBuffer()->Width(), 201);
 }
 
 TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
