@@ -2,6 +2,7 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.MessageHook.FMX.h"
+#include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VX.WindowUtils.FMX.h"
 
 #include <algorithm>
@@ -301,6 +302,9 @@ TCustomPopupForm* TvxPopup::CreatePopupForm() {
         if (auto* form = dynamic_cast<TCommonCustomForm*>(Root())) book = form->StyleBook();
     TControl* target = PlacementTarget() ? PlacementTarget() : ParentControl();
     TCustomPopupForm* form = CreatePopupFormCore(book, target);
+    // The style's margin (where its shadow falls) shows the form's fill: the windows' default light
+    // grey framed a dark popup. The native window is opaque, so the fill takes the popup background.
+    form->Fill()->SetColor(TvxStyleResource::GetColor("vx.window.bk2.clr", TvxStyleState::Normal));
     const TPointF b = Border();
     TSizeConstraints* c = form->Constraints();
     c->Assign(Constraints());

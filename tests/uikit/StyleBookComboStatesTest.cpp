@@ -144,8 +144,9 @@ TEST_F(ComboLooksFixture, StatesPaintThePaletteColoursInBothLooks) {
 }
 
 // The dropped-down list: rows on the list's background in the window text colour, the current row
-// in the highlight text colour, and nothing standing over the rows (the style's scroll-bar parts
-// once covered the last row and the right edge).
+// on the highlight colour in the highlight text colour, and nothing standing over the rows (the
+// style's scroll-bar parts once covered the last row and the right edge). The 2-point margin
+// around the list, where the shadow falls, shows the popup's own background, not a light frame.
 TEST_F(ComboLooksFixture, TheOpenListDrawsItsRowsOnThePaletteBackgroundInBothLooks) {
     for (TvxInterfaceColorType look : {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
         SCOPED_TRACE(LookName(look));
@@ -156,6 +157,13 @@ TEST_F(ComboLooksFixture, TheOpenListDrawsItsRowsOnThePaletteBackgroundInBothLoo
         Shoot(*PopupForm());
         const TAlphaColor background = TvxStyleResource::GetColor("vx.window.bk1.clr", TvxStyleState::Normal);
         const TAlphaColor text = TvxStyleResource::GetColor("vx.window.text.clr", TvxStyleState::Normal);
+        const TAlphaColor highlight = TvxStyleResource::GetColor("vx.highlight.clr", TvxStyleState::Normal);
+        const TAlphaColor margin = TvxStyleResource::GetColor("vx.window.bk2.clr", TvxStyleState::Normal);
+        const int width = Shot.Width(), height = Shot.Height();
+        // The top and side margins; the shadow darkens the bottom one.
+        for (const TPoint at : {TPoint(width / 2, 0), TPoint(0, height / 2), TPoint(width - 1, height / 2)})
+            EXPECT_TRUE(Near(Shot.Pixel(at.X, at.Y), margin, 12))
+                << at.X << "," << at.Y << ": " << std::hex << Shot.Pixel(at.X, at.Y) << " want " << margin;
         TvxComboBoxListBox* list = Combo->ListBox();
         ASSERT_EQ(list->Count(), 5);
         for (int i = 0; i < list->Count(); ++i) {
@@ -166,6 +174,7 @@ TEST_F(ComboLooksFixture, TheOpenListDrawsItsRowsOnThePaletteBackgroundInBothLoo
             if (i == 3) {
                 EXPECT_EQ(list->ItemByIndex(i)->TextSettings()->FontColor(),
                           TvxStyleResource::GetColor("vx.highlight.text.clr", TvxStyleState::Normal));
+                EXPECT_TRUE(Near(Shot.Pixel(right, middle), highlight)) << std::hex << Shot.Pixel(right, middle);
                 continue;
             }
             EXPECT_TRUE(Shows(Shot, TRect(2, int(row.Top), 60, int(row.Bottom)), text));
