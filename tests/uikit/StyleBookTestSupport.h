@@ -3,6 +3,7 @@
 
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.Messages.FMX.h"
+#include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
@@ -56,6 +57,7 @@ inline void InitializeBookClasses() {
     InitializeLayouts();
     InitializeInterfaceColor();
     InitializeStyleResourceObject();
+    InitializeStyleResourceAnimation();
     InitializeStyleResourceSelector();
     InitializeGlyph();
 }
