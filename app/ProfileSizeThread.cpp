@@ -14,10 +14,15 @@ struct TvxProfileSizeJob::TShared {
     std::atomic<bool> Released{false};
 };
 
+namespace {
+std::atomic<int> liveSizeThreads{0};
+} // namespace
+
 // Releases itself through the main-thread queue once its last refresh is queued.
 class TvxProfileSizeJob::TSizeThread final : public TThread {
   public:
-    explicit TSizeThread(std::shared_ptr<TShared> shared) : FShared(std::move(shared)) {}
+    explicit TSizeThread(std::shared_ptr<TShared> shared) : FShared(std::move(shared)) { ++liveSizeThreads; }
+    ~TSizeThread() override { --liveSizeThreads; }
 
   protected:
     void Execute() override {
@@ -56,6 +61,10 @@ TvxProfileSizeJob::~TvxProfileSizeJob() {
 
 void TvxProfileSizeJob::Release() {
     FShared->Released = true;
+}
+
+int TvxProfileSizeJob::LiveThreads() {
+    return liveSizeThreads.load();
 }
 
 } // namespace vx

@@ -23,6 +23,10 @@ class TvxProfileSizeJob {
     // Main thread only: no refresh runs from here on, and no further profile is measured. Returns at once.
     void Release();
 
+    // The jobs' threads not yet freed (a released job's thread frees itself from the main loop after its
+    // current profile), so that a test can let them end before the process does.
+    static int LiveThreads();
+
   private:
     class TSizeThread;
     struct TShared;

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "archive/VX.ProfileTransferUtils.h"
+#include "tests/app/window/WindowFixture.h"
 #include "tests/support/TempDir.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXctrl.ComboBox.FMX.h"
@@ -22,7 +23,10 @@ void Install(const TempDir& root, std::initializer_list<int32_t> indexes) {
 }
 
 struct TargetVersionFixture : ::testing::Test {
-    void TearDown() override { SetInterfaceColor(TvxInterfaceColorType::icLight); }
+    void TearDown() override {
+        EXPECT_TRUE(vx::test::LetSizeThreadsEnd());
+        SetInterfaceColor(TvxInterfaceColorType::icLight);
+    }
 };
 
 } // namespace

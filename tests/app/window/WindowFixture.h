@@ -6,6 +6,7 @@
 
 #include "app/Frame.ProfileItem.h"
 #include "app/MainWindow.h"
+#include "app/ProfileSizeThread.h"
 #include "foundation/VX.Thread.h"
 #include "tests/app/TestStore.h"
 #include "tests/support/TempDir.h"
@@ -52,6 +53,16 @@ inline bool ShownOnScreen(const tk::TControl* control) {
     return true;
 }
 
+// Plays the main loop until every size thread has freed itself, so that none outlives the test.
+inline bool LetSizeThreadsEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TvxProfileSizeJob::LiveThreads() > 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        tk::Application().HandleMessage();
+    }
+    return true;
+}
+
 class WindowFixture : public ::testing::Test {
   protected:
     WindowFixture()
@@ -67,6 +78,7 @@ class WindowFixture : public ::testing::Test {
     ~WindowFixture() override {
         tk::Application().SetMainForm(nullptr);
         Form.reset();
+        EXPECT_TRUE(LetSizeThreadsEnd()) << "a size thread did not end";
         tk::SetFileDialogResponder(nullptr);
         tk::SetClock(nullptr);
         tk::TFmxObject::FreeReleasedObjects();
