@@ -10,6 +10,7 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.Thread.h"
 #include "runtime/Paths.h"
+#include "tests/app/TestDiskQuery.h"
 #include "tests/app/TestStore.h"
 #include "tests/support/TempDir.h"
 
@@ -28,8 +29,6 @@
 #include <vector>
 
 namespace vx::test {
-
-inline constexpr int64_t GiB = 1073741824;
 
 // Every call of the commands, in order, as one line each: "SetBusy(1)", "UpdateButtons",
 // "ShowResult:<text>", "Progress:<n>", "Status:<text>", "PopulateImportList:<entries or none>",
@@ -126,26 +125,6 @@ class FakeWindow : public IMainWindow {
         Touch();
         Log.push_back(line);
     }
-};
-
-// Answers per path; paths not staged have plenty of room on "ext4". Records what was asked.
-class FakeDiskQuery : public IDiskQuery {
-  public:
-    int64_t FreeSpace(const std::string& path) override {
-        FreeSpaceAsked.push_back(path);
-        const auto it = Free.find(path);
-        return it == Free.end() ? 1024 * GiB : it->second;
-    }
-    std::string FileSystemName(const std::string& path) override {
-        FileSystemAsked.push_back(path);
-        const auto it = FileSystems.find(path);
-        return it == FileSystems.end() ? "ext4" : it->second;
-    }
-
-    std::map<std::string, int64_t> Free;
-    std::map<std::string, std::string> FileSystems;
-    std::vector<std::string> FreeSpaceAsked;
-    std::vector<std::string> FileSystemAsked;
 };
 
 // Holds a worker after each call it posts to the main thread until the test lets it go on, so that the

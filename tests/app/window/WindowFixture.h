@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/ProfileSizeThread.h"
 #include "foundation/VX.Thread.h"
+#include "tests/app/TestDiskQuery.h"
 #include "tests/app/TestStore.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/FMX.Dialogs.h"
@@ -28,23 +29,6 @@
 #include <vector>
 
 namespace vx::test {
-
-inline constexpr int64_t GiB = 1073741824;
-
-// Answers per folder; folders not staged have plenty of room on "ext4".
-class StagedDiskQuery : public IDiskQuery {
-  public:
-    int64_t FreeSpace(const std::string& path) override {
-        const auto it = Free.find(path);
-        return it == Free.end() ? 1024 * GiB : it->second;
-    }
-    std::string FileSystemName(const std::string& path) override {
-        const auto it = FileSystems.find(path);
-        return it == FileSystems.end() ? "ext4" : it->second;
-    }
-    std::map<std::string, int64_t> Free;
-    std::map<std::string, std::string> FileSystems;
-};
 
 // Shown on screen: it and every control above it visible.
 inline bool ShownOnScreen(const tk::TControl* control) {
@@ -182,7 +166,7 @@ class WindowFixture : public ::testing::Test {
     std::string FTemp;
     ScopedEnv FHomeEnv;
     ScopedEnv FTmpEnv;
-    std::shared_ptr<StagedDiskQuery> Disk = std::make_shared<StagedDiskQuery>();
+    std::shared_ptr<FakeDiskQuery> Disk = std::make_shared<FakeDiskQuery>();
     bool Running = false;
     std::unique_ptr<TForm_Main> Form;
     std::vector<tk::TFileDialogRequest> FileDialogs;
