@@ -110,7 +110,9 @@ class Program:
         event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                              data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         window.send_event(event)
-        d.flush()
+        # A round trip before hanging up: the X server closes a client that hung up without reading
+        # the requests still in its socket, so a flush alone loses the message now and then.
+        d.sync()
         d.close()
 
     def wait(self, seconds):
@@ -131,16 +133,9 @@ class Program:
 
 
 def close_and_wait(program, when):
-    """Asks the window to close, again while it runs on: a first request right after the save dialog
-    has been seen to go unanswered (not understood yet); that is reported, and the program must still
-    end and leave nothing behind."""
-    requests = 0
-    while requests < 6 and program.process.poll() is None:
-        program.close()
-        requests += 1
-        wait_for(lambda: program.process.poll() is not None, 10)
-    if requests > 1:
-        print("NOTE: the window needed %d close requests %s" % (requests, when), flush=True)
+    """Asks the window to close once, as a user's click on the close button does: it must go."""
+    program.close()
+    check(wait_for(lambda: program.process.poll() is not None, 10), "one close request did not close the window " + when)
 
 
 def save_png(pixels, path):
