@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -270,13 +271,20 @@ TEST_F(MessageDlgTest, ButtonListsFollowTheFixedOrderWhateverTheSet) {
     EXPECT_EQ(list, expected);
 }
 
-// Drawn for a person to look at: the dark look of a three-button box.
+// Drawn for a person to look at, into the build's output folder: the dark look of a three-button box.
 TEST_F(MessageDlgTest, RendersInTheDarkLook) {
     Show("Profiles of Vesperan 8 are in use. Close Vesperan, then try again.", TMsgDlgType::mtWarning,
          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, mrYes, [&](TForm_MessageDlg& dialog) {
              TBitmap shot;
              dialog.PaintTo(shot, 2);
-             shot.SaveToFile("MessageDlgDark.png");
+             const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
+             std::filesystem::create_directories(folder);
+             const std::string path = (folder / "MessageDlgDark.png").string();
+             shot.SaveToFile(path);
+             TBitmap saved;
+             saved.LoadFromFile(path);
+             EXPECT_EQ(saved.Width(), shot.Width());
+             EXPECT_EQ(saved.Height(), shot.Height());
              // At twice the size: the message panel, then the button bar.
              EXPECT_TRUE(Near(shot.Pixel(200, 30), 0xFF2C2C2C)) << std::hex << shot.Pixel(200, 30);
              EXPECT_TRUE(Near(shot.Pixel(200, 150), 0xFF363636)) << std::hex << shot.Pixel(200, 150);
