@@ -135,7 +135,8 @@ class Program:
 def close_and_wait(program, when):
     """Asks the window to close once, as a user's click on the close button does: it must go."""
     program.close()
-    check(wait_for(lambda: program.process.poll() is not None, 10), "one close request did not close the window " + when)
+    check(wait_for(lambda: program.process.poll() is not None, 10),
+          "one close request did not close the window " + when)
 
 
 def save_png(pixels, path):
