@@ -40,8 +40,9 @@ void TZipFile::Queue(TQueuedEntry Entry) {
         Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
     }
     FQueue.push_back(std::move(Entry));
-    // Enough entries wait for the workers to stay busy, and few enough files are held open.
-    const auto limit = static_cast<size_t>(4 * FDeflateThreads + 4);
+    // Enough entries wait for every worker to find a batch of small files, and few enough files are
+    // held open.
+    const auto limit = static_cast<size_t>(std::min(16 * FDeflateThreads + 16, 256));
     while (FQueue.size() > limit && !Cancelled()) {
         TQueuedEntry head = std::move(FQueue.front());
         FQueue.pop_front();
@@ -91,15 +92,9 @@ bool TZipFile::WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t
         TZipParallelDeflate::TChunk chunk;
         if (Cancelled() || !deflater.Take(chunk)) return false;
         last = chunk.Last;
-        CRC = static_cast<uint32_t>(crc32_combine(CRC, chunk.CRC, chunk.InputLength));
+        CRC = JoinCrc32(CRC, chunk.CRC, chunk.InputLength);
         Done += static_cast<uint64_t>(chunk.InputLength);
-        try {
-            FStream->WriteBuffer(chunk.Data.get(), chunk.Length);
-        } catch (...) {
-            deflater.Release(std::move(chunk));
-            throw;
-        }
-        deflater.Release(std::move(chunk));
+        FStream->WriteBuffer(chunk.Data, chunk.Length);
         NotifyProgress(static_cast<int64_t>(Done));
     }
     if (Done != Entry.Size) throw EReadError("Stream read error");
