@@ -78,7 +78,7 @@ void TZipParallelDeflate::Queue(int Handle, int64_t Size) {
     const int64_t chunks = std::max<int64_t>(1, (Size + kChunkSize - 1) / kChunkSize);
     std::lock_guard lock(FLock);
     FFiles.push_back({Handle, Size, chunks});
-    FWorkAvailable.notify_one();
+    if (FIdleWorkers > 0 && (FFiles.size() >= kWakeFiles || chunks > 1)) FWorkAvailable.notify_one();
 }
 
 bool TZipParallelDeflate::Take(TChunk& Chunk) {
@@ -86,6 +86,7 @@ bool TZipParallelDeflate::Take(TChunk& Chunk) {
     if (!FReading || FReading->Taken == FReading->Pieces.size()) {
         std::unique_lock lock(FLock);
         RecycleReading();
+        if (FIdleWorkers > 0 && !FFiles.empty()) FWorkAvailable.notify_one();
         FWriterWaiting = true;
         FJobDone.wait(lock, [&] {
             return FStopping || Cancelled() || (!FJobs.empty() && FJobs.front()->Done) ||
@@ -109,7 +110,7 @@ void TZipParallelDeflate::RecycleReading() {
     FFreeBuffers.push_back(std::move(FReading->Buffer));
     FReading.reset();
     --FInFlight;
-    if (!FFiles.empty()) FWorkAvailable.notify_one();
+    if (FIdleWorkers > 0 && FFiles.size() >= kWakeFiles) FWorkAvailable.notify_one();
 }
 
 void TZipParallelDeflate::Stop() {
@@ -161,8 +162,10 @@ void TZipParallelDeflate::FillJob(TJob& job) {
 }
 
 std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::unique_lock<std::mutex>& lock) {
+    ++FIdleWorkers;
     FWorkAvailable.wait(
         lock, [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
+    --FIdleWorkers;
     if (FStopping || Cancelled()) return nullptr;
     auto job = std::make_shared<TJob>();
     job->Buffer = TakeOutputBuffer();
@@ -170,7 +173,7 @@ std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::uni
     FJobs.push_back(job);
     FPeakInFlight = std::max(FPeakInFlight, ++FInFlight);
     // What is left goes to the next idle worker at once, not only when more is queued.
-    if (!FFiles.empty() && FInFlight < FMaxInFlight) FWorkAvailable.notify_one();
+    if (FIdleWorkers > 0 && !FFiles.empty() && FInFlight < FMaxInFlight) FWorkAvailable.notify_one();
     return job;
 }
 

@@ -23,6 +23,8 @@ class TZipParallelDeflate {
     // Files of one chunk are handed to a worker several at a time (together at most a chunk's size), so
     // that small files cost a worker no more hand-overs than large ones.
     static constexpr int kBatchFiles = 32;
+    // An idle worker is woken once this many files wait (or the writer waits), so that it finds a batch.
+    static constexpr size_t kWakeFiles = 8;
 
     // One compressed chunk; Data stays valid until the next Take, Stop or the end of the deflater.
     struct TChunk {
@@ -95,6 +97,7 @@ class TZipParallelDeflate {
     std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
     int FInFlight = 0;
     int FPeakInFlight = 0;
+    int FIdleWorkers = 0;
     bool FStopping = false;
     bool FWriterWaiting = false;
     // The writer's own: the finished job whose pieces it is handing out.

@@ -35,10 +35,7 @@ TZipParallelDeflate& TZipFile::Deflater() {
 void TZipFile::Queue(TQueuedEntry Entry) {
     if (FFiles.size() + FQueue.size() >= kMaxEntries)
         throw EZipException("The number of files has been exceeded");
-    if (Entry.ByDeflater) {
-        Entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, Entry.Source->Size()));
-        Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
-    }
+    if (Entry.ByDeflater) Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
     FQueue.push_back(std::move(Entry));
     // Enough entries wait for every worker to find a batch of small files, and few enough files are
     // held open.

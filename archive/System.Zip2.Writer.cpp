@@ -137,20 +137,36 @@ void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileNa
     CheckFileName(FileName);
     RequireWriting();
     RequireCompressionHandler(Compression);
+    struct stat info {};
+    const bool found = ::stat(FileName.c_str(), &info) == 0;
+    AddFile(FileName, ArchiveFileName, Compression, found ? &info : nullptr);
+}
+
+void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+                   const struct stat& Info) {
+    CheckFileName(FileName);
+    RequireWriting();
+    RequireCompressionHandler(Compression);
+    AddFile(FileName, ArchiveFileName, Compression, &Info);
+}
+
+void TZipFile::AddFile(const std::string& FileName, const std::string& ArchiveFileName,
+                       TZipCompression Compression, const struct stat* Info) {
     FCurrentFile = FileName;
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
 
     if (Cancelled()) return;
 
     struct stat info {};
-    const bool found = ::stat(FileName.c_str(), &info) == 0;
+    if (Info) info = *Info;
     TQueuedEntry entry;
     entry.FileName = FileName;
-    if (found && S_ISDIR(info.st_mode))
+    if (Info && S_ISDIR(info.st_mode))
         entry.Folder = std::make_unique<TMemoryStream>();
     else
         entry.Source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
-    entry.ByDeflater = Parallel() && found && S_ISREG(info.st_mode) && Compression == zcDeflate;
+    entry.ByDeflater = Parallel() && Info && S_ISREG(info.st_mode) && Compression == zcDeflate;
+    entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, info.st_size));
     const std::string name =
         ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
     entry.Header = NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime));

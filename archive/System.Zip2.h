@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,10 @@ class TZipFile {
 
     // An empty archive name stores the file under its own name without its folder.
     void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression);
+    // The same with the file's attributes already at hand (from a folder listing), which give its
+    // header and, for a queued entry, its size.
+    void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+             const struct stat& Info);
     void Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression);
     // The rest of Data from its position; PosixMode is stored in the upper half of the external
     // attributes (0: none).
@@ -290,10 +295,13 @@ class TZipFile {
         std::unique_ptr<TFileStreamProgress> Source;
         std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
         bool ByDeflater = false;
-        uint64_t Size = 0;
+        uint64_t Size = 0; // as the file was examined; the deflater reads that much
     };
     bool Parallel() const { return FDeflateThreads != 1; }
     void Queue(TQueuedEntry Entry);
+    // Info is null for a file that could not be examined; opening it then raises.
+    void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+                 const struct stat* Info);
     void WriteQueued(TQueuedEntry& Entry);
     // False when cancelled.
     bool WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC);
