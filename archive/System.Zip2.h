@@ -287,6 +287,18 @@ class TZipFile {
     TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
     void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
                      uint32_t CRC);
+    // The header fields known before the data, for an entry at the end of the archive's data.
+    TEntryStart PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) const;
+    // The header fields known after the data; answers the final local header, as long as the first.
+    TBytes SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                     int64_t DataEnd, uint32_t CRC) const;
+    void RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart);
+    // A deflated entry whose data is all at hand: its header is final from the start, and header and
+    // data wait with those of the entries after it to go into the archive in one write.
+    void AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
+                          uint32_t CRC);
+    // Writes the entries that AppendWholeEntry keeps; before anything else touches the archive stream.
+    void FlushPendingEntries();
     // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
     // its handle; other entries are written from their stream when their turn comes.
     struct TQueuedEntry {
@@ -303,8 +315,8 @@ class TZipFile {
     void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
                  const struct stat* Info);
     void WriteQueued(TQueuedEntry& Entry);
-    // False when cancelled.
-    bool WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC);
+    // False when cancelled before the entry is whole.
+    bool WriteDeflatedEntry(TQueuedEntry& Entry);
     // Drops the queue and stops the deflater.
     void AbandonQueue();
     // The archive ends again after the last whole entry.
@@ -349,6 +361,10 @@ class TZipFile {
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
     std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
+    // Whole entries not yet written, which begin at FPendingStart; the last FPendingEntries of FFiles.
+    TBytes FPending;
+    int64_t FPendingStart = 0;
+    size_t FPendingEntries = 0;
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
