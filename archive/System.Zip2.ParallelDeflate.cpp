@@ -17,15 +17,34 @@ constexpr int64_t PieceBound(int64_t input) {
 
 constexpr int64_t kOutputCapacity = PieceBound(TZipParallelDeflate::kChunkSize);
 
-// One deflate state per worker, reset for every piece.
+#ifdef VX_HAVE_LIBDEFLATE
+// The level that matches zlib's default.
+constexpr int kWholeFileLevel = 6;
+#endif
+
+// One deflate state per worker, reset for every piece. A file of one chunk is compressed whole, by
+// libdeflate where it is there: about twice as fast as zlib on small files, and no dictionary or
+// flush is needed.
 class TChunkDeflater {
   public:
     TChunkDeflater()
         : FInput(NewBlock(TZipParallelDeflate::kDictionarySize + TZipParallelDeflate::kChunkSize)) {
         const int result = deflateInit2(&FZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         if (result != Z_OK) throw EZCompressionError(zError(result));
+#ifdef VX_HAVE_LIBDEFLATE
+        FWhole = libdeflate_alloc_compressor(kWholeFileLevel);
+        if (!FWhole) {
+            deflateEnd(&FZ);
+            throw EZCompressionError(zError(Z_MEM_ERROR));
+        }
+#endif
     }
-    ~TChunkDeflater() { deflateEnd(&FZ); }
+    ~TChunkDeflater() {
+        deflateEnd(&FZ);
+#ifdef VX_HAVE_LIBDEFLATE
+        libdeflate_free_compressor(FWhole);
+#endif
+    }
     TChunkDeflater(const TChunkDeflater&) = delete;
     TChunkDeflater& operator=(const TChunkDeflater&) = delete;
 
@@ -36,6 +55,16 @@ class TChunkDeflater {
         ReadFileAt(handle, FInput.get(), dictionary + chunk.InputLength, offset - dictionary);
         uint8_t* input = FInput.get() + dictionary;
         chunk.CRC = Crc32(0, input, chunk.InputLength);
+        chunk.Data = output;
+#ifdef VX_HAVE_LIBDEFLATE
+        if (offset == 0 && chunk.Last) {
+            chunk.Length = static_cast<int64_t>(
+                libdeflate_deflate_compress(FWhole, input, static_cast<size_t>(chunk.InputLength), output,
+                                            static_cast<size_t>(PieceBound(chunk.InputLength))));
+            if (chunk.Length == 0) throw EZCompressionError(zError(Z_BUF_ERROR));
+            return;
+        }
+#endif
         Check(deflateReset(&FZ));
         if (dictionary > 0) Check(deflateSetDictionary(&FZ, FInput.get(), static_cast<uInt>(dictionary)));
         const int64_t capacity = PieceBound(chunk.InputLength);
@@ -49,7 +78,6 @@ class TChunkDeflater {
         const bool complete = chunk.Last ? result == Z_STREAM_END : result == Z_OK && FZ.avail_in == 0;
         if (!complete || FZ.avail_out == 0)
             throw EZCompressionError(zError(result == Z_OK ? Z_BUF_ERROR : result));
-        chunk.Data = output;
         chunk.Length = capacity - FZ.avail_out;
     }
 
@@ -59,6 +87,9 @@ class TChunkDeflater {
     }
 
     z_stream FZ{};
+#ifdef VX_HAVE_LIBDEFLATE
+    libdeflate_compressor* FWhole = nullptr;
+#endif
     std::unique_ptr<uint8_t[]> FInput;
 };
 
@@ -78,7 +109,8 @@ void TZipParallelDeflate::Queue(int Handle, int64_t Size) {
     const int64_t chunks = std::max<int64_t>(1, (Size + kChunkSize - 1) / kChunkSize);
     std::lock_guard lock(FLock);
     FFiles.push_back({Handle, Size, chunks});
-    if (FIdleWorkers > 0 && (FFiles.size() >= kWakeFiles || chunks > 1)) FWorkAvailable.notify_one();
+    // Once, as the waiting files reach a batch worth: the worker woken takes all that are there by then.
+    if (FIdleWorkers > 0 && (FFiles.size() == kWakeFiles || chunks > 1)) FWorkAvailable.notify_one();
 }
 
 bool TZipParallelDeflate::Take(TChunk& Chunk) {
