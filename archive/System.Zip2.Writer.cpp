@@ -263,8 +263,8 @@ TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, co
 }
 
 void TZipFile::RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart) {
-    FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
-    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), DataStart});
+    FLocalEntries.push_back({AsReadFromDisk(LocalHeader), DataStart});
+    FFiles.push_back(CentralHeader ? *CentralHeader : std::move(LocalHeader));
 }
 
 void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
