@@ -171,6 +171,13 @@ inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
 #endif
 }
 
+// The CRC of two runs of bytes joined. zlib's join costs microseconds, far more than the CRC of a small
+// file; joined to nothing (a CRC of 0 is multiplied away), the second CRC is the answer as it is.
+inline uint32_t JoinCrc32(uint32_t first, uint32_t second, int64_t secondLength) {
+    if (first == 0) return second;
+    return static_cast<uint32_t>(crc32_combine(first, second, secondLength));
+}
+
 [[noreturn]] void RaiseReadError();
 void ReadExact(TStream& stream, void* buffer, int64_t count);
 // Reads count bytes of a file at offset; a file that ends before raises EReadError.

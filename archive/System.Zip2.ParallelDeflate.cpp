@@ -10,41 +10,75 @@ using namespace zipdetail;
 
 namespace {
 
-// Far above deflate's worst expansion of a chunk (stored blocks, the flush marker).
-constexpr int64_t kOutputCapacity =
-    TZipParallelDeflate::kChunkSize + TZipParallelDeflate::kChunkSize / 8 + 1024;
+// Far above deflate's worst expansion of a piece (stored blocks, the flush marker).
+constexpr int64_t PieceBound(int64_t input) {
+    return input + input / 8 + 256;
+}
 
-// One deflate state per worker, reset for every chunk.
+constexpr int64_t kOutputCapacity = PieceBound(TZipParallelDeflate::kChunkSize);
+
+#ifdef VX_HAVE_LIBDEFLATE
+// The level that matches zlib's default.
+constexpr int kWholeFileLevel = 6;
+#endif
+
+// One deflate state per worker, reset for every piece. A file of one chunk is compressed whole, by
+// libdeflate where it is there: about twice as fast as zlib on small files, and no dictionary or
+// flush is needed.
 class TChunkDeflater {
   public:
     TChunkDeflater()
         : FInput(NewBlock(TZipParallelDeflate::kDictionarySize + TZipParallelDeflate::kChunkSize)) {
         const int result = deflateInit2(&FZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         if (result != Z_OK) throw EZCompressionError(zError(result));
+#ifdef VX_HAVE_LIBDEFLATE
+        FWhole = libdeflate_alloc_compressor(kWholeFileLevel);
+        if (!FWhole) {
+            deflateEnd(&FZ);
+            throw EZCompressionError(zError(Z_MEM_ERROR));
+        }
+#endif
     }
-    ~TChunkDeflater() { deflateEnd(&FZ); }
+    ~TChunkDeflater() {
+        deflateEnd(&FZ);
+#ifdef VX_HAVE_LIBDEFLATE
+        libdeflate_free_compressor(FWhole);
+#endif
+    }
     TChunkDeflater(const TChunkDeflater&) = delete;
     TChunkDeflater& operator=(const TChunkDeflater&) = delete;
 
-    void Compress(int handle, int64_t offset, TZipParallelDeflate::TChunk& chunk) {
+    // Compresses into output, which holds at least PieceBound of the chunk's input.
+    void Compress(int handle, int64_t offset, TZipParallelDeflate::TChunk& chunk, uint8_t* output) {
         const int64_t dictionary = std::min(offset, TZipParallelDeflate::kDictionarySize);
         // A file that became shorter since it was queued raises: its header was sized for more.
         ReadFileAt(handle, FInput.get(), dictionary + chunk.InputLength, offset - dictionary);
         uint8_t* input = FInput.get() + dictionary;
         chunk.CRC = Crc32(0, input, chunk.InputLength);
+        chunk.Data = output;
+#ifdef VX_HAVE_LIBDEFLATE
+        if (offset == 0 && chunk.Last) {
+            chunk.Length = static_cast<int64_t>(
+                libdeflate_deflate_compress(FWhole, input, static_cast<size_t>(chunk.InputLength), output,
+                                            static_cast<size_t>(PieceBound(chunk.InputLength))));
+            if (chunk.Length == 0) throw EZCompressionError(zError(Z_BUF_ERROR));
+            return;
+        }
+#endif
         Check(deflateReset(&FZ));
         if (dictionary > 0) Check(deflateSetDictionary(&FZ, FInput.get(), static_cast<uInt>(dictionary)));
+        const int64_t capacity = PieceBound(chunk.InputLength);
         FZ.next_in = input;
         FZ.avail_in = static_cast<uInt>(chunk.InputLength);
-        FZ.next_out = chunk.Data.get();
-        FZ.avail_out = static_cast<uInt>(kOutputCapacity);
+        FZ.next_out = output;
+        FZ.avail_out = static_cast<uInt>(capacity);
         const int flush = chunk.Last ? Z_FINISH : Z_SYNC_FLUSH;
         const int result = deflate(&FZ, flush);
         // With room for all output, the finish ends the stream and the sync flush takes all input.
         const bool complete = chunk.Last ? result == Z_STREAM_END : result == Z_OK && FZ.avail_in == 0;
         if (!complete || FZ.avail_out == 0)
             throw EZCompressionError(zError(result == Z_OK ? Z_BUF_ERROR : result));
-        chunk.Length = kOutputCapacity - FZ.avail_out;
+        chunk.Length = capacity - FZ.avail_out;
     }
 
   private:
@@ -53,6 +87,9 @@ class TChunkDeflater {
     }
 
     z_stream FZ{};
+#ifdef VX_HAVE_LIBDEFLATE
+    libdeflate_compressor* FWhole = nullptr;
+#endif
     std::unique_ptr<uint8_t[]> FInput;
 };
 
@@ -72,46 +109,56 @@ void TZipParallelDeflate::Queue(int Handle, int64_t Size) {
     const int64_t chunks = std::max<int64_t>(1, (Size + kChunkSize - 1) / kChunkSize);
     std::lock_guard lock(FLock);
     FFiles.push_back({Handle, Size, chunks});
-    FChanged.notify_all();
+    // Once, as the waiting files reach a batch worth: the worker woken takes all that are there by then.
+    if (FIdleWorkers > 0 && (FFiles.size() == kWakeFiles || chunks > 1)) FWorkAvailable.notify_one();
 }
 
 bool TZipParallelDeflate::Take(TChunk& Chunk) {
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [&] {
-        return FStopping || Cancelled() || (!FSlots.empty() && FSlots.front()->Done) ||
-               (FSlots.empty() && FFiles.empty());
-    });
-    if (FStopping || Cancelled() || FSlots.empty()) return false;
-    const std::shared_ptr<TSlot> slot = FSlots.front();
-    FSlots.pop_front();
-    if (slot->Error) {
-        --FInFlight;
-        FChanged.notify_all();
-        std::rethrow_exception(slot->Error);
+    if (Cancelled()) return false;
+    if (!FReading || FReading->Taken == FReading->Pieces.size()) {
+        std::unique_lock lock(FLock);
+        RecycleReading();
+        if (FIdleWorkers > 0 && !FFiles.empty()) FWorkAvailable.notify_one();
+        FWriterWaiting = true;
+        FJobDone.wait(lock, [&] {
+            return FStopping || Cancelled() || (!FJobs.empty() && FJobs.front()->Done) ||
+                   (FJobs.empty() && FFiles.empty());
+        });
+        FWriterWaiting = false;
+        if (FStopping || Cancelled() || FJobs.empty()) return false;
+        FReading = std::move(FJobs.front());
+        FJobs.pop_front();
     }
-    Chunk = std::move(slot->Chunk);
+    TPiece& piece = FReading->Pieces[FReading->Taken++];
+    if (piece.Error) std::rethrow_exception(piece.Error);
+    // A worker that saw the cancel left the rest of its job undone.
+    if (!piece.Chunk.Data) return false;
+    Chunk = piece.Chunk;
     return true;
 }
 
-void TZipParallelDeflate::Release(TChunk Chunk) {
-    std::lock_guard lock(FLock);
-    if (Chunk.Data) FFreeBuffers.push_back(std::move(Chunk.Data));
+void TZipParallelDeflate::RecycleReading() {
+    if (!FReading) return;
+    FFreeBuffers.push_back(std::move(FReading->Buffer));
+    FReading.reset();
     --FInFlight;
-    FChanged.notify_all();
+    if (FIdleWorkers > 0 && FFiles.size() >= kWakeFiles) FWorkAvailable.notify_one();
 }
 
 void TZipParallelDeflate::Stop() {
     {
         std::lock_guard lock(FLock);
         FStopping = true;
-        FChanged.notify_all();
+        FWorkAvailable.notify_all();
+        FJobDone.notify_all();
     }
     for (std::thread& worker : FWorkers)
         worker.join();
     FWorkers.clear();
     std::lock_guard lock(FLock);
+    RecycleReading();
     FFiles.clear();
-    FSlots.clear();
+    FJobs.clear();
 }
 
 int TZipParallelDeflate::PeakInFlight() const {
@@ -126,22 +173,40 @@ std::unique_ptr<uint8_t[]> TZipParallelDeflate::TakeOutputBuffer() {
     return buffer;
 }
 
-std::shared_ptr<TZipParallelDeflate::TSlot>
-TZipParallelDeflate::NextSlot(std::unique_lock<std::mutex>& lock) {
-    FChanged.wait(lock,
-                  [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
+// A chunk of a file of several goes alone; files of one chunk join while their output fits.
+void TZipParallelDeflate::FillJob(TJob& job) {
+    int64_t room = kOutputCapacity;
+    while (!FFiles.empty() && job.Pieces.size() < static_cast<size_t>(kBatchFiles)) {
+        TFile& file = FFiles.front();
+        const int64_t offset = file.Next * kChunkSize;
+        const int64_t length = std::min(kChunkSize, file.Size - offset);
+        const bool alone = file.Chunks > 1;
+        if (!job.Pieces.empty() && (alone || PieceBound(length) > room)) return;
+        TPiece& piece = job.Pieces.emplace_back();
+        piece.Handle = file.Handle;
+        piece.Offset = offset;
+        piece.Chunk.InputLength = length;
+        piece.Chunk.Last = ++file.Next == file.Chunks;
+        room -= PieceBound(length);
+        if (piece.Chunk.Last) FFiles.pop_front();
+        if (alone) return;
+    }
+}
+
+std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::unique_lock<std::mutex>& lock) {
+    ++FIdleWorkers;
+    FWorkAvailable.wait(
+        lock, [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
+    --FIdleWorkers;
     if (FStopping || Cancelled()) return nullptr;
-    TFile& file = FFiles.front();
-    auto slot = std::make_shared<TSlot>();
-    slot->Handle = file.Handle;
-    slot->Offset = file.Next * kChunkSize;
-    slot->Chunk.InputLength = std::min(kChunkSize, file.Size - slot->Offset);
-    slot->Chunk.Last = ++file.Next == file.Chunks;
-    slot->Chunk.Data = TakeOutputBuffer();
-    if (slot->Chunk.Last) FFiles.pop_front();
-    FSlots.push_back(slot);
+    auto job = std::make_shared<TJob>();
+    job->Buffer = TakeOutputBuffer();
+    FillJob(*job);
+    FJobs.push_back(job);
     FPeakInFlight = std::max(FPeakInFlight, ++FInFlight);
-    return slot;
+    // What is left goes to the next idle worker at once, not only when more is queued.
+    if (FIdleWorkers > 0 && !FFiles.empty() && FInFlight < FMaxInFlight) FWorkAvailable.notify_one();
+    return job;
 }
 
 void TZipParallelDeflate::Work() {
@@ -153,18 +218,25 @@ void TZipParallelDeflate::Work() {
         startError = std::current_exception();
     }
     std::unique_lock lock(FLock);
-    while (const std::shared_ptr<TSlot> slot = NextSlot(lock)) {
+    while (const std::shared_ptr<TJob> job = NextJob(lock)) {
         lock.unlock();
-        try {
-            if (startError) std::rethrow_exception(startError);
-            deflater->Compress(slot->Handle, slot->Offset, slot->Chunk);
-        } catch (...) {
-            slot->Error = std::current_exception();
+        uint8_t* output = job->Buffer.get();
+        for (TPiece& piece : job->Pieces) {
+            if (Cancelled()) break;
+            try {
+                if (startError) std::rethrow_exception(startError);
+                deflater->Compress(piece.Handle, piece.Offset, piece.Chunk, output);
+                output += piece.Chunk.Length;
+            } catch (...) {
+                piece.Error = std::current_exception();
+            }
         }
         lock.lock();
-        slot->Done = true;
-        FChanged.notify_all();
+        job->Done = true;
+        if (FWriterWaiting && FJobs.front() == job) FJobDone.notify_one();
     }
+    // A writer waiting for a job that will not come learns of the cancel.
+    FJobDone.notify_all();
 }
 
 } // namespace vx

@@ -20,11 +20,16 @@ class TZipParallelDeflate {
     // At least 64 KiB, so that the flushes stay within the Zip64 size reserve of a compressed entry.
     static constexpr int64_t kChunkSize = 256 << 10;
     static constexpr int64_t kDictionarySize = 32 << 10;
+    // Files of one chunk are handed to a worker several at a time (together at most a chunk's size), so
+    // that small files cost a worker no more hand-overs than large ones.
+    static constexpr int kBatchFiles = 32;
+    // An idle worker is woken once this many files wait (or the writer waits), so that it finds a batch.
+    static constexpr size_t kWakeFiles = 8;
 
-    // One compressed chunk, owned by the caller until it is given back with Release.
+    // One compressed chunk; Data stays valid until the next Take, Stop or the end of the deflater.
     struct TChunk {
-        std::unique_ptr<uint8_t[]> Data;
-        int64_t Length = 0;      // compressed bytes in Data
+        const uint8_t* Data = nullptr;
+        int64_t Length = 0;      // compressed bytes at Data
         int64_t InputLength = 0; // file bytes the chunk holds
         uint32_t CRC = 0;        // of those file bytes
         bool Last = false;       // the file's final chunk
@@ -42,21 +47,27 @@ class TZipParallelDeflate {
     // The next chunk in queue order; false when cancelled or stopped. A worker's error (a file that
     // became shorter, a zlib failure) is raised here, at the chunk it concerns.
     bool Take(TChunk& Chunk);
-    void Release(TChunk Chunk);
     // Stops the workers after their current chunk, joins them and drops everything queued.
     void Stop();
 
-    // Chunks taken by workers and not yet released, at most at any time: memory is bounded by it.
+    // Work buffers (each a chunk's worth) taken by workers and not yet written, at most at any time:
+    // memory is bounded by it.
     int PeakInFlight() const;
     int MaxInFlight() const { return FMaxInFlight; }
 
   private:
-    struct TSlot {
+    struct TPiece {
         int Handle = -1;
         int64_t Offset = 0;
         TChunk Chunk;
-        bool Done = false;
         std::exception_ptr Error;
+    };
+    // What one worker compresses at once into one buffer: a chunk of a large file, or small files whole.
+    struct TJob {
+        std::vector<TPiece> Pieces;
+        std::unique_ptr<uint8_t[]> Buffer;
+        size_t Taken = 0; // pieces handed to the writer
+        bool Done = false;
     };
     struct TFile {
         int Handle;
@@ -66,8 +77,11 @@ class TZipParallelDeflate {
     };
 
     void Work();
-    // Under FLock: the next chunk to compress, or null when the worker is to end.
-    std::shared_ptr<TSlot> NextSlot(std::unique_lock<std::mutex>& lock);
+    // Under FLock: the next job to compress, or null when the worker is to end.
+    std::shared_ptr<TJob> NextJob(std::unique_lock<std::mutex>& lock);
+    void FillJob(TJob& job);
+    // Under FLock: the writer is done with the job it read last.
+    void RecycleReading();
     bool Cancelled() const { return FCancel && FCancel->load(); }
     std::unique_ptr<uint8_t[]> TakeOutputBuffer();
 
@@ -75,14 +89,19 @@ class TZipParallelDeflate {
     const int FMaxInFlight;
     std::vector<std::thread> FWorkers;
     mutable std::mutex FLock;
-    std::condition_variable FChanged;
+    std::condition_variable FWorkAvailable; // workers wait on it
+    std::condition_variable FJobDone;       // the writer waits on it
     // Guarded by FLock.
-    std::deque<TFile> FFiles;                  // with chunks not yet taken by a worker
-    std::deque<std::shared_ptr<TSlot>> FSlots; // taken by workers, in queue order
+    std::deque<TFile> FFiles;                // with chunks not yet taken by a worker
+    std::deque<std::shared_ptr<TJob>> FJobs; // taken by workers, in queue order
     std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
     int FInFlight = 0;
     int FPeakInFlight = 0;
+    int FIdleWorkers = 0;
     bool FStopping = false;
+    bool FWriterWaiting = false;
+    // The writer's own: the finished job whose pieces it is handing out.
+    std::shared_ptr<TJob> FReading;
 };
 
 } // namespace vx

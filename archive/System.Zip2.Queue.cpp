@@ -35,13 +35,11 @@ TZipParallelDeflate& TZipFile::Deflater() {
 void TZipFile::Queue(TQueuedEntry Entry) {
     if (FFiles.size() + FQueue.size() >= kMaxEntries)
         throw EZipException("The number of files has been exceeded");
-    if (Entry.ByDeflater) {
-        Entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, Entry.Source->Size()));
-        Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
-    }
+    if (Entry.ByDeflater) Deflater().Queue(Entry.Source->Handle(), static_cast<int64_t>(Entry.Size));
     FQueue.push_back(std::move(Entry));
-    // Enough entries wait for the workers to stay busy, and few enough files are held open.
-    const auto limit = static_cast<size_t>(4 * FDeflateThreads + 4);
+    // Enough entries wait for every worker to find a batch of small files, and few enough files are
+    // held open.
+    const auto limit = static_cast<size_t>(std::min(16 * FDeflateThreads + 16, 256));
     while (FQueue.size() > limit && !Cancelled()) {
         TQueuedEntry head = std::move(FQueue.front());
         FQueue.pop_front();
@@ -57,6 +55,7 @@ void TZipFile::Flush() {
         WriteQueued(head);
     }
     if (Cancelled()) AbandonQueue();
+    FlushPendingEntries();
 }
 
 void TZipFile::WriteQueued(TQueuedEntry& Entry) {
@@ -68,13 +67,7 @@ void TZipFile::WriteQueued(TQueuedEntry& Entry) {
                        std::move(Entry.Header), nullptr);
             return;
         }
-        TZipHeader header = std::move(Entry.Header);
-        const TEntryStart start = BeginEntry(header, nullptr, Entry.Size);
-        uint64_t done = 0;
-        uint32_t crc = 0;
-        if (WriteDeflatedChunks(Entry, done, crc)) {
-            FinishEntry(std::move(header), nullptr, start, crc);
-        } else {
+        if (!WriteDeflatedEntry(Entry)) {
             // The workers may still be reading the entry's file, which goes with the entry.
             AbandonQueue();
             CutUnfinishedEntry();
@@ -85,24 +78,32 @@ void TZipFile::WriteQueued(TQueuedEntry& Entry) {
     }
 }
 
-bool TZipFile::WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC) {
+// Most files are one chunk: such an entry is appended whole. Larger ones are written chunk by chunk
+// and get their final header at the end.
+bool TZipFile::WriteDeflatedEntry(TQueuedEntry& Entry) {
     TZipParallelDeflate& deflater = Deflater();
-    for (bool last = false; !last;) {
-        TZipParallelDeflate::TChunk chunk;
-        if (Cancelled() || !deflater.Take(chunk)) return false;
-        last = chunk.Last;
-        CRC = static_cast<uint32_t>(crc32_combine(CRC, chunk.CRC, chunk.InputLength));
-        Done += static_cast<uint64_t>(chunk.InputLength);
-        try {
-            FStream->WriteBuffer(chunk.Data.get(), chunk.Length);
-        } catch (...) {
-            deflater.Release(std::move(chunk));
-            throw;
-        }
-        deflater.Release(std::move(chunk));
-        NotifyProgress(static_cast<int64_t>(Done));
+    TZipParallelDeflate::TChunk chunk;
+    if (Cancelled() || !deflater.Take(chunk)) return false;
+    if (chunk.Last) {
+        if (static_cast<uint64_t>(chunk.InputLength) != Entry.Size) throw EReadError("Stream read error");
+        AppendWholeEntry(std::move(Entry.Header), chunk.Data, chunk.Length, Entry.Size, chunk.CRC);
+        NotifyProgress(chunk.InputLength);
+        return true;
     }
-    if (Done != Entry.Size) throw EReadError("Stream read error");
+    TZipHeader header = std::move(Entry.Header);
+    const TEntryStart start = BeginEntry(header, nullptr, Entry.Size);
+    uint64_t done = 0;
+    uint32_t crc = 0;
+    for (;;) {
+        crc = JoinCrc32(crc, chunk.CRC, chunk.InputLength);
+        done += static_cast<uint64_t>(chunk.InputLength);
+        FStream->WriteBuffer(chunk.Data, chunk.Length);
+        NotifyProgress(static_cast<int64_t>(done));
+        if (chunk.Last) break;
+        if (Cancelled() || !deflater.Take(chunk)) return false;
+    }
+    if (done != Entry.Size) throw EReadError("Stream read error");
+    FinishEntry(std::move(header), nullptr, start, crc);
     return true;
 }
 
@@ -120,6 +121,7 @@ int TZipFile::PeakDeflateChunksInFlight() const {
 }
 
 void TZipFile::CutUnfinishedEntry() {
+    FlushPendingEntries();
     FCurrentHeader = TZipHeader{};
     FStream->SetSize(FEndFileData);
     FStream->SetPosition(FEndFileData);

@@ -71,6 +71,7 @@ TZipHeader AsReadFromDisk(TZipHeader local) {
 } // namespace
 
 void TZipFile::WriteCentralDirectory() {
+    FlushPendingEntries();
     FStream->SetPosition(FEndFileData);
     TBytes directory;
     bool zip64 = false;
@@ -137,20 +138,36 @@ void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileNa
     CheckFileName(FileName);
     RequireWriting();
     RequireCompressionHandler(Compression);
+    struct stat info {};
+    const bool found = ::stat(FileName.c_str(), &info) == 0;
+    AddFile(FileName, ArchiveFileName, Compression, found ? &info : nullptr);
+}
+
+void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+                   const struct stat& Info) {
+    CheckFileName(FileName);
+    RequireWriting();
+    RequireCompressionHandler(Compression);
+    AddFile(FileName, ArchiveFileName, Compression, &Info);
+}
+
+void TZipFile::AddFile(const std::string& FileName, const std::string& ArchiveFileName,
+                       TZipCompression Compression, const struct stat* Info) {
     FCurrentFile = FileName;
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
 
     if (Cancelled()) return;
 
     struct stat info {};
-    const bool found = ::stat(FileName.c_str(), &info) == 0;
+    if (Info) info = *Info;
     TQueuedEntry entry;
     entry.FileName = FileName;
-    if (found && S_ISDIR(info.st_mode))
+    if (Info && S_ISDIR(info.st_mode))
         entry.Folder = std::make_unique<TMemoryStream>();
     else
         entry.Source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
-    entry.ByDeflater = Parallel() && found && S_ISREG(info.st_mode) && Compression == zcDeflate;
+    entry.ByDeflater = Parallel() && Info && S_ISREG(info.st_mode) && Compression == zcDeflate;
+    entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, info.st_size));
     const std::string name =
         ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
     entry.Header = NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime));
@@ -203,28 +220,33 @@ void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader Cent
                 fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size));
 }
 
-TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
-    if (FReadBuffer) FReadBuffer->Invalidate();
+TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader,
+                                             uint64_t Size) const {
     LocalHeader.SetUncompressedSize64(Size);
-    FStream->SetPosition(FEndFileData);
     LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
     if (MayNeedZip64Sizes(LocalHeader.CompressionMethod, Size)) LocalHeader.ReserveZip64Sizes();
     RaiseVersions(LocalHeader);
     SetRecordLengths(LocalHeader);
     if (CentralHeader) SetRecordLengths(*CentralHeader);
     TEntryStart start{LocalHeaderBytes(LocalHeader), 0};
-    WriteChecked(start.FirstHeader);
     start.DataStart = FEndFileData + static_cast<int64_t>(start.FirstHeader.size());
+    return start;
+}
+
+TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
+    FlushPendingEntries();
+    if (FReadBuffer) FReadBuffer->Invalidate();
+    FStream->SetPosition(FEndFileData);
+    TEntryStart start = PrepareEntry(LocalHeader, CentralHeader, Size);
+    WriteChecked(start.FirstHeader);
     FCurrentHeader = LocalHeader;
     FReportedPosition = 0;
     return start;
 }
 
-void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
-                           uint32_t CRC) {
-    FCurrentHeader = TZipHeader{};
-    const int64_t dataEnd = FStream->Position();
-    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - Start.DataStart));
+TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                           int64_t DataEnd, uint32_t CRC) const {
+    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(DataEnd - Start.DataStart));
     LocalHeader.CRC32 = CRC;
     if (CentralHeader) {
         CentralHeader->SetUncompressedSize64(LocalHeader.UncompressedSize64());
@@ -235,12 +257,60 @@ void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, con
     }
     // The header is rewritten in place, so it must keep its length; only a method that expands far
     // beyond deflate's worst case could change it.
-    const TBytes finalHeader = LocalHeaderBytes(LocalHeader);
+    TBytes finalHeader = LocalHeaderBytes(LocalHeader);
     if (finalHeader.size() != Start.FirstHeader.size()) throw EZipException("Error writing zip file");
+    return finalHeader;
+}
+
+void TZipFile::RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart) {
+    FLocalEntries.push_back({AsReadFromDisk(LocalHeader), DataStart});
+    FFiles.push_back(CentralHeader ? *CentralHeader : std::move(LocalHeader));
+}
+
+void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                           uint32_t CRC) {
+    FCurrentHeader = TZipHeader{};
+    const int64_t dataEnd = FStream->Position();
+    const TBytes finalHeader = SealEntry(LocalHeader, CentralHeader, Start, dataEnd, CRC);
     FEndFileData = dataEnd;
     WriteCheckedAt(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()), finalHeader);
-    FFiles.push_back(CentralHeader ? *CentralHeader : LocalHeader);
-    FLocalEntries.push_back({AsReadFromDisk(std::move(LocalHeader)), Start.DataStart});
+    RecordEntry(std::move(LocalHeader), CentralHeader, Start.DataStart);
+}
+
+void TZipFile::AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
+                                uint32_t CRC) {
+    if (FReadBuffer) FReadBuffer->Invalidate();
+    const TEntryStart start = PrepareEntry(LocalHeader, nullptr, Size);
+    // Progress sees the header as an entry written in two steps shows it.
+    FCurrentHeader = LocalHeader;
+    FReportedPosition = 0;
+    const int64_t dataEnd = start.DataStart + Length;
+    const TBytes finalHeader = SealEntry(LocalHeader, nullptr, start, dataEnd, CRC);
+    if (FPending.empty()) FPendingStart = FEndFileData;
+    PutBytes(FPending, finalHeader);
+    FPending.insert(FPending.end(), Data, Data + Length);
+    FEndFileData = dataEnd;
+    RecordEntry(std::move(LocalHeader), nullptr, start.DataStart);
+    ++FPendingEntries;
+    // An archive that is also read gets each entry at once.
+    if (FPending.size() >= static_cast<size_t>(kCopyBlockSize) || FMode != zmWrite) FlushPendingEntries();
+}
+
+void TZipFile::FlushPendingEntries() {
+    if (FPending.empty()) return;
+    const size_t entries = std::exchange(FPendingEntries, 0);
+    try {
+        FStream->SetPosition(FPendingStart);
+        FStream->WriteBuffer(FPending.data(), static_cast<int64_t>(FPending.size()));
+        FPending.clear();
+    } catch (...) {
+        // Entries that did not reach the archive are not in it.
+        FPending.clear();
+        FFiles.resize(FFiles.size() - entries);
+        FLocalEntries.resize(FLocalEntries.size() - entries);
+        FEndFileData = FPendingStart;
+        throw;
+    }
 }
 
 void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,

@@ -195,6 +195,8 @@ void TZipFile::ResetToClosed() {
     FMode = zmClosed;
     FFiles.clear();
     FLocalEntries.clear();
+    FPending.clear();
+    FPendingEntries = 0;
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,10 @@ class TZipFile {
 
     // An empty archive name stores the file under its own name without its folder.
     void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression);
+    // The same with the file's attributes already at hand (from a folder listing), which give its
+    // header and, for a queued entry, its size.
+    void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+             const struct stat& Info);
     void Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression);
     // The rest of Data from its position; PosixMode is stored in the upper half of the external
     // attributes (0: none).
@@ -282,6 +287,18 @@ class TZipFile {
     TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
     void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
                      uint32_t CRC);
+    // The header fields known before the data, for an entry at the end of the archive's data.
+    TEntryStart PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) const;
+    // The header fields known after the data; answers the final local header, as long as the first.
+    TBytes SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+                     int64_t DataEnd, uint32_t CRC) const;
+    void RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart);
+    // A deflated entry whose data is all at hand: its header is final from the start, and header and
+    // data wait with those of the entries after it to go into the archive in one write.
+    void AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
+                          uint32_t CRC);
+    // Writes the entries that AppendWholeEntry keeps; before anything else touches the archive stream.
+    void FlushPendingEntries();
     // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
     // its handle; other entries are written from their stream when their turn comes.
     struct TQueuedEntry {
@@ -290,13 +307,16 @@ class TZipFile {
         std::unique_ptr<TFileStreamProgress> Source;
         std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
         bool ByDeflater = false;
-        uint64_t Size = 0;
+        uint64_t Size = 0; // as the file was examined; the deflater reads that much
     };
     bool Parallel() const { return FDeflateThreads != 1; }
     void Queue(TQueuedEntry Entry);
+    // Info is null for a file that could not be examined; opening it then raises.
+    void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
+                 const struct stat* Info);
     void WriteQueued(TQueuedEntry& Entry);
-    // False when cancelled.
-    bool WriteDeflatedChunks(TQueuedEntry& Entry, uint64_t& Done, uint32_t& CRC);
+    // False when cancelled before the entry is whole.
+    bool WriteDeflatedEntry(TQueuedEntry& Entry);
     // Drops the queue and stops the deflater.
     void AbandonQueue();
     // The archive ends again after the last whole entry.
@@ -341,6 +361,10 @@ class TZipFile {
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
     std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
+    // Whole entries not yet written, which begin at FPendingStart; the last FPendingEntries of FFiles.
+    TBytes FPending;
+    int64_t FPendingStart = 0;
+    size_t FPendingEntries = 0;
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;

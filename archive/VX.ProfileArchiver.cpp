@@ -8,6 +8,7 @@
 #include "foundation/VX.FileSearch.h"
 #include "foundation/VX.ObjectSecurity.h"
 #include "runtime/DateTime.h"
+#include "runtime/DirectoryWalk.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
 #include "runtime/Random.h"
@@ -44,10 +45,6 @@ bool IsResourcesFolder(const std::string& name) {
     return SameTextAscii(name, "Resources");
 }
 
-// Folders reached through links are never entered, so a link cannot lead the walk in circles.
-bool IsRealFolder(const TvxFileSearch& search) {
-    return (search.Attr() & faDirectory) != 0 && (search.Attr() & faSymLink) == 0;
-}
 
 } // namespace
 
@@ -94,22 +91,25 @@ bool IsMediaPath(const std::string& ArchiveName) {
            ContainsTextAscii(ArchiveName, "/Audio/");
 }
 
+// One look at each entry: the directory's type tells folders, and a single stat (links followed) gives
+// the archive what it needs of a file. Folders reached through links are never entered, so a link
+// cannot lead the walk in circles.
 void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
                     bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added) {
     const std::string folder = TvxProfilesMgr::TrailingSlash(Folder);
-    for (TvxFileSearch search(folder + "*", faAnyFile); search.Found(); search.FindNext()) {
-        const std::string& name = search.Name();
-        if ((search.Attr() & faDirectory) == 0) {
-            if (!IsRegularFile(folder + name)) continue;
+    ForEachFolderEntry(folder, [&](const TFolderEntry& entry) {
+        const std::string name = entry.Name();
+        struct stat info;
+        if (entry.IsRealFolder()) {
+            if (IncludeResources || !IsResourcesFolder(name))
+                AddFolderToZip(Zip, folder + name, ArchivePrefix + name + "/", IncludeResources, Cancel, Added);
+        } else if (entry.Examine(info) && S_ISREG(info.st_mode)) {
             const std::string entryName = ArchivePrefix + name;
-            Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate);
-            Added += search.Size();
-        } else if (IsRealFolder(search) && !IsDotName(name) &&
-                   (IncludeResources || !IsResourcesFolder(name))) {
-            AddFolderToZip(Zip, folder + name, ArchivePrefix + name + "/", IncludeResources, Cancel, Added);
+            Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate, info);
+            Added += info.st_size;
         }
-        if (IsCancelled(Cancel)) return;
-    }
+        return !IsCancelled(Cancel);
+    });
 }
 
 namespace {

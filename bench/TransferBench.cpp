@@ -177,6 +177,13 @@ double MiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
+// The machine is shared: the ratios mean most when the load around them is known.
+void PrintLoad(const std::string& when) {
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when.c_str(), load[0], load[1], load[2]);
+}
+
 struct StoreTargets {
     double Export;
     double Import;
@@ -196,6 +203,7 @@ void BenchStore(const StoreShape& shape, const StoreTargets& targets, int64_t to
     ::setenv("TMPDIR", temp.c_str(), 1);
     GenerateInChild(sourceShared, shape, totalMiB * kMiB);
     const std::string vxtransfer = ProgramBeside("vxtransfer");
+    PrintLoad(std::string("before the ") + shape.Name + " store");
 
     // ---- export; the last round leaves our archive for the import
     const std::string archive = root + "out/Profiles.vsprofile";
@@ -248,6 +256,7 @@ void BenchStore(const StoreShape& shape, const StoreTargets& targets, int64_t to
             vx::DeleteDirectoryTree(theirCopy);
         });
 
+    PrintLoad(std::string("after the ") + shape.Name + " store");
     const std::string store = std::string(shape.Name) + " store, ";
     vx::bench::ReportPaired(store + "export vs zip -r -6 -n .mp4:.mp3:.png + cp", exportTimes, runs,
                             targets.Export);

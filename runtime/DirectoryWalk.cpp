@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +72,28 @@ void WalkFolder(const std::string& folder, const TWalkFileEvent& onFile, bool to
 
 void WalkFiles(const std::string& folder, const TWalkFileEvent& onFile) {
     WalkFolder(IncludeTrailingPathDelimiter(folder), onFile, true);
+}
+
+bool TFolderEntry::IsRealFolder() const {
+    if (FType != DT_UNKNOWN) return FType == DT_DIR;
+    struct stat info;
+    return ::fstatat(FDirFd, FName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool TFolderEntry::Examine(struct stat& info) const {
+    return ::fstatat(FDirFd, FName, &info, 0) == 0;
+}
+
+bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const TFolderEntry&)>& onEntry) {
+    // Closed also when onEntry raises.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return false;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (IsDotEntry(entry->d_name)) continue;
+        if (!onEntry(TFolderEntry(dirFd, entry->d_name, entry->d_type))) break;
+    }
+    return true;
 }
 
 } // namespace vx

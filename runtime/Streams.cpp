@@ -140,7 +140,8 @@ int OpenWithoutWaiting(const std::string& fileName, uint32_t mode, uint32_t righ
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reading and writing a regular file never wait, whatever the flag says.
+    if (!S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -1,5 +1,6 @@
 // Pipes, sockets and dangling links in a profile's data folder: the transfer passes them over instead
-// of waiting on them for ever or stopping; a link to a regular file is still followed.
+// of waiting on them for ever or stopping; a link to a regular file is still followed, a link to a
+// folder never.
 
 #include "tests/archive/ProfileArchiverTestSupport.h"
 
@@ -37,6 +38,8 @@ class ProfileArchiverSpecialFiles : public test::TransferFixture {
         EXPECT_EQ(::mkfifo((data + "Slides/pipe").c_str(), 0600), 0);
         EXPECT_EQ(::symlink((FRoot / "gone").c_str(), (data + "dangling").c_str()), 0);
         EXPECT_EQ(::symlink((data + "Audio/hymn.mp3").c_str(), (data + "hymn-link").c_str()), 0);
+        // A link back up would lead a walk that entered it in circles.
+        EXPECT_EQ(::symlink(data.c_str(), (data + "Slides/up").c_str()), 0);
         FSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -66,6 +69,8 @@ TEST_F(ProfileArchiverSpecialFiles, ExportAndImportPassThemOverAndFollowLinksToF
         const bool skipped = !names.count(prefix + "Slides/pipe") && !names.count(prefix + "Slides/socket") &&
                              !names.count(prefix + "dangling");
         const bool followed = names.count(prefix + "hymn-link") == 1;
+        for (const std::string& name : names)
+            if (name.starts_with(prefix + "Slides/up")) return false;
         if (!skipped || !followed || !log.Saw("Export complete")) return false;
         Import({0});
         return test::ReadWholeFile(TargetDataRoot() + "Sunday/hymn-link") == test::kHymn &&

@@ -219,6 +219,45 @@ TEST_F(ZipParallelDeflate, ACancelInALargeEntryLeavesOnlyTheWholeEntriesBeforeIt
     }
 }
 
+// Small files go to the workers in batches; a cancel while batches are in flight keeps the entries
+// written up to the one that saw it, in the order of the adds, and nothing of the batches after it.
+TEST_F(ZipParallelDeflate, ACancelAmongBatchedSmallFilesLeavesTheWholeEntriesUpToIt) {
+    std::vector<SourceFile> files;
+    for (int i = 0; i < 400; ++i)
+        files.push_back({"small/" + std::to_string(i) + ".txt", TextOf(1000 + i * 37 % 3000, i), zcDeflate});
+    const std::vector<std::string> paths = WriteSources(files);
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> reported;
+    TZipFile zip;
+    zip.OnProgress = [&](void*, const std::string& name, const TZipHeader&, int64_t) {
+        if (reported.empty() || reported.back() != name) reported.push_back(name);
+        if (reported.size() == 150) cancel = true;
+    };
+    zip.Open(FDir / "cancel.zip", zmWrite);
+    zip.SetDeflateThreads(4);
+    zip.SetCancel(&cancel);
+    for (size_t i = 0; i < files.size(); ++i)
+        zip.Add(paths[i], files[i].Name, files[i].Method);
+    zip.Close();
+    EXPECT_TRUE(zip.Cancelled());
+    ASSERT_EQ(reported.size(), 150u);
+
+    TZipFile read;
+    read.Open(FDir / "cancel.zip", zmRead);
+    ASSERT_EQ(read.FileCount(), 150);
+    for (int i = 0; i < read.FileCount(); ++i) {
+        EXPECT_EQ(read.GetFileName(i), files[i].Name);
+        EXPECT_EQ(reported[i], paths[i]);
+        TBytes data;
+        read.Read(i, data);
+        EXPECT_TRUE(ToText(data) == files[i].Data) << files[i].Name;
+    }
+    if (test::ToolExists("/usr/bin/unzip")) {
+        const test::ToolResult result = test::RunTool({"/usr/bin/unzip", "-t", FDir / "cancel.zip"});
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    }
+}
+
 TEST_F(ZipParallelDeflate, AFileThatShrankAfterItWasAddedIsAnErrorAndItsEntryIsLeftOut) {
     const std::string kept = FDir.WriteFile("src/kept.txt", TextOf(5000, 8));
     // Longer than the chunks that the workers may read ahead before the writer takes any.

@@ -522,6 +522,39 @@ TEST_F(ZipWriter, AFullDiskIsReportedWithItsReasonByEveryMethodAndSize) {
     }
 }
 
+// Small deflated entries reach the archive several in one write; those of a write that failed are not
+// listed, and the disk's reason is reported.
+TEST_F(ZipWriter, AFullDiskUnderManySmallParallelEntriesListsOnlyThoseWritten) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 700; ++i)
+        files.push_back(dir.WriteFile("src/" + std::to_string(i) + ".bin", test::NoiseBytes(3000, i)));
+    // Past the first of those writes, short of the whole.
+    constexpr int64_t kRoom = 1536 << 10;
+    const int handle = ::open((dir / "archive.zip").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(handle, 0);
+    TFillingDisk disk(handle, kRoom);
+    TZipFile zip;
+    zip.Open(disk, zmWrite);
+    zip.SetDeflateThreads(4);
+    try {
+        for (size_t i = 0; i < files.size(); ++i)
+            zip.Add(files[i], std::to_string(i), zcDeflate);
+        zip.Flush();
+        ADD_FAILURE() << "the full disk went unnoticed";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error: No space left on device");
+    }
+    ASSERT_GT(zip.FileCount(), 0);
+    EXPECT_LT(zip.FileCount(), static_cast<int>(files.size()));
+    for (int i = 0; i < zip.FileCount(); ++i) {
+        const TZipHeader header = zip.GetFileInfo(i);
+        EXPECT_EQ(zip.GetFileName(i), std::to_string(i));
+        EXPECT_LE(static_cast<int64_t>(header.LocalHeaderOffset64() + header.CompressedSize64()), kRoom);
+    }
+    ::close(handle);
+}
+
 // Claims more bytes than it delivers.
 class TShortStream : public TMemoryStream {
   public:
