@@ -19,7 +19,7 @@
 namespace vx {
 
 // 1 MiB work blocks kept for reuse while an archive is open: fresh memory costs a page fault for every
-// page, and copies take a block per entry (eight at once for large stored files).
+// page, and copies take a block per entry (two at once for large stored files).
 class TZipBlockPool {
   public:
     static constexpr int64_t kBlockSize = 1 << 20;
