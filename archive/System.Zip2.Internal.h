@@ -12,14 +12,10 @@
 #include <vector>
 #include <zlib.h>
 
-#ifdef VX_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
-
 namespace vx {
 
 // 1 MiB work blocks kept for reuse while an archive is open: fresh memory costs a page fault for every
-// page, and copies take a block per entry (eight at once for large stored files).
+// page, and copies take a block per entry (two at once for large stored files).
 class TZipBlockPool {
   public:
     static constexpr int64_t kBlockSize = 1 << 20;
@@ -163,13 +159,8 @@ inline uint16_t Clamp16(size_t length) {
     return static_cast<uint16_t>(std::min<size_t>(length, kMaxRecordBytes));
 }
 
-inline uint32_t Crc32(uint32_t crc, const void* data, int64_t count) {
-#ifdef VX_HAVE_LIBDEFLATE
-    return libdeflate_crc32(crc, data, static_cast<size_t>(count));
-#else
-    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(count)));
-#endif
-}
+// CRC-32 of count bytes folded into crc, as zlib's crc32.
+uint32_t Crc32(uint32_t crc, const void* data, int64_t count);
 
 // The CRC of two runs of bytes joined. zlib's join costs microseconds, far more than the CRC of a small
 // file; joined to nothing (a CRC of 0 is multiplied away), the second CRC is the answer as it is.

@@ -1,8 +1,8 @@
 #include "archive/System.Zip2.Internal.h"
-#include "archive/VX.FileRangeCopy.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,157 +42,109 @@ int64_t TFileStreamProgress::Write(const void* buffer, int64_t count) {
 
 namespace {
 
-// Copies a run of a file into a stream through a ring of 1 MiB blocks: three reader threads take turns
-// to read and checksum the blocks, a writer thread writes them in order, and the calling thread folds
-// the block checksums together and reports each block as read, in order. The first exception of any
-// thread stops the others and is raised on the calling thread once all are joined.
-class TParallelCopy {
+// Stored file data goes through user space in pieces small enough to stay in a core's cache from the
+// read through the checksum to the write: each byte then costs two copies from cache and one checksum
+// pass, less than a copy inside the kernel and a second read of the archive for the checksum.
+constexpr int64_t kStoredPiece = 256 << 10;
+// Progress keeps the granularity of the other copies.
+constexpr int64_t kProgressStep = kCopyBlockSize;
+
+bool SeveralCpus() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return ::sched_getaffinity(0, sizeof(cpus), &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+}
+
+// Writes pieces of a ring in order on a thread of its own while the calling thread reads and checksums
+// the next ones. A failure of the writer is raised on the calling thread at its next piece, or when the
+// copy ends; a failure of the calling thread stops the writer at its next piece before it leaves.
+class TPieceWriter {
   public:
-    TParallelCopy(int source, int64_t offset, int64_t count, TStream& dest, TZipBlockPool& pool)
-        : FSource(source), FOffset(offset), FCount(count),
-          FBlocks((count + kCopyBlockSize - 1) / kCopyBlockSize), FDest(dest) {
-        FRing.reserve(kRingSize);
-        for (int64_t i = 0; i < kRingSize; ++i) {
-            FRing.push_back(pool.Take());
-            FSlots[i].Data = FRing.back().get();
-        }
-    }
-
-    // Answers the CRC-32 of the run.
-    uint32_t Run(const std::function<void(int64_t)>& progress) {
-        std::thread readers[kReaders];
-        for (int r = 0; r < kReaders; ++r)
-            readers[r] = std::thread([this, r] { Guarded([&] { Read(r); }); });
-        std::thread writer([this] { Guarded([&] { Write(); }); });
-        uint32_t crc = 0;
-        Guarded([&] {
-            for (int64_t i = 0; i < FBlocks; ++i) {
-                TSlot& slot = FSlots[i % kRingSize];
-                if (!WaitFor([&] { return slot.Block == i; })) return;
-                crc = static_cast<uint32_t>(crc32_combine(crc, slot.CRC, BlockLength(i)));
-                progress(BlockLength(i));
-                std::lock_guard lock(FLock);
-                FInspected = i + 1;
-                FChanged.notify_all();
-            }
-        });
-        for (std::thread& reader : readers)
-            reader.join();
-        writer.join();
-        if (FError) std::rethrow_exception(FError);
-        return crc;
-    }
-
-  private:
-    static constexpr int kReaders = 3;
     static constexpr int64_t kRingSize = 8;
 
-    struct TSlot {
-        uint8_t* Data = nullptr;
-        int64_t Block = -1; // the block whose bytes and CRC the slot holds
-        uint32_t CRC = 0;
-    };
-
-    int64_t BlockLength(int64_t block) const {
-        return std::min(kCopyBlockSize, FCount - block * kCopyBlockSize);
-    }
-
-    void Read(int reader) {
-        for (int64_t i = reader; i < FBlocks; i += kReaders) {
-            if (!WaitFor([&] { return i - FWritten < kRingSize; })) return;
-            TSlot& slot = FSlots[i % kRingSize];
-            const int64_t length = BlockLength(i);
-            ReadFileAt(FSource, slot.Data, length, FOffset + i * kCopyBlockSize);
-            const uint32_t crc = Crc32(0, slot.Data, length);
-            std::lock_guard lock(FLock);
-            slot.CRC = crc;
-            slot.Block = i;
-            FChanged.notify_all();
+    TPieceWriter(TStream& dest, TZipBlockPool& pool) : FDest(dest) {
+        constexpr int64_t perBlock = kCopyBlockSize / kStoredPiece;
+        FBlocks.reserve(kRingSize / perBlock);
+        for (int64_t i = 0; i < kRingSize; ++i) {
+            if (i % perBlock == 0) FBlocks.push_back(pool.Take());
+            FSlots[i] = FBlocks.back().get() + i % perBlock * kStoredPiece;
         }
+        FThread = std::thread([this] { Write(); });
     }
-
-    void Write() {
-        for (int64_t i = 0; i < FBlocks; ++i) {
-            if (!WaitFor([&] { return i < FInspected; })) return;
-            FDest.WriteBuffer(FSlots[i % kRingSize].Data, BlockLength(i));
-            std::lock_guard lock(FLock);
-            FWritten = i + 1;
-            FChanged.notify_all();
-        }
-    }
-
-    // False when another thread failed meanwhile.
-    template <typename Ready> bool WaitFor(Ready ready) {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [&] { return FError || ready(); });
-        return !FError;
-    }
-
-    template <typename Work> void Guarded(Work work) {
-        try {
-            work();
-        } catch (...) {
-            std::lock_guard lock(FLock);
-            if (!FError) FError = std::current_exception();
-            FChanged.notify_all();
-        }
-    }
-
-    const int FSource;
-    const int64_t FOffset;
-    const int64_t FCount;
-    const int64_t FBlocks;
-    TStream& FDest;
-    std::vector<TZipBlockPool::TBlock> FRing;
-    TSlot FSlots[kRingSize];
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    // Guarded by FLock, as are the slots' Block and CRC.
-    int64_t FInspected = 0;
-    int64_t FWritten = 0;
-    std::exception_ptr FError;
-};
-
-// The kernel copies the pieces on a thread of its own, while the caller reads back and checksums those
-// already copied.
-class TKernelCopy {
-  public:
-    TKernelCopy(int source, int64_t sourceOffset, int dest, int64_t destOffset, int64_t count)
-        : FThread([=, this] {
-              CopyFileRange(source, sourceOffset, dest, destOffset, count,
-                            [this](int64_t done, int64_t length) {
-                                std::lock_guard lock(FLock);
-                                FCopied = done + length;
-                                FChanged.notify_all();
-                                return !FStop;
-                            });
-              std::lock_guard lock(FLock);
-              FFinished = true;
-              FChanged.notify_all();
-          }) {}
-    ~TKernelCopy() {
+    ~TPieceWriter() {
         {
             std::lock_guard lock(FLock);
             FStop = true;
         }
+        FChanged.notify_all();
         FThread.join();
     }
-    TKernelCopy(const TKernelCopy&) = delete;
-    TKernelCopy& operator=(const TKernelCopy&) = delete;
+    TPieceWriter(const TPieceWriter&) = delete;
+    TPieceWriter& operator=(const TPieceWriter&) = delete;
 
-    // The bytes copied once more than Done are, or once the copy has ended.
-    int64_t WaitBeyond(int64_t done) {
+    // The slot for the next piece, once the writer has written what it held.
+    uint8_t* NextSlot() {
         std::unique_lock lock(FLock);
-        FChanged.wait(lock, [&] { return FFinished || FCopied > done; });
-        return FCopied;
+        FChanged.wait(lock, [&] { return FError || FFilled - FWritten < kRingSize; });
+        RaiseFailure();
+        return FSlots[FFilled % kRingSize];
+    }
+    // Hands the slot NextSlot answered to the writer.
+    void Filled(int64_t length) {
+        {
+            std::lock_guard lock(FLock);
+            FLengths[FFilled % kRingSize] = length;
+            ++FFilled;
+        }
+        FChanged.notify_all();
+    }
+    // Waits until every piece handed over is written.
+    void Finish() {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FError || FWritten == FFilled; });
+        RaiseFailure();
     }
 
   private:
+    void RaiseFailure() {
+        if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    }
+
+    void Write() {
+        try {
+            for (int64_t i = 0;; ++i) {
+                int64_t length;
+                {
+                    std::unique_lock lock(FLock);
+                    FChanged.wait(lock, [&] { return FStop || i < FFilled; });
+                    if (FStop) return;
+                    length = FLengths[i % kRingSize];
+                }
+                FDest.WriteBuffer(FSlots[i % kRingSize], length);
+                {
+                    std::lock_guard lock(FLock);
+                    FWritten = i + 1;
+                }
+                FChanged.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(FLock);
+            FError = std::current_exception();
+            FChanged.notify_all();
+        }
+    }
+
+    TStream& FDest;
+    std::vector<TZipBlockPool::TBlock> FBlocks;
+    uint8_t* FSlots[kRingSize];
     std::mutex FLock;
     std::condition_variable FChanged;
-    int64_t FCopied = 0; // guarded by FLock, as are the flags
-    bool FFinished = false;
+    // Guarded by FLock.
+    int64_t FLengths[kRingSize] = {};
+    int64_t FFilled = 0;
+    int64_t FWritten = 0;
     bool FStop = false;
+    std::exception_ptr FError;
     std::thread FThread; // last: it uses the members above
 };
 
@@ -200,40 +152,36 @@ class TKernelCopy {
 
 void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
     const int64_t start = Position();
-    TParallelCopy copy(FHandle, start, Count, Dest, FZipFile.BlockPool());
-    const uint32_t crc = copy.Run([this](int64_t count) { DoProgress(count); });
-    FCRC32 = static_cast<uint32_t>(crc32_combine(FCRC32, crc, Count));
+    if (SeveralCpus()) {
+        TPieceWriter writer(Dest, FZipFile.BlockPool());
+        CopyPieces(
+            start, Count, [&] { return writer.NextSlot(); }, [&](int64_t length) { writer.Filled(length); });
+        writer.Finish();
+    } else {
+        // On a single processor a thread only adds its switches.
+        const TZipBlockPool::TBlock buffer = FZipFile.BlockPool().Take();
+        CopyPieces(
+            start, Count, [&] { return buffer.get(); },
+            [&](int64_t length) { Dest.WriteBuffer(buffer.get(), length); });
+    }
     Seek(start + Count, TSeekOrigin::soBeginning);
 }
 
-int64_t TFileStreamProgress::CopyInKernel(TStoredStream& Dest, int64_t Count) {
-    auto* archive = dynamic_cast<TFileStream*>(&Dest.Archive());
-    if (!archive || Count <= 0) return 0;
-    const int64_t sourceStart = Position();
-    const int64_t destStart = archive->Position();
-    const TZipBlockPool::TBlock readBack = FZipFile.BlockPool().Take();
-    const auto check = [&](int64_t done, int64_t length) {
-        ReadFileAt(archive->Handle(), readBack.get(), length, destStart + done);
-        FCRC32 = Crc32(FCRC32, readBack.get(), length);
-        DoProgress(length);
-    };
-    int64_t copied = 0;
-    if (Count <= kFileRangePiece) {
-        copied = CopyFileRange(FHandle, sourceStart, archive->Handle(), destStart, Count,
-                               [&](int64_t done, int64_t length) {
-                                   check(done, length);
-                                   return true;
-                               });
-    } else {
-        TKernelCopy copy(FHandle, sourceStart, archive->Handle(), destStart, Count);
-        for (int64_t ahead; (ahead = copy.WaitBeyond(copied)) > copied;) {
-            for (; copied < ahead; copied += std::min(ahead - copied, kFileRangePiece))
-                check(copied, std::min(ahead - copied, kFileRangePiece));
-        }
+// The checksum is taken from the very buffer that is then written, so that it is the checksum of the
+// archive's bytes even when the file changes meanwhile.
+void TFileStreamProgress::CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
+                                     const std::function<void(int64_t)>& Written) {
+    int64_t pending = 0;
+    for (int64_t done = 0; done < Count;) {
+        const int64_t length = std::min(kStoredPiece, Count - done);
+        uint8_t* buffer = Slot();
+        ReadFileAt(FHandle, buffer, length, Start + done);
+        FCRC32 = Crc32(FCRC32, buffer, length);
+        Written(length);
+        done += length;
+        pending += length;
+        if (pending >= kProgressStep || done == Count) DoProgress(std::exchange(pending, 0));
     }
-    Seek(sourceStart + copied, TSeekOrigin::soBeginning);
-    archive->Seek(destStart + copied, TSeekOrigin::soBeginning);
-    return copied;
 }
 
 void TFileStreamProgress::DoProgress(int64_t count) {

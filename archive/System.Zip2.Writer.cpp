@@ -28,18 +28,14 @@ void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& 
     }
 }
 
-// A stored file entry goes inside the kernel where it can; else, from some size on, it is read,
-// checksummed and written by three threads at once. Any other entry goes block by block.
+// A stored file entry from some size on is read, checksummed and written by threads at once. Any other
+// entry goes block by block.
 void CopyEntryData(TStream& source, TStream& compressor, uint64_t size, TZipBlockPool& pool) {
     auto* file = dynamic_cast<TFileStreamProgress*>(&source);
-    auto* stored = dynamic_cast<TStoredStream*>(&compressor);
-    uint64_t left = size;
-    if (file && stored)
-        left -= static_cast<uint64_t>(file->CopyInKernel(*stored, static_cast<int64_t>(size)));
-    if (file && stored && left >= kPipelineMinimum)
-        file->CopyTo(compressor, static_cast<int64_t>(left));
+    if (file && dynamic_cast<TStoredStream*>(&compressor) && size >= kPipelineMinimum)
+        file->CopyTo(compressor, static_cast<int64_t>(size));
     else
-        CopyBlocks(source, compressor, left, pool);
+        CopyBlocks(source, compressor, size, pool);
 }
 
 // Sources other than files are read a second time for their checksum.

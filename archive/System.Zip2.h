@@ -393,19 +393,19 @@ class TFileStreamProgress : public TFileStream {
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
 
-    // Copies Count bytes from the position into Dest, reading and writing on threads of its own; the
-    // checksum is kept and the progress event of each 1 MiB block read fires on this thread.
+    // Copies Count bytes from the position into Dest: this thread reads and checksums, a thread of its
+    // own writes where the process may use more than one processor. The checksum is that of the bytes
+    // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here.
     void CopyTo(TStream& Dest, int64_t Count);
-    // Copies up to Count bytes from the position into a stored entry of a file archive inside the
-    // kernel, piece by piece; each piece is read back from the archive for the checksum, so that the
-    // entry's CRC-32 is that of the bytes it holds even when the file changes meanwhile. Answers the
-    // bytes copied; the rest is left to reading and writing.
-    int64_t CopyInKernel(TStoredStream& Dest, int64_t Count);
 
     uint32_t CRC32() const { return FCRC32; }
     int64_t Progress() const { return FProgress; }
 
   private:
+    // Reads, checksums and hands on each piece of Count bytes from Start: Slot answers the buffer for the
+    // next piece, Written takes it filled.
+    void CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
+                    const std::function<void(int64_t)>& Written);
     void DoProgress(int64_t count);
 
     int64_t FProgress = 0;

@@ -1,6 +1,5 @@
-// Stored entries and the finished archive are copied inside the kernel in pieces of at most 1 MiB; a
-// kernel that refuses or fails part-way leaves the rest to reading and writing, and a stored entry's
-// checksum is that of the bytes the archive holds.
+// The finished archive is copied inside the kernel in pieces of at most 1 MiB; a kernel that refuses or
+// fails part-way leaves the rest to reading and writing.
 
 #include "archive/System.Zip2.h"
 #include "archive/VX.FileRangeCopy.h"
@@ -25,7 +24,6 @@ struct FakeKernel {
     int PiecesBefore = 0; // pieces copied before it
     int Calls = 0;
     size_t LargestPiece = 0;
-    bool ChangeSourceAfterEachPiece = false;
 };
 FakeKernel gKernel;
 
@@ -36,18 +34,7 @@ ssize_t PlayedCopyFileRange(int source, off_t* sourceOffset, int dest, off_t* de
         errno = gKernel.Errno;
         return -1;
     }
-    const off_t start = *sourceOffset;
-    const ssize_t n = ::copy_file_range(source, sourceOffset, dest, destOffset, count, flags);
-    // As if the file were being rewritten while it is copied: what a second read of it would see is
-    // no longer what went into the archive.
-    if (n > 0 && gKernel.ChangeSourceAfterEachPiece) {
-        const int writable = ::open(("/proc/self/fd/" + std::to_string(source)).c_str(), O_WRONLY);
-        if (writable >= 0) {
-            EXPECT_EQ(::pwrite(writable, "CHANGED", 7, start), 7);
-            ::close(writable);
-        }
-    }
-    return n;
+    return ::copy_file_range(source, sourceOffset, dest, destOffset, count, flags);
 }
 
 class KernelCopy : public test::ZipTest {
@@ -57,28 +44,6 @@ class KernelCopy : public test::ZipTest {
         SetCopyFileRangeFunction(PlayedCopyFileRange);
     }
     void TearDown() override { SetCopyFileRangeFunction(nullptr); }
-
-    // Writes one stored entry of the data through a file archive; answers the last progress position.
-    int64_t WriteStored(const std::string& data, const std::string& archive) {
-        const std::string source = FDir.WriteFile("source.mp4", data);
-        int64_t last = -1;
-        TZipFile zip;
-        zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) {
-            last = position;
-        };
-        zip.Open(archive, zmWrite);
-        zip.Add(source, "clip.mp4", zcStored);
-        zip.Close();
-        return last;
-    }
-
-    std::string ReadEntry(const std::string& archive) {
-        TZipFile zip;
-        zip.Open(archive, zmRead);
-        TBytes bytes;
-        zip.Read(0, bytes); // checks the CRC-32
-        return ToText(bytes);
-    }
 
     test::TempDir FDir;
 };
@@ -93,16 +58,10 @@ const KernelCase kRefusals[] = {
     {EXDEV, 1}, {EINVAL, 2}, {EIO, 1},    {ENOSPC, 3},
 };
 
-TEST_F(KernelCopy, StoredEntriesAndTheFinishedArchiveComeOutWholeWhateverTheKernelDoes) {
-    const std::string data = test::NoiseBytes((7 << 19) + 4321, 11); // 3.5 MiB and a bit
+TEST_F(KernelCopy, TheFinishedArchiveComesOutWholeWhateverTheKernelDoes) {
+    const std::string archive = FDir.WriteFile("archive.zip", test::NoiseBytes((7 << 19) + 4321, 11));
     for (const KernelCase& c : kRefusals) {
         SCOPED_TRACE(std::to_string(c.Errno) + " after " + std::to_string(c.PiecesBefore) + " pieces");
-        gKernel = FakeKernel{c.Errno, c.PiecesBefore};
-        const std::string archive = FDir / "stored.zip";
-        EXPECT_EQ(WriteStored(data, archive), static_cast<int64_t>(data.size()));
-        EXPECT_TRUE(ReadEntry(archive) == data);
-        EXPECT_LE(gKernel.LargestPiece, static_cast<size_t>(1 << 20));
-
         gKernel = FakeKernel{c.Errno, c.PiecesBefore};
         int32_t lastPercent = -1;
         const bool copied = CopyFileWithProgress(
@@ -113,15 +72,6 @@ TEST_F(KernelCopy, StoredEntriesAndTheFinishedArchiveComeOutWholeWhateverTheKern
         EXPECT_TRUE(test::ReadWholeFile(FDir / "copy.zip") == test::ReadWholeFile(archive));
         EXPECT_LE(gKernel.LargestPiece, static_cast<size_t>(1 << 20));
     }
-}
-
-TEST_F(KernelCopy, AStoredEntrysChecksumIsThatOfTheBytesInTheArchive) {
-    gKernel.ChangeSourceAfterEachPiece = true;
-    const std::string data(3 << 20, 'm');
-    const std::string archive = FDir / "changing.zip";
-    WriteStored(data, archive);
-    EXPECT_GT(gKernel.LargestPiece, 0u) << "the kernel copy was not used";
-    EXPECT_TRUE(ReadEntry(archive) == data);
 }
 
 TEST_F(KernelCopy, ACancelDuringTheArchiveCopyLeavesNoDestination) {
