@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef VX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 namespace vx {
 
 using namespace zipdetail;
