@@ -319,7 +319,7 @@ void TAnimation::StartTrigger(TFmxObject* instance, const std::string& changedPr
 
 void StartTriggerAnimation(TFmxObject* target, TFmxObject* instance, const std::string& property) {
     for (TFmxObject* child : std::vector<TFmxObject*>(target->Children())) {
-        if (auto* a = dynamic_cast<TAnimation*>(child)) a->StartTrigger(instance, property);
+        if (auto* a = ClassCast<TAnimation>(child)) a->StartTrigger(instance, property);
         StartTriggerAnimation(child, instance, property);
     }
 }

@@ -290,12 +290,12 @@ TControl* TControl::ParentControl() const {
 
 IScene* TControl::Scene() const {
     for (TFmxObject* p = Parent(); p; p = p->Parent())
-        if (auto* scene = dynamic_cast<IScene*>(p)) return scene;
+        if (auto* scene = InterfaceCast<IScene>(p)) return scene;
     return nullptr;
 }
 
 IRoot* TControl::RootInterface() const {
-    return dynamic_cast<IRoot*>(Root());
+    return InterfaceCast<IRoot>(Root());
 }
 
 TCanvas* TControl::Canvas() const {
@@ -411,7 +411,7 @@ void TControl::ParentRealign() {
         return;
     }
     // A control placed directly on a form: the form aligns its children.
-    if (auto* aligner = dynamic_cast<IAlignRoot*>(Parent())) aligner->Realign();
+    if (auto* aligner = InterfaceCast<IAlignRoot>(Parent())) aligner->Realign();
 }
 
 void TControl::Repaint() {
@@ -426,7 +426,7 @@ const std::vector<TControl*>& TControlList::Get(const std::vector<TFmxObject*>& 
     if (!FValid) {
         FControls.clear();
         for (TFmxObject* child : children)
-            if (auto* c = dynamic_cast<TControl*>(child)) FControls.push_back(c);
+            if (auto* c = ClassCast<TControl>(child)) FControls.push_back(c);
         FValid = true;
     }
     return FControls;
@@ -665,7 +665,7 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 }
 
 void TControl::DoAddObject(TFmxObject* child) {
-    if (auto* c = dynamic_cast<TControl*>(child)) {
+    if (auto* c = ClassCast<TControl>(child)) {
         FControls.Added(Children(), c);
         c->FTabOrder = int(Controls().size()) - 1;
         c->RecalcEnabled();
@@ -676,7 +676,7 @@ void TControl::DoAddObject(TFmxObject* child) {
 
 void TControl::DoRemoveObject(TFmxObject* child) {
     FControls.Removed(child);
-    if (auto* c = dynamic_cast<TControl*>(child)) {
+    if (auto* c = ClassCast<TControl>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
         IScene* scene = Scene();
@@ -686,7 +686,7 @@ void TControl::DoRemoveObject(TFmxObject* child) {
 }
 
 void TControl::ParentChanged() {
-    FParentControl = dynamic_cast<TControl*>(Parent());
+    FParentControl = ClassCast<TControl>(Parent());
     RecalcEnabled();
 }
 
@@ -739,7 +739,7 @@ namespace {
 // "HitTest = True" (a scroll bar or button inside the style).
 void LockStyleTree(TFmxObject* object) {
     object->SetStored(false);
-    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
+    if (auto* c = ClassCast<TControl>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
     for (TFmxObject* child : object->Children())
         LockStyleTree(child);
 }

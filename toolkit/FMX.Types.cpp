@@ -670,7 +670,7 @@ bool IsResourcesLayout(const TFmxObject* o) {
 bool BelongsInPool(const TFmxObject* object) {
     const TFmxObject* parent = object->Parent();
     if (!parent) return false;
-    if (dynamic_cast<const IStyleContainer*>(parent)) return true;
+    if (InterfaceCast<IStyleContainer>(parent)) return true;
     return IsResourcesLayout(parent) || IsResourcesLayout(parent->Parent());
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -652,6 +654,23 @@ class TTimer : public TFmxObject {
 // class as an ancestor.
 template <class T> T* ClassCast(TFmxObject* object) {
     return object && object->ClassType().InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+template <class T> const T* ClassCast(const TFmxObject* object) {
+    return ClassCast<T>(const_cast<TFmxObject*>(object));
+}
+
+// A cross-cast to an interface I for walks over many objects that mostly lack it: whether a dynamic
+// type has I is asked of dynamic_cast once per type and kept, so only the objects that have it pay
+// for the cast. Exact while an object is still being made too, as typeid and dynamic_cast then
+// both see the class being constructed.
+template <class I> I* InterfaceCast(const TFmxObject* object) {
+    if (!object) return nullptr;
+    thread_local std::unordered_map<const std::type_info*, bool> hasInterface;
+    const std::type_info* type = &typeid(*object);
+    auto found = hasInterface.find(type);
+    if (found == hasInterface.end())
+        found = hasInterface.emplace(type, dynamic_cast<const I*>(object) != nullptr).first;
+    return found->second ? dynamic_cast<I*>(const_cast<TFmxObject*>(object)) : nullptr;
 }
 
 } // namespace tk
