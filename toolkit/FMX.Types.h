@@ -427,6 +427,12 @@ class TFmxObject : public TPersistent {
     // Deep copy through the class registry and the published properties; children marked not
     // stored are left out.
     virtual TFmxObject* Clone(TFmxObject* owner) const;
+    // A trigger property of `instance` changed (StartTriggerAnimation): animations start or stop by
+    // their triggers; other objects ignore it unless they stand for animations they make later.
+    virtual void StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
+        (void)instance;
+        (void)changedProperty;
+    }
 
     // Free notification between objects: `watcher` is told (Notification with Remove) when this
     // object is destroyed. Either side may go first.
