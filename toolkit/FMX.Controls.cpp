@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Controls.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Styles.h"
 
@@ -289,8 +290,12 @@ TControl* TControl::ParentControl() const {
 }
 
 IScene* TControl::Scene() const {
-    for (TFmxObject* p = Parent(); p; p = p->Parent())
-        if (auto* scene = InterfaceCast<IScene>(p)) return scene;
+    for (TFmxObject* p = Parent(); p; p = p->Parent()) {
+        if (!HasInterface<IScene>(p)) continue;
+        // Asked at every repaint: the usual scene, a form, is reached without the slow cross-cast.
+        if (auto* form = ClassCast<TCommonCustomForm>(p)) return form;
+        return dynamic_cast<IScene*>(p);
+    }
     return nullptr;
 }
 

@@ -10,13 +10,13 @@
 #include "runtime/Streams.h"
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -665,18 +665,26 @@ template <class T> const T* ClassCast(const TFmxObject* object) {
     return ClassCast<T>(const_cast<TFmxObject*>(object));
 }
 
-// A cross-cast to an interface I for walks over many objects that mostly lack it: whether a dynamic
-// type has I is asked of dynamic_cast once per type and kept, so only the objects that have it pay
-// for the cast. Exact while an object is still being made too, as typeid and dynamic_cast then
-// both see the class being constructed.
-template <class I> I* InterfaceCast(const TFmxObject* object) {
-    if (!object) return nullptr;
-    thread_local std::unordered_map<const std::type_info*, bool> hasInterface;
+// Whether an object has the interface I, for walks over many objects that mostly lack it: the answer
+// of dynamic_cast is kept per dynamic type (in a small table, a type that meets another in its slot
+// is asked again), so only the objects that have I pay for a cast. Exact while an object is still
+// being made too, as typeid and dynamic_cast then both see the class being constructed.
+template <class I> bool HasInterface(const TFmxObject* object) {
+    if (!object) return false;
+    struct TEntry {
+        const std::type_info* Type = nullptr;
+        bool Has = false;
+    };
+    thread_local std::array<TEntry, 64> known;
     const std::type_info* type = &typeid(*object);
-    auto found = hasInterface.find(type);
-    if (found == hasInterface.end())
-        found = hasInterface.emplace(type, dynamic_cast<const I*>(object) != nullptr).first;
-    return found->second ? dynamic_cast<I*>(const_cast<TFmxObject*>(object)) : nullptr;
+    TEntry& entry = known[(reinterpret_cast<uintptr_t>(type) >> 4) % known.size()];
+    if (entry.Type != type) entry = {type, dynamic_cast<const I*>(object) != nullptr};
+    return entry.Has;
+}
+
+// The cross-cast to I of an object that HasInterface<I> says has it; nullptr for the others.
+template <class I> I* InterfaceCast(const TFmxObject* object) {
+    return HasInterface<I>(object) ? dynamic_cast<I*>(const_cast<TFmxObject*>(object)) : nullptr;
 }
 
 } // namespace tk
