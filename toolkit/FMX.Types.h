@@ -665,6 +665,13 @@ template <class T> const T* ClassCast(const TFmxObject* object) {
     return ClassCast<T>(const_cast<TFmxObject*>(object));
 }
 
+// dynamic_cast to T for Assign, whose source is mostly of exactly T (a brush saved and restored by
+// every paint): that case is told by the type alone, without the walk of a failing cast.
+template <class T> const T* AssignSourceCast(const TPersistent* source) {
+    if (source && typeid(*source) == typeid(T)) return static_cast<const T*>(source);
+    return dynamic_cast<const T*>(source);
+}
+
 // Whether an object has the interface I, for walks over many objects that mostly lack it: the answer
 // of dynamic_cast is kept per dynamic type (in a small table, a type that meets another in its slot
 // is asked again), so only the objects that have I pay for a cast. Exact while an object is still
