@@ -838,6 +838,7 @@ void TCanvas::EndScene() {
     if (FSceneCount == 0) return;
     if (--FSceneCount == 0) {
         FSavedCount = 0;
+        FKeptCount = 0;
         DoEndScene();
         if (FBitmap) FBitmap->BitmapChanged();
     }
@@ -859,18 +860,31 @@ void TCanvas::SaveState() {
     if (FSavedCount == FSaved.size()) FSaved.push_back(std::make_unique<TSaved>());
     TSaved& saved = *FSaved[FSavedCount++];
     saved.Matrix = FMatrix;
-    saved.Fill.Assign(&FFill);
-    saved.Stroke.Assign(&FStroke);
-    saved.Font.Assign(&FFont);
+    saved.Kept = false;
     DoSaveState();
+}
+
+// Nothing could change fill, stroke or font since the saves without a copy, so the current ones
+// are what each of them saved.
+void TCanvas::KeepSavedState() {
+    for (; FKeptCount < FSavedCount; ++FKeptCount) {
+        TSaved& saved = *FSaved[FKeptCount];
+        saved.Fill.Assign(&FFill);
+        saved.Stroke.Assign(&FStroke);
+        saved.Font.Assign(&FFont);
+        saved.Kept = true;
+    }
 }
 
 void TCanvas::RestoreState() {
     if (FSavedCount == 0) return;
     const TSaved& saved = *FSaved[--FSavedCount];
-    FFill.Assign(&saved.Fill);
-    FStroke.Assign(&saved.Stroke);
-    FFont.Assign(&saved.Font);
+    if (saved.Kept) {
+        FFill.Assign(&saved.Fill);
+        FStroke.Assign(&saved.Stroke);
+        FFont.Assign(&saved.Font);
+    }
+    FKeptCount = std::min(FKeptCount, FSavedCount);
     DoRestoreState();
     FMatrix = saved.Matrix;
     MatrixChanged();
