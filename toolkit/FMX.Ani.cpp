@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
 
 namespace tk {
@@ -258,15 +259,8 @@ void TAnimation::ProcessTick(float delta) {
 
 // ---------------------------------------------------------------- triggers
 
-namespace {
-
-struct TCondition {
-    std::string Name;
-    bool Value;
-};
-
-std::vector<TCondition> ParseTrigger(const std::string& trigger) {
-    std::vector<TCondition> out;
+TTriggerConditions ParseTrigger(const std::string& trigger) {
+    TTriggerConditions out;
     size_t start = 0;
     while (start < trigger.size()) {
         const size_t end = std::min(trigger.find(';', start), trigger.size());
@@ -280,18 +274,15 @@ std::vector<TCondition> ParseTrigger(const std::string& trigger) {
     return out;
 }
 
-} // namespace
-
-bool TriggerNamesProperty(const std::string& trigger, const std::string& property) {
-    for (const TCondition& c : ParseTrigger(trigger))
+bool TriggerNamesProperty(const TTriggerConditions& trigger, const std::string& property) {
+    for (const TTriggerCondition& c : trigger)
         if (vx::SameTextAscii(c.Name, property)) return true;
     return false;
 }
 
-bool TriggerHolds(TPersistent* instance, const std::string& trigger) {
-    const std::vector<TCondition> conditions = ParseTrigger(trigger);
-    if (conditions.empty() || !instance) return false;
-    for (const TCondition& c : conditions) {
+bool TriggerHolds(TPersistent* instance, const TTriggerConditions& trigger) {
+    if (trigger.empty() || !instance) return false;
+    for (const TTriggerCondition& c : trigger) {
         const TPropertyInfo* info = instance->ClassType().FindProperty(c.Name);
         if (!info || info->Kind != TPropKind::Bool) return false;
         if (ValueAsBool(info->Get(*instance)) != c.Value) return false;
@@ -299,9 +290,33 @@ bool TriggerHolds(TPersistent* instance, const std::string& trigger) {
     return true;
 }
 
+bool TriggerNamesProperty(const std::string& trigger, const std::string& property) {
+    return TriggerNamesProperty(ParseTrigger(trigger), property);
+}
+
+bool TriggerHolds(TPersistent* instance, const std::string& trigger) {
+    return TriggerHolds(instance, ParseTrigger(trigger));
+}
+
+void TAnimation::SetTrigger(const std::string& t) {
+    FTrigger = t;
+    FTriggersParsed = false;
+}
+
+void TAnimation::SetTriggerInverse(const std::string& t) {
+    FTriggerInverse = t;
+    FTriggersParsed = false;
+}
+
 void TAnimation::StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
-    if (!FTriggerInverse.empty() && TriggerNamesProperty(FTriggerInverse, changedProperty) &&
-        TriggerHolds(instance, FTriggerInverse)) {
+    if (FTrigger.empty() && FTriggerInverse.empty()) return;
+    if (!FTriggersParsed) {
+        FTriggerConditions = ParseTrigger(FTrigger);
+        FTriggerInverseConditions = ParseTrigger(FTriggerInverse);
+        FTriggersParsed = true;
+    }
+    if (!FTriggerInverse.empty() && TriggerNamesProperty(FTriggerInverseConditions, changedProperty) &&
+        TriggerHolds(instance, FTriggerInverseConditions)) {
         Stop();
         const bool saved = FInverse;
         FInverse = true;
@@ -310,17 +325,28 @@ void TAnimation::StartTrigger(TFmxObject* instance, const std::string& changedPr
         if (!FRunning) FInverse = saved;
         return;
     }
-    if (!FTrigger.empty() && TriggerNamesProperty(FTrigger, changedProperty) &&
-        TriggerHolds(instance, FTrigger)) {
+    if (!FTrigger.empty() && TriggerNamesProperty(FTriggerConditions, changedProperty) &&
+        TriggerHolds(instance, FTriggerConditions)) {
         if (!FTriggerInverse.empty()) Stop();
         Start();
     }
 }
 
 void StartTriggerAnimation(TFmxObject* target, TFmxObject* instance, const std::string& property) {
-    for (TFmxObject* child : std::vector<TFmxObject*>(target->Children())) {
-        if (auto* a = dynamic_cast<TAnimation*>(child)) a->StartTrigger(instance, property);
-        StartTriggerAnimation(child, instance, property);
+    // Each level walks a copy of its children, as a trigger may change the tree; the copies are kept
+    // from walk to walk (one per depth, also for walks started inside a walk) so a walk allocates nothing.
+    thread_local std::deque<std::vector<TFmxObject*>> levels;
+    thread_local size_t depth = 0;
+    if (depth == levels.size()) levels.emplace_back();
+    std::vector<TFmxObject*>& children = levels[depth];
+    children.assign(target->Children().begin(), target->Children().end());
+    ++depth;
+    const struct TLeave {
+        ~TLeave() { --depth; }
+    } leave;
+    for (TFmxObject* child : children) {
+        child->StartTrigger(instance, property);
+        if (child->ChildrenCount() > 0) StartTriggerAnimation(child, instance, property);
     }
 }
 

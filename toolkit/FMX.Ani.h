@@ -5,6 +5,8 @@
 #include "toolkit/FMX.Types.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace tk {
 
@@ -25,6 +27,14 @@ enum class TInterpolationType {
 
 // t in [0, 1] eased by the interpolation kind and direction.
 float InterpolateValue(float t, TInterpolationType interpolation, TAnimationType type);
+
+// One "Name=value" term of a trigger string; the value is true when it reads "true" in any case.
+struct TTriggerCondition {
+    std::string Name;
+    bool Value;
+};
+using TTriggerConditions = std::vector<TTriggerCondition>;
+TTriggerConditions ParseTrigger(const std::string& trigger);
 
 class TAnimation : public TFmxObject {
     TK_CLASS(TAnimation)
@@ -49,9 +59,9 @@ class TAnimation : public TFmxObject {
     TInterpolationType Interpolation() const { return FInterpolation; }
     void SetInterpolation(TInterpolationType t) { FInterpolation = t; }
     std::string Trigger() const { return FTrigger; }
-    void SetTrigger(const std::string& t) { FTrigger = t; }
+    void SetTrigger(const std::string& t);
     std::string TriggerInverse() const { return FTriggerInverse; }
-    void SetTriggerInverse(const std::string& t) { FTriggerInverse = t; }
+    void SetTriggerInverse(const std::string& t);
     bool Running() const { return FRunning; }
     bool Pause() const { return FPause; }
     void SetPause(bool p) { FPause = p; }
@@ -64,7 +74,7 @@ class TAnimation : public TFmxObject {
     void StopAtCurrent();
     // Starts this animation when `changedProperty` is named by its Trigger (forward) or
     // TriggerInverse (inverse) and every condition of that string holds on `instance`.
-    void StartTrigger(TFmxObject* instance, const std::string& changedProperty);
+    void StartTrigger(TFmxObject* instance, const std::string& changedProperty) override;
     // Advances by deltaSeconds (the animation timer calls it).
     void ProcessTick(float deltaSeconds);
 
@@ -87,6 +97,10 @@ class TAnimation : public TFmxObject {
     TAnimationType FAnimationType = TAnimationType::In;
     TInterpolationType FInterpolation = TInterpolationType::Linear;
     std::string FTrigger, FTriggerInverse;
+    // Parsed at the first test, not when set (most animations of a style never see their trigger
+    // named); then kept, as triggers are tested at every state change of every control.
+    TTriggerConditions FTriggerConditions, FTriggerInverseConditions;
+    bool FTriggersParsed = false;
 };
 
 // True when every "Name=value" condition of the trigger holds on the instance's Boolean properties;
@@ -94,9 +108,11 @@ class TAnimation : public TFmxObject {
 // (whole names only).
 bool TriggerHolds(TPersistent* instance, const std::string& trigger);
 bool TriggerNamesProperty(const std::string& trigger, const std::string& property);
+bool TriggerHolds(TPersistent* instance, const TTriggerConditions& trigger);
+bool TriggerNamesProperty(const TTriggerConditions& trigger, const std::string& property);
 
 // Starts every animation below `target` (depth first) that a change of `property` triggers on
-// `instance`.
+// `instance`: tells every object below through StartTrigger.
 void StartTriggerAnimation(TFmxObject* target, TFmxObject* instance, const std::string& property);
 
 // Resolves PropertyName on the parent (dotted paths).

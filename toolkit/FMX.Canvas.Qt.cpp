@@ -243,15 +243,15 @@ class TCanvasQt final : public TCanvas {
 
     void FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,
                   TTextAlign vert, TTextTrimming trimming) override {
-        if (text.empty() || Fill().Kind() == TBrushKind::None || !FPainter.isActive()) return;
-        const QFont font = ToQFont(Font());
-        const float scale = FontScale(Font());
+        if (text.empty() || CurrentFill().Kind() == TBrushKind::None || !FPainter.isActive()) return;
+        const QFont font = ToQFont(CurrentFont());
+        const float scale = FontScale(CurrentFont());
         const TTextBlock block = LayoutText(text, font, scale, r, wordWrap, horz, vert, trimming);
         FPainter.save();
         FPainter.setClipRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
         FPainter.setFont(font);
-        FPainter.setPen(QPen(ToQBrush(Fill(), r), 1));
+        FPainter.setPen(QPen(ToQBrush(CurrentFill(), r), 1));
         float y = block.Bounds.Top;
         for (const TTextLine& line : block.Lines) {
             const float x = r.Left + Offset(horz, r.Width() - line.Width);

@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Controls.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Styles.h"
 
@@ -289,13 +290,17 @@ TControl* TControl::ParentControl() const {
 }
 
 IScene* TControl::Scene() const {
-    for (TFmxObject* p = Parent(); p; p = p->Parent())
-        if (auto* scene = dynamic_cast<IScene*>(p)) return scene;
+    for (TFmxObject* p = Parent(); p; p = p->Parent()) {
+        if (!HasInterface<IScene>(p)) continue;
+        // Asked at every repaint: the usual scene, a form, is reached without the slow cross-cast.
+        if (auto* form = ClassCast<TCommonCustomForm>(p)) return form;
+        return dynamic_cast<IScene*>(p);
+    }
     return nullptr;
 }
 
 IRoot* TControl::RootInterface() const {
-    return dynamic_cast<IRoot*>(Root());
+    return InterfaceCast<IRoot>(Root());
 }
 
 TCanvas* TControl::Canvas() const {
@@ -411,7 +416,7 @@ void TControl::ParentRealign() {
         return;
     }
     // A control placed directly on a form: the form aligns its children.
-    if (auto* aligner = dynamic_cast<IAlignRoot*>(Parent())) aligner->Realign();
+    if (auto* aligner = InterfaceCast<IAlignRoot>(Parent())) aligner->Realign();
 }
 
 void TControl::Repaint() {
@@ -426,7 +431,7 @@ const std::vector<TControl*>& TControlList::Get(const std::vector<TFmxObject*>& 
     if (!FValid) {
         FControls.clear();
         for (TFmxObject* child : children)
-            if (auto* c = dynamic_cast<TControl*>(child)) FControls.push_back(c);
+            if (auto* c = ClassCast<TControl>(child)) FControls.push_back(c);
         FValid = true;
     }
     return FControls;
@@ -665,7 +670,7 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 }
 
 void TControl::DoAddObject(TFmxObject* child) {
-    if (auto* c = dynamic_cast<TControl*>(child)) {
+    if (auto* c = ClassCast<TControl>(child)) {
         FControls.Added(Children(), c);
         c->FTabOrder = int(Controls().size()) - 1;
         c->RecalcEnabled();
@@ -676,7 +681,7 @@ void TControl::DoAddObject(TFmxObject* child) {
 
 void TControl::DoRemoveObject(TFmxObject* child) {
     FControls.Removed(child);
-    if (auto* c = dynamic_cast<TControl*>(child)) {
+    if (auto* c = ClassCast<TControl>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
         if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
         IScene* scene = Scene();
@@ -686,7 +691,7 @@ void TControl::DoRemoveObject(TFmxObject* child) {
 }
 
 void TControl::ParentChanged() {
-    FParentControl = dynamic_cast<TControl*>(Parent());
+    FParentControl = ClassCast<TControl>(Parent());
     RecalcEnabled();
 }
 
@@ -739,7 +744,7 @@ namespace {
 // "HitTest = True" (a scroll bar or button inside the style).
 void LockStyleTree(TFmxObject* object) {
     object->SetStored(false);
-    if (auto* c = dynamic_cast<TControl*>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
+    if (auto* c = ClassCast<TControl>(object)) c->SetLocked(!(c->HitTestSet() && c->HitTest()));
     for (TFmxObject* child : object->Children())
         LockStyleTree(child);
 }

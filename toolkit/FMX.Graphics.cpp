@@ -106,7 +106,7 @@ TAlphaColor TGradient::InterpolateColor(float offset) const {
 }
 
 void TGradient::Assign(const TPersistent* source) {
-    if (auto* g = dynamic_cast<const TGradient*>(source)) {
+    if (auto* g = AssignSourceCast<TGradient>(source)) {
         auto handler = std::move(OnChanged);
         Points = g->Points;
         FStyle = g->FStyle;
@@ -147,7 +147,7 @@ void TBrushBitmap::SetWrapMode(TWrapMode m) {
 }
 
 void TBrushBitmap::Assign(const TPersistent* source) {
-    if (auto* b = dynamic_cast<const TBrushBitmap*>(source)) {
+    if (auto* b = AssignSourceCast<TBrushBitmap>(source)) {
         FWrapMode = b->FWrapMode;
         FBitmap->Assign(b->FBitmap.get());
         return;
@@ -191,7 +191,7 @@ void TBrush::SetColor(TAlphaColor c) {
 }
 
 void TBrush::Assign(const TPersistent* source) {
-    if (auto* b = dynamic_cast<const TBrush*>(source)) {
+    if (auto* b = AssignSourceCast<TBrush>(source)) {
         auto handler = std::move(OnChanged);
         FKind = b->FKind;
         FColor = b->FColor;
@@ -247,7 +247,7 @@ void TStrokeBrush::SetDash(TStrokeDash v) {
 }
 
 void TStrokeBrush::Assign(const TPersistent* source) {
-    if (auto* s = dynamic_cast<const TStrokeBrush*>(source)) {
+    if (auto* s = AssignSourceCast<TStrokeBrush>(source)) {
         FThickness = s->FThickness;
         FCap = s->FCap;
         FJoin = s->FJoin;
@@ -288,7 +288,7 @@ void TFont::SetStyle(TFontStyles s) {
 }
 
 void TFont::Assign(const TPersistent* source) {
-    if (auto* f = dynamic_cast<const TFont*>(source)) {
+    if (auto* f = AssignSourceCast<TFont>(source)) {
         FFamily = f->FFamily;
         FSize = f->FSize;
         FStyle = f->FStyle;
@@ -364,7 +364,7 @@ void TTextSettings::AssignChanges(const TTextSettings& base, const TTextSettings
 }
 
 void TTextSettings::Assign(const TPersistent* source) {
-    if (auto* t = dynamic_cast<const TTextSettings*>(source)) {
+    if (auto* t = AssignSourceCast<TTextSettings>(source)) {
         auto handler = std::move(OnChanged);
         FFont->Assign(t->FFont.get());
         FFontColor = t->FFontColor;
@@ -742,7 +742,7 @@ void TBitmap::BitmapChanged() {
 
 void TBitmap::Assign(const TPersistent* source) {
     if (source == this) return;
-    if (auto* b = dynamic_cast<const TBitmap*>(source)) {
+    if (auto* b = AssignSourceCast<TBitmap>(source)) {
         auto& src = const_cast<TBitmap&>(*b);
         std::scoped_lock guard(src.FLock, FLock); // the source's monitor, then ours
         FCanvas.reset();
@@ -838,6 +838,7 @@ void TCanvas::EndScene() {
     if (FSceneCount == 0) return;
     if (--FSceneCount == 0) {
         FSavedCount = 0;
+        FKeptCount = 0;
         DoEndScene();
         if (FBitmap) FBitmap->BitmapChanged();
     }
@@ -859,18 +860,31 @@ void TCanvas::SaveState() {
     if (FSavedCount == FSaved.size()) FSaved.push_back(std::make_unique<TSaved>());
     TSaved& saved = *FSaved[FSavedCount++];
     saved.Matrix = FMatrix;
-    saved.Fill.Assign(&FFill);
-    saved.Stroke.Assign(&FStroke);
-    saved.Font.Assign(&FFont);
+    saved.Kept = false;
     DoSaveState();
+}
+
+// Nothing could change fill, stroke or font since the saves without a copy, so the current ones
+// are what each of them saved.
+void TCanvas::KeepSavedState() {
+    for (; FKeptCount < FSavedCount; ++FKeptCount) {
+        TSaved& saved = *FSaved[FKeptCount];
+        saved.Fill.Assign(&FFill);
+        saved.Stroke.Assign(&FStroke);
+        saved.Font.Assign(&FFont);
+        saved.Kept = true;
+    }
 }
 
 void TCanvas::RestoreState() {
     if (FSavedCount == 0) return;
     const TSaved& saved = *FSaved[--FSavedCount];
-    FFill.Assign(&saved.Fill);
-    FStroke.Assign(&saved.Stroke);
-    FFont.Assign(&saved.Font);
+    if (saved.Kept) {
+        FFill.Assign(&saved.Fill);
+        FStroke.Assign(&saved.Stroke);
+        FFont.Assign(&saved.Font);
+    }
+    FKeptCount = std::min(FKeptCount, FSavedCount);
     DoRestoreState();
     FMatrix = saved.Matrix;
     MatrixChanged();

@@ -429,9 +429,19 @@ class TCanvas {
     int Width() const;
     int Height() const;
 
-    TBrush& Fill() { return FFill; }
-    TStrokeBrush& Stroke() { return FStroke; }
-    TFont& Font() { return FFont; }
+    // Open to change: the saved states that do not hold a copy yet take one first.
+    TBrush& Fill() {
+        KeepSavedState();
+        return FFill;
+    }
+    TStrokeBrush& Stroke() {
+        KeepSavedState();
+        return FStroke;
+    }
+    TFont& Font() {
+        KeepSavedState();
+        return FFont;
+    }
 
     void SetMatrix(const TMatrix& m);
     const TMatrix& Matrix() const { return FMatrix; }
@@ -479,6 +489,9 @@ class TCanvas {
     virtual void MatrixChanged() = 0;
     virtual void DoSaveState() = 0;
     virtual void DoRestoreState() = 0;
+    // For reading by the canvas classes, leaving the saved states as they are.
+    const TBrush& CurrentFill() const { return FFill; }
+    const TFont& CurrentFont() const { return FFont; }
 
     TBitmap* FBitmap;
 
@@ -494,11 +507,17 @@ class TCanvas {
         TBrush Fill;
         TStrokeBrush Stroke;
         TFont Font;
+        // Fill, stroke and font are copied only once they are open to change after the save: most
+        // controls paint with their own brushes, and theirs are left as they were.
+        bool Kept = false;
     };
+    void KeepSavedState();
     // Entries up to FSavedCount are in use; the rest stay allocated for the next SaveState, since
     // painting saves and restores once per control.
     std::vector<std::unique_ptr<TSaved>> FSaved;
     size_t FSavedCount = 0;
+    // The entries below it hold their copies (every entry above it has none).
+    size_t FKeptCount = 0;
 };
 
 // The Qt canvas on a bitmap (the default class).

@@ -35,7 +35,7 @@ void TMessageManager::Unlink(TMessageSubscription& s) {
 
 void TMessageManager::Subscribe(TMessageSubscription& s, std::type_index messageClass, TMessageListener listener) {
     s.Unsubscribe();
-    TMessageListenerList& list = FLists[messageClass];
+    TMessageListenerList& list = ListOf(messageClass);
     s.FListener = std::move(listener);
     s.FList = &list;
     s.FSerial = ++FSerial;
@@ -43,6 +43,16 @@ void TMessageManager::Subscribe(TMessageSubscription& s, std::type_index message
     (list.Last ? list.Last->FNext : list.First) = &s;
     list.Last = &s;
     ++list.Count;
+}
+
+TMessageListenerList& TMessageManager::ListOf(std::type_index messageClass) {
+    // Lists are never erased, so a list found once stays; one type has one name string.
+    const char* name = messageClass.name();
+    for (const TRecentList& recent : FRecentLists)
+        if (recent.Name == name) return *recent.List;
+    TMessageListenerList& list = FLists[messageClass];
+    FRecentLists[FNextRecent++ % FRecentLists.size()] = {name, &list};
+    return list;
 }
 
 int TMessageManager::SubscribeToMessage(std::type_index messageClass, TMessageListener listener) {

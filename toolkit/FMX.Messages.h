@@ -1,6 +1,7 @@
 #pragma once
 // Class-level notifications: message objects delivered synchronously to the listeners of their class.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -99,7 +100,17 @@ class TMessageManager {
     friend class TMessageSubscription;
     static void Unlink(TMessageSubscription& subscription);
 
+    // The list of a class, made on first need; the last few found are kept by name, as style parts
+    // made by the thousand subscribe to the same few classes.
+    TMessageListenerList& ListOf(std::type_index messageClass);
+
     std::unordered_map<std::type_index, TMessageListenerList> FLists; // node-based: lists stay put
+    struct TRecentList {
+        const char* Name = nullptr;
+        TMessageListenerList* List = nullptr;
+    };
+    std::array<TRecentList, 4> FRecentLists;
+    size_t FNextRecent = 0;
     std::unordered_map<int, std::unique_ptr<TMessageSubscription>> FById;
     // Left by id while a delivery runs: perhaps the very listener being called, so freed afterwards.
     std::vector<std::unique_ptr<TMessageSubscription>> FLeftDuringDelivery;

@@ -9,7 +9,7 @@ namespace {
 
 void PaintShadows(TControl& control, TCanvas& canvas) {
     for (TFmxObject* child : control.Children())
-        if (auto* shadow = dynamic_cast<TShadowEffect*>(child))
+        if (auto* shadow = ClassCast<TShadowEffect>(child))
             if (shadow->Enabled())
                 shadow->PaintShadow(canvas, control.LocalRect(), control.AbsoluteOpacity());
 }

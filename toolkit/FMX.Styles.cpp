@@ -445,7 +445,7 @@ TStyleBook* TStyleManager::ActiveStyleBook() {
 
 TFmxObject* FindStyleObject(const TControl* control, const std::string& styleName) {
     if (styleName.empty()) return nullptr;
-    if (auto* form = dynamic_cast<TCommonCustomForm*>(control->Root()))
+    if (auto* form = ClassCast<TCommonCustomForm>(control->Root()))
         if (TStyleBook* book = form->StyleBook())
             if (TFmxObject* style = book->FindStyle(styleName)) return style;
     if (TStyleBook* book = TStyleManager::ActiveStyleBook())
@@ -461,7 +461,7 @@ namespace {
 void ReapplyStylesOfChildren(TFmxObject* parent, const TFmxObject* replacedCopy) {
     for (TFmxObject* child : parent->Children()) {
         if (child == replacedCopy) continue;
-        auto* styled = dynamic_cast<TStyledControl*>(child);
+        auto* styled = ClassCast<TStyledControl>(child);
         ReapplyStylesOfChildren(child, styled ? styled->ResourceLink() : nullptr);
         if (styled) styled->NeedStyleLookup();
     }

@@ -645,7 +645,10 @@ void TFmxObject::AddFreeNotify(IFreeNotification* subscriber) {
 }
 
 void TFmxObject::RemoveFreeNotify(IFreeNotification* subscriber) {
-    std::erase(FFreeNotifies, subscriber);
+    // At most once in the list (AddFreeNotify): the search may stop there. A resource shared by every
+    // copy of a style has thousands, and the oldest, near the front, mostly go first.
+    const auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), subscriber);
+    if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
 }
 
 void TFmxObject::Notification(TFmxObject*, TOperation) {}
@@ -670,7 +673,7 @@ bool IsResourcesLayout(const TFmxObject* o) {
 bool BelongsInPool(const TFmxObject* object) {
     const TFmxObject* parent = object->Parent();
     if (!parent) return false;
-    if (dynamic_cast<const IStyleContainer*>(parent)) return true;
+    if (InterfaceCast<IStyleContainer>(parent)) return true;
     return IsResourcesLayout(parent) || IsResourcesLayout(parent->Parent());
 }
 

@@ -10,11 +10,13 @@
 #include "runtime/Streams.h"
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -425,6 +427,12 @@ class TFmxObject : public TPersistent {
     // Deep copy through the class registry and the published properties; children marked not
     // stored are left out.
     virtual TFmxObject* Clone(TFmxObject* owner) const;
+    // A trigger property of `instance` changed (StartTriggerAnimation): animations start or stop by
+    // their triggers; other objects ignore it unless they stand for animations they make later.
+    virtual void StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
+        (void)instance;
+        (void)changedProperty;
+    }
 
     // Free notification between objects: `watcher` is told (Notification with Remove) when this
     // object is destroyed. Either side may go first.
@@ -652,6 +660,38 @@ class TTimer : public TFmxObject {
 // class as an ancestor.
 template <class T> T* ClassCast(TFmxObject* object) {
     return object && object->ClassType().InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+template <class T> const T* ClassCast(const TFmxObject* object) {
+    return ClassCast<T>(const_cast<TFmxObject*>(object));
+}
+
+// dynamic_cast to T for Assign, whose source is mostly of exactly T (a brush saved and restored by
+// every paint): that case is told by the type alone, without the walk of a failing cast.
+template <class T> const T* AssignSourceCast(const TPersistent* source) {
+    if (source && typeid(*source) == typeid(T)) return static_cast<const T*>(source);
+    return dynamic_cast<const T*>(source);
+}
+
+// Whether an object has the interface I, for walks over many objects that mostly lack it: the answer
+// of dynamic_cast is kept per dynamic type (in a small table, a type that meets another in its slot
+// is asked again), so only the objects that have I pay for a cast. Exact while an object is still
+// being made too, as typeid and dynamic_cast then both see the class being constructed.
+template <class I> bool HasInterface(const TFmxObject* object) {
+    if (!object) return false;
+    struct TEntry {
+        const std::type_info* Type = nullptr;
+        bool Has = false;
+    };
+    thread_local std::array<TEntry, 64> known;
+    const std::type_info* type = &typeid(*object);
+    TEntry& entry = known[(reinterpret_cast<uintptr_t>(type) >> 4) % known.size()];
+    if (entry.Type != type) entry = {type, dynamic_cast<const I*>(object) != nullptr};
+    return entry.Has;
+}
+
+// The cross-cast to I of an object that HasInterface<I> says has it; nullptr for the others.
+template <class I> I* InterfaceCast(const TFmxObject* object) {
+    return HasInterface<I>(object) ? dynamic_cast<I*>(const_cast<TFmxObject*>(object)) : nullptr;
 }
 
 } // namespace tk

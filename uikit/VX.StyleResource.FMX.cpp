@@ -65,7 +65,7 @@ void TvxStyleResource::Assign(const tk::TPersistent* source) {
 
 tk::TFmxObject* TvxStyleResource::FindResource(const std::string& styleLookup) {
     tk::TFmxObject* resource = tk::TStyleResourcePool::Find(styleLookup);
-    if (!dynamic_cast<tk::TLayout*>(resource)) return resource;
+    if (!tk::ClassCast<tk::TLayout>(resource)) return resource;
     tk::TFmxObject* colored = FindChild(resource, GetInterfaceColorName());
     return colored ? colored : resource;
 }
@@ -81,7 +81,7 @@ tk::TFmxObject* TvxStyleResource::FindResourceForState(const std::string& styleL
                                                        const std::string& styleState) {
     if (styleLookup.empty()) return nullptr;
     tk::TFmxObject* base = FindResource(styleLookup);
-    if (!dynamic_cast<tk::TLayout*>(base) || styleState.empty()) return base;
+    if (!tk::ClassCast<tk::TLayout>(base) || styleState.empty()) return base;
     for (const std::string& name : StyleStateFallbacks(styleState))
         if (tk::TFmxObject* child = FindChild(base, name)) return child;
     return base;
@@ -93,20 +93,20 @@ tk::TAlphaColor TvxStyleResource::ColorOf(tk::TFmxObject* item) {
 }
 
 tk::TBrush* TvxStyleResource::BrushOf(tk::TFmxObject* item) {
-    if (auto redirection = dynamic_cast<TvxStyleResourceObject*>(item)) {
+    if (auto redirection = tk::ClassCast<TvxStyleResourceObject>(item)) {
         const TRedirectionDepth depth;
         return depth.TooDeep() ? nullptr : redirection->StyleResource()->Brush();
     }
-    if (auto brushObject = dynamic_cast<tk::TBrushObject*>(item)) return brushObject->Brush();
+    if (auto brushObject = tk::ClassCast<tk::TBrushObject>(item)) return brushObject->Brush();
     return nullptr;
 }
 
 TvxPictureHelper* TvxStyleResource::PictureHelperOf(tk::TFmxObject* item) {
-    if (auto redirection = dynamic_cast<TvxStyleResourceObject*>(item)) {
+    if (auto redirection = tk::ClassCast<TvxStyleResourceObject>(item)) {
         const TRedirectionDepth depth;
         return depth.TooDeep() ? nullptr : redirection->StyleResource()->PictureHelper();
     }
-    if (auto pictureObject = dynamic_cast<TvxPictureHelperObject*>(item))
+    if (auto pictureObject = tk::ClassCast<TvxPictureHelperObject>(item))
         return pictureObject->PictureHelper();
     return nullptr;
 }
@@ -127,8 +127,8 @@ void TvxStyleResource::SetStyleLookup(const std::string& value) {
 }
 
 bool TvxStyleResource::IsAcceptedItem(const tk::TFmxObject* item) {
-    return dynamic_cast<const tk::TBrushObject*>(item) || dynamic_cast<const TvxPictureHelperObject*>(item) ||
-           dynamic_cast<const TvxStyleResourceObject*>(item);
+    return tk::ClassCast<tk::TBrushObject>(item) || tk::ClassCast<TvxPictureHelperObject>(item) ||
+           tk::ClassCast<TvxStyleResourceObject>(item);
 }
 
 void TvxStyleResource::SetStyleResourceItem(tk::TFmxObject* value) {
@@ -165,7 +165,7 @@ TvxStyleStates TvxStyleResource::ValidStates() {
     if (!FStyleLookup.empty() && FStyleLookup != FLastStyleStateLookup) {
         FLastStyleStateLookup = FStyleLookup;
         FValidStates = {};
-        if (auto layout = dynamic_cast<tk::TLayout*>(FindResource(FStyleLookup)))
+        if (auto layout = tk::ClassCast<tk::TLayout>(FindResource(FStyleLookup)))
             for (size_t i = 0; i < StyleStateNames.size(); ++i)
                 if (FindChild(layout, std::string(StyleStateNames[i])))
                     FValidStates.Include(TvxStyleState(i));

@@ -114,9 +114,21 @@ void TvxStyleResourceAniValues::Changed() {
 
 const TMetaClass& TvxStyleResourceAnimationInternal::StaticClass() {
     static const TMetaClass meta("TvxStyleResourceAnimationInternal",
-                                 &TvxStyleResourceAnimation::StaticClass(),
-                                 [](TFmxObject* o) { return new TvxStyleResourceAnimationInternal(o); });
+                                 &TvxStyleResourceAnimation::StaticClass());
     return meta;
+}
+
+TvxStyleResourceAnimationInternal::TvxStyleResourceAnimationInternal(TvxStyleResourceSelector* owner,
+                                                                     size_t row)
+    : TvxStyleResourceAnimation(owner), FRow(row) {}
+
+bool TvxStyleResourceAnimationInternal::StandsBesideSelector() const {
+    const TFmxObject* selector = ClassCast<TvxStyleResourceSelector>(Owner());
+    return selector && Parent() && selector->Parent() == Parent();
+}
+
+void TvxStyleResourceAnimationInternal::StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
+    if (!StandsBesideSelector()) StartOwnTrigger(instance, changedProperty);
 }
 
 // ---------------------------------------------------------------- TvxStyleResourceSelector
@@ -170,38 +182,66 @@ void TvxStyleResourceSelector::StyleResourceChanged() {
         Rebuild();
 }
 
+const std::vector<TvxStyleResourceSelector::TRow>& TvxStyleResourceSelector::RowsOf(TvxControlType controlType) {
+    static const std::vector<std::vector<TRow>> rows = [] {
+        std::vector<std::vector<TRow>> all;
+        for (const TvxControlType type : {C::ctAuto, C::ctButton, C::ctEdit, C::ctMouseOver}) {
+            std::vector<TRow>& ofType = all.emplace_back();
+            for (const TvxStateTrigger& row : StateTriggersOf(type))
+                ofType.push_back({row, ParseTrigger(row.Trigger)});
+        }
+        return all;
+    }();
+    return rows[size_t(controlType)];
+}
+
 void TvxStyleResourceSelector::Rebuild() {
     ClearAnimations();
     // Without a parent the animations would have no element to act on and nobody to free them by.
     if (!Parent()) return;
-    for (const TvxStateTrigger& row : StateTriggersOf(FControlType))
-        AddAnimation(row);
-    ApplyTiming();
+    FRows = &RowsOf(FControlType);
+    FMade.assign(FRows->size(), false);
+    if (Root()) MakeDefaultAnimations();
 }
 
 void TvxStyleResourceSelector::ClearAnimations() {
+    FRows = nullptr;
+    FMade.clear();
     // Owned ones, wherever they went since.
     const std::vector<TFmxObject*> owned = Components();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it)
         if (ClassCast<TvxStyleResourceAnimationInternal>(*it)) delete *it;
 }
 
-void TvxStyleResourceSelector::AddAnimation(const TvxStateTrigger& row) {
-    auto* animation = new TvxStyleResourceAnimationInternal(this);
+TvxStyleResourceAnimationInternal* TvxStyleResourceSelector::MakeAnimation(size_t row) {
+    FMade[row] = true;
+    const TvxStateTrigger& trigger = (*FRows)[row].Trigger;
+    auto* animation = new TvxStyleResourceAnimationInternal(this, row);
     animation->SetStyleName(StyleName());
-    animation->SetDefaultStyle(row.DefaultStyle);
+    animation->SetDefaultStyle(trigger.DefaultStyle);
     animation->SetStored(false);
     animation->SetBlend(false);
     animation->SetStartFromCurrent(true);
-    animation->SetTrigger(row.Trigger);
-    animation->StopValue()->SetStyleState(StyleStateName(row.State));
+    animation->SetTrigger(trigger.Trigger);
+    animation->StopValue()->SetStyleState(StyleStateName(trigger.State));
     animation->StopValue()->SetStyleLookup(StyleLookup());
     animation->SetLoaded(true);
-    // Last, so that joining a form already shown applies the default state with everything set.
-    animation->SetParent(Parent());
+    ApplyTimingTo(*animation);
+    // Beside the selector in row order, where the whole set would stand had it been made at once;
+    // last, so that joining a form already shown applies the default state with everything set.
+    int index = Index() + 1;
+    for (TvxStyleResourceAnimationInternal* made : MadeAnimations())
+        if (made->Row() < row) index = std::max(index, made->Index() + 1);
+    Parent()->InsertObject(index, animation);
+    return animation;
 }
 
-std::vector<TvxStyleResourceAnimationInternal*> TvxStyleResourceSelector::Animations() const {
+void TvxStyleResourceSelector::MakeDefaultAnimations() {
+    for (size_t row = 0; row < FMade.size(); ++row)
+        if (!FMade[row] && (*FRows)[row].Trigger.DefaultStyle) MakeAnimation(row);
+}
+
+std::vector<TvxStyleResourceAnimationInternal*> TvxStyleResourceSelector::MadeAnimations() const {
     std::vector<TvxStyleResourceAnimationInternal*> animations;
     if (!Parent()) return animations;
     for (TFmxObject* child : Parent()->Children())
@@ -211,25 +251,60 @@ std::vector<TvxStyleResourceAnimationInternal*> TvxStyleResourceSelector::Animat
     return animations;
 }
 
-void TvxStyleResourceSelector::ApplyTiming() {
-    for (TvxStyleResourceAnimationInternal* animation : Animations()) {
-        const TvxStyleResourceAniValues& values =
-            animation->StyleName() == "selected" ? *FAnimationSelected : *FAnimationHot;
-        animation->SetDelay(values.Delay());
-        animation->SetDuration(values.Duration());
-        animation->SetInterpolation(values.Interpolation());
-        animation->SetPropertyName(FPropertyName);
-    }
+std::vector<TvxStyleResourceAnimationInternal*> TvxStyleResourceSelector::Animations() {
+    if (Parent())
+        for (size_t row = 0; row < FMade.size(); ++row)
+            if (!FMade[row]) MakeAnimation(row);
+    return MadeAnimations();
 }
 
+void TvxStyleResourceSelector::ApplyTimingTo(TvxStyleResourceAnimationInternal& animation) const {
+    const TvxStyleResourceAniValues& values =
+        animation.StyleName() == "selected" ? *FAnimationSelected : *FAnimationHot;
+    animation.SetDelay(values.Delay());
+    animation.SetDuration(values.Duration());
+    animation.SetInterpolation(values.Interpolation());
+    animation.SetPropertyName(FPropertyName);
+}
+
+void TvxStyleResourceSelector::ApplyTiming() {
+    for (TvxStyleResourceAnimationInternal* animation : MadeAnimations())
+        ApplyTimingTo(*animation);
+}
+
+// A row not made yet has applied nothing and runs nothing, so only the made ones have work here.
 void TvxStyleResourceSelector::DoDefaultAction() {
-    for (TvxStyleResourceAnimationInternal* animation : Animations())
+    for (TvxStyleResourceAnimationInternal* animation : MadeAnimations())
         animation->DoDefaultAction();
 }
 
 void TvxStyleResourceSelector::DoUpdateAction() {
-    for (TvxStyleResourceAnimationInternal* animation : Animations())
+    for (TvxStyleResourceAnimationInternal* animation : MadeAnimations())
         animation->DoUpdateAction();
+}
+
+void TvxStyleResourceSelector::StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
+    if (!FRows || !Parent()) return;
+    const std::vector<TvxStyleResourceAnimationInternal*> made = MadeAnimations();
+    for (size_t row = 0; row < FRows->size(); ++row) {
+        const auto found = std::find_if(made.begin(), made.end(),
+                                        [row](const TvxStyleResourceAnimationInternal* a) { return a->Row() == row; });
+        TvxStyleResourceAnimationInternal* animation = found == made.end() ? nullptr : *found;
+        if (!animation) {
+            // A row whose animation went since stays without one, as it would have.
+            const TTriggerConditions& conditions = (*FRows)[row].Conditions;
+            if (FMade[row] || !TriggerNamesProperty(conditions, changedProperty) ||
+                !TriggerHolds(instance, conditions))
+                continue;
+            animation = MakeAnimation(row);
+        }
+        animation->StartOwnTrigger(instance, changedProperty);
+    }
+}
+
+void TvxStyleResourceSelector::RootChanged(TFmxObject* root) {
+    TFmxObject::RootChanged(root);
+    if (root && FRows && !IsDestroying()) MakeDefaultAnimations();
 }
 
 void TvxStyleResourceSelector::ParentChanged() {

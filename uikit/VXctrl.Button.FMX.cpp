@@ -53,7 +53,7 @@ float SnapToPixels(float v, float scale) {
 // is one), so that the state triggers find their selectors.
 void ApplyNestedStyles(TFmxObject* object) {
     for (TFmxObject* child : std::vector<TFmxObject*>(object->Children())) {
-        if (auto* styled = dynamic_cast<TStyledControl*>(child)) styled->ApplyStyleLookup();
+        if (auto* styled = ClassCast<TStyledControl>(child)) styled->ApplyStyleLookup();
         ApplyNestedStyles(child);
     }
 }
@@ -191,7 +191,7 @@ namespace {
 // Buttons below follow, for their IsParentHot; each takes care of its own descendants.
 void UpdateDescendantTriggers(TFmxObject* object) {
     for (TFmxObject* child : std::vector<TFmxObject*>(object->Children())) {
-        if (auto* button = dynamic_cast<TvxCustomButton*>(child))
+        if (auto* button = ClassCast<TvxCustomButton>(child))
             button->UpdateTriggers();
         else
             UpdateDescendantTriggers(child);

@@ -1,7 +1,8 @@
 // Switching the interface colour of a 500 x 452 form of 300 styled kit controls (buttons, check
 // boxes, edits, labels, combo boxes and the styled layouts holding them) the way the program does:
 // the colour, the broadcast, re-styling and one offscreen paint; prints the median switch against
-// the 33 ms target (two frames at 60 Hz).
+// the 33 ms target (two frames at 60 Hz). An optional argument sets the number of switches timed
+// (default 100), fewer for a run under a profiler.
 
 #include "bench/BenchSupport.h"
 #include "bench/uikit/KitBenchSupport.h"
@@ -18,6 +19,7 @@
 
 #include "toolkit/FMX.Messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,7 +30,7 @@ using namespace vx;
 
 namespace {
 
-constexpr int Runs = 100;
+constexpr int DefaultRuns = 100;
 constexpr int Rows = 23, ControlsPerRow = 12; // with the window and its rows: 300 styled controls
 constexpr float FormWidth = 500, FormHeight = 452, RowHeight = 18, TargetMs = 33;
 
@@ -107,7 +109,8 @@ TAlphaColor WindowPixel(const TForm& form) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int runs = std::max(argc > 1 ? std::atoi(argv[1]) : DefaultRuns, 1);
     vx::bench::StartKit();
     vx::bench::TKitForm kitForm(FormWidth, FormHeight);
     TForm& form = kitForm.Form();
@@ -134,7 +137,7 @@ int main() {
             color = Other(color);
             SwitchColour(form, color);
         },
-        Runs);
+        runs);
     if (WindowPixel(form) != (color == TvxInterfaceColorType::icDark ? dark : light)) {
         std::fprintf(stderr, "the last switch did not reach the frame: the figure is void\n");
         return 1;
@@ -142,6 +145,6 @@ int main() {
     std::printf("interface colour switch: %d styled kit controls in a %g x %g form, window %08X / %08X\n",
                 styled, FormWidth, FormHeight, light, dark);
     std::printf("  colour, broadcast, re-styling and one paint: %.2f ms median of %d (target < %g ms): %s\n",
-                ms, Runs, TargetMs, vx::bench::Verdict(ms < TargetMs));
+                ms, runs, TargetMs, vx::bench::Verdict(ms < TargetMs));
     return 0;
 }

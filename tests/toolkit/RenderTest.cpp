@@ -276,3 +276,48 @@ TEST(Render, TheDirtyAreaOfAShapeCoversItsShadow) {
     EXPECT_FALSE(form.NeedsFullRepaint());
     EXPECT_TRUE(form.DirtyRect().Contains({80 + 14 + 4, 80 + 14 + 4})); // the far corner of the shadow
 }
+
+// Fill, stroke and font come back to what each save held, whichever of the nested levels changed
+// them (a level that changed nothing need not have copied them).
+TEST(Render, RestoringTheCanvasStateBringsBackFillStrokeAndFontOfEachLevel) {
+    InitializeToolkit();
+    // Level n's look; nothing is read between the saves, as reading opens the state to change.
+    const auto change = [](TCanvas& canvas, int level) {
+        canvas.Fill().SetColor(0xFF000010 + TAlphaColor(level));
+        canvas.Stroke().SetColor(0xFF001000 + TAlphaColor(level));
+        canvas.Font().SetSize(20.0f + float(level));
+    };
+    const auto expectLook = [](TCanvas& canvas, int level) {
+        EXPECT_EQ(canvas.Fill().Color(), 0xFF000010 + TAlphaColor(level));
+        EXPECT_EQ(canvas.Stroke().Color(), 0xFF001000 + TAlphaColor(level));
+        EXPECT_EQ(canvas.Font().Size(), 20.0f + float(level));
+    };
+    struct TCase {
+        const char* Name;
+        bool ChangeOuter, ChangeInner;
+    };
+    const TCase cases[] = {
+        {"neither", false, false}, {"outer", true, false}, {"inner", false, true}, {"both", true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap bitmap(8, 8);
+        TCanvas& canvas = bitmap.Canvas();
+        ASSERT_TRUE(canvas.BeginScene());
+        change(canvas, 0);
+        canvas.SaveState();
+        if (c.ChangeOuter) change(canvas, 1);
+        canvas.SaveState();
+        if (c.ChangeInner) change(canvas, 2);
+        canvas.RestoreState();
+        {
+            SCOPED_TRACE("inner restored");
+            expectLook(canvas, c.ChangeOuter ? 1 : 0);
+        }
+        canvas.RestoreState();
+        {
+            SCOPED_TRACE("outer restored");
+            expectLook(canvas, 0);
+        }
+        canvas.EndScene();
+    }
+}

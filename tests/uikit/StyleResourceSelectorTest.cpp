@@ -41,6 +41,15 @@ TAlphaColor FillOf(const TStateControl& control) {
     return background ? background->Fill()->Color() : 0;
 }
 
+// The style-resource animations beside the selector in the control's copy of the style.
+int AnimationsOfBackground(const TStateControl& control) {
+    TRectangle* background = nullptr;
+    if (!control.FindStyleResource("background", background)) return -1;
+    return int(std::count_if(background->Children().begin(), background->Children().end(), [](TFmxObject* c) {
+        return dynamic_cast<TvxStyleResourceAnimation*>(c) != nullptr;
+    }));
+}
+
 TvxStyleResourceSelector* SelectorOf(const TStateControl& control) {
     TvxStyleResourceSelector* selector = nullptr;
     TRectangle* background = nullptr;
@@ -127,16 +136,19 @@ TEST_F(SelectorFixture, TheAutoSetDefaultsAreTheNormalButtonAndTheUnfocusedEdit)
 TEST_F(SelectorFixture, ANewLookupReplacesTheAnimationsAndFreeingTheSelectorTakesThemAlong) {
     Selector->SetControlType(TvxControlType::ctButton);
     Selector->SetStyleLookup("test.fill.clr");
+    ASSERT_EQ(Selector->Animations().size(), 4u);
     ASSERT_EQ(CountInternal(), 4);
     Selector->SetStyleLookup("test.red.clr");
-    EXPECT_EQ(CountInternal(), 4);
+    EXPECT_EQ(CountInternal(), 1); // the old set went; of the new one only the default row so far
     for (TvxStyleResourceAnimationInternal* a : Selector->Animations())
         EXPECT_EQ(a->StopValue()->StyleLookup(), "test.red.clr");
+    EXPECT_EQ(CountInternal(), 4);
 
     // A control type set later reaches the set at the next rebuild.
     Selector->SetControlType(TvxControlType::ctEdit);
-    EXPECT_EQ(CountInternal(), 4);
+    EXPECT_EQ(Selector->Animations().size(), 4u);
     Selector->SetStyleLookup("test.fill.clr");
+    EXPECT_EQ(Selector->Animations().size(), 2u);
     EXPECT_EQ(CountInternal(), 2);
 
     delete Selector;
@@ -207,13 +219,9 @@ TEST_F(StyleResourceFixture, JoiningTheFormAppliesTheNormalStateThenTheMouseSwit
     LoadStyles(StateStyle("ctMouseOver", "      AnimationHot.Duration = 0.2\n"));
     TStateControl* control = AddStateControl();
     EXPECT_EQ(FillOf(*control), LightNormal);
-    // The copy's selector built its own set; the book's animations were not copied along.
-    TRectangle* background = nullptr;
-    ASSERT_TRUE(control->FindStyleResource("background", background));
-    EXPECT_EQ(
-        std::count_if(background->Children().begin(), background->Children().end(),
-                      [](TFmxObject* c) { return dynamic_cast<TvxStyleResourceAnimation*>(c) != nullptr; }),
-        3);
+    // The copy's selector makes its own animations, the default row's on joining and the others as
+    // their states first come; the book's animations were not copied along.
+    EXPECT_EQ(AnimationsOfBackground(*control), 1);
 
     struct Step {
         const char* Action;
@@ -234,6 +242,37 @@ TEST_F(StyleResourceFixture, JoiningTheFormAppliesTheNormalStateThenTheMouseSwit
         Advance(160);
         EXPECT_EQ(FillOf(*control), step.Expected);
         before = step.Expected;
+    }
+    EXPECT_EQ(AnimationsOfBackground(*control), 3);
+}
+
+// A row's animation made only when its state first comes runs as one made with the style: after a
+// colour switch, on the same copy or on one made by the re-style, from the new normal to the new hot.
+TEST_F(StyleResourceFixture, AStateFirstReachedAfterAColourSwitchRunsToTheNewLook) {
+    LoadStyles(StateStyle("ctMouseOver", "      AnimationHot.Duration = 0.2\n"));
+    for (const bool restyle : {false, true}) {
+        SCOPED_TRACE(restyle ? "restyled" : "same copy");
+        SwitchInterfaceColor(TvxInterfaceColorType::icLight);
+        TStateControl* control = AddStateControl();
+        ASSERT_EQ(FillOf(*control), LightNormal);
+        SwitchInterfaceColor(TvxInterfaceColorType::icDark);
+        if (restyle) {
+            ReapplyStyles(Form.get());
+            control->ApplyStyleLookup();
+        }
+        EXPECT_EQ(FillOf(*control), DarkNormal);
+        ASSERT_EQ(AnimationsOfBackground(*control), 1); // the normal row's only: hot is made below
+
+        Form->MouseMove(0, 10, 10);
+        Advance(96);
+        EXPECT_TRUE(Between(FillOf(*control), DarkNormal, DarkHot)) << std::hex << FillOf(*control);
+        Advance(160);
+        EXPECT_EQ(FillOf(*control), DarkHot);
+        EXPECT_EQ(AnimationsOfBackground(*control), 2);
+        Form->MouseLeave();
+        Advance(256);
+        EXPECT_EQ(FillOf(*control), DarkNormal);
+        delete control;
     }
 }
 
