@@ -170,14 +170,14 @@ void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
 // The checksum is taken from the very buffer that is then written, so that it is the checksum of the
 // archive's bytes even when the file changes meanwhile.
 void TFileStreamProgress::CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
-                                     const std::function<void(int64_t)>& Written) {
+                                     const std::function<void(int64_t)>& Filled) {
     int64_t pending = 0;
     for (int64_t done = 0; done < Count;) {
         const int64_t length = std::min(kStoredPiece, Count - done);
         uint8_t* buffer = Slot();
         ReadFileAt(FHandle, buffer, length, Start + done);
         FCRC32 = Crc32(FCRC32, buffer, length);
-        Written(length);
+        Filled(length);
         done += length;
         pending += length;
         if (pending >= kProgressStep || done == Count) DoProgress(std::exchange(pending, 0));

@@ -131,9 +131,6 @@ TZipHeader TZipFile::NewLocalHeader(const std::string& ArchiveFileName, TZipComp
 
 void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName,
                    TZipCompression Compression) {
-    CheckFileName(FileName);
-    RequireWriting();
-    RequireCompressionHandler(Compression);
     struct stat info {};
     const bool found = ::stat(FileName.c_str(), &info) == 0;
     AddFile(FileName, ArchiveFileName, Compression, found ? &info : nullptr);
@@ -141,14 +138,14 @@ void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileNa
 
 void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
                    const struct stat& Info) {
-    CheckFileName(FileName);
-    RequireWriting();
-    RequireCompressionHandler(Compression);
     AddFile(FileName, ArchiveFileName, Compression, &Info);
 }
 
 void TZipFile::AddFile(const std::string& FileName, const std::string& ArchiveFileName,
                        TZipCompression Compression, const struct stat* Info) {
+    CheckFileName(FileName);
+    RequireWriting();
+    RequireCompressionHandler(Compression);
     FCurrentFile = FileName;
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
 

@@ -403,9 +403,9 @@ class TFileStreamProgress : public TFileStream {
 
   private:
     // Reads, checksums and hands on each piece of Count bytes from Start: Slot answers the buffer for the
-    // next piece, Written takes it filled.
+    // next piece, Filled takes it once it holds the piece (to write or hand to the writer).
     void CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
-                    const std::function<void(int64_t)>& Written);
+                    const std::function<void(int64_t)>& Filled);
     void DoProgress(int64_t count);
 
     int64_t FProgress = 0;
