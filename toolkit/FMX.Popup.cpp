@@ -169,6 +169,19 @@ TCustomPopupForm::~TCustomPopupForm() {
     SetPlacementTarget(nullptr);
 }
 
+const TCommonCustomForm* TCustomPopupForm::HomeForm() const {
+    if (const TControl* target = PlacementTarget())
+        if (const auto* form = dynamic_cast<const TCommonCustomForm*>(target->Root())) return form;
+    for (const TFmxObject* owner = Owner(); owner; owner = owner->Owner())
+        if (const auto* form = dynamic_cast<const TCommonCustomForm*>(owner)) return form;
+    return nullptr;
+}
+
+bool TCustomPopupForm::WorksWhenModal() const {
+    const TCommonCustomForm* home = HomeForm();
+    return !home || home == this || !home->InputBlocked();
+}
+
 void TCustomPopupForm::Notification(TFmxObject* component, TOperation operation) {
     TCustomForm::Notification(component, operation);
     if (operation == TOperation::Remove) PlacementFreed(component);

@@ -93,6 +93,11 @@ class TCustomPopupForm : public TCustomForm, public TPopupPlacement {
                      bool autoFree = true);
     ~TCustomPopupForm() override;
     bool IsPopupForm() const override { return true; }
+    // A popup works while another window runs modal unless the form it opens for is blocked: a
+    // combo's list in a modal dialog takes the mouse, a list of the window behind it does not.
+    bool WorksWhenModal() const override;
+    // The form the popup opens for: its placement target's, else the first form among its owners.
+    const TCommonCustomForm* HomeForm() const;
 
     // The content's size; the window adds the padding around it.
     TSizeF Size() const { return FSize; }

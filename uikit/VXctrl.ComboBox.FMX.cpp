@@ -112,7 +112,11 @@ void TvxCustomComboBox::SetItemIndex(int index) {
 }
 
 void TvxCustomComboBox::SetIndex(int index, bool changed) {
-    if (index == FItemIndex) return;
+    if (index == FItemIndex) {
+        // The open list may highlight a hovered row: the current one shows there again.
+        if (FListBox && FListBox->ItemIndex() != index) FListBox->SetItemIndex(index);
+        return;
+    }
     FItemIndex = index;
     if (FListBox) {
         FListBox->SetItemIndex(index);
@@ -277,6 +281,10 @@ void TvxCustomComboBox::DoPopup() {
     else
         FListBox->SetViewportPosition(TPointF(0, 0));
     FPopup->Popup();
+    if (!self.Alive() || !FPopup) return;
+    // The keys of the combo's form go to its popup form, which never takes the focus: there the
+    // list takes them and hands them to the combo.
+    if (TCustomPopupForm* form = FPopup->PopupForm()) form->SetFocused(FListBox);
     PressedLockEnter();
 }
 
@@ -357,7 +365,7 @@ void TvxCustomComboBox::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState sh
         return;
     }
     key = 0;
-    if (next != FItemIndex) SetItemIndex(next);
+    SetItemIndex(next);
 }
 
 void TvxCustomComboBox::DialogKey(uint16_t& key, TShiftState shift) {

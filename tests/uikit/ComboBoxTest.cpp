@@ -3,6 +3,8 @@
 
 #include "ComboBoxTestSupport.h"
 
+#include "foundation/VX.Thread.h"
+
 #include <functional>
 #include <vector>
 
@@ -175,6 +177,83 @@ TEST_F(ComboBoxFixture, HoverMakesTheRowCurrentAndAReleaseChoosesItAfterThePopup
     EXPECT_EQ(Combo->ItemIndex(), 3);
     EXPECT_EQ(Combo->Text(), "Charlie");
     EXPECT_EQ(Changes, 1);
+}
+
+// Keys move from the row the user sees highlighted, also when that step lands on the current item.
+TEST_F(ComboBoxFixture, KeysAfterHoveringMoveFromTheHoveredRow) {
+    struct TCase {
+        const char* Name;
+        int Current, Hovered;
+        uint16_t Key;
+        int Highlighted;
+    };
+    const TCase cases[] = {
+        {"Down from the row above the current one", 3, 2, vk::Down, 3},
+        {"Up from the row below the current one", 1, 2, vk::Up, 1},
+        {"Down from a row far above", 4, 0, vk::Down, 1},
+        {"Up from a row far below", 0, 4, vk::Up, 3},
+    };
+    for (const TCase& c : cases) {
+        Combo->SetItemIndex(c.Current);
+        Drain();
+        Combo->DropDown();
+        ASSERT_NE(PopupForm(), nullptr) << c.Name;
+        Mouse(PopupForm(), TPlatformEvent::MouseMove, RowPoint(c.Hovered));
+        ASSERT_EQ(Combo->ListBox()->ItemIndex(), c.Hovered) << c.Name;
+        Key(c.Key);
+        ASSERT_NE(Combo->ListBox(), nullptr) << c.Name;
+        EXPECT_EQ(Combo->ListBox()->ItemIndex(), c.Highlighted) << c.Name;
+        Key(vk::Return);
+        Drain();
+        EXPECT_EQ(Combo->ItemIndex(), c.Highlighted) << c.Name << ": Return chose another row";
+        EXPECT_FALSE(Combo->DroppedDown()) << c.Name;
+    }
+}
+
+TEST_F(ComboBoxFixture, InAModalDialogTheListOpensAndTakesClicksWhileTheWindowBehindIsBlocked) {
+    auto dialog = std::make_unique<tk::TForm>(nullptr);
+    dialog->SetStyleBook(&Book);
+    dialog->SetBoundsF(140, 140, 300, 240);
+    Combo->SetParent(dialog.get());
+    Combo->SetItemIndex(0);
+    Changes = 0;
+    bool opened = false, listLive = false, mainBlocked = false;
+    TThread::ForceQueue(nullptr, [&] {
+        Click(dialog.get(), {70, 21});
+        opened = PopupForm() != nullptr;
+        if (!opened) return dialog->SetModalResult(mrCancel);
+        listLive = !PopupForm()->IgnoresMouse();
+        mainBlocked = Form->IgnoresMouse();
+        Click(PopupForm(), RowPoint(3));
+        // After the posted choice.
+        TThread::ForceQueue(nullptr, [&] { dialog->SetModalResult(mrOk); });
+    });
+    dialog->ShowModal();
+    Drain();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(listLive) << "the list of a combo in the modal dialog ignores the mouse";
+    EXPECT_TRUE(mainBlocked);
+    EXPECT_FALSE(Combo->DroppedDown());
+    EXPECT_EQ(Combo->ItemIndex(), 3);
+    EXPECT_EQ(Changes, 1);
+}
+
+// A list opened in a window that a modal run then blocks stays blocked with it.
+TEST_F(ComboBoxFixture, AListOfTheWindowBehindAModalDialogIgnoresTheMouse) {
+    ClickCombo();
+    ASSERT_NE(PopupForm(), nullptr);
+    tk::TForm dialog(nullptr);
+    bool listBlocked = false, dialogLive = false;
+    TThread::ForceQueue(nullptr, [&] {
+        listBlocked = PopupForm() && PopupForm()->IgnoresMouse();
+        dialogLive = !dialog.IgnoresMouse();
+        dialog.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(listBlocked);
+    EXPECT_TRUE(dialogLive);
+    ASSERT_NE(PopupForm(), nullptr);
+    EXPECT_FALSE(PopupForm()->IgnoresMouse()) << "live again after the run";
 }
 
 TEST_F(ComboBoxFixture, AClickOutsideClosesTheListAndTakesTheHoveredRow) {

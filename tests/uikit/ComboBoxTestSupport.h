@@ -62,12 +62,13 @@ struct ComboBoxFixture : ::testing::Test {
     }
 
     tk::TCustomPopupForm* PopupForm() const { return Combo->Popup() ? Combo->Popup()->PopupForm() : nullptr; }
-    // Delivers what the native window would: the kit's hook first, then the form's handling.
+    // Delivers what the native window would: the kit's hook first, then the form's handling unless
+    // the form ignores the mouse (another window runs modal).
     void Mouse(tk::TCommonCustomForm* form, tk::TPlatformEvent::TKind kind, tk::TPointF at) {
         tk::TPlatformEvent e(kind, form);
         e.Point = at;
         e.Shift = kind == tk::TPlatformEvent::MouseMove ? tk::TShiftState(0) : tk::TShiftState(tk::ssLeft);
-        if (!tk::CallPlatformHook(e)) return;
+        if (!tk::CallPlatformHook(e) || form->IgnoresMouse()) return;
         if (kind == tk::TPlatformEvent::MouseDown)
             form->MouseDown(tk::TMouseButton::mbLeft, tk::ssLeft, at.X, at.Y);
         if (kind == tk::TPlatformEvent::MouseUp) form->MouseUp(tk::TMouseButton::mbLeft, 0, at.X, at.Y);

@@ -71,3 +71,26 @@ TEST_F(RealWindowComboBox, AClickOnTheComboWhileItsListShowsClosesTheList) {
     EXPECT_EQ(Combo->Popup(), nullptr) << "the same click opened the list again";
     EXPECT_TRUE(ActivePopups().empty());
 }
+
+TEST_F(RealWindowComboBox, DownAfterHoveringARowMovesFromTheHoveredRow) {
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    Combo->SetItemIndex(3);
+    Form->Fill()->SetColor(0xFF3A6DCE);
+    Form->BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return tk::testing::ScreenColourAt(*Form, 250, 200) == 0x3A6DCE; }));
+    ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*Combo, {60, 11}) + " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return PopupForm() != nullptr && PopupForm()->Visible(); }));
+    const TListBoxItem* row = Combo->ListBox()->ItemByIndex(2);
+    ASSERT_TRUE(
+        tk::testing::Xdotool("mousemove " + ScreenPoint(*row, {row->Width() / 2, row->Height() / 2})));
+    ASSERT_TRUE(PumpUntil([&] { return Combo->ListBox() && Combo->ListBox()->ItemIndex() == 2; }));
+    ASSERT_TRUE(tk::testing::Xdotool("key Down"));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->ListBox() && Combo->ListBox()->ItemIndex() == 3; }))
+        << "Down did not move from the hovered row";
+    ASSERT_TRUE(tk::testing::Xdotool("key Return"));
+    EXPECT_TRUE(PumpUntil([&] { return Combo->Popup() == nullptr; })) << "Return did not close the list";
+    EXPECT_EQ(Combo->ItemIndex(), 3) << "Return chose another row";
+    EXPECT_EQ(Combo->Text(), "Charlie");
+}
