@@ -692,8 +692,14 @@ TModalResult TCommonCustomForm::ShowModal() {
     if (ModalShowHookRef()) ModalShowHookRef()(*this);
     if (!alive.Alive()) return mrCancel;
     if (FModalResult != mrNone) return FModalResult; // decided before it showed: it never shows
-    Show();
-    BringToFront();
+    try {
+        Show();
+        BringToFront();
+    } catch (...) {
+        // A failing show handler ends the run before its loop: the window does not stay up.
+        if (alive.Alive()) Hide();
+        throw;
+    }
     TCloseAction action = TCloseAction::caHide;
     while (alive.Alive()) {
         Application().HandleMessage();

@@ -18,16 +18,22 @@ void Broadcast(const void* sender, TMessageBase* message) {
     TMessageManager::DefaultManager().SendMessage(sender, message, true);
 }
 
-// The minimise button goes for the time of a modal run and comes back on every way out.
+// The minimise button goes for the time of a modal run and comes back on every way out, unless
+// the form was freed during the run (its owner went).
 class TMinimizeHidden {
   public:
-    explicit TMinimizeHidden(TCommonCustomForm& form) : FForm(form), FIcons(form.BorderIcons()) {
+    explicit TMinimizeHidden(TCommonCustomForm& form) : FForm(form), FAlive(&form), FIcons(form.BorderIcons()) {
         form.SetBorderIcons(FIcons & ~TBorderIcons(biMinimize));
     }
-    ~TMinimizeHidden() { FForm.SetBorderIcons(FIcons); }
+    ~TMinimizeHidden() {
+        if (FAlive.Alive()) FForm.SetBorderIcons(FIcons);
+    }
+    TMinimizeHidden(const TMinimizeHidden&) = delete;
+    TMinimizeHidden& operator=(const TMinimizeHidden&) = delete;
 
   private:
     TCommonCustomForm& FForm;
+    TObjectGuard FAlive;
     TBorderIcons FIcons;
 };
 

@@ -153,6 +153,18 @@ TEST_F(LifetimeFixture, AFormFreedByItsOwnerDuringItsModalRunLeavesTheModalStack
     EXPECT_FALSE(Form.InputBlocked());
 }
 
+TEST_F(LifetimeFixture, AModalFormWhoseShowHandlerRaisesIsHiddenAndItsRunUnwound) {
+    TForm dialog(nullptr);
+    dialog.OnShow = [](TFmxObject*) { throw vx::Exception("show failed"); };
+    EXPECT_THROW(dialog.ShowModal(), vx::Exception);
+    EXPECT_FALSE(dialog.Visible()) << "the window stays up without its run";
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_FALSE(Form.InputBlocked());
+    dialog.OnShow = nullptr;
+    TOneShot ok([&] { dialog.SetModalResult(mrOk); });
+    EXPECT_EQ(dialog.ShowModal(), mrOk) << "a later run works";
+}
+
 TEST_F(LifetimeFixture, CaFreeAfterAModalRunFreesTheForm) {
     auto* dialog = new TForm(nullptr);
     TObjectGuard alive(dialog);

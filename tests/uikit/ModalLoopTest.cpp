@@ -108,6 +108,29 @@ TEST_F(ModalFixture, NestedRunsUndoOnlyTheirOwnMarks) {
     EXPECT_FALSE(Main->IgnoresMouseEvents());
 }
 
+// Under AddressSanitizer: the restore steps of the run must not write to the freed form.
+TEST_F(ModalFixture, AFormFreedByItsOwnerDuringItsRunIsNotTouchedAfterwards) {
+    auto* owner = new TForm(nullptr);
+    auto* dialog = new TvxForm(owner);
+    TObjectGuard alive(dialog);
+    Later([&] { delete owner; });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_FALSE(alive.Alive());
+    EXPECT_FALSE(Main->IgnoresMouseEvents());
+    EXPECT_TRUE(MenuItem->Enabled());
+}
+
+TEST_F(ModalFixture, ARunWhoseShowHandlerRaisesHidesTheFormAndRestoresTheOthers) {
+    TvxForm dialog(nullptr);
+    dialog.OnShow = [](TFmxObject*) { throw vx::Exception("show failed"); };
+    EXPECT_THROW(dialog.ShowModal(), vx::Exception);
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_FALSE(Main->IgnoresMouse());
+    EXPECT_TRUE(MenuItem->Enabled());
+    EXPECT_TRUE(dialog.BorderIcons() & biMinimize);
+}
+
 TEST_F(ModalFixture, FormsThatWorkWhenModalStayLive) {
     TvxForm palette(nullptr), dialog(nullptr);
     palette.SetWorksWhenModal(true);
