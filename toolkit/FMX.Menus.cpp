@@ -218,9 +218,10 @@ TCustomPopupForm* TPopupMenu::LevelForm(int level) const {
     return level >= 0 && level < int(FViews.size()) ? FViews[size_t(level)].Form : nullptr;
 }
 
-void TPopupMenu::Popup(float x, float y) {
+void TPopupMenu::Popup(float x, float y, TNotifyEvent closed) {
     if (IsOpen() || IsDestroying()) return;
     if (OnPopup) OnPopup(this);
+    FClosed = std::move(closed);
     OpenView(*this, nullptr, {x, y});
 }
 
@@ -304,6 +305,10 @@ void TPopupMenu::ViewClosed(TCustomPopupForm* form) {
     form->OnAfterClose = nullptr;
     RestoreView(FViews.back());
     FViews.pop_back();
+    if (!FViews.empty() || !FClosed) return;
+    const TNotifyEvent closed = std::move(FClosed);
+    FClosed = nullptr;
+    closed(this);
 }
 
 void TPopupMenu::RestoreView(TView& view) {

@@ -89,8 +89,10 @@ class TPopupMenu : public TFmxObject, public IItemsContainer {
     TFmxObject* GetItem(int index) const override { return Items(index); }
     TFmxObject* GetObject() override { return this; }
 
-    // Shows the visible items below and right of the screen point.
-    void Popup(float x, float y);
+    // Shows the visible items below and right of the screen point; `closed` is told once when this
+    // showing ends (the menu's level closed, an item chosen or a click elsewhere), not when the menu
+    // is freed. Nothing happens while the menu is open already.
+    void Popup(float x, float y, TNotifyEvent closed = nullptr);
     void CloseMenu();
     bool IsOpen() const { return !FViews.empty(); }
     TCustomPopupForm* PopupForm() const { return FViews.empty() ? nullptr : FViews.front().Form; }
@@ -120,6 +122,7 @@ class TPopupMenu : public TFmxObject, public IItemsContainer {
     int LevelOf(const TMenuItem* item) const;
     std::vector<TView> FViews;
     TFmxObject* FPopupComponent = nullptr;
+    TNotifyEvent FClosed;
 };
 
 } // namespace tk

@@ -1,5 +1,7 @@
 #include "uikit/VXctrl.CustomCombo.FMX.h"
 
+#include <memory>
+
 namespace vx {
 
 using namespace tk;
@@ -26,8 +28,9 @@ TvxCustomCombo::TvxCustomCombo(TFmxObject* owner) : TvxCustomButton(owner) {
 
 void TvxCustomCombo::DropDown() {
     TObjectGuard self(this);
+    FMenuEndsPopup = false;
     DoPopup();
-    if (self.Alive() && FModalPopup) DoClosePopup();
+    if (self.Alive() && FModalPopup && !FMenuEndsPopup) DoClosePopup();
 }
 
 void TvxCustomCombo::DoPopup() {
@@ -38,20 +41,33 @@ void TvxCustomCombo::DoPopup() {
         if (OnPopup) {
             OnPopup(this);
         } else if (TPopupMenu* menu = DropDownMenu()) {
-            const TPointF at = LocalToScreen(TPointF(-2, -2));
-            try {
-                menu->Popup(at.X, at.Y + Height());
-            } catch (...) {
-                if (self.Alive()) DoClosePopup();
-                throw;
-            }
-            if (self.Alive()) DoClosePopup();
+            ShowDropDownMenu(*menu);
         }
     } catch (...) {
         if (self.Alive()) PressedLockLeave();
         throw;
     }
     if (self.Alive()) PressedLockLeave();
+}
+
+// The menu stays open after Popup returns; its close (or a failure to open) ends the popup, once.
+void TvxCustomCombo::ShowDropDownMenu(TPopupMenu& menu) {
+    FMenuEndsPopup = true;
+    const auto self = std::make_shared<TObjectGuard>(this);
+    const auto ended = std::make_shared<bool>(false);
+    const auto end = [this, self, ended] {
+        if (*ended || !self->Alive()) return;
+        *ended = true;
+        DoClosePopup();
+    };
+    const TPointF at = LocalToScreen(TPointF(-2, -2));
+    try {
+        menu.Popup(at.X, at.Y + Height(), [end](TFmxObject*) { end(); });
+    } catch (...) {
+        end();
+        throw;
+    }
+    if (!menu.IsOpen()) end();
 }
 
 void TvxCustomCombo::DoClosePopup() {

@@ -15,7 +15,8 @@ class TvxCustomCombo : public TvxCustomButton {
     explicit TvxCustomCombo(tk::TFmxObject* owner);
     std::string GetDefaultStyleLookupName() const override { return "vx.combobox.style"; }
 
-    // Opens the popup; a popup that has ended by the time it returns is closed at once.
+    // Opens the popup; a popup that has ended by the time it returns is closed at once (the
+    // drop-down menu's, which stays open, once the menu closes).
     void DropDown();
     bool DroppedDown() const { return FDroppedDown; }
     // Sets the text without OnChange.
@@ -44,8 +45,11 @@ class TvxCustomCombo : public TvxCustomButton {
     void DoChange();
 
   private:
+    void ShowDropDownMenu(tk::TPopupMenu& menu);
     std::string FLastText;
     bool FDroppedDown = false;
+    // The popup step showed the drop-down menu: the popup ends when the menu closes.
+    bool FMenuEndsPopup = false;
 };
 
 void InitializeCustomCombo();

@@ -37,37 +37,70 @@ struct CustomComboFixture : ComboBoxFixture {
 TEST_F(CustomComboFixture, EachWayOfDroppingDownRunsThePopupStepsInOrder) {
     struct TCase {
         const char* Name;
-        bool WithMenuOnly;
         std::function<void(CustomComboFixture&)> Act;
         std::vector<std::string> Log;
     };
     const std::vector<TCase> cases = {
         {"a click",
-         false,
          [](CustomComboFixture& f) {
              f.Click(f.Form.get(), {70, 71});
          },
          {"popup", "close"}},
-        {"Space", false, [](CustomComboFixture& f) { f.Key(vk::Space, U' '); }, {"popup", "close"}},
-        {"Down", false, [](CustomComboFixture& f) { f.Key(vk::Down); }, {"popup", "close"}},
-        {"the menu returns, then the drop-down closes again",
-         true,
-         [](CustomComboFixture& f) { f.Plain->DropDown(); },
-         {"close", "close"}},
+        {"Space", [](CustomComboFixture& f) { f.Key(vk::Space, U' '); }, {"popup", "close"}},
+        {"Down", [](CustomComboFixture& f) { f.Key(vk::Down); }, {"popup", "close"}},
     };
     for (const TCase& c : cases) {
         Log.clear();
-        if (c.WithMenuOnly) {
-            Plain->OnPopup = nullptr;
-            Plain->SetDropDownMenu(Menu);
-        }
         Plain->SetFocus();
         c.Act(*this);
         EXPECT_EQ(Log, c.Log) << c.Name;
         EXPECT_FALSE(Plain->DroppedDown()) << c.Name;
         EXPECT_FALSE(Plain->IsPressed()) << c.Name;
     }
-    EXPECT_TRUE(Menu->IsOpen()) << "the menu shows under the combo";
+}
+
+// The menu stays open after the popup step: the popup ends once, when the menu closes.
+TEST_F(CustomComboFixture, WithTheDropDownMenuThePopupEndsOnceWhenTheMenuCloses) {
+    Plain->OnPopup = nullptr;
+    Plain->SetDropDownMenu(Menu);
+    struct TCase {
+        const char* Name;
+        std::function<void(CustomComboFixture&)> Close;
+    };
+    const TCase cases[] = {
+        {"the menu closed", [](CustomComboFixture& f) { f.Menu->CloseMenu(); }},
+        {"its item clicked",
+         [](CustomComboFixture& f) {
+             const TMenuItem* item = f.Menu->Items(0);
+             f.Click(f.Menu->PopupForm(), item->LocalToAbsolute({item->Width() / 2, item->Height() / 2}));
+         }},
+    };
+    for (const TCase& c : cases) {
+        Log.clear();
+        Plain->DropDown();
+        ASSERT_TRUE(Menu->IsOpen()) << c.Name << ": the menu shows under the combo";
+        Drain();
+        EXPECT_TRUE(Log.empty()) << c.Name << ": the popup ended while the menu shows";
+        EXPECT_TRUE(Plain->DroppedDown()) << c.Name;
+        c.Close(*this);
+        Drain();
+        EXPECT_FALSE(Menu->IsOpen()) << c.Name;
+        EXPECT_EQ(Log, (std::vector<std::string>{"close"})) << c.Name;
+        EXPECT_FALSE(Plain->DroppedDown()) << c.Name;
+    }
+}
+
+TEST_F(CustomComboFixture, AComboFreedWhileItsMenuShowsIsNotToldOfTheClose) {
+    Plain->OnPopup = nullptr;
+    Plain->SetDropDownMenu(Menu);
+    Plain->DropDown();
+    ASSERT_TRUE(Menu->IsOpen());
+    delete Plain;
+    Plain = nullptr;
+    Menu->CloseMenu();
+    Drain();
+    EXPECT_TRUE(Log.empty());
+    EXPECT_FALSE(Menu->IsOpen());
 }
 
 TEST_F(CustomComboFixture, OnChangeFiresForANewTextOnly) {
