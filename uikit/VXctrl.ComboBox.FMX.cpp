@@ -2,6 +2,7 @@
 
 #include "runtime/Exceptions.h"
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,24 @@ void RemoveLastCharacter(std::string& text) {
         text.pop_back();
         if ((byte & 0xC0) != 0x80) return;
     }
+}
+
+TRectF MarginsOf(const TFmxObject* part) {
+    const auto* control = dynamic_cast<const TControl*>(part);
+    if (!control) return TRectF();
+    const TBounds& m = *control->Margins();
+    return TRectF(m.Left(), m.Top(), m.Right(), m.Bottom());
+}
+
+// How far the popup's frame reaches in from each side: its inset, then its line.
+TRectF FrameReach(TvxPopup& popup) {
+    auto* frame = dynamic_cast<TStyledControl*>(popup.FindStyleResource("border"));
+    if (!frame) return TRectF();
+    frame->ApplyStyleLookup();
+    const auto* shape = dynamic_cast<const TShape*>(frame->FindStyleResource("border"));
+    const float line = shape ? shape->Stroke()->Thickness() : 0;
+    const TRectF inset = MarginsOf(frame);
+    return TRectF(inset.Left + line, inset.Top + line, inset.Right + line, inset.Bottom + line);
 }
 
 } // namespace
@@ -246,6 +265,7 @@ void TvxCustomComboBox::UpdatePopupSize() {
         item->ApplyStyleLookup();
     }
     FPopup->ApplyStyleLookup();
+    FitListInsideFrame();
     const float width = std::fabs(FItemWidth) < 0.001f ? Width() + 20 : FItemWidth;
     float rows = 0;
     if (FListBox->ItemHeight() > 0) {
@@ -254,8 +274,22 @@ void TvxCustomComboBox::UpdatePopupSize() {
         for (int i = 0; i < shown; ++i)
             rows += FListBox->ItemByIndex(i)->Height();
     }
-    const float height = FPopup->Padding()->Top() + rows + FPopup->Padding()->Bottom();
+    const TBounds& frame = *FPopup->Padding();
+    const TBounds& border = *FListBox->Padding();
+    const float height = frame.Top() + border.Top() + rows + border.Bottom() + frame.Bottom();
     FPopup->SetBounds(0, 0, width, height);
+}
+
+// The rows lie inside the list's border (its style's background) and the list's background inside
+// the popup's frame, so that the highlighted row never covers the frame.
+void TvxCustomComboBox::FitListInsideFrame() {
+    FListBox->ApplyStyleLookup();
+    const TRectF border = MarginsOf(FListBox->FindStyleResource("background"));
+    const TRectF frame = FrameReach(*FPopup);
+    FListBox->Padding()->SetRect(border.Left, border.Top, border.Right, border.Bottom);
+    FPopup->Padding()->SetRect(std::max(0.0f, frame.Left - border.Left), std::max(0.0f, frame.Top - border.Top),
+                               std::max(0.0f, frame.Right - border.Right),
+                               std::max(0.0f, frame.Bottom - border.Bottom));
 }
 
 void TvxCustomComboBox::DoPopup() {

@@ -84,6 +84,7 @@ class TvxCustomComboBox : public TvxCustomCombo, public IvxComboListBoxCombo {
     void SyncItemToText() override;
 
   private:
+    void FitListInsideFrame();
     void SetIndex(int index, bool changed);
     void RefreshShownText(bool changed);
     void ItemsChanged();

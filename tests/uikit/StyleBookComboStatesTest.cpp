@@ -8,6 +8,7 @@
 
 #include "toolkit/FMX.Ani.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,5 +183,33 @@ TEST_F(ComboLooksFixture, TheOpenListDrawsItsRowsOnThePaletteBackgroundInBothLoo
             for (int y : {middle, int(row.Bottom) - 3})
                 EXPECT_TRUE(Near(Shot.Pixel(right, y), background)) << std::hex << Shot.Pixel(right, y);
         }
+    }
+}
+
+// The highlighted row lies inside the popup's frame: the frame shows beside it and below it.
+TEST_F(ComboLooksFixture, TheHighlightedRowLeavesThePopupsFrameVisible) {
+    for (TvxInterfaceColorType look : {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
+        SCOPED_TRACE(LookName(look));
+        SwitchTo(look);
+        FreshCombo();
+        Combo->SetItemIndex(4); // the last row: its highlight reaches the bottom of the list
+        ClickCombo();
+        ASSERT_NE(PopupForm(), nullptr);
+        Shoot(*PopupForm());
+        const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
+        std::filesystem::create_directories(folder);
+        Shot.SaveToFile((folder / (std::string("ComboListFrame-") + LookName(look) + ".png")).string());
+        const TAlphaColor frame = TvxStyleResource::GetColor("vx.window.border.clr", TvxStyleState::Normal);
+        const TRectF row = Combo->ListBox()->ItemByIndex(4)->AbsoluteRect();
+        const int middle = int(row.Top + row.Height() / 2), width = Shot.Width(), height = Shot.Height();
+        const auto frameNear = [&](int x0, int y0, int dx, int dy) {
+            for (int i = 0; i < 4; ++i)
+                if (Near(Shot.Pixel(x0 + i * dx, y0 + i * dy), frame, 12)) return true;
+            return false;
+        };
+        EXPECT_TRUE(frameNear(0, middle, 1, 0)) << "left of the row";
+        EXPECT_TRUE(frameNear(width - 1, middle, -1, 0)) << "right of the row";
+        EXPECT_TRUE(frameNear(width / 2, height - 1, 0, -1)) << "below the row";
+        EXPECT_TRUE(frameNear(width / 2, 0, 0, 1)) << "above the list";
     }
 }
