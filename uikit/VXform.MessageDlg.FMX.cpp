@@ -5,9 +5,11 @@
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+#include "uikit/VXctrl.ScrollBox.FMX.h"
 
 #include "runtime/Exceptions.h"
 #include "toolkit/FMX.Layouts.h"
+#include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
 
@@ -26,6 +28,10 @@ extern const char* const MessageDlgQuestionSvg;
 using namespace tk;
 
 namespace {
+
+constexpr float ButtonGap = 6, ButtonHeight = 25;
+// The window manager's title bar and borders around the client area, kept free within the work area.
+constexpr float FrameAllowance = 40;
 
 template <class T> T* FindPart(TFmxObject& form, const std::string& name) {
     auto* part = dynamic_cast<T*>(form.FindComponent(name));
@@ -119,7 +125,8 @@ void TForm_MessageDlg::BuildSide(const TConstArray& buttons, TAlignLayout side) 
         auto* button = new TvxButton(this);
         button->SetParent(Panel_Buttons);
         button->SetBounds(0, 0, 80, 25);
-        button->SetText(*caption);
+        // A mnemonic marker is not drawn ("&&" draws one "&").
+        button->SetText(FilterMenuItemText(*caption));
         button->SetTag(*result);
         button->SetModalResult(*result);
         button->SetDefault(*result == DefaultResult);
@@ -129,7 +136,7 @@ void TForm_MessageDlg::BuildSide(const TConstArray& buttons, TAlignLayout side) 
         button->Margins()->SetRight(side == TAlignLayout::Left ? 6 : 0);
         button->SetAlign(side);
         const float textWidth =
-            MeasureText(*caption, *button->TextSettings()->Font(), TRectF(), false).Width();
+            MeasureText(button->Text(), *button->TextSettings()->Font(), TRectF(), false).Width();
         button->SetWidth(std::max(button->Width(), textWidth + 20));
         widest = std::max(widest, button->Width());
     }
@@ -145,20 +152,109 @@ void TForm_MessageDlg::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shi
 }
 
 // Without a main form there is no owner to centre on: the form centres itself on the display.
+// Either way the whole window stays inside the work area.
 void TForm_MessageDlg::FormShow(TFmxObject*) {
     FitToMessage();
     if (!Application().MainForm()) CentreOnDisplay();
+    CheckFitInMonitorWorkArea();
 }
 
-// Grows the form to the message, never shrinks it. Done once before the window shows as well: a
-// size change while the native window maps fights with the size the window reports back.
+TRectF TForm_MessageDlg::WorkArea() const {
+    return TScreen::DisplayFromPoint(BoundsF().CenterPoint()).WorkArea;
+}
+
+// Grows the form to the message and its buttons, never shrinks it, and never past the work area: a
+// longer message scrolls. Done once before the window shows as well: a size change while the native
+// window maps fights with the size the window reports back.
 void TForm_MessageDlg::FitToMessage() {
+    FitButtons();
     Realign();
     FitLabel();
     const float needed =
         std::max(Label_Msg->Height() + Label_Msg->TextSettings()->Font()->Size(), Panel_Message->Height());
-    const float height = std::round(ClientHeight() + needed - Panel_Message->Height());
+    const float highest = std::floor(WorkArea().Height() - FrameAllowance);
+    float height = std::round(ClientHeight() + needed - Panel_Message->Height());
+    if (height > highest) {
+        height = std::max(ClientHeight(), highest);
+        ScrollMessage();
+    }
     if (height != ClientHeight()) SetClientHeight(height);
+    if (Scroll_Msg) FitScrolledLabel();
+}
+
+// The buttons in reading order: by row, then from the left.
+std::vector<TControl*> TForm_MessageDlg::BarButtons() const {
+    std::vector<TControl*> buttons;
+    for (TControl* c : Panel_Buttons->Controls())
+        if (dynamic_cast<TvxButton*>(c)) buttons.push_back(c);
+    std::stable_sort(buttons.begin(), buttons.end(), [](const TControl* a, const TControl* b) {
+        const TPointF pa = a->Position()->Point(), pb = b->Position()->Point();
+        return pa.Y != pb.Y ? pa.Y < pb.Y : pa.X < pb.X;
+    });
+    return buttons;
+}
+
+// Every button stays reachable: the form widens up to the work area for one row of them; beyond
+// that they wrap into rows, each ending at the right edge, in reading order.
+void TForm_MessageDlg::FitButtons() {
+    Realign();
+    const std::vector<TControl*> buttons = BarButtons();
+    if (buttons.empty()) return;
+    const TBounds& padding = *Panel_Buttons->Padding();
+    float row = padding.Left() + padding.Right();
+    for (TControl* b : buttons)
+        row += b->Width() + ButtonGap;
+    const float widest = std::floor(WorkArea().Width() - FrameAllowance);
+    if (row > ClientWidth()) SetClientWidth(std::max(ClientWidth(), std::min(std::ceil(row), widest)));
+    if (row <= ClientWidth() && buttons.front()->Align() != TAlignLayout::None) return;
+    WrapButtons(buttons);
+}
+
+void TForm_MessageDlg::WrapButtons(const std::vector<TControl*>& buttons) {
+    const TBounds& padding = *Panel_Buttons->Padding();
+    const float room = ClientWidth() - padding.Left() - padding.Right();
+    std::vector<std::vector<TControl*>> rows(1);
+    float used = 0;
+    for (TControl* b : buttons) {
+        b->SetAlign(TAlignLayout::None);
+        b->SetWidth(std::min(b->Width(), room));
+        const float width = b->Width() + (rows.back().empty() ? 0 : ButtonGap);
+        if (!rows.back().empty() && used + width > room) {
+            rows.emplace_back();
+            used = 0;
+        }
+        used += rows.back().empty() ? b->Width() : width;
+        rows.back().push_back(b);
+    }
+    float top = padding.Top();
+    for (const std::vector<TControl*>& line : rows) {
+        float right = ClientWidth() - padding.Right();
+        for (auto it = line.rbegin(); it != line.rend(); ++it) {
+            (*it)->SetBounds(right - (*it)->Width(), top, (*it)->Width(), ButtonHeight);
+            right -= (*it)->Width() + ButtonGap;
+        }
+        top += ButtonHeight + ButtonGap;
+    }
+    Panel_Buttons->SetHeight(top - ButtonGap + padding.Bottom());
+}
+
+// A message taller than the work area allows scrolls inside the message panel.
+void TForm_MessageDlg::ScrollMessage() {
+    if (Scroll_Msg) return;
+    Scroll_Msg = new TvxScrollBox(this);
+    Scroll_Msg->SetParent(Panel_Message);
+    Scroll_Msg->SetAlign(TAlignLayout::Client);
+    Label_Msg->SetAlign(TAlignLayout::None);
+    Label_Msg->SetParent(Scroll_Msg);
+}
+
+// The label wraps to the room left of the scroll bar and takes its text's height.
+void TForm_MessageDlg::FitScrolledLabel() {
+    Realign();
+    Scroll_Msg->ApplyStyleLookup();
+    Label_Msg->SetBounds(0, 0, std::max(0.0f, Scroll_Msg->Width() - TScrollBox::BarSize), Label_Msg->Height());
+    FitLabel();
+    Scroll_Msg->UpdateContent();
 }
 
 // The label keeps the style's text settings (its colours follow the interface colour): the style's

@@ -5,7 +5,10 @@
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageDlg.h"
 
+#include <vector>
+
 namespace tk {
+class TControl;
 class TLabel;
 class TLayout;
 } // namespace tk
@@ -13,6 +16,7 @@ class TLayout;
 namespace vx {
 
 class TvxGlyph;
+class TvxScrollBox;
 class TvxImageCollection;
 class TvxStyledLayout;
 
@@ -28,6 +32,8 @@ class TForm_MessageDlg : public TvxForm {
     tk::TLabel* Label_Msg = nullptr;
     TvxImageCollection* ic_msgdlg = nullptr;
     TvxStyledLayout* Panel_Top = nullptr;
+    // Made when the message is too long for the work area: it then holds the label.
+    TvxScrollBox* Scroll_Msg = nullptr;
 
     tk::TMsgDlgType MsgType() const { return FMsgType; }
     // Shows the type's icon; mtCustom keeps the one shown.
@@ -51,6 +57,12 @@ class TForm_MessageDlg : public TvxForm {
     void ShowIcon(const std::string& name);
     void FitLabel();
     void CentreOnDisplay();
+    tk::TRectF WorkArea() const;
+    std::vector<tk::TControl*> BarButtons() const;
+    void FitButtons();
+    void WrapButtons(const std::vector<tk::TControl*>& buttons);
+    void ScrollMessage();
+    void FitScrolledLabel();
 
     tk::TMsgDlgType FMsgType = tk::TMsgDlgType::mtConfirmation;
     std::string FIconName;

@@ -7,6 +7,7 @@
 #include "uikit/VX.ModalLoop.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.ScrollBox.FMX.h"
 #include "uikit/VXform.MessageDlg.FMX.h"
 
 #include "foundation/VX.MsgHandler.h"
@@ -249,6 +250,81 @@ TEST_F(MessageDlgTest, ALongMessageGrowsTheFormAndAShortOneKeepsItsHeight) {
     EXPECT_FLOAT_EQ(shortHeight, 95);
     EXPECT_GT(longHeight, 95 + 40);
     EXPECT_FLOAT_EQ(longWidth, 463);
+}
+
+// Whatever the message and the buttons, the box stays inside the work area and every button can be
+// reached: a very long message scrolls, many buttons wrap into rows.
+TEST_F(MessageDlgTest, TheBoxStaysInsideTheWorkAreaWithEveryButtonReachable) {
+    std::string huge;
+    while (huge.size() < 6000)
+        huge += "The profile could not be read. ";
+    const TMsgDlgButtons all = {TMsgDlgBtn::mbYes,   TMsgDlgBtn::mbNo,       TMsgDlgBtn::mbOK,
+                                TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbAbort,   TMsgDlgBtn::mbRetry,
+                                TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,     TMsgDlgBtn::mbNoToAll,
+                                TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp, TMsgDlgBtn::mbClose};
+    struct TCase {
+        const char* Name;
+        std::string Message;
+        TMsgDlgButtons Buttons;
+        size_t Count;
+    };
+    const TCase cases[] = {
+        {"a 6,000-character message", huge, {TMsgDlgBtn::mbOK}, 1},
+        {"every button", "Replace the profile?", all, 11},
+        {"both at once", huge, all, 11},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(c.Message, TMsgDlgType::mtWarning, c.Buttons, mrOk, [&](TForm_MessageDlg& dialog) {
+            const TRectF area = TScreen::DisplayFromPoint(dialog.BoundsF().CenterPoint()).WorkArea;
+            const TRectF box = dialog.BoundsF();
+            EXPECT_TRUE(area.Contains(box)) << box.Left << "," << box.Top << " " << box.Width() << "x"
+                                            << box.Height() << " in " << area.Width() << "x" << area.Height();
+            const std::vector<TvxButton*> buttons = Buttons(dialog);
+            ASSERT_EQ(buttons.size(), c.Count);
+            const TRectF client(0, 0, dialog.ClientWidth(), dialog.ClientHeight());
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                const TRectF r = buttons[i]->AbsoluteRect();
+                EXPECT_TRUE(client.Contains(r)) << buttons[i]->Text() << " at " << r.Left << "," << r.Top;
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(r.IntersectsWith(buttons[j]->AbsoluteRect()))
+                        << buttons[i]->Text() << " over " << buttons[j]->Text();
+            }
+            const TRectF label = dialog.Label_Msg->AbsoluteRect();
+            if (label.Bottom > dialog.Panel_Buttons->AbsoluteRect().Top) {
+                ASSERT_NE(dialog.Scroll_Msg, nullptr) << "the message runs under the buttons";
+                EXPECT_LE(dialog.Scroll_Msg->AbsoluteRect().Bottom, dialog.Panel_Buttons->AbsoluteRect().Top);
+                EXPECT_GT(dialog.Scroll_Msg->ContentBounds().Bottom, dialog.Scroll_Msg->Height())
+                    << "the whole message can be scrolled to";
+            }
+            if (c.Count == 11) {
+                const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
+                std::filesystem::create_directories(folder);
+                TBitmap shot;
+                dialog.PaintTo(shot);
+                shot.SaveToFile((folder / (std::string("MessageDlgAllButtons-") +
+                                           (c.Message == huge ? "long" : "short") + ".png"))
+                                    .string());
+            }
+            ClickOn(dialog, *buttons.front());
+        });
+    }
+}
+
+// A mnemonic marker is not drawn: "Yes to &All" shows "Yes to All", "&&" one "&".
+TEST_F(MessageDlgTest, AMnemonicMarkerIsNotDrawnAsText) {
+    std::vector<std::string> captions;
+    TThread::ForceQueue(nullptr, [&] {
+        for (TCommonCustomForm* form : TScreen::Forms())
+            if (auto* dialog = dynamic_cast<TForm_MessageDlg*>(form)) {
+                captions = Captions(*dialog);
+                dialog->SetModalResult(mrCancel);
+            }
+    });
+    TvxMessageDlg::vxMessageDlgEx("T", "Go on?", TMsgDlgType::mtConfirmation, {},
+                                  {std::string("Yes to &All"), mrYesToAll, std::string("Fish && &Chips"), mrNo}, 0,
+                                  mrNone);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Yes to All", "Fish & Chips"}));
 }
 
 TEST_F(MessageDlgTest, WithoutAWindowFactoryEveryCallAnswersItsDefaultAtOnce) {
