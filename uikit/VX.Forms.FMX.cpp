@@ -22,7 +22,8 @@ void Broadcast(const void* sender, TMessageBase* message) {
 // the form was freed during the run (its owner went).
 class TMinimizeHidden {
   public:
-    explicit TMinimizeHidden(TCommonCustomForm& form) : FForm(form), FAlive(&form), FIcons(form.BorderIcons()) {
+    explicit TMinimizeHidden(TCommonCustomForm& form)
+        : FForm(form), FAlive(&form), FIcons(form.BorderIcons()) {
         form.SetBorderIcons(FIcons & ~TBorderIcons(biMinimize));
     }
     ~TMinimizeHidden() {

@@ -287,9 +287,9 @@ void TvxCustomComboBox::FitListInsideFrame() {
     const TRectF border = MarginsOf(FListBox->FindStyleResource("background"));
     const TRectF frame = FrameReach(*FPopup);
     FListBox->Padding()->SetRect(border.Left, border.Top, border.Right, border.Bottom);
-    FPopup->Padding()->SetRect(std::max(0.0f, frame.Left - border.Left), std::max(0.0f, frame.Top - border.Top),
-                               std::max(0.0f, frame.Right - border.Right),
-                               std::max(0.0f, frame.Bottom - border.Bottom));
+    FPopup->Padding()->SetRect(
+        std::max(0.0f, frame.Left - border.Left), std::max(0.0f, frame.Top - border.Top),
+        std::max(0.0f, frame.Right - border.Right), std::max(0.0f, frame.Bottom - border.Bottom));
 }
 
 void TvxCustomComboBox::DoPopup() {

@@ -252,7 +252,8 @@ void TForm_MessageDlg::ScrollMessage() {
 void TForm_MessageDlg::FitScrolledLabel() {
     Realign();
     Scroll_Msg->ApplyStyleLookup();
-    Label_Msg->SetBounds(0, 0, std::max(0.0f, Scroll_Msg->Width() - TScrollBox::BarSize), Label_Msg->Height());
+    Label_Msg->SetBounds(0, 0, std::max(0.0f, Scroll_Msg->Width() - TScrollBox::BarSize),
+                         Label_Msg->Height());
     FitLabel();
     Scroll_Msg->UpdateContent();
 }

@@ -258,10 +258,10 @@ TEST_F(MessageDlgTest, TheBoxStaysInsideTheWorkAreaWithEveryButtonReachable) {
     std::string huge;
     while (huge.size() < 6000)
         huge += "The profile could not be read. ";
-    const TMsgDlgButtons all = {TMsgDlgBtn::mbYes,   TMsgDlgBtn::mbNo,       TMsgDlgBtn::mbOK,
-                                TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbAbort,   TMsgDlgBtn::mbRetry,
-                                TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,     TMsgDlgBtn::mbNoToAll,
-                                TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp, TMsgDlgBtn::mbClose};
+    const TMsgDlgButtons all = {TMsgDlgBtn::mbYes,      TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,
+                                TMsgDlgBtn::mbCancel,   TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry,
+                                TMsgDlgBtn::mbIgnore,   TMsgDlgBtn::mbAll,   TMsgDlgBtn::mbNoToAll,
+                                TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp,  TMsgDlgBtn::mbClose};
     struct TCase {
         const char* Name;
         std::string Message;
@@ -321,9 +321,9 @@ TEST_F(MessageDlgTest, AMnemonicMarkerIsNotDrawnAsText) {
                 dialog->SetModalResult(mrCancel);
             }
     });
-    TvxMessageDlg::vxMessageDlgEx("T", "Go on?", TMsgDlgType::mtConfirmation, {},
-                                  {std::string("Yes to &All"), mrYesToAll, std::string("Fish && &Chips"), mrNo}, 0,
-                                  mrNone);
+    TvxMessageDlg::vxMessageDlgEx(
+        "T", "Go on?", TMsgDlgType::mtConfirmation, {},
+        {std::string("Yes to &All"), mrYesToAll, std::string("Fish && &Chips"), mrNo}, 0, mrNone);
     EXPECT_EQ(captions, (std::vector<std::string>{"Yes to All", "Fish & Chips"}));
 }
 

@@ -5,8 +5,11 @@
 
 #include "tests/toolkit/RealWindowSupport.h"
 
+#include "foundation/VX.Thread.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace tk;
@@ -92,5 +95,35 @@ TEST_F(RealWindowComboBox, DownAfterHoveringARowMovesFromTheHoveredRow) {
     ASSERT_TRUE(tk::testing::Xdotool("key Return"));
     EXPECT_TRUE(PumpUntil([&] { return Combo->Popup() == nullptr; })) << "Return did not close the list";
     EXPECT_EQ(Combo->ItemIndex(), 3) << "Return chose another row";
+    EXPECT_EQ(Combo->Text(), "Charlie");
+}
+
+TEST_F(RealWindowComboBox, InAModalDialogAClickOpensTheListAndAClickOnARowChoosesIt) {
+    if (!tk::testing::UnderXvfb())
+        GTEST_SKIP() << "runs only under xvfb-run (ctest: UikitRealWindowUnderXvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+    auto dialog = std::make_unique<TForm>(nullptr);
+    dialog->SetCaption("Kit dialog");
+    dialog->SetStyleBook(&Book);
+    dialog->SetBoundsF(150, 150, 300, 240);
+    dialog->Fill()->SetColor(0xFF3A6DCE);
+    Combo->SetParent(dialog.get());
+    Combo->SetItemIndex(0);
+    bool chosen = false;
+    TThread::ForceQueue(nullptr, [&] {
+        const auto ends = [&](bool ok) { dialog->SetModalResult(ok ? mrOk : mrCancel); };
+        if (!PumpUntil([&] { return tk::testing::ScreenColourAt(*dialog, 250, 200) == 0x3A6DCE; }))
+            return ends(false);
+        if (!tk::testing::Xdotool("mousemove " + ScreenPoint(*Combo, {60, 11}) + " click 1"))
+            return ends(false);
+        if (!PumpUntil([&] { return PopupForm() != nullptr && PopupForm()->Visible(); })) return ends(false);
+        const TListBoxItem* row = Combo->ListBox()->ItemByIndex(3);
+        tk::testing::Xdotool("mousemove " + ScreenPoint(*row, {row->Width() / 2, row->Height() / 2}) +
+                             " click 1");
+        chosen = PumpUntil([&] { return Combo->ItemIndex() == 3 && Combo->Popup() == nullptr; });
+        ends(chosen);
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(chosen) << "the list in the modal dialog took no click";
     EXPECT_EQ(Combo->Text(), "Charlie");
 }

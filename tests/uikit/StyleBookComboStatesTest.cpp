@@ -99,7 +99,8 @@ TEST_F(ComboLooksFixture, StatesPaintThePaletteColoursInBothLooks) {
              f.Key(vk::Down);
          },
          TvxStyleState::Selected, 1, true, true},
-        {"disabled", [](F& f) { f.Combo->SetEnabled(false); }, TvxStyleState::Normal, DisabledOpacity, false, false},
+        {"disabled", [](F& f) { f.Combo->SetEnabled(false); }, TvxStyleState::Normal, DisabledOpacity, false,
+         false},
         {"disabled while hot, enabled with the mouse away",
          [](F& f) {
              f.MouseOnCombo();
@@ -175,7 +176,8 @@ TEST_F(ComboLooksFixture, TheOpenListDrawsItsRowsOnThePaletteBackgroundInBothLoo
             if (i == 3) {
                 EXPECT_EQ(list->ItemByIndex(i)->TextSettings()->FontColor(),
                           TvxStyleResource::GetColor("vx.highlight.text.clr", TvxStyleState::Normal));
-                EXPECT_TRUE(Near(Shot.Pixel(right, middle), highlight)) << std::hex << Shot.Pixel(right, middle);
+                EXPECT_TRUE(Near(Shot.Pixel(right, middle), highlight))
+                    << std::hex << Shot.Pixel(right, middle);
                 continue;
             }
             EXPECT_TRUE(Shows(Shot, TRect(2, int(row.Top), 60, int(row.Bottom)), text));
