@@ -28,11 +28,11 @@ TControl* TvxTextEditor::EditControl() const {
 
 bool TvxTextEditor::ShowsSelection() const {
     const TControl* edit = EditControl();
-    return Model().SelLength() > 0 && edit && edit->IsFocused();
+    return Model().SelLength() > 0 && ((edit && edit->IsFocused()) || FOwner->KeepsSelectionShown());
 }
 
 bool TvxTextEditor::CaretHidden() const {
-    return FIsUndefined || ShowsSelection();
+    return FIsUndefined || ShowsSelection() || FOwner->HidesCaret();
 }
 
 void TvxTextEditor::SetIsUndefined(bool v) {

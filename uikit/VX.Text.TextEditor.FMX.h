@@ -16,9 +16,10 @@ class TvxTextEditor : public tk::TTextEditor {
 
     bool IsUndefined() const { return FIsUndefined; }
     void SetIsUndefined(bool v);
-    // The caret is not drawn: the edit is undefined, or focused with text selected.
+    // The caret is not drawn: the edit is undefined, or focused with text selected, or its
+    // presentation hides it.
     bool CaretHidden() const;
-    // The selection is drawn: the edit is focused.
+    // The selection is drawn: the edit is focused, or its presentation keeps it shown.
     bool ShowsSelection() const;
     tk::TControl* Prompt() const { return FPrompt; }
 
