@@ -2,8 +2,7 @@
 // with xdotool: the keys as the window system delivers them, with their key codes and texts.
 
 #include "IncEditTestSupport.h"
-
-#include "tests/toolkit/RealWindowSupport.h"
+#include "RealWindowEditSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +15,12 @@ using tk::testing::ScreenPoint;
 
 TEST(RealWindowKitIncEdit, ATimeTypedWithRealKeysFillsItsCells) {
     if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
-    Application().Initialize();
-    InitializeEdit();
-    InitializeIncEdit();
-    TStyleBook book(nullptr);
-    book.LoadFromText(vx::test::EditStyles());
-    TForm form(nullptr);
-    form.SetStyleBook(&book);
-    form.SetCaption("Kit cell edit");
-    form.SetBoundsF(60, 60, 320, 120);
-    form.Fill()->SetColor(vx::test::FormFill);
-    auto* edit = new TvxIncEdit(&form);
-    edit->SetParent(&form);
-    edit->SetBounds(20, 20, 260, 28);
+    vx::test::TRealEditWindow<TvxIncEdit> window("Kit cell edit");
+    InitializeIncEdit(); // before the first paint makes the presentation
+    TvxIncEdit* edit = window.Edit;
     edit->SetFormat("NN:NN");
     edit->Model()->OnLookupValue = vx::test::AtMostPerCell(2);
-    form.Show();
-    form.BringToFront();
-    const TPointF inEdit = edit->LocalToAbsolute({250, 14});
-    ASSERT_TRUE(PumpUntil([&] {
-        return tk::testing::ScreenColourAt(form, int(inEdit.X), int(inEdit.Y)) ==
-               (vx::test::EditFill & 0xFFFFFF);
-    })) << "the edit never showed";
+    ASSERT_TRUE(window.Show()) << "the edit never showed";
 
     ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*edit, {130, 14}) + " click 1"));
     ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); })) << "the click did not focus the edit";
@@ -49,6 +32,4 @@ TEST(RealWindowKitIncEdit, ATimeTypedWithRealKeysFillsItsCells) {
     ASSERT_TRUE(tk::testing::Xdotool("key shift+Tab"));
     EXPECT_TRUE(PumpUntil([&] { return edit->SelText() == "7" && edit->IsFocused(); }))
         << "selected: " << edit->SelText();
-    form.Hide();
-    Application().ProcessMessages();
 }
