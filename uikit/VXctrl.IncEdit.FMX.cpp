@@ -201,7 +201,8 @@ std::string TvxIncEditModel::FilterText(const std::string& text, int start, int 
         return kept;
     }
     FFormatMap = MapOfText(result);
-    if (result.empty()) FCurrentCell = 0;
+    FCurrentCell = 0; // a text from outside has no cell of its own: the first counts
+    FEditing = false;
     return kept;
 }
 

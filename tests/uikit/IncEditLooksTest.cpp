@@ -154,9 +154,10 @@ TEST_F(IncEditLooksFixture, RendersItsStatesInTheDarkAndTheLightLook) {
     const struct {
         TvxInterfaceColorType Color;
         const char* File;
-        TAlphaColor Field, Text, Highlight;
-    } looks[] = {{TvxInterfaceColorType::icDark, "IncEditDark.png", 0xFF2C2C2C, 0xFFB9B9B9, 0xFF3A6DCE},
-                 {TvxInterfaceColorType::icLight, "IncEditLight.png", 0xFFF9F9F9, 0xFF2A2A2A, 0xFF529AEF}};
+        TAlphaColor Field, Text, Highlight, Inactive;
+    } looks[] = {
+        {TvxInterfaceColorType::icDark, "IncEditDark.png", 0xFF2C2C2C, 0xFFB9B9B9, 0xFF3A6DCE, 0xFF626262},
+        {TvxInterfaceColorType::icLight, "IncEditLight.png", 0xFFF9F9F9, 0xFF2A2A2A, 0xFF529AEF, 0xFFCECECE}};
     for (const auto& look : looks) {
         SCOPED_TRACE(look.File);
         SwitchTo(look.Color);
@@ -171,9 +172,11 @@ TEST_F(IncEditLooksFixture, RendersItsStatesInTheDarkAndTheLightLook) {
         const TAlphaColor prompt = Over(look.Text, 0.5f, look.Field);
         EXPECT_GT(CountNear(Empty, prompt), 10);
         EXPECT_EQ(CountNear(Empty, look.Highlight), 0);
-        // The current cell is highlighted while focused, and while unfocused where the edit keeps it.
+        // The current cell is highlighted while focused, and while unfocused, in the inactive
+        // colour, where the edit keeps it.
         EXPECT_GT(CountNear(Typing, look.Highlight), 40);
-        EXPECT_GT(CountNear(Kept, look.Highlight), 40);
+        EXPECT_GT(CountNear(Kept, look.Inactive), 40);
+        EXPECT_EQ(CountNear(Kept, look.Highlight), 0);
         // Read-only: the text, no highlight until clicked.
         EXPECT_GT(CountNear(ReadOnly, look.Text), 10);
         EXPECT_EQ(CountNear(ReadOnly, look.Highlight), 0);
