@@ -33,6 +33,12 @@ TEST_F(IncEditFixture, TheMapFollowsEveryTextFromOutside) {
              f.Inc->SetText("1");
          },
          "1", "N"},
+        {"another text of the same length",
+         [](IncEditFixture& f) {
+             f.Inc->SetText("12:30");
+             f.Inc->SetText("12345");
+         },
+         "12345", "NNNNN"},
         {"a MaxLength cut",
          [](IncEditFixture& f) {
              f.Inc->SetText("12:30");

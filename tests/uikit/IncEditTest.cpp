@@ -301,3 +301,52 @@ TEST_F(IncEditFixture, CurrentCellSelectsByNumber) {
     }
     EXPECT_EQ(Inc->Model()->CellCount(), 3);
 }
+
+TEST_F(IncEditFixture, ShiftArrowsWithPartialSelectionStopAtCellBoundaries) {
+    Start("NN:NN");
+    Inc->SetAllowPartialSelect(true);
+    Inc->SetText("12:30");
+    Inc->Model()->SetSelection(4, 4);
+    Key(vk::Left, ssShift);
+    EXPECT_EQ(Inc->SelText(), "3");
+    Key(vk::Left, ssShift); // the caret is at the cell's start: no further
+    EXPECT_EQ(Inc->SelText(), "3");
+    Inc->Model()->SetSelection(3, 4);
+    Key(vk::Right, ssShift);
+    EXPECT_EQ(Inc->SelText(), "30");
+    Key(vk::Right, ssShift);
+    EXPECT_EQ(Inc->SelText(), "30") << "the text ends there";
+    Inc->Model()->SetSelection(0, 1);
+    Key(vk::Right, ssShift);
+    EXPECT_EQ(Inc->SelText(), "12");
+    Key(vk::Right, ssShift); // the boundary before the separator holds
+    EXPECT_EQ(Inc->SelText(), "12");
+}
+
+// The key-up event sees the arrows only in a single-cell value: elsewhere they walk the cells.
+TEST_F(IncEditFixture, KeyUpEventSkipsTheArrowsBetweenCells) {
+    Start("NN:NN");
+    std::vector<uint16_t> ups;
+    Inc->Model()->OnProcessKeyUp = [&](uint16_t& key, char32_t&, TShiftState) {
+        ups.push_back(key);
+        return false;
+    };
+    Type("1");
+    Key(vk::Left);
+    Type(":2");
+    Key(vk::Left);
+    EXPECT_EQ(ups, (std::vector<uint16_t>{0, vk::Left, 0, 0}));
+}
+
+TEST_F(IncEditFixture, RegistersItsClassAndPresentationAndTakesItsFormatFromALayout) {
+    EXPECT_TRUE(TPresentationProxyFactory::Registered("vxIncEdit-Styled"));
+    ASSERT_TRUE(FindFmxClass("TvxIncEdit"));
+    EXPECT_TRUE(dynamic_cast<TvxStyledIncEdit*>(Inc->EnsurePresentation()));
+    const TMetaClass& meta = TvxIncEdit::StaticClass();
+    for (const char* name : {"Format", "AllowEditing", "AllowPartialSelect", "AlwaysShowHighlight"})
+        EXPECT_TRUE(meta.FindProperty(name)) << name;
+    FinalizeIncEdit();
+    EXPECT_FALSE(TPresentationProxyFactory::Registered("vxIncEdit-Styled"));
+    EXPECT_FALSE(FindFmxClass("TvxIncEdit"));
+    InitializeIncEdit();
+}
