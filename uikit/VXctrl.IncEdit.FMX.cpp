@@ -553,23 +553,21 @@ void TvxIncEditModel::TypeCharacter(char32_t ch) {
         return;
     }
     FCurrentCell = wasCurrent;
-    // Refused here: a typed separator moves on, other characters overflow into the next cell.
-    TWork moved = w;
-    if (IsSeparatorChar(ch) && FormatLetter(cell + 1) == SeparatorLetter) {
-        if (const int next = FillSeparators(cell, moved)) {
-            FCurrentCell = next;
-            moved.SelLength = 0;
-            Apply(moved);
-        }
-        return;
-    }
+    MoveOn(ch, cell, insert, w);
+}
+
+// Refused in `cell`: a typed separator moves on over the separators, another character overflows
+// into the next value cell unless the cell keeps its characters (kinds "a" and "n").
+void TvxIncEditModel::MoveOn(char32_t ch, int cell, const std::u16string& insert, TWork w) {
+    const bool separator = IsSeparatorChar(ch) && FormatLetter(cell + 1) == SeparatorLetter;
     const char letter = FormatLetter(cell);
-    if (letter == 'a' || letter == 'n') return;
-    const int next = FillSeparators(cell, moved);
+    if (!separator && (letter == 'a' || letter == 'n')) return;
+    const int next = FillSeparators(cell, w);
     if (next == 0) return;
+    const int wasCurrent = FCurrentCell;
     FCurrentCell = next;
-    if (EditCell(next, insert, moved))
-        Apply(moved);
+    if (separator || EditCell(next, insert, w))
+        Apply(w);
     else
         FCurrentCell = wasCurrent;
 }

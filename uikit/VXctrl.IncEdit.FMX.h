@@ -156,6 +156,7 @@ class TvxIncEditModel : public TvxEditModel {
     void Backspace();
     void Delete();
     void TypeCharacter(char32_t ch);
+    void MoveOn(char32_t ch, int cell, const std::u16string& insert, TWork w);
 
     bool FLockChange = false;
     bool FAllowEditing = false;
