@@ -51,13 +51,16 @@ void TCustomEditModel::Notify(TEditModelChange change) {
 }
 
 // One line: line breaks and other control characters go; the length limit cuts the rest.
-std::string TCustomEditModel::Filtered(const std::string& text) const {
+std::string TCustomEditModel::FilterText(const std::string& text, int /*start*/, int length) {
     QString s = ToQString(text);
     s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-    if (FMaxLength > 0 && s.size() > FMaxLength) {
-        qsizetype cut = FMaxLength;
-        if (s[cut - 1].isHighSurrogate()) --cut; // never split a surrogate pair
-        s.truncate(cut);
+    if (FMaxLength > 0) {
+        const qsizetype room = std::max<qsizetype>(0, FMaxLength - (TextLength() - length));
+        if (s.size() > room) {
+            qsizetype cut = room;
+            if (cut > 0 && s[cut - 1].isHighSurrogate()) --cut; // never split a surrogate pair
+            s.truncate(cut);
+        }
     }
     return FromQString(s);
 }
@@ -67,7 +70,7 @@ int TCustomEditModel::TextLength() const {
 }
 
 void TCustomEditModel::SetText(const std::string& text) {
-    const std::string value = Filtered(text);
+    const std::string value = FilterText(text, 0, TextLength());
     if (value == FText) return;
     FText = value;
     FUndo = {};
@@ -93,15 +96,7 @@ void TCustomEditModel::ApplyEdit(const std::string& text, int anchor, int caret)
 void TCustomEditModel::ReplaceSelection(const std::string& text, bool typing) {
     if (FReadOnly) return;
     QString all = ToQString(FText);
-    QString insert = ToQString(Filtered(text));
-    if (FMaxLength > 0) {
-        const qsizetype room = std::max<qsizetype>(0, FMaxLength - (all.size() - FSelLength));
-        if (insert.size() > room) {
-            qsizetype cut = room;
-            if (cut > 0 && insert[cut - 1].isHighSurrogate()) --cut;
-            insert.truncate(cut);
-        }
-    }
+    const QString insert = ToQString(FilterText(text, FSelStart, FSelLength));
     if (insert.isEmpty() && FSelLength == 0) return;
     const bool continuesTyping =
         typing && FTyping && FSelLength == 0 && FCaretPosition == FTypingEnd && FUndo.Valid;
@@ -155,7 +150,7 @@ void TCustomEditModel::SetMaxLength(int v) {
     if (v == FMaxLength) return;
     FMaxLength = v;
     Notify(TEditModelChange::MaxLength);
-    const std::string cut = Filtered(FText);
+    const std::string cut = FilterText(FText, 0, TextLength());
     if (cut != FText) SetText(cut);
 }
 

@@ -73,6 +73,12 @@ class TCustomEditModel : public TPersistent {
     virtual void DoChange();
     void MarkChanged() { FChanged = true; }
     void Notify(TEditModelChange change);
+    // Every text on its way in passes here: SetText hands over the whole new text (it replaces
+    // [0, TextLength())), ReplaceSelection the text that replaces the selection [start, start +
+    // length), in UTF-16 units of the current text. The toolkit drops line breaks and control
+    // characters and cuts what MaxLength leaves no room for; a subclass may filter further or keep
+    // state of its own in step with the text.
+    virtual std::string FilterText(const std::string& text, int start, int length);
 
   private:
     struct TSnapshot {
@@ -80,7 +86,6 @@ class TCustomEditModel : public TPersistent {
         int Anchor = 0, Caret = 0;
         bool Valid = false;
     };
-    std::string Filtered(const std::string& text) const;
     void ApplyEdit(const std::string& text, int anchor, int caret);
     TSnapshot FUndo;
     bool FTyping = false; // the last change was typing, ending at FTypingEnd

@@ -15,6 +15,9 @@ class TvxStyledEdit : public tk::TStyledEdit {
     explicit TvxStyledEdit(tk::TCustomEdit& edit);
     TvxTextEditor& TextEditor() { return static_cast<TvxTextEditor&>(Editor()); }
     void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
+    // What a kit edit may ask of its editor: no caret, the selection shown while unfocused.
+    virtual bool HidesCaret() const { return false; }
+    virtual bool KeepsSelectionShown() const { return false; }
 
     // The translation every kit edit's keys go through before the editor takes them; none (the
     // default) hands them on unchanged. macOS would set TranslateMacEditKey; on Linux it would

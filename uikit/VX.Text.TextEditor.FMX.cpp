@@ -28,11 +28,11 @@ TControl* TvxTextEditor::EditControl() const {
 
 bool TvxTextEditor::ShowsSelection() const {
     const TControl* edit = EditControl();
-    return Model().SelLength() > 0 && edit && edit->IsFocused();
+    return Model().SelLength() > 0 && ((edit && edit->IsFocused()) || FOwner->KeepsSelectionShown());
 }
 
 bool TvxTextEditor::CaretHidden() const {
-    return FIsUndefined || ShowsSelection();
+    return FIsUndefined || ShowsSelection() || FOwner->HidesCaret();
 }
 
 void TvxTextEditor::SetIsUndefined(bool v) {
@@ -53,13 +53,24 @@ void TvxTextEditor::ApplyStyle() {
     FOwner->FindStyleResource("caret", FCaretBrushObj);
     FOwner->FindStyleResource("selection", FSelBKBrushObj);
     FOwner->FindStyleResource("foreground.selection", FSelTextBrushObj);
+    FOwner->FindStyleResource("selection.inactive", FSelInactiveBrushObj);
+    FOwner->FindStyleResource("foreground.selection.inactive", FSelTextInactiveBrushObj);
     TakeStyleColours();
 }
 
 void TvxTextEditor::TakeStyleColours() {
     if (FForegroundBrushObj) SetForegroundColor(FForegroundBrushObj->Brush()->Color());
     if (FCaretBrushObj) SetCaretColor(FCaretBrushObj->Brush()->Color());
-    if (FSelBKBrushObj) SetSelectionColor(FSelBKBrushObj->Brush()->Color());
+    const TControl* edit = EditControl();
+    const bool inactive = FSelInactiveBrushObj && !(edit && edit->IsFocused());
+    if (TBrushObject* selection = inactive ? FSelInactiveBrushObj : FSelBKBrushObj)
+        SetSelectionColor(selection->Brush()->Color());
+}
+
+TBrushObject* TvxTextEditor::SelectedTextBrush() const {
+    const TControl* edit = EditControl();
+    if (FSelTextInactiveBrushObj && !(edit && edit->IsFocused())) return FSelTextInactiveBrushObj;
+    return FSelTextBrushObj;
 }
 
 void TvxTextEditor::FreeStyle() {
@@ -68,6 +79,8 @@ void TvxTextEditor::FreeStyle() {
     FPrompt = nullptr;
     FSelBKBrushObj = nullptr;
     FSelTextBrushObj = nullptr;
+    FSelInactiveBrushObj = nullptr;
+    FSelTextInactiveBrushObj = nullptr;
 }
 
 // Over the content, in the coordinates of the prompt's own parent inside the style.
@@ -103,7 +116,8 @@ void TvxTextEditor::Paint(TCanvas& canvas, float opacity) {
 }
 
 void TvxTextEditor::PaintSelectedText(TCanvas& canvas, float opacity) {
-    if (!FSelTextBrushObj || FSelTextBrushObj->Brush()->Kind() != TBrushKind::Solid) return;
+    TBrushObject* textBrush = SelectedTextBrush();
+    if (!textBrush || textBrush->Brush()->Kind() != TBrushKind::Solid) return;
     const float left = PositionToX(Model().SelStart());
     const float right =
         std::max(PositionToX(Model().SelStart() + Model().SelLength()), left + MinSelectionWidth);
@@ -120,7 +134,7 @@ void TvxTextEditor::PaintSelectedText(TCanvas& canvas, float opacity) {
     canvas.SaveState();
     TRestore restore{*this, canvas, ForegroundColor()};
     canvas.IntersectClipRect(TRectF(left, ContentRect().Top, right, ContentRect().Bottom));
-    SetForegroundColor(FSelTextBrushObj->Brush()->Color());
+    SetForegroundColor(textBrush->Brush()->Color());
     PaintText(canvas, opacity);
 }
 

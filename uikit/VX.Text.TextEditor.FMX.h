@@ -1,6 +1,7 @@
 #pragma once
 // The kit's text editor behind TvxStyledEdit: the style's prompt ("textprompt"), the style's
-// colours for the selection ("selection") and the selected text ("foreground.selection"), a caret
+// colours for the selection ("selection") and the selected text ("foreground.selection"), and for
+// a selection shown while the edit is not focused (the same parts ending ".inactive"), a caret
 // hidden while text is selected, and an undefined state that shows neither text nor caret.
 
 #include "toolkit/FMX.Objects.h"
@@ -16,9 +17,10 @@ class TvxTextEditor : public tk::TTextEditor {
 
     bool IsUndefined() const { return FIsUndefined; }
     void SetIsUndefined(bool v);
-    // The caret is not drawn: the edit is undefined, or focused with text selected.
+    // The caret is not drawn: the edit is undefined, or focused with text selected, or its
+    // presentation hides it.
     bool CaretHidden() const;
-    // The selection is drawn: the edit is focused.
+    // The selection is drawn: the edit is focused, or its presentation keeps it shown.
     bool ShowsSelection() const;
     tk::TControl* Prompt() const { return FPrompt; }
 
@@ -42,11 +44,16 @@ class TvxTextEditor : public tk::TTextEditor {
     // are read from them at each paint.
     void TakeStyleColours();
     void UpdatePromptVisibility();
+    // The selected text's colour: the inactive one while the edit is not focused, when the style
+    // has one.
+    tk::TBrushObject* SelectedTextBrush() const;
     TvxStyledEdit* FOwner;
     tk::TBrushObject* FForegroundBrushObj = nullptr;
     tk::TBrushObject* FCaretBrushObj = nullptr;
     tk::TBrushObject* FSelBKBrushObj = nullptr;
     tk::TBrushObject* FSelTextBrushObj = nullptr;
+    tk::TBrushObject* FSelInactiveBrushObj = nullptr;
+    tk::TBrushObject* FSelTextInactiveBrushObj = nullptr;
     tk::TControl* FPrompt = nullptr;
     bool FIsUndefined = false;
 };

@@ -13,8 +13,8 @@
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
-#include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.IncEdit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ProgressBar.FMX.h"
@@ -39,12 +39,14 @@ void InitializeUIKit() {
     InitializeCheckBox();
     InitializeComboBox();
     InitializeEdit();
+    InitializeIncEdit();
     InitializeLabel();
     InitializeMessageDlgFmx();
 }
 
 void FinalizeUIKit() {
     FinalizeMessageDlgFmx();
+    FinalizeIncEdit();
     FinalizeEdit();
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();

@@ -41,6 +41,8 @@ class TvxEdit : public tk::TEdit {
     bool IsEdit() const { return FIsEdit; }
     // The key handled as if it was typed: key down, then key up with the same values.
     void InsertKey(uint16_t& key, char32_t& keyChar, tk::TShiftState shift);
+    // Between a press and its release: the press focused the edit.
+    bool PressFocused() const { return FMouseDownFocus; }
 
     void MouseDown(tk::TMouseButton button, tk::TShiftState shift, float x, float y) override;
     void MouseMove(tk::TShiftState shift, float x, float y) override;

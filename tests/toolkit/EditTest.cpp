@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 using namespace tk;
 
 namespace {
@@ -229,6 +233,41 @@ TEST_F(EditFixture, MaxLengthReadOnlyAndLineBreaksLimitTheText) {
     EXPECT_EQ(Edit->SelLength(), 3); // selecting still works
     Key('C', ssCtrl);
     EXPECT_EQ(ClipboardText(), "abc");
+}
+
+namespace {
+
+// Upper-cases what comes in, after the toolkit's own filtering, and records what it was handed.
+class TUpperCaseModel : public TCustomEditModel {
+  public:
+    std::vector<std::string> Seen;
+
+  protected:
+    std::string FilterText(const std::string& text, int start, int length) override {
+        std::string kept = TCustomEditModel::FilterText(text, start, length);
+        Seen.push_back(kept + "@" + std::to_string(start) + "+" + std::to_string(length));
+        for (char& c : kept)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return kept;
+    }
+};
+
+} // namespace
+
+// A model subclass sees every text on its way in, already cut to what MaxLength leaves room for.
+TEST(EditModelFilter, SetTextAndReplaceSelectionPassTheFilterHook) {
+    TUpperCaseModel model;
+    model.SetMaxLength(6);
+    model.SetText("ab\ncdefgh");
+    EXPECT_EQ(model.Text(), "ABCDEF");
+    model.SetSelection(2, 4);
+    model.ReplaceSelection("xyz");
+    EXPECT_EQ(model.Text(), "ABXYEF") << "room for two after the selection goes";
+    model.SetMaxLength(3);
+    EXPECT_EQ(model.Text(), "ABX");
+    // SetMaxLength checks the current text against the new limit, then sets what it kept.
+    const std::vector<std::string> seen = {"@0+0", "abcdef@0+0", "xy@2+2", "ABX@0+6", "ABX@0+6"};
+    EXPECT_EQ(model.Seen, seen);
 }
 
 TEST_F(EditFixture, ChangeTrackingFiresPerEditAndChangeOncePerCommit) {

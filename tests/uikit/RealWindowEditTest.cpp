@@ -1,9 +1,7 @@
 // The kit's edit in a real window under xvfb-run (ctest: UikitRealWindowUnderXvfb), typed into with
 // xdotool.
 
-#include "EditTestSupport.h"
-
-#include "tests/toolkit/RealWindowSupport.h"
+#include "RealWindowEditSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +14,14 @@ using tk::testing::ScreenPoint;
 
 TEST(RealWindowKitEdit, AFocusingClickSelectsAllAndTypingReplacesIt) {
     if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
-    Application().Initialize();
-    InitializeEdit();
-    TStyleBook book(nullptr);
-    book.LoadFromText(vx::test::EditStyles());
-    TForm form(nullptr);
-    form.SetStyleBook(&book);
-    form.SetCaption("Kit edit");
-    form.SetBoundsF(60, 60, 320, 120);
-    form.Fill()->SetColor(vx::test::FormFill);
-    auto* edit = new TvxEdit(&form);
-    edit->SetParent(&form);
-    edit->SetBounds(20, 20, 260, 28);
+    vx::test::TRealEditWindow<TvxEdit> window("Kit edit");
+    TForm& form = window.Form;
+    TvxEdit* edit = window.Edit;
     edit->SetAutoSelectAll(true);
     edit->SetTextPrompt("Type here");
     int changes = 0;
     edit->OnChange = [&](TFmxObject*) { ++changes; };
-    form.Show();
-    form.BringToFront();
-    const TPointF inEdit = edit->LocalToAbsolute({250, 14});
-    ASSERT_TRUE(PumpUntil([&] {
-        return tk::testing::ScreenColourAt(form, int(inEdit.X), int(inEdit.Y)) ==
-               (vx::test::EditFill & 0xFFFFFF);
-    })) << "the edit never showed";
+    ASSERT_TRUE(window.Show()) << "the edit never showed";
 
     ASSERT_TRUE(tk::testing::Xdotool("mousemove " + ScreenPoint(*edit, {130, 14}) + " click 1"));
     ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); })) << "the click did not focus the edit";
@@ -64,6 +47,4 @@ TEST(RealWindowKitEdit, AFocusingClickSelectsAllAndTypingReplacesIt) {
                 if (vx::test::IsGreenish(shot.Pixel(x, y))) return true;
         return false;
     })) << "the prompt did not come back";
-    form.Hide();
-    Application().ProcessMessages();
 }
