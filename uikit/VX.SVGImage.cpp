@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vx {
 
@@ -53,6 +54,15 @@ double LengthInPixels(gboolean has, const RsvgLength& length, gboolean hasViewBo
     default:
         return side;
     }
+}
+
+// Each edge rounded (halves to even), then the difference, held to the range of int (0 when not a
+// number): a view box may be of any size.
+int RoundedSpan(double low, double high) {
+    const double span = std::nearbyint(high) - std::nearbyint(low);
+    if (std::isnan(span)) return 0;
+    return int(
+        std::clamp(span, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -125,12 +135,12 @@ tk::TRectF TvxSVGImage::ViewBox() {
 
 int TvxSVGImage::Width() {
     const tk::TRectF box = ViewBox();
-    return int(std::lround(box.Right) - std::lround(box.Left));
+    return RoundedSpan(box.Left, box.Right);
 }
 
 int TvxSVGImage::Height() {
     const tk::TRectF box = ViewBox();
-    return int(std::lround(box.Bottom) - std::lround(box.Top));
+    return RoundedSpan(box.Top, box.Bottom);
 }
 
 tk::TPointF TvxSVGImage::Size() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 namespace vx {
 namespace {
@@ -51,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Each edge is rounded before the difference.
         GeometryCase{"FractionalViewBox", std::string("<svg ") + Ns + " viewBox=\"0.4 0.4 10.2 10.2\"/>", 11,
                      11, 1.0, tk::TRectF(0.4f, 0.4f, 10.6f, 10.6f)},
+        // Halves round to even: 10.5 to 10, 12.5 to 12.
+        GeometryCase{"HalfPixelViewBox", std::string("<svg ") + Ns + " viewBox=\"0 0 10.5 12.5\"/>", 10, 12,
+                     10.5 / 12.5, tk::TRectF(0, 0, 10.5f, 12.5f)},
+        // Sides beyond int are held to its range.
+        GeometryCase{"HugeSides", std::string("<svg ") + Ns + " width=\"1e12\" height=\"2e12\"/>",
+                     std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0.5,
+                     tk::TRectF(0, 0, 1e12f, 2e12f)},
         GeometryCase{"ZeroHeight", std::string("<svg ") + Ns + " width=\"10\" height=\"0\"/>", 10, 0, 1.0,
                      tk::TRectF(0, 0, 10, 0)},
         GeometryCase{"Percentages",
