@@ -1,6 +1,7 @@
 #include "uikit/VX.SVGImage.h"
 
 #include "graphics/VX.Bitmap.h"
+#include "graphics/VX.SVGGate.h"
 
 #include <librsvg/rsvg.h>
 
@@ -20,9 +21,10 @@ struct THandleRelease {
 using THandlePtr = std::unique_ptr<RsvgHandle, THandleRelease>;
 
 // Made from bytes alone: without a base URL librsvg resolves no reference to a file or the network,
-// and without the unlimited flag it refuses oversized and too deeply nested documents.
+// and without the unlimited flag it refuses oversized and too deeply nested documents. What costs
+// more than its size to draw is refused before (graphics/VX.SVGGate.h).
 THandlePtr LoadHandle(const std::string& text) {
-    if (text.empty() || text.size() > MaxSVGDocumentBytes) return nullptr;
+    if (text.empty() || text.size() > MaxSVGDocumentBytes || !SVGDocumentPassesGate(text)) return nullptr;
     GError* error = nullptr;
     THandlePtr handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));

@@ -1,5 +1,6 @@
 #include "UikitTestSupport.h"
 #include "graphics/VX.Bitmap.h"
+#include "tests/support/HostileSVG.h"
 #include "tests/support/TempDir.h"
 #include "uikit/VX.SVGImage.h"
 
@@ -229,10 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"Truncated", RedBlueSVG().substr(0, RedBlueSVG().size() / 2)},
                     RefusedCase{"NotSVG", "<html><body/></html>"},
                     RefusedCase{"Nested100000", DeeplyNested(100000)},
+                    // Each costs gigabytes or tens of seconds to draw unless refused before the renderer.
+                    RefusedCase{"EntityExpansion", test::EntityExpansionSVG()},
+                    RefusedCase{"LongText", test::LongTextSVG(20000)},
+                    RefusedCase{"HugeEmbeddedPNG", test::HugeEmbeddedPNGSVG()},
                     RefusedCase{"Huge", std::string("<svg ") + Ns + " viewBox=\"0 0 10 10\"><!--" +
                                             std::string(MaxSVGDocumentBytes, ' ') +
                                             "--><rect width=\"10\" height=\"10\"/></svg>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SVGImageTest, EmbeddedImagesWithinTheBoundsAreDrawn) {
+    TvxSVGImage image;
+    image.SetSVG(test::ImageSVG("data:image/png;base64," + test::Base64(test::PNGOfZeros(10, 10))));
+    tk::TBitmap bitmap;
+    image.RenderToBitmap(bitmap, 16, 16, true);
+    EXPECT_EQ(bitmap.Pixel(8, 8), 0xFF000000u);
+}
 
 TEST(SVGImageTest, BillionLaughsIsNeitherExpandedNorDrawn) {
     std::string svg = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY lol \"lol\">";
