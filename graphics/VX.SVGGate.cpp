@@ -13,7 +13,9 @@ namespace {
 
 using TVerdict = TvxSVGVerdict;
 
-constexpr std::string_view XIncludeNamespace = "http://www.w3.org/2001/XInclude";
+// The namespace and the older one that parsers still know.
+constexpr std::string_view XIncludeNamespaces[] = {"http://www.w3.org/2001/XInclude",
+                                                   "http://www.w3.org/2003/XInclude"};
 
 // What the document and the documents embedded in it have used up together.
 struct TBudget {
@@ -220,7 +222,11 @@ class TScanner {
             FBudget.TextCharacters += CharacterCount(data, references);
             if (FBudget.TextCharacters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
         }
-        return FInStyle ? CheckDataURLs(data, FNesting, FBudget) : TVerdict::Accepted;
+        if (!FInStyle) return TVerdict::Accepted;
+        // The style sheet as the parser hands it on: a reference may spell out "data:".
+        return references && data.find('&') != std::string_view::npos
+                   ? CheckDataURLs(Unescaped(data), FNesting, FBudget)
+                   : CheckDataURLs(data, FNesting, FBudget);
     }
 
     // Moves past the terminator; false when there is none.
@@ -335,7 +341,9 @@ class TScanner {
         const bool escaped = raw.find('&') != std::string_view::npos;
         const std::string unescaped = escaped ? Unescaped(raw) : std::string();
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
-        if (StartsWith(name, "xmlns") && Trimmed(value) == XIncludeNamespace) return TVerdict::XInclude;
+        if (StartsWith(name, "xmlns"))
+            for (std::string_view xinclude : XIncludeNamespaces)
+                if (Trimmed(value) == xinclude) return TVerdict::XInclude;
         return CheckDataURLs(value, FNesting, FBudget);
     }
 
@@ -351,6 +359,9 @@ TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget) {
     if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"))
         return TVerdict::NotPlainText;
     if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Markup starts at once: anything else may be an encoding a parser detects (EBCDIC) and this gate
+    // cannot read.
+    if (!IsXMLText(text)) return TVerdict::NotPlainText;
     return TScanner(text, nesting, budget).Run();
 }
 

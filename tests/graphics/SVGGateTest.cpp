@@ -162,6 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xi=\"http://www.w3.org/2001/XInclude\">"
                  "<text><xi:include href=\"data:text/plain,aaa\" parse=\"text\"/></text></svg>",
                  V::XInclude},
+        GateCase{"DataSpelledWithAReference",
+                 Svg("<style>rect { fill: url(&#100;ata:text/plain,x) }</style>"), V::UnreadableEmbeddedData},
+        GateCase{"OlderXInclude",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"http://www.w3.org/2003/XInclude\"/>",
+                 V::XInclude},
+        GateCase{"EBCDIC", std::string("\x4C\x6F\xA7\x94\x40", 5), V::NotPlainText},
         GateCase{"Gzip", std::string("\x1F\x8B\x08\x00", 4) + Svg(""), V::NotPlainText},
         GateCase{"UTF16", std::string("\xFF\xFE<\0s\0v\0g\0/\0>\0", 14), V::NotPlainText},
         GateCase{"UTF7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-svg/+AD4-", V::NotPlainText},
