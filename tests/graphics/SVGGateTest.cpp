@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace vx {
 namespace {
 
@@ -174,6 +177,31 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"OpenComment", Svg("<!-- never closed"), V::Malformed},
         GateCase{"UnquotedAttribute", "<svg width=10/>", V::Malformed}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Each prefix in a block of its own size, so that a read past the end shows under AddressSanitizer.
+// A cut inside markup (embedded data included) is never accepted; one in text may be.
+TEST(SVGGateCuts, EveryPrefixIsJudgedWithinItsBytes) {
+    const std::string document =
+        "<?xml version=\"1.0\"?>" +
+        Svg("<!-- c --><style><![CDATA[a{}]]></style><text>t&amp;</text><image href=\"" +
+            Base64URL("image/jpeg", JPEGHeader(8, 8)) + "\"/><image href=\"" +
+            Base64URL("image/gif", GIFAnimation(4, 4, 2)) + "\"/><image href=\"" +
+            Base64URL("image/svg+xml", Svg("<rect/>")) + "\"/>");
+    ASSERT_EQ(CheckSVGDocument(document), V::Accepted);
+    for (size_t size = 0; size < document.size(); ++size) {
+        const auto block = std::make_unique<char[]>(size);
+        std::copy_n(document.data(), size, block.get());
+        const std::string_view prefix(block.get(), size);
+        const size_t open = prefix.rfind('<'), close = prefix.rfind('>');
+        const bool insideMarkup =
+            open != std::string_view::npos && (close == std::string_view::npos || close < open);
+        if (insideMarkup) {
+            EXPECT_NE(CheckSVGDocument(prefix), V::Accepted) << "cut at " << size;
+        } else {
+            CheckSVGDocument(prefix);
+        }
+    }
+}
 
 TEST(DataURL, DecodesPercentEscapesThenBase64AsFarAsAsked) {
     const auto url = ParseDataURL("DATA:image/png;BASE64,aGVs%62G8g\n d29y bGQ=ignored");
