@@ -108,8 +108,9 @@ void TCanvasAggPas::Clear(TAlphaColor color) {
 void TCanvasAggPas::ClearRect(const TRectF& r, TAlphaColor color) {
     const TRectF area = TRectF::Intersect(r, FClipRect);
     if (area.IsEmpty()) return;
-    FAgg.CopyBar(int(std::lround(area.Left)), int(std::lround(area.Top)), int(std::lround(area.Right)),
-                 int(std::lround(area.Bottom)), Premultiplied(color));
+    // Halves round to even, so a half-pixel edge goes the way the toolkit rounds it.
+    FAgg.CopyBar(int(std::nearbyint(area.Left)), int(std::nearbyint(area.Top)),
+                 int(std::nearbyint(area.Right)), int(std::nearbyint(area.Bottom)), Premultiplied(color));
 }
 
 // ---------------------------------------------------------------- paths and brushes

@@ -209,7 +209,10 @@ void TvxBitmap::Unmap(TBitmapData& data) {
 bool TvxBitmap::LoadFromFile(const std::string& fileName) {
     TBitmapLock lock(*this);
     const std::string type = TBitmapCodecManager::ImageTypeOfFile(fileName);
-    if (type.empty()) return false;
+    if (type.empty()) {
+        FLoadDataType.clear();
+        return false;
+    }
     TBitmap decoded;
     DecodeFile(fileName, decoded);
     FLoadDataType = type;
@@ -219,7 +222,11 @@ bool TvxBitmap::LoadFromFile(const std::string& fileName) {
 
 bool TvxBitmap::LoadFromStream(TStream& stream) {
     const std::string type = TBitmapCodecManager::ImageTypeOf(stream);
-    if (type.empty()) return false;
+    if (type.empty()) {
+        // The pixels stay, but they no longer come from a known load.
+        FLoadDataType.clear();
+        return false;
+    }
     TBitmap decoded;
     DecodeStream(stream, decoded);
     FLoadDataType = type;
@@ -254,10 +261,8 @@ void TvxBitmap::ReadData(TStream& stream) {
         int64_t End;
         ~TPositionAtEnd() { Stream.SetPosition(End); }
     } atEnd{stream, end};
-    if (size == 0) {
-        SetSize(0, 0);
-        return;
-    }
+    // No bytes hold no image: a failed load like any other, the pixels kept.
+    if (size == 0) throw EBitmapLoadingFailed("Loading bitmap failed.");
     // Exactly the stored bytes, so a decoder cannot read into the properties after them.
     TMemoryStream copy;
     copy.CopyFrom(stream, size);

@@ -59,15 +59,15 @@ class TvxBitmap : public tk::TBitmap {
     void Clear(tk::TAlphaColor color) override;
     void Clear(int width, int height);
 
-    // False, loading nothing, when the data is of no known image type; a known type that does not
-    // decode raises the toolkit's loading exception and keeps the pixels.
+    // False, loading nothing and forgetting the load type, when the data is of no known image type; a
+    // known type that does not decode raises the toolkit's loading exception and keeps the pixels.
     bool LoadFromFile(const std::string& fileName);
     bool LoadFromStream(TStream& stream);
     // In the loaded image type, else in the toolkit's default encoding.
     void SaveToStream(TStream& stream) const;
     void SaveToStream(TStream& stream, const std::string& extension) const;
     // A bitmap stored in a stream of properties: a 64-bit size, then that many bytes of image. The
-    // stream ends up after them, also when decoding fails.
+    // stream ends up after them, also when decoding fails; a size of 0 fails like undecodable bytes.
     void ReadData(TStream& stream);
 
     // Updates the cached values it is asked to keep, then unmaps.

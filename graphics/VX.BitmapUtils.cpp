@@ -19,16 +19,18 @@ bool RowsHoldTheirPixels(const TvxBitmapData& d) {
            size_t(std::abs(int64_t(d.Pitch))) >= d.RowBytes();
 }
 
-// Maps the bitmap for reading and hands the block to `use`; `fallback` when mapping fails.
-template <typename T, typename Use> T WithMappedBitmap(tk::TBitmap& bitmap, T fallback, Use&& use) {
-    tk::TBitmapData mapped;
-    if (!bitmap.Map(tk::TMapAccess::Read, mapped)) return fallback;
-    struct TUnmap {
+// Hands the bitmap's pixels to `use` under its lock. A read does not map: unmapping would run the
+// bitmap's own refresh of what it derives from its pixels and report a change that did not happen.
+template <typename Use> auto WithBitmapPixels(tk::TBitmap& bitmap, Use&& use) {
+    struct TLock {
         tk::TBitmap& Bitmap;
-        tk::TBitmapData& Data;
-        ~TUnmap() { Bitmap.Unmap(Data); }
-    } unmap{bitmap, mapped};
-    return use(TvxBitmapData::Create(mapped));
+        explicit TLock(tk::TBitmap& b) : Bitmap(b) { Bitmap.Lock(); }
+        ~TLock() { Bitmap.Unlock(); }
+    } lock(bitmap);
+    // Only read, though the block's type allows writing.
+    auto* pixels = const_cast<uint8_t*>(bitmap.Bits().data());
+    return use(TvxBitmapData::Create(pixels, bitmap.Width() * 4, bitmap.Width(), bitmap.Height(),
+                                     bitmap.PixelFormat()));
 }
 
 } // namespace
@@ -72,7 +74,7 @@ bool BitmapHasTransparency(tk::TBitmap& bitmap) {
     if (bitmap.IsEmpty()) return true;
     const TPixelFormat format = bitmap.PixelFormat();
     if (format != TPixelFormat::RGBA && format != TPixelFormat::BGRA) return false;
-    return WithMappedBitmap(bitmap, false, [](const TvxBitmapData& d) { return BitmapHasTransparency(d); });
+    return WithBitmapPixels(bitmap, [](const TvxBitmapData& d) { return BitmapHasTransparency(d); });
 }
 
 namespace {
@@ -145,7 +147,7 @@ int DominantLuminancePercent(const TvxBitmapData& data) {
 
 int DominantLuminancePercent(tk::TBitmap& bitmap) {
     if (bitmap.IsEmpty()) return 0;
-    return WithMappedBitmap(bitmap, 0, [](const TvxBitmapData& d) { return DominantLuminancePercent(d); });
+    return WithBitmapPixels(bitmap, [](const TvxBitmapData& d) { return DominantLuminancePercent(d); });
 }
 
 } // namespace vx

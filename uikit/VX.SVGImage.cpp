@@ -1,11 +1,13 @@
 #include "uikit/VX.SVGImage.h"
 
 #include "graphics/VX.Bitmap.h"
+#include "graphics/VX.SVGGate.h"
 
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vx {
 
@@ -19,9 +21,10 @@ struct THandleRelease {
 using THandlePtr = std::unique_ptr<RsvgHandle, THandleRelease>;
 
 // Made from bytes alone: without a base URL librsvg resolves no reference to a file or the network,
-// and without the unlimited flag it refuses oversized and too deeply nested documents.
+// and without the unlimited flag it refuses oversized and too deeply nested documents. What costs
+// more than its size to draw is refused before (graphics/VX.SVGGate.h).
 THandlePtr LoadHandle(const std::string& text) {
-    if (text.empty() || text.size() > MaxSVGDocumentBytes) return nullptr;
+    if (text.empty() || text.size() > MaxSVGDocumentBytes || !SVGDocumentPassesGate(text)) return nullptr;
     GError* error = nullptr;
     THandlePtr handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));
@@ -53,6 +56,15 @@ double LengthInPixels(gboolean has, const RsvgLength& length, gboolean hasViewBo
     default:
         return side;
     }
+}
+
+// Each edge rounded (halves to even), then the difference, held to the range of int (0 when not a
+// number): a view box may be of any size.
+int RoundedSpan(double low, double high) {
+    const double span = std::nearbyint(high) - std::nearbyint(low);
+    if (std::isnan(span)) return 0;
+    return int(
+        std::clamp(span, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -125,12 +137,12 @@ tk::TRectF TvxSVGImage::ViewBox() {
 
 int TvxSVGImage::Width() {
     const tk::TRectF box = ViewBox();
-    return int(std::lround(box.Right) - std::lround(box.Left));
+    return RoundedSpan(box.Left, box.Right);
 }
 
 int TvxSVGImage::Height() {
     const tk::TRectF box = ViewBox();
-    return int(std::lround(box.Bottom) - std::lround(box.Top));
+    return RoundedSpan(box.Top, box.Bottom);
 }
 
 tk::TPointF TvxSVGImage::Size() {

@@ -1,7 +1,7 @@
 #pragma once
 // An SVG document kept as text and drawn on demand at any pixel size. The text is parsed (by librsvg)
-// before a query or a render when it changed; a document that does not parse is empty and draws
-// nothing. No external reference (file, URL, stylesheet) is ever loaded.
+// before a query or a render when it changed; a document that does not parse, or that the SVG gate
+// refuses, is empty and draws nothing. No external reference (file, URL, stylesheet) is ever loaded.
 
 #include "runtime/Streams.h"
 #include "toolkit/FMX.Geometry.h"

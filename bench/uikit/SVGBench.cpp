@@ -1,13 +1,18 @@
 // The message dialog's four icons drawn at 32 and 64 pixels by the SVG image, against librsvg drawing
 // the same bytes straight into a cairo surface (both with the document parsed once), microseconds per
-// render; then
-// the time of a lookup by name in a collection of 1,000 images.
+// render, with the cost of the SVG gate (run once per parse) against one render; then the hostile
+// documents the gate refuses, each set, parsed and drawn, with its time and the peak memory after it;
+// then the time of a lookup by name in a collection of 1,000 images.
 
 #include "bench/BenchSupport.h"
+
+#include "graphics/VX.SVGGate.h"
+#include "tests/support/HostileSVG.h"
 
 #include "uikit/VX.ImageList.h"
 
 #include <librsvg/rsvg.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +24,7 @@ namespace {
 
 constexpr int Runs = 30, RendersPerRun = 200;
 constexpr double Target = 1.1;
+constexpr double GateTarget = 0.05;
 
 const char* const Header = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">";
 
@@ -103,6 +109,41 @@ void ReportIcon(const std::string& name, const std::string& svg, int size) {
     const double ratio = oursUs / theirsUs;
     std::printf("%s at %d px: ours %.1f us, theirs %.1f us, ratio %.2f (target <= %.2f)%s\n", name.c_str(),
                 size, oursUs, theirsUs, ratio, Target, ratio > Target ? "  ABOVE TARGET" : "");
+    double gateUs = 1e300;
+    for (int run = 0; run < Runs; ++run)
+        gateUs = std::min(gateUs, BatchMicroseconds([&] {
+                              if (!vx::SVGDocumentPassesGate(svg)) std::abort();
+                          }));
+    const double share = gateUs / oursUs;
+    std::printf("  gate %.2f us, %.1f %% of our render (target <= %.0f %%)%s\n", gateUs, share * 100,
+                GateTarget * 100, share > GateTarget ? "  ABOVE TARGET" : "");
+}
+
+double PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Refused before librsvg sees them: each should end well under a second and leave the peak as it was.
+void ReportHostile() {
+    const std::pair<const char*, std::string> documents[] = {
+        {"entity of 100,000 characters referenced 20,000 times", vx::test::EntityExpansionSVG()},
+        {"one text of 20,000 characters", vx::test::LongTextSVG(20000)},
+        {"embedded PNG of 20,000 x 20,000", vx::test::HugeEmbeddedPNGSVG()},
+    };
+    for (const auto& [name, svg] : documents) {
+        const double peakBefore = PeakMiB();
+        const auto start = std::chrono::steady_clock::now();
+        vx::TvxSVGImage image;
+        image.SetSVG(svg);
+        auto bitmap = vx::TvxBitmap::CreateBitmap(vx::TvxBitmapType::btGUI);
+        image.RenderToBitmap(*bitmap, 64, 64, true);
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        std::printf("hostile: %s (%zu KB): %s, %.2f ms, peak memory %.0f MiB (before %.0f MiB)%s\n", name,
+                    svg.size() / 1024, image.Empty() ? "refused" : "DRAWN", elapsed.count(), PeakMiB(),
+                    peakBefore, elapsed.count() > 1000 || !image.Empty() ? "  ABOVE TARGET" : "");
+    }
 }
 
 void ReportLookup() {
@@ -131,6 +172,7 @@ int main() {
     for (int size : {32, 64})
         for (const auto& [name, svg] : Icons)
             ReportIcon(name, svg, size);
+    ReportHostile();
     ReportLookup();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "graphics/FMX.Canvas.AggPas.h"
 #include "graphics/VX.Bitmap.Agg.FMX.h"
+#include "graphics/VX.BitmapUtils.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -236,15 +237,25 @@ TEST_F(BitmapTest, ANeverLoadedBitmapSavesInTheDefaultEncoding) {
     EXPECT_EQ(TBitmapCodecManager::ImageTypeOf(explicitly), ".bmp");
 }
 
-TEST_F(BitmapTest, UnknownDataLoadsNothing) {
+TEST_F(BitmapTest, UnknownDataLoadsNothingAndForgetsTheLoadType) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe);
-    Paint(*b);
+    TBytesStream png(Encode(".png"));
+    ASSERT_TRUE(b->LoadFromStream(png));
+    ASSERT_EQ(b->LoadDataType(), ".png");
     TBytesStream text(TBytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
     EXPECT_FALSE(b->LoadFromStream(text));
     EXPECT_EQ(text.Position(), 0);
     EXPECT_EQ(b->Width(), 6);
     EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u);
     EXPECT_TRUE(b->LoadDataType().empty());
+
+    test::TempDir dir;
+    const TBytes gif = Encode(".gif");
+    ASSERT_TRUE(b->LoadFromFile(dir.WriteFile("picture.gif", std::string(gif.begin(), gif.end()))));
+    ASSERT_EQ(b->LoadDataType(), ".gif");
+    EXPECT_FALSE(b->LoadFromFile(dir.WriteFile("notes", "not an image at all")));
+    EXPECT_TRUE(b->LoadDataType().empty());
+    EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u);
 }
 
 TEST_F(BitmapTest, TruncatedOrCorruptImagesFailAndKeepThePixels) {
@@ -349,28 +360,23 @@ TEST_F(BitmapTest, ReadDataRefusesSizesTheStreamCannotHold) {
     EXPECT_THROW(b->ReadData(tooShort), EReadError);
 }
 
-TEST_F(BitmapTest, ReadDataOfACorruptImageFailsAndStillSkipsIt) {
+// A cut image and no image at all fail alike: the pixels stay and the stream is past the stored bytes.
+TEST_F(BitmapTest, ReadDataOfACorruptOrEmptyImageFailsAndStillSkipsIt) {
     const TBytes png = Encode(".png");
-    const TBytes cut(png.begin(), png.begin() + 20);
-    TBytesStream stream(Stored(int64_t(cut.size()), cut));
-    auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe);
-    Paint(*b);
-    try {
-        b->ReadData(stream);
-        FAIL() << "no exception";
-    } catch (const EBitmapLoadingFailed& e) {
-        EXPECT_EQ(e.Message(), "Loading bitmap failed.");
+    for (const TBytes& stored : {TBytes(png.begin(), png.begin() + 20), TBytes()}) {
+        TBytesStream stream(Stored(int64_t(stored.size()), stored));
+        auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe);
+        Paint(*b);
+        try {
+            b->ReadData(stream);
+            ADD_FAILURE() << "no exception for " << stored.size() << " bytes";
+        } catch (const EBitmapLoadingFailed& e) {
+            EXPECT_EQ(e.Message(), "Loading bitmap failed.");
+        }
+        EXPECT_EQ(stream.Position(), int64_t(8 + stored.size()));
+        EXPECT_EQ(b->Width(), 6);
+        EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u);
     }
-    EXPECT_EQ(stream.Position(), int64_t(8 + cut.size()));
-    EXPECT_EQ(b->Pixel(0, 0), 0xFFFF0000u);
-}
-
-TEST_F(BitmapTest, ReadDataOfSizeZeroEmptiesTheBitmap) {
-    TBytesStream stream(Stored(0, {}));
-    auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 4, 4);
-    b->ReadData(stream);
-    EXPECT_TRUE(b->IsEmpty());
-    EXPECT_EQ(stream.Position(), 8);
 }
 
 // ---------------------------------------------------------------- cached values and assignment
@@ -432,6 +438,31 @@ TEST_F(BitmapTest, AssignToCopiesTheLoadTypeAndCachedValuesOnly) {
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "Cannot assign a TBitmap to a TPosition.");
     }
+}
+
+// Values stored on purpose (not what the pixels say) show whether a read wrote them.
+TEST_F(BitmapTest, MeasuringABitmapChangesNothing) {
+    auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 4, 4);
+    b->Clear(0x80FF0000);
+    b->SetWantIsTransparent(true);
+    b->SetWantLuminaceCoverage(true);
+    int changes = 0;
+    b->OnChange = [&](TBitmap*) { ++changes; };
+    b->SetIsTransparent(false);
+    b->SetLuminaceCoverage(7);
+    EXPECT_TRUE(BitmapHasTransparency(*b));
+    EXPECT_EQ(DominantLuminancePercent(*b), 100);
+    EXPECT_FALSE(b->IsTransparent());
+    EXPECT_EQ(b->LuminaceCoverage(), 7);
+    EXPECT_EQ(changes, 0);
+
+    // The lazy read of one value leaves the other alone.
+    b->Clear(0x80FF0000); // coverage no longer known
+    b->SetIsTransparent(false);
+    changes = 0;
+    EXPECT_EQ(b->LuminaceCoverage(), 100);
+    EXPECT_FALSE(b->IsTransparent());
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(BitmapTest, DrawingThroughMapAggUpdatesWantedTransparency) {

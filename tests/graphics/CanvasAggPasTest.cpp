@@ -288,6 +288,17 @@ TEST(CanvasAggPasDifferences, ClearRectIncludesItsRightAndBottomEdges) {
     EXPECT_EQ(qt->Pixel(9, 9), 0xFF000000u);
 }
 
+// Halves round to even: 0.5 to 0, 1.5 and 2.5 to 2, 3.5 to 4 (edges inclusive, as above).
+TEST(CanvasAggPasDifferences, ClearRectRoundsHalfPixelEdgesToEven) {
+    const auto b = Render(
+        true, [](TCanvas& c) { c.ClearRect(TRectF(0.5f, 1.5f, 2.5f, 3.5f), 0xFF000000); }, 8);
+    EXPECT_EQ(b->Pixel(0, 2), 0xFF000000u);
+    EXPECT_EQ(b->Pixel(2, 4), 0xFF000000u);
+    EXPECT_EQ(b->Pixel(3, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(b->Pixel(0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(b->Pixel(0, 5), 0xFFFFFFFFu);
+}
+
 TEST(CanvasAggPasDifferences, ClearRectIsNotMappedAndStaysInsideTheClip) {
     const auto b = Render(
         true,

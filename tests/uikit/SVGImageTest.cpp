@@ -1,11 +1,13 @@
 #include "UikitTestSupport.h"
 #include "graphics/VX.Bitmap.h"
+#include "tests/support/HostileSVG.h"
 #include "tests/support/TempDir.h"
 #include "uikit/VX.SVGImage.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 namespace vx {
 namespace {
@@ -51,6 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Each edge is rounded before the difference.
         GeometryCase{"FractionalViewBox", std::string("<svg ") + Ns + " viewBox=\"0.4 0.4 10.2 10.2\"/>", 11,
                      11, 1.0, tk::TRectF(0.4f, 0.4f, 10.6f, 10.6f)},
+        // Halves round to even: 10.5 to 10, 12.5 to 12.
+        GeometryCase{"HalfPixelViewBox", std::string("<svg ") + Ns + " viewBox=\"0 0 10.5 12.5\"/>", 10, 12,
+                     10.5 / 12.5, tk::TRectF(0, 0, 10.5f, 12.5f)},
+        // Sides beyond int are held to its range.
+        GeometryCase{"HugeSides", std::string("<svg ") + Ns + " width=\"1e12\" height=\"2e12\"/>",
+                     std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0.5,
+                     tk::TRectF(0, 0, 1e12f, 2e12f)},
         GeometryCase{"ZeroHeight", std::string("<svg ") + Ns + " width=\"10\" height=\"0\"/>", 10, 0, 1.0,
                      tk::TRectF(0, 0, 10, 0)},
         GeometryCase{"Percentages",
@@ -221,10 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"Truncated", RedBlueSVG().substr(0, RedBlueSVG().size() / 2)},
                     RefusedCase{"NotSVG", "<html><body/></html>"},
                     RefusedCase{"Nested100000", DeeplyNested(100000)},
+                    // Each costs gigabytes or tens of seconds to draw unless refused before the renderer.
+                    RefusedCase{"EntityExpansion", test::EntityExpansionSVG()},
+                    RefusedCase{"LongText", test::LongTextSVG(20000)},
+                    RefusedCase{"HugeEmbeddedPNG", test::HugeEmbeddedPNGSVG()},
                     RefusedCase{"Huge", std::string("<svg ") + Ns + " viewBox=\"0 0 10 10\"><!--" +
                                             std::string(MaxSVGDocumentBytes, ' ') +
                                             "--><rect width=\"10\" height=\"10\"/></svg>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SVGImageTest, EmbeddedImagesWithinTheBoundsAreDrawn) {
+    TvxSVGImage image;
+    image.SetSVG(test::ImageSVG("data:image/png;base64," + test::Base64(test::PNGOfZeros(10, 10))));
+    tk::TBitmap bitmap;
+    image.RenderToBitmap(bitmap, 16, 16, true);
+    EXPECT_EQ(bitmap.Pixel(8, 8), 0xFF000000u);
+}
 
 TEST(SVGImageTest, BillionLaughsIsNeitherExpandedNorDrawn) {
     std::string svg = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY lol \"lol\">";

@@ -1,0 +1,375 @@
+#include "graphics/VX.SVGGate.h"
+
+#include "graphics/VX.DataURL.h"
+#include "graphics/VX.ImageHeader.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace vx {
+
+namespace {
+
+using TVerdict = TvxSVGVerdict;
+
+// The namespace and the older one that parsers still know.
+constexpr std::string_view XIncludeNamespaces[] = {"http://www.w3.org/2001/XInclude",
+                                                   "http://www.w3.org/2003/XInclude"};
+
+// What the document and the documents embedded in it have used up together.
+struct TBudget {
+    int64_t TextCharacters = 0;
+    int64_t ImagePixels = 0;
+};
+
+TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget);
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view LocalName(std::string_view name) {
+    const size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void AppendUTF8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18 & 0x07));
+        out += char(0x80 | (code >> 12 & 0x3F));
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The character a reference at the start of text stands for, and its length; 0 when it is none of
+// the predefined entities or a character reference (an undefined entity does not parse).
+size_t Reference(std::string_view text, std::string& out) {
+    const size_t semicolon = text.substr(0, 12).find(';');
+    if (semicolon == std::string_view::npos) return 0;
+    const std::string_view name = text.substr(1, semicolon - 1);
+    static const std::pair<std::string_view, char> Predefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, character] : Predefined)
+        if (name == entity) {
+            out += character;
+            return semicolon + 1;
+        }
+    if (name.size() < 2 || name[0] != '#') return 0;
+    const bool hex = name[1] == 'x';
+    const std::string digits(name.substr(hex ? 2 : 1));
+    char* end = nullptr;
+    const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+    if (digits.empty() || *end != '\0' || code > 0x10FFFF) return 0;
+    AppendUTF8(out, uint32_t(code));
+    return semicolon + 1;
+}
+
+// An attribute value as the parser hands it on (references replaced).
+std::string Unescaped(std::string_view raw) {
+    std::string value;
+    value.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        const size_t length = raw[i] == '&' ? Reference(raw.substr(i), value) : 0;
+        if (length == 0) value += raw[i++];
+        i += length;
+    }
+    return value;
+}
+
+bool IsXMLText(std::string_view bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    bytes = Trimmed(bytes);
+    return !bytes.empty() && bytes.front() == '<';
+}
+
+TVerdict CheckImage(const TvxDataURL& url, TBudget& budget) {
+    TvxDataURLDecoder decoder(url);
+    const TvxImageHeader header = ReadImageHeader(decoder);
+    if (!header.Readable()) return TVerdict::UnreadableEmbeddedData;
+    if (header.Width > MaxSVGImageSide || header.Height > MaxSVGImageSide) return TVerdict::ImageTooLarge;
+    budget.ImagePixels += header.DecodedPixels;
+    return budget.ImagePixels > MaxSVGImagePixels ? TVerdict::ImagesTooLarge : TVerdict::Accepted;
+}
+
+// Judged by its bytes, not by the media type it claims.
+TVerdict CheckEmbedded(std::string_view urlText, int nesting, TBudget& budget) {
+    const auto url = ParseDataURL(urlText);
+    if (!url) return TVerdict::Accepted; // no data: nothing a renderer could load
+    uint8_t head[ImageSignatureBytes];
+    TvxDataURLDecoder decoder(*url);
+    size_t count = 0;
+    while (count < sizeof head && decoder.Next(head[count]))
+        ++count;
+    if (count == 0) return TVerdict::Accepted;
+    if (ImageFormatOf(head, count) != TvxImageFormat::Unknown) return CheckImage(*url, budget);
+    if (!IsXMLText(std::string_view(reinterpret_cast<const char*>(head), count)))
+        return TVerdict::UnreadableEmbeddedData;
+    if (nesting >= MaxSVGNesting) return TVerdict::NestedTooDeep;
+    return CheckDocument(DecodeDataURL(*url), nesting + 1, budget);
+}
+
+bool EndsURLStart(char c) {
+    return IsSpace(c) || c == '(' || c == '"' || c == '\'' || c == ',' || c == ';' || c == ':';
+}
+
+// The URL starting at `start`: inside url(...) or quotes up to their end, else the rest of the text.
+std::string_view URLAt(std::string_view text, size_t start) {
+    size_t before = start;
+    while (before > 0 && IsSpace(text[before - 1]))
+        --before;
+    const char opener = before > 0 ? text[before - 1] : '\0';
+    const char closer = opener == '(' ? ')' : (opener == '"' || opener == '\'') ? opener : '\0';
+    const size_t end = closer ? text.find(closer, start) : std::string_view::npos;
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// Every "data:" that begins a URL (not "metadata:"), in attribute values and style sheets alike. The
+// search goes on after each URL, not inside it: what a URL holds is judged as its own document.
+TVerdict CheckDataURLs(std::string_view text, int nesting, TBudget& budget) {
+    for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        if (colon < 4 || strncasecmp(text.data() + colon - 4, "data", 4) != 0) continue;
+        const size_t start = colon - 4;
+        if (start > 0 && !EndsURLStart(text[start - 1])) continue;
+        const std::string_view url = URLAt(text, start);
+        const TVerdict verdict = CheckEmbedded(url, nesting, budget);
+        if (verdict != TVerdict::Accepted) return verdict;
+        colon = start + url.size() - 1;
+    }
+    return TVerdict::Accepted;
+}
+
+// Characters as the text layout sees them: code points, a reference counting as one.
+int64_t CharacterCount(std::string_view text, bool references) {
+    int64_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (references && text[i] == '&') {
+            const size_t semicolon = text.substr(i, 12).find(';');
+            if (semicolon != std::string_view::npos) i += semicolon;
+        } else if ((uint8_t(text[i]) & 0xC0) == 0x80) {
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Only encodings in which markup is ASCII, so that what the gate reads is what the parser reads.
+bool ReadableEncoding(std::string_view declaration) {
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return true;
+    const size_t open = declaration.find_first_of("\"'", at);
+    if (open == std::string_view::npos) return false;
+    const size_t close = declaration.find(declaration[open], open + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view name = declaration.substr(open + 1, close - open - 1);
+    for (std::string_view whole : {"utf-8", "utf8", "us-ascii", "ascii", "latin1"})
+        if (name.size() == whole.size() && StartsWithIgnoringCase(name, whole)) return true;
+    return StartsWithIgnoringCase(name, "iso-8859-") || StartsWithIgnoringCase(name, "windows-125");
+}
+
+// One pass over the markup. Only what the checks need is tracked: inside a text element, inside a
+// style sheet.
+class TScanner {
+  public:
+    TScanner(std::string_view text, int nesting, TBudget& budget)
+        : FText(text), FNesting(nesting), FBudget(budget) {}
+
+    TVerdict Run() {
+        while (FPos < FText.size()) {
+            const size_t open = FText.find('<', FPos);
+            const size_t end = open == std::string_view::npos ? FText.size() : open;
+            if (TVerdict v = CharacterData(FText.substr(FPos, end - FPos), true); v != TVerdict::Accepted)
+                return v;
+            FPos = end;
+            if (open == std::string_view::npos) break;
+            if (TVerdict v = Markup(); v != TVerdict::Accepted) return v;
+        }
+        return TVerdict::Accepted;
+    }
+
+  private:
+    std::string_view Rest() const { return FText.substr(FPos); }
+
+    TVerdict CharacterData(std::string_view data, bool references) {
+        if (FTextDepth > 0) {
+            FBudget.TextCharacters += CharacterCount(data, references);
+            if (FBudget.TextCharacters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
+        }
+        if (!FInStyle) return TVerdict::Accepted;
+        // The style sheet as the parser hands it on: a reference may spell out "data:".
+        return references && data.find('&') != std::string_view::npos
+                   ? CheckDataURLs(Unescaped(data), FNesting, FBudget)
+                   : CheckDataURLs(data, FNesting, FBudget);
+    }
+
+    // Moves past the terminator; false when there is none.
+    bool SkipPast(std::string_view terminator, std::string_view* content = nullptr) {
+        const size_t end = FText.find(terminator, FPos);
+        if (end == std::string_view::npos) return false;
+        if (content) *content = FText.substr(FPos, end - FPos);
+        FPos = end + terminator.size();
+        return true;
+    }
+
+    TVerdict Markup() {
+        const std::string_view rest = Rest();
+        if (StartsWith(rest, "<!--")) return SkipPast("-->") ? TVerdict::Accepted : TVerdict::Malformed;
+        if (StartsWith(rest, "<![CDATA[")) {
+            FPos += 9;
+            std::string_view content;
+            if (!SkipPast("]]>", &content)) return TVerdict::Malformed;
+            return CharacterData(content, false);
+        }
+        if (StartsWith(rest, "<!DOCTYPE")) return DocumentType();
+        if (StartsWith(rest, "<!")) return TVerdict::EntityDeclaration;
+        if (StartsWith(rest, "<?")) return ProcessingInstruction();
+        if (StartsWith(rest, "</")) return EndTag();
+        return StartTag();
+    }
+
+    // Without an internal subset no entity can be declared (external ones are never loaded).
+    TVerdict DocumentType() {
+        char quote = '\0';
+        for (++FPos; FPos < FText.size(); ++FPos) {
+            const char c = FText[FPos];
+            if (quote) {
+                if (c == quote) quote = '\0';
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                return TVerdict::EntityDeclaration;
+            } else if (c == '>') {
+                ++FPos;
+                return TVerdict::Accepted;
+            }
+        }
+        return TVerdict::Malformed;
+    }
+
+    TVerdict ProcessingInstruction() {
+        FPos += 2;
+        std::string_view content;
+        if (!SkipPast("?>", &content)) return TVerdict::Malformed;
+        if (StartsWith(content, "xml") && (content.size() == 3 || IsSpace(content[3])))
+            return ReadableEncoding(content) ? TVerdict::Accepted : TVerdict::NotPlainText;
+        // A style sheet's address ("xml-stylesheet href=...").
+        return CheckDataURLs(Unescaped(content), FNesting, FBudget);
+    }
+
+    std::string_view Name() {
+        const size_t start = FPos;
+        while (FPos < FText.size() && !IsSpace(FText[FPos]) && FText[FPos] != '>' && FText[FPos] != '/' &&
+               FText[FPos] != '=')
+            ++FPos;
+        return FText.substr(start, FPos - start);
+    }
+
+    void SkipSpaces() {
+        while (FPos < FText.size() && IsSpace(FText[FPos]))
+            ++FPos;
+    }
+
+    TVerdict EndTag() {
+        FPos += 2;
+        const std::string_view name = LocalName(Name());
+        if (!SkipPast(">")) return TVerdict::Malformed;
+        if (name == "text" && FTextDepth > 0) --FTextDepth;
+        if (name == "style") FInStyle = false;
+        return TVerdict::Accepted;
+    }
+
+    TVerdict StartTag() {
+        ++FPos;
+        const std::string_view name = LocalName(Name());
+        if (name.empty()) return TVerdict::Malformed;
+        for (;;) {
+            SkipSpaces();
+            if (FPos >= FText.size()) return TVerdict::Malformed;
+            if (StartsWith(Rest(), "/>")) {
+                FPos += 2;
+                return TVerdict::Accepted;
+            }
+            if (FText[FPos] == '>') {
+                ++FPos;
+                break;
+            }
+            if (TVerdict v = Attribute(); v != TVerdict::Accepted) return v;
+        }
+        if (name == "text") ++FTextDepth;
+        if (name == "style") FInStyle = true;
+        return TVerdict::Accepted;
+    }
+
+    TVerdict Attribute() {
+        const std::string_view name = Name();
+        SkipSpaces();
+        if (name.empty() || FPos >= FText.size() || FText[FPos] != '=') return TVerdict::Malformed;
+        ++FPos;
+        SkipSpaces();
+        if (FPos >= FText.size() || (FText[FPos] != '"' && FText[FPos] != '\'')) return TVerdict::Malformed;
+        const char quote[2] = {FText[FPos++], '\0'};
+        std::string_view raw;
+        if (!SkipPast(quote, &raw)) return TVerdict::Malformed;
+        // Most values hold no reference: they are read where they stand.
+        const bool escaped = raw.find('&') != std::string_view::npos;
+        const std::string unescaped = escaped ? Unescaped(raw) : std::string();
+        const std::string_view value = escaped ? std::string_view(unescaped) : raw;
+        if (StartsWith(name, "xmlns"))
+            for (std::string_view xinclude : XIncludeNamespaces)
+                if (Trimmed(value) == xinclude) return TVerdict::XInclude;
+        return CheckDataURLs(value, FNesting, FBudget);
+    }
+
+    std::string_view FText;
+    size_t FPos = 0;
+    int FNesting;
+    TBudget& FBudget;
+    int FTextDepth = 0;
+    bool FInStyle = false;
+};
+
+TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget) {
+    if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"))
+        return TVerdict::NotPlainText;
+    if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Markup starts at once: anything else may be an encoding a parser detects (EBCDIC) and this gate
+    // cannot read.
+    if (!IsXMLText(text)) return TVerdict::NotPlainText;
+    return TScanner(text, nesting, budget).Run();
+}
+
+} // namespace
+
+TvxSVGVerdict CheckSVGDocument(std::string_view text) {
+    TBudget budget;
+    return CheckDocument(text, 0, budget);
+}
+
+} // namespace vx

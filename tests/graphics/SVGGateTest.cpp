@@ -1,0 +1,253 @@
+// The gate before the SVG renderer: what it lets through, what it refuses and why, and the two pieces
+// it reads embedded images with (data URLs decoded lazily, sizes from image headers).
+
+#include "graphics/VX.DataURL.h"
+#include "graphics/VX.ImageHeader.h"
+#include "graphics/VX.SVGGate.h"
+#include "runtime/Streams.h"
+#include "tests/support/HostileSVG.h"
+#include "toolkit/FMX.Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vx {
+namespace {
+
+using test::Base64;
+using test::ImageSVG;
+using test::PNGOfZeros;
+
+const std::string Root = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">";
+
+std::string Svg(const std::string& body) {
+    return Root + body + "</svg>";
+}
+
+std::string Text(size_t characters) {
+    return "<text x=\"0\" y=\"20\">" + std::string(characters, 'a') + "</text>";
+}
+
+std::string Base64URL(const std::string& type, const std::string& bytes) {
+    return "data:" + type + ";base64," + Base64(bytes);
+}
+
+std::string LittleEndian(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+// Headers only: the gate never reads further.
+std::string JPEGHeader(int width, int height) {
+    const std::string app0 = "\xFF\xE0" + std::string("\x00\x10", 2) + "JFIF" + std::string(10, '\0');
+    return "\xFF\xD8" + app0 + "\xFF\xC0" + std::string("\x00\x11\x08", 3) + char(height >> 8) +
+           char(height) + char(width >> 8) + char(width) + std::string(12, '\x01');
+}
+
+std::string WebPHeader(int width, int height) {
+    const std::string chunk = "VP8X" + LittleEndian(10, 4) + std::string(4, '\0') +
+                              LittleEndian(width - 1, 3) + LittleEndian(height - 1, 3);
+    return "RIFF" + LittleEndian(uint32_t(4 + chunk.size()), 4) + "WEBP" + chunk;
+}
+
+// An animation of `frames` frames of the screen's size, each with one empty data block.
+std::string GIFAnimation(int width, int height, int frames) {
+    std::string gif =
+        "GIF89a" + LittleEndian(width, 2) + LittleEndian(height, 2) + std::string("\x00\x00\x00", 3);
+    for (int i = 0; i < frames; ++i)
+        gif += "\x21\xF9" + std::string("\x04\x00\x0A\x00\x00\x00", 6) + "\x2C" + LittleEndian(0, 4) +
+               LittleEndian(width, 2) + LittleEndian(height, 2) + std::string("\x00\x02\x01\x44\x00", 5);
+    return gif + "\x3B";
+}
+
+std::string Nested(const std::string& svg) {
+    return ImageSVG(Base64URL("image/svg+xml", svg));
+}
+
+struct GateCase {
+    const char* Name;
+    std::string Document;
+    TvxSVGVerdict Verdict;
+};
+
+void PrintTo(const GateCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class SVGGateTest : public testing::TestWithParam<GateCase> {};
+
+TEST_P(SVGGateTest, GivesItsVerdict) {
+    EXPECT_EQ(int(CheckSVGDocument(GetParam().Document)), int(GetParam().Verdict))
+        << "verdicts in the enum's order";
+}
+
+using V = TvxSVGVerdict;
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, SVGGateTest,
+    testing::Values(
+        GateCase{
+            "Gradient",
+            Svg("<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#fff\"/></linearGradient>"
+                "</defs><circle cx=\"16\" cy=\"16\" r=\"15\" fill=\"url(#g)\"/>"),
+            V::Accepted},
+        GateCase{"DocumentTypeWithoutSubset",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                 "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" +
+                     Svg(""),
+                 V::Accepted},
+        GateCase{"DeclarationsInCommentsAndCData",
+                 Svg("<!-- <!ENTITY e \"x\"> --><style><![CDATA[ rect { fill: red } ]]></style>"),
+                 V::Accepted},
+        GateCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Svg(""), V::Accepted},
+        GateCase{"TextAtTheBound", Svg(Text(600) + "<text>" + std::string(399, 'b') + "&amp;</text>"),
+                 V::Accepted},
+        GateCase{"WordsThatAreNoURL",
+                 Svg("<desc>data: none</desc><g aria-label=\"metadata:a,b\"/>" + Text(10)), V::Accepted},
+        GateCase{"SmallPNG", ImageSVG(Base64URL("image/png", PNGOfZeros(64, 64))), V::Accepted},
+        GateCase{
+            "SmallPNGInAStyleSheet",
+            Svg("<style>rect { fill: url( \"" + Base64URL("image/png", PNGOfZeros(4, 4)) + "\") }</style>"),
+            V::Accepted},
+        GateCase{"PercentEncodedNestedSVG",
+                 ImageSVG("data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22&gt;&lt;rect "
+                          "width='1' height='1'/&gt;%3C/svg%3E"),
+                 V::Accepted},
+        GateCase{"NestedTwice", Nested(Nested(Svg(Text(10)))), V::Accepted},
+        GateCase{"EmptyDataURL", ImageSVG("data:,"), V::Accepted}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, SVGGateTest,
+    testing::Values(
+        GateCase{"EntityExpansion", test::EntityExpansionSVG(), V::EntityDeclaration},
+        GateCase{"EmptyInternalSubset", "<!DOCTYPE svg [ ]>" + Svg(""), V::EntityDeclaration},
+        GateCase{"LowerCaseDeclaration", "<!doctype svg [<!entity e 'x'>]>" + Svg(""), V::EntityDeclaration},
+        GateCase{"LongText", test::LongTextSVG(20000), V::TextTooLong},
+        GateCase{"TextOneAboveTheBound", Svg(Text(1001)), V::TextTooLong},
+        GateCase{"TextInSpansAndElements",
+                 Svg("<text>" + std::string(400, 'a') + "<tspan>" + std::string(400, 'b') +
+                     "</tspan></text>" + Text(201)),
+                 V::TextTooLong},
+        GateCase{"TextAsCData", Svg("<text><![CDATA[" + std::string(1001, 'c') + "]]></text>"),
+                 V::TextTooLong},
+        GateCase{"HugePNG", test::HugeEmbeddedPNGSVG(), V::ImageTooLarge},
+        GateCase{"HugeJPEG", ImageSVG(Base64URL("image/jpeg", JPEGHeader(20000, 100))), V::ImageTooLarge},
+        GateCase{"HugeWebP", ImageSVG(Base64URL("image/webp", WebPHeader(20000, 20000))), V::ImageTooLarge},
+        GateCase{"ImageUnderAFalseType", ImageSVG(Base64URL("image/gif", PNGOfZeros(20000, 1))),
+                 V::ImageTooLarge},
+        GateCase{"ManyImages", Svg([] {
+                     std::string images;
+                     const std::string url = Base64URL("image/png", PNGOfZeros(2000, 2000));
+                     for (int i = 0; i < 5; ++i)
+                         images += "<image width=\"1\" height=\"1\" href=\"" + url + "\"/>";
+                     return images;
+                 }()),
+                 V::ImagesTooLarge},
+        GateCase{"ManyFrames", ImageSVG(Base64URL("image/gif", GIFAnimation(1000, 1000, 20))),
+                 V::ImagesTooLarge},
+        GateCase{"CutImage", ImageSVG(Base64URL("image/png", PNGOfZeros(4, 4).substr(0, 14))),
+                 V::UnreadableEmbeddedData},
+        GateCase{"UnknownData", ImageSVG("data:text/plain,hello"), V::UnreadableEmbeddedData},
+        GateCase{"StyleSheetData",
+                 "<?xml-stylesheet type=\"text/css\" href=\"data:text/css,rect{}\"?>" + Svg(""),
+                 V::UnreadableEmbeddedData},
+        GateCase{"NestedEntities", Nested(test::EntityExpansionSVG()), V::EntityDeclaration},
+        GateCase{"NestedText",
+                 Svg(Text(600) + "<image href=\"" + Base64URL("image/svg+xml", Svg(Text(600))) + "\"/>"),
+                 V::TextTooLong},
+        GateCase{"NestedTooDeep", Nested(Nested(Nested(Svg("")))), V::NestedTooDeep},
+        GateCase{"XInclude",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xi=\"http://www.w3.org/2001/XInclude\">"
+                 "<text><xi:include href=\"data:text/plain,aaa\" parse=\"text\"/></text></svg>",
+                 V::XInclude},
+        GateCase{"DataSpelledWithAReference",
+                 Svg("<style>rect { fill: url(&#100;ata:text/plain,x) }</style>"), V::UnreadableEmbeddedData},
+        GateCase{"OlderXInclude",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"http://www.w3.org/2003/XInclude\"/>",
+                 V::XInclude},
+        GateCase{"EBCDIC", std::string("\x4C\x6F\xA7\x94\x40", 5), V::NotPlainText},
+        GateCase{"Gzip", std::string("\x1F\x8B\x08\x00", 4) + Svg(""), V::NotPlainText},
+        GateCase{"UTF16", std::string("\xFF\xFE<\0s\0v\0g\0/\0>\0", 14), V::NotPlainText},
+        GateCase{"UTF7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-svg/+AD4-", V::NotPlainText},
+        GateCase{"OpenComment", Svg("<!-- never closed"), V::Malformed},
+        GateCase{"UnquotedAttribute", "<svg width=10/>", V::Malformed}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Each prefix in a block of its own size, so that a read past the end shows under AddressSanitizer.
+// A cut inside markup (embedded data included) is never accepted; one in text may be.
+TEST(SVGGateCuts, EveryPrefixIsJudgedWithinItsBytes) {
+    const std::string document =
+        "<?xml version=\"1.0\"?>" +
+        Svg("<!-- c --><style><![CDATA[a{}]]></style><text>t&amp;</text><image href=\"" +
+            Base64URL("image/jpeg", JPEGHeader(8, 8)) + "\"/><image href=\"" +
+            Base64URL("image/gif", GIFAnimation(4, 4, 2)) + "\"/><image href=\"" +
+            Base64URL("image/svg+xml", Svg("<rect/>")) + "\"/>");
+    ASSERT_EQ(CheckSVGDocument(document), V::Accepted);
+    for (size_t size = 0; size < document.size(); ++size) {
+        const auto block = std::make_unique<char[]>(size);
+        std::copy_n(document.data(), size, block.get());
+        const std::string_view prefix(block.get(), size);
+        const size_t open = prefix.rfind('<'), close = prefix.rfind('>');
+        const bool insideMarkup =
+            open != std::string_view::npos && (close == std::string_view::npos || close < open);
+        if (insideMarkup) {
+            EXPECT_NE(CheckSVGDocument(prefix), V::Accepted) << "cut at " << size;
+        } else {
+            CheckSVGDocument(prefix);
+        }
+    }
+}
+
+TEST(DataURL, DecodesPercentEscapesThenBase64AsFarAsAsked) {
+    const auto url = ParseDataURL("DATA:image/png;BASE64,aGVs%62G8g\n d29y bGQ=ignored");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->MediaType, "image/png");
+    EXPECT_TRUE(url->Base64);
+    EXPECT_EQ(DecodeDataURL(*url), "hello world");
+    TvxDataURLDecoder decoder(*url);
+    uint8_t first[3];
+    ASSERT_TRUE(decoder.Read(first, 3));
+    EXPECT_EQ(std::string(first, first + 3), "hel");
+
+    const auto plain = ParseDataURL("data:,a%20b%2");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->Base64);
+    EXPECT_EQ(DecodeDataURL(*plain), "a b%2");
+    EXPECT_FALSE(ParseDataURL("data:no comma"));
+    EXPECT_FALSE(ParseDataURL("http://example.invalid/a,b"));
+}
+
+TvxImageHeader HeaderOf(const std::string& bytes) {
+    TvxSpanReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return ReadImageHeader(reader);
+}
+
+TEST(ImageHeader, SizesOfEncodedImages) {
+    tk::TBitmap picture(6, 4);
+    picture.Clear(0xFF336699);
+    for (const char* extension : {".png", ".jpg", ".gif"}) {
+        TBytesStream stream;
+        ASSERT_TRUE(tk::TBitmapCodecManager::SaveToStream(stream, picture, extension, 90)) << extension;
+        const TBytes bytes = stream.Bytes();
+        const TvxImageHeader header = HeaderOf(std::string(bytes.begin(), bytes.end()));
+        EXPECT_TRUE(header.Readable()) << extension;
+        EXPECT_EQ(header.Width, 6) << extension;
+        EXPECT_EQ(header.Height, 4) << extension;
+        EXPECT_EQ(header.DecodedPixels, 24) << extension;
+    }
+    const TvxImageHeader webp = HeaderOf(WebPHeader(300, 200));
+    EXPECT_EQ(webp.Format, TvxImageFormat::WebP);
+    EXPECT_EQ(webp.Width, 300);
+    EXPECT_EQ(webp.Height, 200);
+    EXPECT_EQ(HeaderOf(GIFAnimation(10, 10, 7)).DecodedPixels, 700);
+    EXPECT_FALSE(HeaderOf("\x89PNG\r\n\x1A\n").Readable());
+    EXPECT_FALSE(HeaderOf("BM not one of them").Readable());
+}
+
+} // namespace
+} // namespace vx
