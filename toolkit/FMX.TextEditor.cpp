@@ -5,6 +5,7 @@
 #include "runtime/Utf.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -330,15 +331,29 @@ void TTextEditor::UpdateCaretPoint() {
     FOwner.Repaint();
 }
 
+std::vector<TRectF> TTextEditor::SelectionRects() const {
+    std::vector<TRectF> rects;
+    const int start = FModel.SelStart(), length = FModel.SelLength();
+    const QTextLine line = Layout().Line();
+    if (length == 0 || !line.isValid()) return rects;
+    const float origin = FContentRect.Left - FScrollX;
+    for (const QGlyphRun& run : line.glyphRuns(start, length)) {
+        const QRectF r = run.boundingRect();
+        rects.emplace_back(origin + float(r.left()), FCaretRect.Top, origin + float(r.right()),
+                           FCaretRect.Bottom);
+    }
+    // Nothing drawn is selected (a zero-width character): the span between the ends.
+    if (rects.empty()) {
+        const auto [left, right] = std::minmax(PositionToX(start), PositionToX(start + length));
+        rects.emplace_back(left, FCaretRect.Top, right, FCaretRect.Bottom);
+    }
+    return rects;
+}
+
 void TTextEditor::PaintSelection(TCanvas& canvas, float opacity) {
-    if (FModel.SelLength() == 0) return;
-    const float left = PositionToX(FModel.SelStart());
-    const float right = PositionToX(FModel.SelStart() + FModel.SelLength());
-    const TRectF caret = FCaretRect;
     TBrush brush(TBrushKind::Solid, FSelection);
-    canvas.FillPath(TCanvas::RoundRectPath(TRectF(left, caret.Top, right, caret.Bottom), 0, 0, AllCorners,
-                                           TCornerType::Round),
-                    opacity, brush);
+    for (const TRectF& r : SelectionRects())
+        canvas.FillPath(TCanvas::RoundRectPath(r, 0, 0, AllCorners, TCornerType::Round), opacity, brush);
 }
 
 void TTextEditor::PaintText(TCanvas& canvas, float opacity) {
