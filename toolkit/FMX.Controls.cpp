@@ -395,7 +395,7 @@ void TControl::DoEndUpdate() {
 }
 
 void TControl::Realign() {
-    if (FDisableAlign || IsUpdating() || IsLoading() || IsDestroying()) {
+    if (RealignDeferred()) {
         FNeedAlign = true;
         return;
     }
@@ -407,6 +407,25 @@ void TControl::Realign() {
 void TControl::DoRealign() {
     // A copy: resize handlers run while the children are placed.
     AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
+}
+
+void TControl::RealignAfterRemoval(TControl&, int) {
+    Realign();
+}
+
+void TControl::RestackTopControls(int first, float top) {
+    const std::vector<TControl*>& controls = Controls();
+    for (size_t i = size_t(std::max(first, 0)); i < controls.size(); ++i) {
+        TControl* c = controls[i];
+        if (!c->Visible() || c->FAlign != TAlignLayout::Top) continue;
+        const TBounds& m = *c->Margins();
+        // Quietly: a move would repaint the control and realign this one, for each of them.
+        auto handler = std::move(c->FPosition->OnChange);
+        c->FPosition->SetY(top + m.Top());
+        c->FPosition->OnChange = std::move(handler);
+        top += m.Top() + c->Height() + m.Bottom();
+    }
+    Repaint();
 }
 
 void TControl::ParentRealign() {
@@ -444,12 +463,14 @@ void TControlList::Added(const std::vector<TFmxObject*>& children, TControl* con
         FValid = false;
 }
 
-void TControlList::Removed(const TFmxObject* object) {
-    if (!FValid) return;
+int TControlList::Removed(const TFmxObject* object) {
+    if (!FValid) return -1;
     // Searched from the end: children usually go last first.
     const auto it = std::find_if(FControls.rbegin(), FControls.rend(),
                                  [object](const TControl* c) { return static_cast<const TFmxObject*>(c) == object; });
-    if (it != FControls.rend()) FControls.erase(std::next(it).base());
+    if (it == FControls.rend()) return -1;
+    const auto at = FControls.erase(std::next(it).base());
+    return int(at - FControls.begin());
 }
 
 bool TControl::SetFocus() {
@@ -680,10 +701,10 @@ void TControl::DoAddObject(TFmxObject* child) {
 }
 
 void TControl::DoRemoveObject(TFmxObject* child) {
-    FControls.Removed(child);
+    const int index = FControls.Removed(child);
     if (auto* c = ClassCast<TControl>(child)) {
         if (IRoot* root = RootInterface()) root->ControlRemoved(c);
-        if (!IsDestroying() && c->FAlign != TAlignLayout::None) Realign();
+        if (!IsDestroying() && c->FAlign != TAlignLayout::None) RealignAfterRemoval(*c, index);
         IScene* scene = Scene();
         if (scene && !IsDestroying() && !c->FPaintedRect.IsEmpty())
             scene->AddUpdateRect(c->FPaintedRect.Inflated(c->PaintOverhang()));

@@ -86,8 +86,9 @@ class TControlList {
   public:
     const std::vector<TControl*>& Get(const std::vector<TFmxObject*>& children) const;
     void Added(const std::vector<TFmxObject*>& children, TControl* control);
-    // By address: a control being destroyed may already be a plain TFmxObject.
-    void Removed(const TFmxObject* object);
+    // By address: a control being destroyed may already be a plain TFmxObject. Answers where it
+    // stood among the controls, -1 when that is not known.
+    int Removed(const TFmxObject* object);
     void Invalidate() { FValid = false; }
 
   private:
@@ -238,6 +239,15 @@ class TControl : public TFmxObject, public IContainerSize {
     virtual void Painting() {}
     virtual void AfterPaint() {}
     virtual void DoRealign();
+    // An aligned child left; it stood at `index` among the controls (-1: not known). The default
+    // realigns all children.
+    virtual void RealignAfterRemoval(TControl& removed, int index);
+    // Places the visible top-aligned controls from `first` on one below the other from `top`, as
+    // the alignment would, without telling each of its move; one repaint of this control covers
+    // them. For a stack of top-aligned children closing the gap of one that left.
+    void RestackTopControls(int first, float top);
+    // Realign must wait: disabled, updating, loading or being destroyed.
+    bool RealignDeferred() const { return FDisableAlign || IsUpdating() || IsLoading() || IsDestroying(); }
     virtual void Resize() {}
     virtual void DoEndUpdate();
     virtual void EnabledChanged() {}

@@ -174,13 +174,39 @@ TScrollContent::TScrollContent(TFmxObject* owner) : TControl(owner) {
 }
 
 void TScrollContent::DoRealign() {
-    TControl::DoRealign();
+    const TRectF area = Padding()->PaddingRect(LocalRect());
+    const bool heightOnly = FSizingByBox && FTopStack && area.Left == FStackArea.Left &&
+                            area.Top == FStackArea.Top && area.Right == FStackArea.Right;
+    if (!heightOnly) {
+        TControl::DoRealign();
+        const std::vector<TControl*>& controls = Controls();
+        FTopStack = std::all_of(controls.begin(), controls.end(), [](const TControl* c) {
+            return !c->Visible() || c->Align() == TAlignLayout::None || c->Align() == TAlignLayout::Top;
+        });
+        FStackArea = area;
+    }
     if (auto* box = dynamic_cast<TScrollBox*>(Parent())) box->ContentChanged();
 }
 
+void TScrollContent::SetBoundsByBox(float x, float y, float width, float height) {
+    TFlagGuard sizing(FSizingByBox);
+    SetBounds(x, y, width, height);
+}
+
 void TScrollContent::DoRemoveObject(TFmxObject* child) {
+    const bool control = ClassCast<TControl>(child) != nullptr;
     TControl::DoRemoveObject(child);
-    if (!IsDestroying()) Realign();
+    if (!control && !IsDestroying()) Realign();
+}
+
+void TScrollContent::RealignAfterRemoval(TControl& removed, int index) {
+    const bool stacked = FTopStack && index >= 0 && removed.Visible() && removed.Align() == TAlignLayout::Top;
+    if (!stacked || RealignDeferred()) {
+        TControl::RealignAfterRemoval(removed, index);
+        return;
+    }
+    // Where the removed row's room began: the rows below it start there now.
+    RestackTopControls(index, removed.Position()->Y() - removed.Margins()->Top());
 }
 
 void TScrollContent::ChildrenChanged() {
@@ -303,7 +329,7 @@ void TScrollBox::UpdateContent() {
     for (int pass = 0; pass < 3; ++pass) {
         PlaceBars(horizontal, vertical);
         const TSizeF view = ViewportSize();
-        FContent->SetBounds(area.Left - FViewport.X, area.Top - FViewport.Y, view.cx, view.cy);
+        FContent->SetBoundsByBox(area.Left - FViewport.X, area.Top - FViewport.Y, view.cx, view.cy);
         FContentBounds = ChildrenBounds();
         DoCalcContentBounds(FContentBounds);
         const bool wantH = FShowScrollBars && (!FAutoHide || FContentBounds.Right > view.cx + 0.5f);
@@ -314,8 +340,9 @@ void TScrollBox::UpdateContent() {
     }
     PlaceBars(horizontal, vertical);
     const TSizeF view = ViewportSize();
-    FContent->SetBounds(FContent->Position()->X(), FContent->Position()->Y(),
-                        std::max(view.cx, FContentBounds.Right), std::max(view.cy, FContentBounds.Bottom));
+    FContent->SetBoundsByBox(FContent->Position()->X(), FContent->Position()->Y(),
+                             std::max(view.cx, FContentBounds.Right),
+                             std::max(view.cy, FContentBounds.Bottom));
     FHScrollBar->SetMax(FContentBounds.Right);
     FHScrollBar->SetViewportSize(view.cx);
     FVScrollBar->SetMax(FContentBounds.Bottom);

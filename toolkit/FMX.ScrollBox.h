@@ -61,12 +61,24 @@ class TScrollContent : public TControl {
     TK_CLASS(TScrollContent)
   public:
     explicit TScrollContent(TFmxObject* owner);
+    // The box fits the content to its rows and to the viewport: a change of height alone leaves a
+    // stack of top-aligned rows where it is.
+    void SetBoundsByBox(float x, float y, float width, float height);
 
   protected:
     void DoRealign() override;
     void ChildrenChanged() override;
-    // A child being freed is no control any more when it leaves: realign here for it.
+    // A child being freed may be no control any more when it leaves: realign here for it.
     void DoRemoveObject(TFmxObject* child) override;
+    // A row leaving a stack of top-aligned rows moves only the rows below it up: a list of
+    // thousands of rows loses one at the cost of one.
+    void RealignAfterRemoval(TControl& removed, int index) override;
+
+  private:
+    // At the last realign every visible aligned child was aligned to the top, in this area.
+    bool FTopStack = false;
+    TRectF FStackArea;
+    bool FSizingByBox = false;
 };
 
 using TCalcContentBoundsEvent = std::function<void(TFmxObject* sender, TRectF& contentBounds)>;

@@ -5,14 +5,52 @@
 #include "runtime/Utf.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tk {
 
 using namespace qt;
+
+namespace {
+
+enum class TCharClass { Space, Word, Other };
+
+// A cluster is what the user sees as one character; its first code point decides its class.
+// Pictographs (emoji, flags) count as word characters, as letters do.
+TCharClass ClassOf(char32_t base) {
+    if (QChar::isSpace(base)) return TCharClass::Space;
+    if (QChar::isLetterOrNumber(base) || base == U'_' || QChar::isMark(base) ||
+        QChar::category(base) == QChar::Symbol_Other)
+        return TCharClass::Word;
+    return TCharClass::Other;
+}
+
+// One grapheme cluster of the text: [Start, End) in UTF-16 units.
+struct TCluster {
+    int Start, End;
+    TCharClass Kind;
+};
+
+std::vector<TCluster> ClustersOf(const QString& text) {
+    std::vector<TCluster> clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (int start = 0, end = int(finder.toNextBoundary()); end > start;
+         start = end, end = int(finder.toNextBoundary())) {
+        char32_t base = text[start].unicode();
+        if (text[start].isHighSurrogate() && start + 1 < end && text[start + 1].isLowSurrogate())
+            base = QChar::surrogateToUcs4(text[start], text[start + 1]);
+        clusters.push_back({start, end, ClassOf(base)});
+    }
+    return clusters;
+}
+
+} // namespace
 
 // The text laid out in one line with the model's font; rebuilt when either changes.
 struct TTextEditorLayout {
@@ -20,6 +58,7 @@ struct TTextEditorLayout {
     TFont Font;
     QString Text;
     QTextLayout Layout;
+    std::vector<TCluster> Clusters;
     float Width = 0, Height = 0;
 
     bool Matches(const std::string& text, const TFont& font) const { return Source == text && Font == font; }
@@ -28,6 +67,7 @@ struct TTextEditorLayout {
         Source = text;
         Font.Assign(&font);
         Text = ToQString(text);
+        Clusters = ClustersOf(Text);
         const QFont qfont = ToQFont(font);
         Layout.setText(Text);
         Layout.setFont(qfont);
@@ -39,17 +79,23 @@ struct TTextEditorLayout {
         Height = float(QFontMetricsF(qfont).height());
     }
     QTextLine Line() const { return Layout.lineAt(0); }
+    int ClusterCount() const { return int(Clusters.size()); }
+    // The cluster holding a position (a position inside one belongs to it); the count at the end.
+    int ClusterAt(int position) const {
+        const auto after = std::upper_bound(Clusters.begin(), Clusters.end(), position,
+                                            [](int p, const TCluster& c) { return p < c.Start; });
+        if (after == Clusters.begin()) return 0;
+        const auto at = std::prev(after);
+        return position < at->End ? int(at - Clusters.begin()) : int(after - Clusters.begin());
+    }
+    // Where cluster `index` starts; the text's length past the last.
+    int StartOf(int index) const {
+        return index < ClusterCount() ? Clusters[size_t(index)].Start : int(Text.size());
+    }
+    TCharClass KindOf(int index) const { return Clusters[size_t(index)].Kind; }
 };
 
 namespace {
-
-enum class TCharClass { Space, Word, Other };
-
-TCharClass ClassOf(QChar c) {
-    if (c.isSpace()) return TCharClass::Space;
-    if (c.isLetterOrNumber() || c == QChar('_') || c.isMark() || c.isSurrogate()) return TCharClass::Word;
-    return TCharClass::Other;
-}
 
 bool Modifier(TShiftState shift, TShiftState which) {
     return (shift & which) != 0;
@@ -91,54 +137,67 @@ float TTextEditor::PositionToX(int position) const {
     return FContentRect.Left + x - FScrollX;
 }
 
+// The cluster boundary drawn nearest to x. The layout's own answer is not used: inside a cluster
+// drawn with several glyphs it names positions far away (the text's end inside an emoji sequence).
 int TTextEditor::PositionAt(float x) const {
-    const QTextLine line = Layout().Line();
+    const TTextEditorLayout& layout = Layout();
+    const QTextLine line = layout.Line();
     if (!line.isValid()) return 0;
-    return line.xToCursor(x - FContentRect.Left + FScrollX, QTextLine::CursorBetweenCharacters);
+    const double wanted = x - FContentRect.Left + FScrollX;
+    int nearest = 0;
+    double distance = std::abs(line.cursorToX(0) - wanted);
+    for (const TCluster& cluster : layout.Clusters)
+        if (const double d = std::abs(line.cursorToX(cluster.End) - wanted); d < distance) {
+            distance = d;
+            nearest = cluster.End;
+        }
+    return nearest;
 }
 
 std::pair<int, int> TTextEditor::WordAt(int position) const {
-    const QString& text = Layout().Text;
-    const int length = int(text.size());
-    if (length == 0) return {0, 0};
-    // A position past the end belongs to the last character's run.
-    const int probe = std::clamp(position, 0, length - 1);
-    const TCharClass kind = ClassOf(text[probe]);
-    int start = probe, end = probe + 1;
-    while (start > 0 && ClassOf(text[start - 1]) == kind)
-        --start;
-    while (end < length && ClassOf(text[end]) == kind)
-        ++end;
-    return {start, end};
+    const TTextEditorLayout& layout = Layout();
+    const int count = layout.ClusterCount();
+    if (count == 0) return {0, 0};
+    // A position past the end belongs to the last cluster's run.
+    const int probe = std::min(layout.ClusterAt(std::max(position, 0)), count - 1);
+    const TCharClass kind = layout.KindOf(probe);
+    int first = probe, last = probe + 1;
+    while (first > 0 && layout.KindOf(first - 1) == kind)
+        --first;
+    while (last < count && layout.KindOf(last) == kind)
+        ++last;
+    return {layout.StartOf(first), layout.StartOf(last)};
 }
 
 // To the start of the next word: past the rest of this word, then past the spaces.
 int TTextEditor::NextWordPosition(int position) const {
-    const QString& text = Layout().Text;
-    const int length = int(text.size());
-    int p = std::clamp(position, 0, length);
-    if (p < length && ClassOf(text[p]) != TCharClass::Space) {
-        const TCharClass kind = ClassOf(text[p]);
-        while (p < length && ClassOf(text[p]) == kind)
-            ++p;
+    const TTextEditorLayout& layout = Layout();
+    const int count = layout.ClusterCount();
+    int i = layout.ClusterAt(std::max(position, 0));
+    if (i < count && layout.KindOf(i) != TCharClass::Space) {
+        const TCharClass kind = layout.KindOf(i);
+        while (i < count && layout.KindOf(i) == kind)
+            ++i;
     }
-    while (p < length && ClassOf(text[p]) == TCharClass::Space)
-        ++p;
-    return p;
+    while (i < count && layout.KindOf(i) == TCharClass::Space)
+        ++i;
+    return layout.StartOf(i);
 }
 
 // To the start of this word (or the previous one when already at a start).
 int TTextEditor::PreviousWordPosition(int position) const {
-    const QString& text = Layout().Text;
-    int p = std::clamp(position, 0, int(text.size()));
-    while (p > 0 && ClassOf(text[p - 1]) == TCharClass::Space)
-        --p;
-    if (p > 0) {
-        const TCharClass kind = ClassOf(text[p - 1]);
-        while (p > 0 && ClassOf(text[p - 1]) == kind)
-            --p;
+    const TTextEditorLayout& layout = Layout();
+    // The clusters that begin before the position: one the caret stands inside counts as before it.
+    int i = position <= 0 ? 0 : layout.ClusterAt(position - 1) + 1;
+    i = std::min(i, layout.ClusterCount());
+    while (i > 0 && layout.KindOf(i - 1) == TCharClass::Space)
+        --i;
+    if (i > 0) {
+        const TCharClass kind = layout.KindOf(i - 1);
+        while (i > 0 && layout.KindOf(i - 1) == kind)
+            --i;
     }
-    return p;
+    return layout.StartOf(i);
 }
 
 void TTextEditor::MoveCaret(int position, bool extend) {
@@ -272,15 +331,29 @@ void TTextEditor::UpdateCaretPoint() {
     FOwner.Repaint();
 }
 
+std::vector<TRectF> TTextEditor::SelectionRects() const {
+    std::vector<TRectF> rects;
+    const int start = FModel.SelStart(), length = FModel.SelLength();
+    const QTextLine line = Layout().Line();
+    if (length == 0 || !line.isValid()) return rects;
+    const float origin = FContentRect.Left - FScrollX;
+    for (const QGlyphRun& run : line.glyphRuns(start, length)) {
+        const QRectF r = run.boundingRect();
+        rects.emplace_back(origin + float(r.left()), FCaretRect.Top, origin + float(r.right()),
+                           FCaretRect.Bottom);
+    }
+    // Nothing drawn is selected (a zero-width character): the span between the ends.
+    if (rects.empty()) {
+        const auto [left, right] = std::minmax(PositionToX(start), PositionToX(start + length));
+        rects.emplace_back(left, FCaretRect.Top, right, FCaretRect.Bottom);
+    }
+    return rects;
+}
+
 void TTextEditor::PaintSelection(TCanvas& canvas, float opacity) {
-    if (FModel.SelLength() == 0) return;
-    const float left = PositionToX(FModel.SelStart());
-    const float right = PositionToX(FModel.SelStart() + FModel.SelLength());
-    const TRectF caret = FCaretRect;
     TBrush brush(TBrushKind::Solid, FSelection);
-    canvas.FillPath(TCanvas::RoundRectPath(TRectF(left, caret.Top, right, caret.Bottom), 0, 0, AllCorners,
-                                           TCornerType::Round),
-                    opacity, brush);
+    for (const TRectF& r : SelectionRects())
+        canvas.FillPath(TCanvas::RoundRectPath(r, 0, 0, AllCorners, TCornerType::Round), opacity, brush);
 }
 
 void TTextEditor::PaintText(TCanvas& canvas, float opacity) {

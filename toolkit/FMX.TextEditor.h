@@ -5,6 +5,7 @@
 #include "toolkit/FMX.Edit.h"
 
 #include <memory>
+#include <vector>
 
 namespace tk {
 
@@ -46,6 +47,10 @@ class TTextEditor {
     void SetSelectionColor(TAlphaColor c) { FSelection = c; }
     TAlphaColor CaretColor() const { return FCaret; }
     void SetCaretColor(TAlphaColor c) { FCaret = c; }
+    // Where the selection is drawn, in the owner's coordinates: a rectangle for each visual run of
+    // it (selected right-to-left text in a left-to-right line takes several). Valid after
+    // UpdateCaretPoint; empty without a selection.
+    std::vector<TRectF> SelectionRects() const;
     // The caret's rectangle in the owner's coordinates (valid after UpdateCaretPoint).
     TRectF CaretRect() const { return FCaretRect; }
     bool CaretVisible() const;

@@ -118,24 +118,28 @@ void TvxTextEditor::Paint(TCanvas& canvas, float opacity) {
 void TvxTextEditor::PaintSelectedText(TCanvas& canvas, float opacity) {
     TBrushObject* textBrush = SelectedTextBrush();
     if (!textBrush || textBrush->Brush()->Kind() != TBrushKind::Solid) return;
-    const float left = PositionToX(Model().SelStart());
-    const float right =
-        std::max(PositionToX(Model().SelStart() + Model().SelLength()), left + MinSelectionWidth);
-    // The normal colour and the clip come back also when the text cannot be drawn.
+    const std::vector<TRectF> rects = SelectionRects();
+    if (rects.empty()) return;
+    // The normal colour comes back also when the text cannot be drawn.
     struct TRestore {
         TvxTextEditor& Editor;
-        TCanvas& Canvas;
         TAlphaColor Colour;
-        ~TRestore() {
-            Editor.SetForegroundColor(Colour);
-            Canvas.RestoreState();
-        }
+        ~TRestore() { Editor.SetForegroundColor(Colour); }
     };
-    canvas.SaveState();
-    TRestore restore{*this, canvas, ForegroundColor()};
-    canvas.IntersectClipRect(TRectF(left, ContentRect().Top, right, ContentRect().Bottom));
+    TRestore restore{*this, ForegroundColor()};
     SetForegroundColor(textBrush->Brush()->Color());
-    PaintText(canvas, opacity);
+    // Once for each visual run of the selection, clipped to it.
+    for (const TRectF& r : rects) {
+        struct TClip {
+            TCanvas& Canvas;
+            ~TClip() { Canvas.RestoreState(); }
+        };
+        canvas.SaveState();
+        TClip clip{canvas};
+        canvas.IntersectClipRect(TRectF(r.Left, ContentRect().Top,
+                                        std::max(r.Right, r.Left + MinSelectionWidth), ContentRect().Bottom));
+        PaintText(canvas, opacity);
+    }
 }
 
 } // namespace vx

@@ -35,7 +35,8 @@ class TvxTextEditor : public tk::TTextEditor {
     void Paint(tk::TCanvas& canvas, float opacity) override;
 
   protected:
-    // The selected part of the text once more, in the style's selected-text colour.
+    // The selected part of the text once more, in the style's selected-text colour, clipped to each
+    // visual run of the selection.
     void PaintSelectedText(tk::TCanvas& canvas, float opacity);
 
   private:

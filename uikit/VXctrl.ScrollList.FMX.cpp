@@ -39,7 +39,10 @@ TvxCustomScrollList::TvxCustomScrollList(TFmxObject* owner) : TvxStyledLayout(ow
     FScrollBox->SetAlign(TAlignLayout::Client);
     FScrollBox->SetParent(this);
     FScrollBox->SetStyleLookup(ScrollBoxStyleLookup);
-    FScrollBox->OnAddRemObject = [this](TFmxObject*) { DropCache(); };
+    FScrollBox->OnAddRemObject = [this](TFmxObject*) {
+        ++FContentChanges;
+        DropCache();
+    };
     FScrollBox->OnViewportPositionChange = [this](TFmxObject*, const TPointF& from, const TPointF& to) {
         if (from.Y != to.Y && OnScroll) OnScroll(this);
     };
@@ -108,10 +111,14 @@ void TvxCustomScrollList::AddItem(TControl* item) {
 void TvxCustomScrollList::RemoveItem(int index) {
     TControl* item = ItemAt(index);
     if (!item) return;
-    BeginUpdate();
-    DropCache();
+    const int changes = FContentChanges;
     Detach(item);
-    EndUpdate();
+    // The cache loses this item rather than being built again from every row, unless handlers run
+    // by the removal (focus, hover) changed the content as well.
+    if (FContentChanges == changes + 1) {
+        FList.erase(FList.begin() + index);
+        FCacheValid = true;
+    }
 }
 
 int TvxCustomScrollList::ItemIndex() const {

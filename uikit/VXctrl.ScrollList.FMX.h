@@ -81,6 +81,7 @@ class TvxCustomScrollList : public TvxStyledLayout {
     TvxScrollListScrollBox* FScrollBox = nullptr;
     mutable std::vector<tk::TControl*> FList;
     mutable bool FCacheValid = false;
+    int FContentChanges = 0; // additions and removals the box has told of
 };
 
 template <class T> class TvxScrollList : public TvxCustomScrollList {

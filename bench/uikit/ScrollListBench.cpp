@@ -1,6 +1,6 @@
 // The kit's scroll list at the scale of the program's profile lists: rows created, the first frame
-// painted offscreen, and a scroll from top to bottom in steps of one row, at 1,000 and 10,000 rows,
-// so the growth shows beside the targets.
+// painted offscreen, a scroll from top to bottom in steps of one row, and rows removed, at 1,000 and
+// 10,000 rows, so the growth shows beside the targets.
 
 #include "bench/BenchSupport.h"
 
@@ -70,7 +70,30 @@ struct TListResult {
     double CreationMs = 0, FirstPaintMs = 0;
     double StepMedianMs = 0, StepWorstMs = 0;
     int Steps = 0;
+    double RemovalMedianMs = 0, RemovalWorstMs = 0, RemovalFrameMs = 0;
 };
+
+constexpr int RemovalsPerPlace = 10;
+
+// Rows removed at the start, in the middle and at the end, each freed as the event loop frees it
+// and followed by a frame: the removal's own time, and the frame's.
+void MeasureRemovals(TForm& form, TBenchList& list, TListResult& result) {
+    std::vector<double> removals, frames;
+    for (int place = 0; place < 3; ++place)
+        for (int i = 0; i < RemovalsPerPlace; ++i) {
+            const int index = place == 0 ? 0 : place == 1 ? list.Count() / 2 : list.Count() - 1;
+            const auto removal = std::chrono::steady_clock::now();
+            list.RemoveItem(index);
+            TFmxObject::FreeReleasedObjects();
+            removals.push_back(ElapsedMs(removal));
+            const auto frame = std::chrono::steady_clock::now();
+            form.PaintWindow();
+            frames.push_back(ElapsedMs(frame));
+        }
+    result.RemovalWorstMs = *std::max_element(removals.begin(), removals.end());
+    result.RemovalMedianMs = vx::bench::Median(removals);
+    result.RemovalFrameMs = vx::bench::Median(frames);
+}
 
 // Scrolls the painted list from the top to the bottom one row at a time, a frame each.
 void MeasureScroll(TForm& form, TBenchList& list, TListResult& result) {
@@ -105,7 +128,10 @@ TListResult MeasureList(int rows, bool scroll) {
     const auto painting = std::chrono::steady_clock::now();
     form.PaintWindow();
     result.FirstPaintMs = ElapsedMs(painting);
-    if (scroll) MeasureScroll(form, *list, result);
+    if (scroll) {
+        MeasureScroll(form, *list, result);
+        MeasureRemovals(form, *list, result);
+    }
     return result;
 }
 
@@ -139,9 +165,15 @@ int main() {
             "  %5d rows: creation %.2f ms, first paint %.2f ms, scroll step %.3f ms median, %.3f ms worst "
             "(%d steps)\n",
             rows, r.CreationMs, r.FirstPaintMs, r.StepMedianMs, r.StepWorstMs, r.Steps);
-    std::printf("  10x the rows: creation %.1fx, first paint %.1fx, scroll step %.1fx\n",
+    for (const auto& [rows, r] : {std::pair{1000, small}, std::pair{10000, large}})
+        std::printf("  %5d rows: removal %.3f ms median, %.3f ms worst, the frame after it %.3f ms\n", rows,
+                    r.RemovalMedianMs, r.RemovalWorstMs, r.RemovalFrameMs);
+    std::printf("  10x the rows: creation %.1fx, first paint %.1fx, scroll step %.1fx, removal %.1fx, the "
+                "frame after "
+                "it %.1fx\n",
                 large.CreationMs / small.CreationMs, large.FirstPaintMs / small.FirstPaintMs,
-                large.StepMedianMs / small.StepMedianMs);
+                large.StepMedianMs / small.StepMedianMs, large.RemovalMedianMs / small.RemovalMedianMs,
+                large.RemovalFrameMs / small.RemovalFrameMs);
     std::printf("  10,000 rows: creation < %g ms: %s; first paint < %g ms: %s; scroll step < %g ms: %s\n",
                 CreationTargetMs, Verdict(large.CreationMs < CreationTargetMs), PaintTargetMs,
                 Verdict(large.FirstPaintMs < PaintTargetMs), StepTargetMs,

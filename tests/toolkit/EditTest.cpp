@@ -205,6 +205,91 @@ TEST_F(EditFixture, KeyAndMouseSequences) {
     }
 }
 
+namespace {
+
+// Strings whose clusters span several UTF-16 units: [0] of a pair is the text, [1] its clusters'
+// ends, so a case names a cluster by its number.
+const char* const Family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+
+enum class TClusterOp { Key, DoubleClickInside };
+struct TClusterCase {
+    const char* Name;
+    std::string Text;
+    int Caret;
+    TClusterOp Op;
+    uint16_t Key;
+    TShiftState Shift;
+    int ClusterStart, ClusterEnd; // DoubleClickInside: the cluster clicked in its left quarter
+    std::string TextAfter;
+    int SelStart, SelLength;
+};
+
+} // namespace
+
+TEST_F(EditFixture, CaretWordsAndDeletionKeepGraphemeClustersWhole) {
+    using namespace vk;
+    const TShiftState C = ssCtrl, S = ssShift;
+    const TClusterOp K = TClusterOp::Key, D = TClusterOp::DoubleClickInside;
+    // "ab <family> cd": the family (a zero-width-joiner sequence) is units 3 to 11.
+    const std::string family = std::string("ab ") + Family + " cd";
+    const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F x"; // U+2764 U+FE0F: units 0 to 2
+    const std::string flags =
+        "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 ok"; // two flags: 0-4, 4-8
+    const std::string accent = "cafe\xCC\x81 au";                              // e + combining acute: 3 to 5
+    const std::string hangul = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8 x";       // one syllable of three jamo
+    const std::string keycap = "1\xEF\xB8\x8F\xE2\x83\xA3!";                   // 1 U+FE0F U+20E3: 0 to 3
+    const TClusterCase cases[] = {
+        {"word right onto the family", family, 0, K, Right, C, 0, 0, family, 3, 0},
+        {"word right over the family", family, 3, K, Right, C, 0, 0, family, 12, 0},
+        {"word left over the family", family, 12, K, Left, C, 0, 0, family, 3, 0},
+        {"word left from inside the family", family, 6, K, Left, C, 0, 0, family, 3, 0},
+        {"shift word left selects the family", family, 11, K, Left, C | S, 0, 0, family, 3, 8},
+        {"right over the family", family, 3, K, Right, 0, 0, 0, family, 11, 0},
+        {"left over the family", family, 11, K, Left, 0, 0, 0, family, 3, 0},
+        {"backspace takes the family", family, 11, K, Back, 0, 0, 0, "ab  cd", 3, 0},
+        {"delete takes the family", family, 3, K, Delete, 0, 0, 0, "ab  cd", 3, 0},
+        {"ctrl backspace takes the family", family, 11, K, Back, C, 0, 0, "ab  cd", 3, 0},
+        {"ctrl delete takes the family and the space", family, 3, K, Delete, C, 0, 0, "ab cd", 3, 0},
+        {"double click selects the family", family, 0, D, 0, 0, 3, 11, family, 3, 8},
+        {"word right over an emoji with a variation selector", heart, 0, K, Right, C, 0, 0, heart, 3, 0},
+        {"double click selects the emoji", heart, 0, D, 0, 0, 0, 2, heart, 0, 2},
+        {"backspace takes the emoji", heart, 2, K, Back, 0, 0, 0, " x", 0, 0},
+        {"right over one flag", flags, 0, K, Right, 0, 0, 0, flags, 4, 0},
+        {"backspace takes one flag", flags, 8, K, Back, 0, 0, 0, flags.substr(0, 8) + " ok", 4, 0},
+        {"word left over both flags", flags, 8, K, Left, C, 0, 0, flags, 0, 0},
+        {"double click selects the flags", flags, 0, D, 0, 0, 4, 8, flags, 0, 8},
+        {"backspace takes the accented letter", accent, 5, K, Back, 0, 0, 0, "caf au", 3, 0},
+        {"delete takes the accented letter", accent, 3, K, Delete, 0, 0, 0, "caf au", 3, 0},
+        {"word right over the accented word", accent, 0, K, Right, C, 0, 0, accent, 6, 0},
+        {"right over the syllable", hangul, 0, K, Right, 0, 0, 0, hangul, 3, 0},
+        {"backspace takes the syllable", hangul, 3, K, Back, 0, 0, 0, " x", 0, 0},
+        {"word right over the keycap", keycap, 0, K, Right, C, 0, 0, keycap, 3, 0},
+        {"delete takes the keycap", keycap, 0, K, Delete, 0, 0, 0, "!", 0, 0},
+    };
+    ASSERT_TRUE(Edit->SetFocus());
+    TTextEditor& editor = Presentation().Editor();
+    for (const TClusterCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Edit->SetText(c.Text);
+        Edit->SetCaretPosition(c.Caret);
+        if (c.Op == TClusterOp::Key) {
+            Key(c.Key, c.Shift);
+        } else {
+            Paint();
+            const float left = editor.PositionToX(c.ClusterStart), right = editor.PositionToX(c.ClusterEnd);
+            ASSERT_GT(right, left) << "the cluster has a width to click in";
+            const TPointF p = Edit->LocalToAbsolute({left + (right - left) / 4, 12});
+            Form->MouseDown(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+            Form->MouseUp(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+            Form->MouseDown(TMouseButton::mbLeft, ssLeft | ssDouble, p.X, p.Y);
+            Form->MouseUp(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+        }
+        EXPECT_EQ(Edit->Text(), c.TextAfter);
+        EXPECT_EQ(Edit->SelStart(), c.SelStart);
+        EXPECT_EQ(Edit->SelLength(), c.SelLength);
+    }
+}
+
 TEST_F(EditFixture, MaxLengthReadOnlyAndLineBreaksLimitTheText) {
     Edit->SetFocus();
     Edit->SetMaxLength(5);

@@ -9,6 +9,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -231,6 +232,80 @@ TEST_F(EditFixture, SelectedTextTakesTheStylesSelectionTextColourOnlyFromASolidB
         Key(vk::End);
         EXPECT_EQ(CountInContent(IsReddish), 0);
         EXPECT_GT(CountInContent(IsDark), 20);
+    }
+}
+
+namespace {
+
+struct TBidiSelectionCase {
+    const char* Name;
+    int SelStart, SelEnd;
+    std::vector<int> Selected, Unselected; // letters (units) to probe
+};
+
+} // namespace
+
+// A left-to-right line holding right-to-left words: the selected letters are the ones drawn in the
+// selection colours, wherever the runs put them.
+TEST_F(EditFixture, SelectedRightToLeftTextIsDrawnInTheSelectionColours) {
+    // "abc " Hebrew "shalom" (units 4 to 8) " def " Arabic "marhaba" (units 13 to 18) " g".
+    const std::string text = "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def "
+                             "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 g";
+    const std::vector<std::pair<int, int>> rightToLeft = {{4, 8}, {13, 18}};
+    Edit->SetText(text);
+    Edit->SetFocus();
+    Paint();
+    const auto x = [&](int position) { return Editor().PositionToX(position); };
+    // Where a letter is drawn. A position where the direction changes stands at the left-to-right
+    // side, so the outer letters of a right-to-left word reach to the word's edges.
+    const auto span = [&](int letter) {
+        for (const auto& [start, end] : rightToLeft)
+            if (letter >= start && letter < end)
+                return std::pair{letter == end - 1 ? x(start) : x(letter + 1),
+                                 letter == start ? x(end) : x(letter)};
+        return std::pair{x(letter), x(letter + 1)};
+    };
+    const auto width = [&](int letter) { return span(letter).second - span(letter).first; };
+    // The font has the letters (fonts-dejavu-core): a missing glyph's box is as wide for each, where
+    // vav and beh are narrow letters.
+    ASSERT_LT(width(6), width(5) * 0.6f) << "vav against lamed: Hebrew letters are drawn";
+    ASSERT_LT(width(16), width(15) * 0.6f) << "beh against hah: Arabic letters are drawn";
+    const TBidiSelectionCase cases[] = {
+        {"inside the Hebrew word", 5, 7, {5, 6}, {4, 7, 2, 9}},
+        {"from the left word into the Hebrew", 2, 7, {2, 4, 5, 6}, {1, 7, 9}},
+        {"from the Hebrew into the right word", 6, 11, {6, 7, 9, 10}, {4, 5, 11, 2}},
+        {"the Arabic word but its first letter", 14, 18, {14, 15, 16, 17}, {13, 11, 19}},
+    };
+    const auto isSelectionFill = [](TAlphaColor p) { return p == SelectionFill; };
+    for (const TBidiSelectionCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Edit->SetSelStart(c.SelStart);
+        Edit->SetSelLength(c.SelEnd - c.SelStart);
+        Paint();
+        const TRectF caret = Editor().CaretRect();
+        // The pixels of a letter's place, a pixel in from each side.
+        const auto count = [&](int letter, auto match) {
+            const auto [left, right] = span(letter);
+            int n = 0;
+            for (float py = caret.Top + 1; py < caret.Bottom - 1; ++py)
+                for (float px = left + 1; px < right - 1; ++px) {
+                    const TPointF at = Edit->LocalToAbsolute({px, py});
+                    if (match(Shot.Pixel(int(at.X), int(at.Y)))) ++n;
+                }
+            return n;
+        };
+        for (int letter : c.Selected) {
+            SCOPED_TRACE(letter);
+            EXPECT_GT(count(letter, IsReddish), 3) << "the selected text's colour";
+            EXPECT_EQ(count(letter, IsDark), 0) << "no part keeps the normal colour";
+            EXPECT_GT(count(letter, isSelectionFill), 10) << "the selection's fill";
+        }
+        for (int letter : c.Unselected) {
+            SCOPED_TRACE(letter);
+            EXPECT_EQ(count(letter, IsReddish), 0);
+            EXPECT_EQ(count(letter, isSelectionFill), 0);
+            EXPECT_GT(count(letter, IsDark), 3);
+        }
     }
 }
 

@@ -164,6 +164,7 @@ TEST_F(ListFixture, ARowRemovedFromItsOwnClickIsDetachedAtOnceAndFreedAfterwards
     Form->MouseUp(TMouseButton::mbLeft, {}, at.X, at.Y);
     EXPECT_EQ(countInside, 2);
     EXPECT_EQ(itemInside, third);
+    EXPECT_EQ(third->Position()->Y(), RowHeight) << "moved up into the room at once";
     ASSERT_TRUE(alive.Alive());
     EXPECT_EQ(second->Parent(), nullptr);
     EXPECT_NE(Form->GetHovered(), second) << "the form keeps no reference to it";
@@ -174,6 +175,81 @@ TEST_F(ListFixture, ARowRemovedFromItsOwnClickIsDetachedAtOnceAndFreedAfterwards
     List->RemoveItem(2);
     List->RemoveItem(-1);
     EXPECT_EQ(List->Count(), 2);
+}
+
+namespace {
+
+// Each item directly below the one before it, margins included, as the content's alignment puts
+// them; the order is that of `expected`.
+void ExpectStacked(TRowList& list, const std::vector<TRow*>& expected) {
+    ASSERT_EQ(list.Count(), int(expected.size()));
+    float top = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(i);
+        TRow* row = list.GetItem(i);
+        ASSERT_EQ(row, expected[size_t(i)]);
+        if (!row->Visible()) continue;
+        EXPECT_EQ(row->Position()->Y(), top + row->Margins()->Top());
+        top += row->Margins()->Top() + row->Height() + row->Margins()->Bottom();
+    }
+}
+
+struct TRemovalCase {
+    const char* Name;
+    std::vector<int> Removed; // indexes, one after the other
+};
+
+} // namespace
+
+TEST_F(ListFixture, RemovedRowsLeaveTheOthersInOrderAndStacked) {
+    const TRemovalCase cases[] = {
+        {"the first", {0}},
+        {"the first three", {0, 0, 0}},
+        {"in the middle", {5}},
+        {"the middle ones", {5, 5, 4, 6}},
+        {"the last", {11}},
+        {"from the end", {11, 10, 9}},
+        {"start, middle and end", {0, 5, 9, 4}},
+        {"a hidden row", {3}},
+        {"beside a hidden row", {2, 2}},
+        {"all of them", {11, 0, 5, 0, 0, 0, 0, 0, 3, 0, 1, 0}},
+    };
+    for (const TRemovalCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        List->ClearItems();
+        std::vector<TRow*> rows;
+        for (int i = 0; i < 12; ++i) {
+            // Rows of different heights and margins, one hidden.
+            rows.push_back(Add({0, float(i % 3), 0, float(i % 2)}));
+            rows.back()->SetHeight(RowHeight + float(i % 4));
+        }
+        rows[3]->SetVisible(false);
+        List->ScrollBox()->UpdateContent();
+        for (int index : c.Removed) {
+            List->RemoveItem(index);
+            rows.erase(rows.begin() + index);
+            ExpectStacked(*List, rows);
+        }
+        // As a whole new alignment of the content would place them.
+        List->ScrollBox()->Content()->Realign();
+        ExpectStacked(*List, rows);
+        List->ScrollBox()->UpdateContent();
+        EXPECT_EQ(List->CalcHeight(-1), List->ScrollBox()->ContentBounds().Bottom);
+    }
+}
+
+TEST_F(ListFixture, RemovalAmongOtherAlignmentsPlacesEverythingAgain) {
+    AddRows(4);
+    // A control filling the rest of the content: the rows are not the only aligned ones.
+    auto* bar = new TControl(List);
+    bar->SetBounds(0, 0, 100, 10);
+    bar->SetAlign(TAlignLayout::Client);
+    List->ScrollBox()->AddObject(bar);
+    std::vector<TRow*> rows = {List->GetItem(0), List->GetItem(1), List->GetItem(2), List->GetItem(3)};
+    List->RemoveItem(1);
+    rows.erase(rows.begin() + 1);
+    ExpectStacked(*List, rows);
+    EXPECT_EQ(bar->Position()->Y(), 3 * RowHeight) << "the client area grew by the row";
 }
 
 TEST_F(ListFixture, ItemIndexSelectsAmongItemsThatCanShowIt) {
