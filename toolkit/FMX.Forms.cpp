@@ -222,7 +222,7 @@ void TCommonCustomForm::Realign() {
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
         FControls.Added(Children(), c);
-        c->SetTabOrder(int(Controls().size()) - 1);
+        c->SetDefaultTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->Align() != TAlignLayout::None) Realign();
         c->Repaint();

@@ -1,0 +1,78 @@
+// The pages of the main window as the keyboard and the eye meet them: the buttons of a page shown
+// again are drawn at rest, and Tab runs in reading order.
+
+#include "app/MainWindow.h"
+#include "tests/app/window/WindowFixture.h"
+
+#include "toolkit/FMX.Graphics.h"
+#include "uikit/VXctrl.Button.FMX.h"
+#include "uikit/VXctrl.CheckBox.FMX.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace vx;
+
+namespace {
+
+struct MainWindowTabsFixture : vx::test::WindowFixture {
+    MainWindowTabsFixture() {
+        Open();
+        EXPECT_TRUE(WaitForSizes());
+    }
+    // The colour of a button's face, beside its text.
+    tk::TAlphaColor FaceOf(const tk::TControl& button) {
+        tk::TBitmap shot;
+        Form->PaintTo(shot);
+        const tk::TPointF p = button.LocalToAbsolute({6, button.Height() / 2});
+        return shot.Pixel(int(p.X), int(p.Y));
+    }
+    // The names of the controls that Tab visits from the first, once round.
+    std::vector<std::string> TabRound() {
+        std::vector<std::string> names;
+        Form->SetFocused(nullptr);
+        for (int i = 0; i < 20; ++i) {
+            uint16_t key = tk::vk::Tab;
+            char32_t ch = 0;
+            Form->KeyDown(key, ch, 0);
+            tk::TControl* focused = Form->Focused();
+            if (!focused || (!names.empty() && focused->Name() == names.front())) break;
+            names.push_back(focused->Name().empty() ? focused->ClassName() : focused->Name());
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTabsFixture, ThePageShownAgainDrawsItsButtonsAtRest) {
+    const tk::TAlphaColor doExport = FaceOf(*Form->Button_DoExport),
+                          browse = FaceOf(*Form->Button_BrowseExport);
+    Click(*Form->Button_Import);
+    const tk::TAlphaColor browseImport = FaceOf(*Form->Button_BrowseImport);
+    Click(*Form->Button_Export);
+    EXPECT_EQ(FaceOf(*Form->Button_DoExport), doExport) << "Export is drawn in another state";
+    EXPECT_EQ(FaceOf(*Form->Button_BrowseExport), browse) << "Browse... is drawn in another state";
+    Click(*Form->Button_Import);
+    EXPECT_EQ(FaceOf(*Form->Button_BrowseImport), browseImport) << "the import page's Browse...";
+    for (const tk::TControl* button :
+         {Form->Button_DoExport, Form->Button_BrowseExport, Form->Button_BrowseImport})
+        EXPECT_FALSE(static_cast<const TvxCustomButton*>(button)->IsSelected()) << button->Name();
+}
+
+TEST_F(MainWindowTabsFixture, TabRunsInReadingOrder) {
+    // The export page top to bottom; of these, Tab visits those that take the focus, in this order.
+    const std::vector<std::string> reading = {"CheckBox_SelectAllExport", "CheckBox_IncludeResources",
+                                              "Button_DoExport", "Button_BrowseExport"};
+    const std::vector<std::string> round = TabRound();
+    std::vector<std::string> expected;
+    for (const std::string& name : reading)
+        if (std::find(round.begin(), round.end(), name) != round.end()) expected.push_back(name);
+    EXPECT_EQ(round, expected);
+    ASSERT_GE(round.size(), 3u);
+    EXPECT_EQ(round.front(), "CheckBox_SelectAllExport");
+    EXPECT_EQ(round.back(), "Button_BrowseExport");
+}
