@@ -70,8 +70,10 @@ TEST_F(RealWindowModalHover, AButtonLeftForAModalFormIsNoLongerDrawnHot) {
         };
         button->OnClick = [&](TFmxObject*) { dialog.ShowModal(); };
 
-        ASSERT_TRUE(tk::testing::Xdotool("mousemove " + tk::testing::ScreenPoint(*button, {c.ClickX, 12}) + " click 1"));
-        ASSERT_TRUE(PumpUntil([&] { return movedAt != 0 && dialog.ModalResult() == mrOk && !dialog.Visible(); }, 20))
+        ASSERT_TRUE(tk::testing::Xdotool("mousemove " + tk::testing::ScreenPoint(*button, {c.ClickX, 12}) +
+                                         " click 1"));
+        ASSERT_TRUE(
+            PumpUntil([&] { return movedAt != 0 && dialog.ModalResult() == mrOk && !dialog.Visible(); }, 20))
             << "the modal run never ended";
         script.SetEnabled(false);
         EXPECT_TRUE(hotBeforeMoving) << "the button was not hot under the pointer";

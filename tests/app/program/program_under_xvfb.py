@@ -26,6 +26,8 @@ REPO, BUILD, WORK, HOLD_MUTEX = sys.argv[1:5]
 TITLE = "Vesperan Profile Transfer"
 # Client points of the window's controls, from its layout (500 x 452).
 BROWSE_EXPORT = (435, 412)
+EXPORT_TAB, IMPORT_TAB = (64, 98), (194, 98)
+HEADER = (250, 30)
 DO_EXPORT = (249, 354)
 LIST_TOP, ROW_HEIGHT = 163, 24
 
@@ -160,9 +162,9 @@ def near(a, b, tolerance=6):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def count_near(pixels, colour, rows=None):
+def count_near(pixels, colour, rows=None, tolerance=6):
     rows = pixels if rows is None else pixels[rows[0]:rows[1]]
-    return sum(near(pixel, colour) for row in rows for pixel in row)
+    return sum(near(pixel, colour, tolerance) for row in rows for pixel in row)
 
 
 def hex_colour(value):
@@ -192,6 +194,8 @@ def export_and_check(root):
         band = (LIST_TOP + index * ROW_HEIGHT, LIST_TOP + (index + 1) * ROW_HEIGHT)
         check(count_near(pixels, hex_colour(0xB9B9B9), band) > 25, "row %d shows no text" % index)
 
+    switch_tabs_and_check(program)
+
     archive = os.path.join(root, "out", "Moved.vsprofile")
     os.makedirs(os.path.dirname(archive))
     program.click(BROWSE_EXPORT)
@@ -212,6 +216,22 @@ def export_and_check(root):
         check(test.returncode == 0, "unzip -t refused the archive: " + test.stdout[-500:])
     close_and_wait(program, "after the export")
     check(program.wait(10) == 0, "the program did not end cleanly after its window closed")
+
+
+def switch_tabs_and_check(program):
+    """Import Profiles, then Export Profiles, the pointer away: no button is drawn pressed (the fill of
+    a pressed button, 395792), on either page."""
+    pressed = hex_colour(0x395792)
+    for tab, page in ((IMPORT_TAB, "import"), (EXPORT_TAB, "export"), (IMPORT_TAB, "import, again")):
+        program.click(tab)
+        time.sleep(0.2)
+        xdotool("mousemove", str(program.x + HEADER[0]), str(program.y + HEADER[1]))
+        shown = wait_for(lambda: count_near(program.grab(), pressed, (116, program.height), 3) < 20, 5)
+        if not shown:
+            save_png(program.grab(), os.path.join(WORK, "pressed-after-tab-switch.png"))
+        check(shown, "buttons drawn pressed on the %s page after a tab switch" % page)
+    program.click(EXPORT_TAB)
+    time.sleep(0.3)
 
 
 def close_during_export(root):

@@ -1,12 +1,15 @@
 // The pages of the main window as the keyboard and the eye meet them: the buttons of a page shown
-// again are drawn at rest, and Tab runs in reading order.
+// again are drawn at rest, Tab runs in reading order, and a long path keeps its file name in view.
 
 #include "app/MainWindow.h"
 #include "tests/app/window/WindowFixture.h"
 
+#include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.TextEditor.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
+#include "uikit/VXctrl.Edit.FMX.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +78,31 @@ TEST_F(MainWindowTabsFixture, TabRunsInReadingOrder) {
     ASSERT_GE(round.size(), 3u);
     EXPECT_EQ(round.front(), "CheckBox_SelectAllExport");
     EXPECT_EQ(round.back(), "Button_BrowseExport");
+}
+
+TEST_F(MainWindowTabsFixture, ALongPathShowsItsFileNameAndTheCommandsReadItWhole) {
+    const std::string path = "/home/me/" + std::string(30, 'x') + "/Profiles of the choir/2026 December/" +
+                             std::string(40, 'y') + "/Moved Profiles.vsprofile";
+    for (TvxEdit* TForm_Main::*field : {&TForm_Main::Edit_ExportPath, &TForm_Main::Edit_ImportPath}) {
+        TvxEdit& edit = *((*Form).*field);
+        SCOPED_TRACE(edit.Name());
+        edit.SetText(path);
+        Paint();
+        auto* presentation = dynamic_cast<tk::TStyledEdit*>(edit.EnsurePresentation());
+        ASSERT_NE(presentation, nullptr);
+        const std::string shown = presentation->Editor().ShownText();
+        EXPECT_NE(shown, path) << "the whole path does not fit the field";
+        EXPECT_TRUE(shown.ends_with("/Moved Profiles.vsprofile")) << shown;
+        EXPECT_TRUE(shown.starts_with("/home/")) << shown;
+        EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+        EXPECT_EQ(edit.Text(), path) << "the field's text stays whole";
+    }
+    EXPECT_EQ(Form->ExportPath(), path);
+    EXPECT_EQ(Form->ImportPath(), path);
+    // A short path is shown as it is.
+    Form->SetExportPath("/home/me/Moved.vsprofile");
+    Paint();
+    EXPECT_EQ(
+        dynamic_cast<tk::TStyledEdit*>(Form->Edit_ExportPath->EnsurePresentation())->Editor().ShownText(),
+        "/home/me/Moved.vsprofile");
 }
