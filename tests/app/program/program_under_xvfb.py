@@ -202,6 +202,9 @@ def export_and_check(root):
     dialog = wait_for(lambda: xdotool("search", "--name", "Save Profile Archive").split("\n")[0], 20)
     if check(dialog, "the save dialog did not open"):
         time.sleep(0.5)
+        d = display.Display()
+        save_png(grab_screen(d), os.path.join(WORK, "save-dialog.png"))  # in the dark palette beside the window
+        d.close()
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "10", archive[: -len(".vsprofile")])
         xdotool("key", "Return")
