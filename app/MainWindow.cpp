@@ -55,6 +55,9 @@ TForm_Main::TForm_Main(tk::TFmxObject* owner, std::shared_ptr<IDiskQuery> diskQu
     SetInterfaceColor(TvxInterfaceColorType::icDark);
     CreateLists();
     WireEvents();
+    // A long path keeps its file name in view (the result text names the whole destination).
+    Edit_ExportPath->SetElidesMiddle(true);
+    Edit_ImportPath->SetElidesMiddle(true);
     Layout_Progress->SetVisible(false);
     Layout_StatusResult->SetVisible(false);
     Layout_Export_Selection->SetVisible(false);

@@ -5,7 +5,7 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libdeflate-dev libacl1-dev libpcre2-dev nlohmann-json3-dev
   acl zip unzip python3 python3-xlib
-  qt6-base-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool
+  qt6-base-dev libxcb1-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool openbox
   librsvg2-dev
   libagg-dev
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.

@@ -496,9 +496,22 @@ void TControl::ReleaseCapture() {
 
 namespace {
 
-void AppendTabList(std::vector<TControl*> controls, std::vector<TControl*>& out) {
+void SortForTabbing(std::vector<TControl*>& controls) {
+    if (std::any_of(controls.begin(), controls.end(), [](const TControl* c) { return c->TabOrderSet(); })) {
+        std::stable_sort(controls.begin(), controls.end(),
+                         [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+        return;
+    }
+    auto place = [](const TControl* c) {
+        const TPointF p = c->Position()->Point();
+        return std::pair(std::lround(p.Y), std::lround(p.X));
+    };
     std::stable_sort(controls.begin(), controls.end(),
-                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+                     [&](const TControl* a, const TControl* b) { return place(a) < place(b); });
+}
+
+void AppendTabList(std::vector<TControl*> controls, std::vector<TControl*>& out) {
+    SortForTabbing(controls);
     for (TControl* c : controls) {
         if (!c->Visible() || !c->AbsoluteEnabled()) continue;
         if (c->CanFocus() && c->TabStop()) out.push_back(c);
@@ -693,7 +706,7 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 void TControl::DoAddObject(TFmxObject* child) {
     if (auto* c = ClassCast<TControl>(child)) {
         FControls.Added(Children(), c);
-        c->FTabOrder = int(Controls().size()) - 1;
+        c->SetDefaultTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->FAlign != TAlignLayout::None) Realign();
         c->Repaint();

@@ -96,7 +96,9 @@ class TControlList {
     mutable bool FValid = true;
 };
 
-// The focusable controls among `controls` and below them, depth first, siblings by TabOrder.
+// The focusable controls among `controls` and below them, depth first. Siblings go by TabOrder when
+// any of them was given one, else in reading order: top to bottom, then left to right (controls
+// aligned to the bottom are added bottom first).
 std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
 
 // Disabled controls are drawn at this share of their opacity.
@@ -167,7 +169,16 @@ class TControl : public TFmxObject, public IContainerSize {
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool v) { FTabStop = v; }
     int TabOrder() const { return FTabOrder; }
-    void SetTabOrder(int v) { FTabOrder = v; }
+    void SetTabOrder(int v) {
+        FTabOrder = v;
+        FTabOrderSet = true;
+    }
+    // True once TabOrder was set (by code or a layout) rather than left at the order of adding.
+    bool TabOrderSet() const { return FTabOrderSet; }
+    // The order of adding, which a set TabOrder overrides.
+    void SetDefaultTabOrder(int v) {
+        if (!FTabOrderSet) FTabOrder = v;
+    }
     bool IsMouseOver() const { return FIsMouseOver; }
     bool IsFocused() const;
     bool IsPressed() const { return FPressed; }
@@ -284,7 +295,7 @@ class TControl : public TFmxObject, public IContainerSize {
     float FOpacity = 1;
     bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;
     bool FClipChildren = false, FCanFocus = false, FTabStop = true;
-    bool FIsMouseOver = false, FPressed = false, FLocked = false, FHitTestSet = false;
+    bool FIsMouseOver = false, FPressed = false, FLocked = false, FHitTestSet = false, FTabOrderSet = false;
     int FTabOrder = 0;
     int FUpdating = 0;
     bool FDisableAlign = false, FNeedAlign = false;

@@ -59,6 +59,11 @@ using TFileDialogResponder = std::function<bool(const TFileDialogRequest& reques
 // Tests answer the dialogs without a window; nullptr shows Qt's dialog again.
 void SetFileDialogResponder(TFileDialogResponder responder);
 
+// The platform's own windows (the file dialogs) in a dark or a light look, as the interface is.
+void SetPlatformAppearance(bool dark);
+// Read back from the palette those windows use.
+bool PlatformAppearanceDark();
+
 // "Text (*.x)|*.x|All Files (*.*)|*.*" to "Text (*.x);;All Files (*)": descriptions and pattern
 // lists in pairs, several patterns separated by ';', "*.*" meaning every file.
 std::string FilterToQt(const std::string& filter);

@@ -145,6 +145,12 @@ void TCustomEditModel::SetReadOnly(bool v) {
     Notify(TEditModelChange::ReadOnly);
 }
 
+void TCustomEditModel::SetElidesMiddle(bool v) {
+    if (v == FElidesMiddle) return;
+    FElidesMiddle = v;
+    Notify(TEditModelChange::TextSettings); // drawn anew
+}
+
 void TCustomEditModel::SetMaxLength(int v) {
     v = std::max(0, v);
     if (v == FMaxLength) return;

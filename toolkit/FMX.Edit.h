@@ -39,6 +39,10 @@ class TCustomEditModel : public TPersistent {
     void SetReadOnly(bool v);
     int MaxLength() const { return FMaxLength; } // 0: no limit
     void SetMaxLength(int v);
+    // A text too long for the field shows its start and its end around an ellipsis while the
+    // field is not focused (a path keeps its file name in view); Text stays whole.
+    bool ElidesMiddle() const { return FElidesMiddle; }
+    void SetElidesMiddle(bool v);
     TTextSettings* TextSettings() const { return FTextSettings.get(); }
     int TextLength() const; // in UTF-16 code units
 
@@ -91,7 +95,7 @@ class TCustomEditModel : public TPersistent {
     bool FTyping = false; // the last change was typing, ending at FTypingEnd
     int FTypingEnd = 0;
     std::string FText, FTextPrompt;
-    bool FReadOnly = false, FChanged = false;
+    bool FReadOnly = false, FChanged = false, FElidesMiddle = false;
     int FMaxLength = 0;
     int FCaretPosition = 0, FSelStart = 0, FSelLength = 0;
     std::unique_ptr<TTextSettings> FTextSettings;
@@ -138,6 +142,8 @@ class TCustomEdit : public TStyledControl {
     void SetReadOnly(bool v) { Model()->SetReadOnly(v); }
     int MaxLength() const { return Model()->MaxLength(); }
     void SetMaxLength(int v) { Model()->SetMaxLength(v); }
+    bool ElidesMiddle() const { return Model()->ElidesMiddle(); }
+    void SetElidesMiddle(bool v) { Model()->SetElidesMiddle(v); }
     TTextSettings* TextSettings() const { return Model()->TextSettings(); }
     int CaretPosition() const { return Model()->CaretPosition(); }
     void SetCaretPosition(int p) { Model()->SetCaretPosition(p); }

@@ -8,15 +8,22 @@
 #include "foundation/VX.Thread.h"
 
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
 
 namespace tk {
 
@@ -178,8 +185,12 @@ class TFormWindow final : public QRasterWindow {
     void keyPressEvent(QKeyEvent* e) override { Key(*e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(*e, false); }
 
-    void mousePressEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseDown, 0); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseDown, ssDouble); }
+    void mousePressEvent(QMouseEvent* e) override {
+        Mouse(*e, TPlatformEvent::MouseDown, SecondPressOfDoubleClick(*e) ? TShiftState(ssDouble) : TShiftState(0));
+    }
+    // Qt follows the second press of a double click with an event of its own: the press already
+    // carried the flag, and one press is one MouseDown.
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(*e, TPlatformEvent::MouseUp, 0); }
     void mouseMoveEvent(QMouseEvent* e) override {
         Mouse(*e, e->buttons() != Qt::NoButton ? TPlatformEvent::MouseDrag : TPlatformEvent::MouseMove, 0);
@@ -188,7 +199,9 @@ class TFormWindow final : public QRasterWindow {
     bool event(QEvent* e) override {
         if (e->type() == QEvent::Leave) {
             CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
-            if (!FForm.IgnoresMouse()) Guard([&] { FForm.MouseLeave(); });
+            // Also while the window ignores the mouse: a control it left hot behind a modal dialog
+            // would stay drawn hot.
+            Guard([&] { FForm.MouseLeave(); });
         }
         return QRasterWindow::event(e);
     }
@@ -201,6 +214,22 @@ class TFormWindow final : public QRasterWindow {
 
   private:
     static constexpr int ResizeSettleMs = 250;
+
+    // Qt's own rule, decided at the press (Qt tells only after it): the same button again, soon and
+    // near enough; a third press starts anew.
+    bool SecondPressOfDoubleClick(const QMouseEvent& e) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const QPointF at = e.globalPosition();
+        const bool second = FPressPending && e.button() == FPressButton &&
+                            e.timestamp() - FPressTime < ulong(hints->mouseDoubleClickInterval()) &&
+                            std::abs(at.x() - FPressAt.x()) <= hints->mouseDoubleClickDistance() &&
+                            std::abs(at.y() - FPressAt.y()) <= hints->mouseDoubleClickDistance();
+        FPressPending = !second;
+        FPressButton = e.button();
+        FPressTime = e.timestamp();
+        FPressAt = at;
+        return second;
+    }
 
     void CheckScale() {
         const float scale = float(devicePixelRatio());
@@ -253,7 +282,13 @@ class TFormWindow final : public QRasterWindow {
         event.Shift = shift;
         event.Button = button;
         event.Point = p;
-        if (!CallPlatformHook(event) || FForm.IgnoresMouse()) return;
+        if (!CallPlatformHook(event)) return;
+        if (kind == TPlatformEvent::MouseDown && FForm.InputBlocked()) Guard([&] { FForm.BringModalFormForward(); });
+        if (FForm.IgnoresMouse()) {
+            // Nothing under the pointer takes input now, so nothing there is hot.
+            if (kind == TPlatformEvent::MouseMove) Guard([&] { FForm.MouseLeave(); });
+            return;
+        }
         Guard([&] {
             if (kind == TPlatformEvent::MouseDown)
                 FForm.MouseDown(button, shift, p.X, p.Y);
@@ -267,6 +302,10 @@ class TFormWindow final : public QRasterWindow {
     TCommonCustomForm& FForm;
     float FLastScale = 0;
     bool FResizing = false;
+    bool FPressPending = false; // the last press may become the first of a double click
+    Qt::MouseButton FPressButton = Qt::NoButton;
+    ulong FPressTime = 0;
+    QPointF FPressAt;
     QTimer FResizeEnd;
 };
 
@@ -283,7 +322,8 @@ bool Sizeable(TFmxFormBorderStyle style) {
 Qt::WindowFlags FlagsOf(const TCommonCustomForm& form) {
     if (form.IsPopupForm()) return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     const TFmxFormBorderStyle style = form.BorderStyle();
-    Qt::WindowFlags flags = Qt::Window;
+    // A modal run is a dialog to the window manager (kept with its owner, not a window of its own).
+    Qt::WindowFlags flags = form.IsModal() ? Qt::Dialog : Qt::Window;
     if (style == TFmxFormBorderStyle::None) return flags | Qt::FramelessWindowHint;
     if (style == TFmxFormBorderStyle::ToolWindow || style == TFmxFormBorderStyle::SizeToolWin) flags = Qt::Tool;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
@@ -329,6 +369,43 @@ void ShowNativeWindow(TFormWindow& window) {
 void HideNativeWindow(TFormWindow& window) {
     window.hide();
 }
+void SyncWindowOwner(TFormWindow& window, TFormWindow* owner) {
+    if (window.transientParent() != owner) window.setTransientParent(owner);
+}
+
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+// Not Qt's modality: Qt would drop the blocked windows' input before the platform hook sees it, and
+// the toolkit decides itself which windows work while one is modal. Only the window manager is told.
+void MarkWindowModal(TFormWindow& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return; // no X server (offscreen): no window manager either
+    xcb_connection_t* connection = x11->connection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = InternAtom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = InternAtom(connection, "_NET_WM_STATE_MODAL");
+    message.data.data32[3] = 1; // from an application
+    // The window is mapped by now, so the state is asked of the window manager, which owns it.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
 void RaiseNativeWindow(TFormWindow& window) {
     window.raise();
     window.requestActivate();

@@ -222,7 +222,7 @@ void TCommonCustomForm::Realign() {
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child)) {
         FControls.Added(Children(), c);
-        c->SetTabOrder(int(Controls().size()) - 1);
+        c->SetDefaultTabOrder(int(Controls().size()) - 1);
         c->RecalcEnabled();
         if (c->Align() != TAlignLayout::None) Realign();
         c->Repaint();
@@ -572,10 +572,30 @@ void TCommonCustomForm::CreateWindow() {
         FWindow = MakeNativeWindow(*this);
         CreateHandle();
     }
+    SyncWindowFlags(*FWindow, *this);
     SyncWindowGeometry(*FWindow, *this);
     SyncWindowCaption(*FWindow, *this);
+    TCommonCustomForm* owner = IsModal() ? OwnerWindowForm() : nullptr;
+    SyncWindowOwner(*FWindow, owner ? owner->FWindow.get() : nullptr);
     AddUpdateRect({});
     ShowNativeWindow(*FWindow);
+    if (IsModal()) MarkWindowModal(*FWindow);
+}
+
+// The shown window a dialog belongs to: its owning form, else the active form, else the main form.
+TCommonCustomForm* TCommonCustomForm::OwnerWindowForm() const {
+    auto usable = [this](TCommonCustomForm* form) {
+        return form && form != this && form->FWindow && form->Visible() && !form->IsPopupForm();
+    };
+    for (TFmxObject* o = Owner(); o; o = o->Owner())
+        if (auto* form = dynamic_cast<TCommonCustomForm*>(o); usable(form)) return form;
+    if (usable(ActiveFormRef())) return ActiveFormRef();
+    if (usable(Application().MainForm())) return Application().MainForm();
+    return nullptr;
+}
+
+void TCommonCustomForm::BringModalFormForward() {
+    if (!ModalStack().empty()) ModalStack().back()->BringToFront();
 }
 
 void TCommonCustomForm::DoShow() {

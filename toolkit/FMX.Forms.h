@@ -215,6 +215,8 @@ class TCommonCustomForm : public TFmxObject,
     // True while another form runs modal: this form then ignores mouse and keyboard, unless it
     // works while others are modal.
     bool InputBlocked() const;
+    // A click on a blocked window: the form that runs modal comes forward, so the user finds it.
+    void BringModalFormForward();
     virtual bool WorksWhenModal() const { return false; }
     // Set by whoever disables the window (the modal loop of a kit): the native window then drops
     // its mouse and wheel events, after the platform hook saw them.
@@ -265,6 +267,7 @@ class TCommonCustomForm : public TFmxObject,
     void PaintArea(TBitmap& target, const TRectF& area, bool whole);
     TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
+    TCommonCustomForm* OwnerWindowForm() const;
     void SyncWindowBorder();
     void CreateWindow();
 

@@ -81,7 +81,10 @@ void TTabItem::SetText(const std::string& text) {
 void TTabItem::SetSelected(bool v) {
     if (v == FIsSelected) return;
     FIsSelected = v;
-    StateChanged("IsSelected");
+    // The page's own animations only: its content has states of its own ("IsSelected" would start
+    // the selected look of every button on the page).
+    for (TFmxObject* child : std::vector<TFmxObject*>(Children()))
+        child->StartTrigger(this, "IsSelected");
 }
 
 // ---------------------------------------------------------------- TTabControl

@@ -362,10 +362,35 @@ void TTextEditor::PaintText(TCanvas& canvas, float opacity) {
     canvas.Font().Assign(FModel.TextSettings()->Font());
     canvas.Fill().SetKind(TBrushKind::Solid);
     canvas.Fill().SetColor(FForeground);
+    if (Elided()) {
+        canvas.FillText(FContentRect, ShownText(), false, opacity, TTextAlign::Leading, TTextAlign::Center);
+        return;
+    }
     const float left = FContentRect.Left - FScrollX;
     canvas.FillText(
         TRectF(left, FContentRect.Top, left + layout.Width + FContentRect.Width() + 2, FContentRect.Bottom),
         FModel.Text(), false, opacity, TTextAlign::Leading, TTextAlign::Center);
+}
+
+bool TTextEditor::Elided() const {
+    return FModel.ElidesMiddle() && !CaretVisible() && Layout().Width > FContentRect.Width();
+}
+
+std::string TTextEditor::ShownText() const {
+    if (!Elided()) return FModel.Text();
+    const TFont& font = *FModel.TextSettings()->Font();
+    const QFontMetricsF metrics(ToQFont(font));
+    const qreal width = qreal(FContentRect.Width() / FontScale(font));
+    // A path keeps its last part (the file name) whole when that fits: the ellipsis goes before it.
+    const QString& text = Layout().Text;
+    const qsizetype slash = text.lastIndexOf(QChar('/'));
+    if (slash > 0) {
+        const QString name = text.mid(slash);
+        const qreal rest = width - metrics.horizontalAdvance(name);
+        if (rest > metrics.horizontalAdvance(QString(QChar(0x2026))) * 4)
+            return FromQString(metrics.elidedText(text.left(slash), Qt::ElideMiddle, rest) + name);
+    }
+    return FromQString(metrics.elidedText(text, Qt::ElideMiddle, width));
 }
 
 void TTextEditor::PaintCaret(TCanvas& canvas, float opacity) {

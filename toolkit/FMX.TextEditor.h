@@ -35,6 +35,9 @@ class TTextEditor {
     float PositionToX(int position) const; // in the owner's coordinates, scrolling included
     float TextWidth() const;
     float LineHeight() const;
+    // The text as drawn: the model's, or its ends around an ellipsis when it elides (not focused and
+    // too long for the content rectangle).
+    std::string ShownText() const;
     float ScrollOffset() const { return FScrollX; }
     // The word (or run of spaces or punctuation) around a position: [start, end).
     std::pair<int, int> WordAt(int position) const;
@@ -62,6 +65,7 @@ class TTextEditor {
   protected:
     void PaintSelection(TCanvas& canvas, float opacity);
     void PaintText(TCanvas& canvas, float opacity);
+    bool Elided() const;
     void PaintCaret(TCanvas& canvas, float opacity);
 
   private:

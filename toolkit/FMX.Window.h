@@ -13,6 +13,10 @@ void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form);
 void ShowNativeWindow(TFormWindow& window);
 void HideNativeWindow(TFormWindow& window);
 void RaiseNativeWindow(TFormWindow& window);
+// The window the dialog belongs to (nullptr: none), which the window manager keeps it above.
+void SyncWindowOwner(TFormWindow& window, TFormWindow* owner);
+// Tells the window manager that the shown window is modal: it brings it forward when its owner is clicked.
+void MarkWindowModal(TFormWindow& window);
 // Marks the area (client coordinates; empty for all of it) for the next paint of the window.
 void RequestWindowUpdate(TFormWindow& window, const TRectF& area);
 float NativeWindowScale(const TFormWindow& window);

@@ -1,5 +1,6 @@
 #include "uikit/VX.InterfaceColor.FMX.h"
 
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Styles.h"
 #include "uikit/VX.WindowUtils.FMX.h"
 
@@ -40,6 +41,7 @@ void ReapplyStyles(tk::TFmxObject* root) {
 void TvxInterfaceColor::SetAppearance(TvxInterfaceColorType color) {
     AppearanceName() =
         color == TvxInterfaceColorType::icLight ? "NSAppearanceNameAqua" : "NSAppearanceNameDarkAqua";
+    tk::SetPlatformAppearance(color == TvxInterfaceColorType::icDark);
 }
 
 const std::string& TvxInterfaceColor::Appearance() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace tk;
 
@@ -109,6 +110,43 @@ TEST(RealWindowInput, OpensAPopupAndClosesItByAClickOutside) {
     EXPECT_TRUE(PumpUntil([&] { return !popup->IsOpen(); })) << "the click outside did not close the popup";
     EXPECT_TRUE(PumpUntil([&] { return ShowsColour(form, underPopup, 0xFF3A6DCE); }));
     SetPlatformHook(nullptr);
+    form.Hide();
+    Application().ProcessMessages();
+}
+
+// One press is one MouseDown: the second of a double click carries the double flag (Qt follows it
+// with a double-click event of its own), and a third press starts anew.
+TEST(RealWindowInput, EachPressOfADoubleClickIsOneMouseDown) {
+    if (const std::string why = tk::testing::RealInputMissing(); !why.empty()) GTEST_SKIP() << why;
+    Application().Initialize();
+    TForm form(nullptr);
+    form.SetCaption("Double click");
+    form.SetBoundsF(60, 60, 320, 160);
+    form.Fill()->SetColor(0xFF3A6DCE);
+    std::vector<bool> downs; // whether each MouseDown came with ssDouble
+    int ups = 0;
+    form.OnMouseDown = [&](TFmxObject*, TMouseButton, TShiftState shift, float, float) {
+        downs.push_back((shift & ssDouble) != 0);
+    };
+    form.OnMouseUp = [&](TFmxObject*, TMouseButton, TShiftState, float, float) { ++ups; };
+    form.Show();
+    form.BringToFront();
+    ASSERT_TRUE(PumpUntil([&] { return ShowsColour(form, {300, 140}, 0xFF3A6DCE); }));
+    const TPointF origin = form.BoundsF().TopLeft();
+    auto at = [&](int x, int y) {
+        return std::to_string(int(origin.X) + x) + " " + std::to_string(int(origin.Y) + y);
+    };
+
+    Xdotool("mousemove " + at(40, 40) + " click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(PumpUntil([&] { return ups == 2; })) << "the double click did not arrive";
+    EXPECT_EQ(downs, (std::vector<bool>{false, true}));
+
+    // Far from the first place (not a double click with it): single, double, then single again.
+    downs.clear();
+    ups = 0;
+    Xdotool("mousemove " + at(260, 120) + " click --repeat 3 --delay 60 1");
+    ASSERT_TRUE(PumpUntil([&] { return ups == 3; })) << "the triple click did not arrive";
+    EXPECT_EQ(downs, (std::vector<bool>{false, true, false}));
     form.Hide();
     Application().ProcessMessages();
 }

@@ -403,7 +403,7 @@ TEST_F(EditFixture, EditableEditCutsAndPastesThroughTheClipboard) {
 TEST_F(EditFixture, ReturnAndTabLeaveTheEditAsANativeOneDoes) {
     auto* ok = new TButton(Form.get());
     ok->SetParent(Form.get());
-    ok->SetBounds(220, 10, 60, 24);
+    ok->SetBounds(220, 90, 60, 24); // below both edits: Tab goes from one edit to the other
     ok->SetDefault(true);
     int clicks = 0;
     ok->OnClick = [&](TFmxObject*) { ++clicks; };

@@ -1,3 +1,4 @@
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
@@ -238,10 +239,12 @@ TEST_F(StyleResourceTest, SettingTheColorDirectlyRenamesAndSetsTheAppearanceWith
     EXPECT_EQ(ActiveColorName(), "dark");
     EXPECT_EQ(GetInterfaceColorName(), "dark");
     EXPECT_EQ(TvxInterfaceColor::Appearance(), "NSAppearanceNameDarkAqua");
+    EXPECT_TRUE(tk::PlatformAppearanceDark()) << "the file dialogs stay light beside the dark window";
     EXPECT_EQ(ColorMessages, 0);
     SetInterfaceColor(TvxInterfaceColorType::icLight);
     EXPECT_EQ(ActiveColorName(), "light");
     EXPECT_EQ(TvxInterfaceColor::Appearance(), "NSAppearanceNameAqua");
+    EXPECT_FALSE(tk::PlatformAppearanceDark());
 }
 
 class SelectorTest : public StyleResourceTest {

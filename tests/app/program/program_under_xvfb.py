@@ -4,9 +4,12 @@
 It starts the program with scripts/run on a generated profile store, checks the dark palette, the rows
 and a resolved font in a grab of the window, chooses the archive in the save dialog with the keyboard,
 exports, and checks the archive with unzip -t. A second start closes the window while an export runs:
-the program must end soon and leave no temporary file or folder behind.
+the program must end soon and leave no temporary file or folder behind. A third runs under a window
+manager (openbox) while Vesperan looks running: the warning box that Export brings must stay above the
+main window, which it blocks, also when the user clicks the main window.
 
 Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
+                             <the mutex holder (vx_hold_mutex)>
 """
 
 import os
@@ -19,10 +22,12 @@ import zlib
 
 from Xlib import X, display, protocol
 
-REPO, BUILD, WORK = sys.argv[1:4]
+REPO, BUILD, WORK, HOLD_MUTEX = sys.argv[1:5]
 TITLE = "Vesperan Profile Transfer"
 # Client points of the window's controls, from its layout (500 x 452).
 BROWSE_EXPORT = (435, 412)
+EXPORT_TAB, IMPORT_TAB = (64, 98), (194, 98)
+HEADER = (250, 30)
 DO_EXPORT = (249, 354)
 LIST_TOP, ROW_HEIGHT = 163, 24
 
@@ -85,8 +90,13 @@ class Program:
         self.x, self.y, self.width, self.height = self.geometry()
 
     def geometry(self):
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.window).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """The client area on the screen (xdotool's answer is off by the frame under a window manager)."""
+        d = display.Display()
+        window = d.create_resource_object("window", int(self.window))
+        origin = window.translate_coords(d.screen().root, 0, 0)
+        size = window.get_geometry()
+        d.close()
+        return -origin.x, -origin.y, size.width, size.height
 
     def click(self, point):
         xdotool("mousemove", str(self.x + point[0]), str(self.y + point[1]))
@@ -152,9 +162,9 @@ def near(a, b, tolerance=6):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def count_near(pixels, colour, rows=None):
+def count_near(pixels, colour, rows=None, tolerance=6):
     rows = pixels if rows is None else pixels[rows[0]:rows[1]]
-    return sum(near(pixel, colour) for row in rows for pixel in row)
+    return sum(near(pixel, colour, tolerance) for row in rows for pixel in row)
 
 
 def hex_colour(value):
@@ -184,12 +194,17 @@ def export_and_check(root):
         band = (LIST_TOP + index * ROW_HEIGHT, LIST_TOP + (index + 1) * ROW_HEIGHT)
         check(count_near(pixels, hex_colour(0xB9B9B9), band) > 25, "row %d shows no text" % index)
 
+    switch_tabs_and_check(program)
+
     archive = os.path.join(root, "out", "Moved.vsprofile")
     os.makedirs(os.path.dirname(archive))
     program.click(BROWSE_EXPORT)
     dialog = wait_for(lambda: xdotool("search", "--name", "Save Profile Archive").split("\n")[0], 20)
     if check(dialog, "the save dialog did not open"):
         time.sleep(0.5)
+        d = display.Display()
+        save_png(grab_screen(d), os.path.join(WORK, "save-dialog.png"))  # in the dark palette beside the window
+        d.close()
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "10", archive[: -len(".vsprofile")])
         xdotool("key", "Return")
@@ -204,6 +219,22 @@ def export_and_check(root):
         check(test.returncode == 0, "unzip -t refused the archive: " + test.stdout[-500:])
     close_and_wait(program, "after the export")
     check(program.wait(10) == 0, "the program did not end cleanly after its window closed")
+
+
+def switch_tabs_and_check(program):
+    """Import Profiles, then Export Profiles, the pointer away: no button is drawn pressed (the fill of
+    a pressed button, 395792), on either page."""
+    pressed = hex_colour(0x395792)
+    for tab, page in ((IMPORT_TAB, "import"), (EXPORT_TAB, "export"), (IMPORT_TAB, "import, again")):
+        program.click(tab)
+        time.sleep(0.2)
+        xdotool("mousemove", str(program.x + HEADER[0]), str(program.y + HEADER[1]))
+        shown = wait_for(lambda: count_near(program.grab(), pressed, (116, program.height), 3) < 20, 5)
+        if not shown:
+            save_png(program.grab(), os.path.join(WORK, "pressed-after-tab-switch.png"))
+        check(shown, "buttons drawn pressed on the %s page after a tab switch" % page)
+    program.click(EXPORT_TAB)
+    time.sleep(0.3)
 
 
 def close_during_export(root):
@@ -236,6 +267,85 @@ def close_during_export(root):
         check(subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode == 0, "a broken archive")
 
 
+def window_property(d, window, name):
+    value = window.get_full_property(d.intern_atom(name), X.AnyPropertyType)
+    return list(value.value) if value else []
+
+
+def client_stack(d):
+    """The managed windows' ids, bottom to top, as the window manager stacks them."""
+    return window_property(d, d.screen().root, "_NET_CLIENT_LIST_STACKING")
+
+
+def start_window_manager():
+    d = display.Display()
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    running = wait_for(lambda: window_property(d, d.screen().root, "_NET_SUPPORTING_WM_CHECK"), 20)
+    d.close()
+    return manager if check(running, "openbox did not start") else None
+
+
+def message_box_under_window_manager(root):
+    if not check(shutil.which("openbox"), "openbox is missing (scripts/deps.sh installs it)"):
+        return
+    manager = start_window_manager()
+    holder = subprocess.Popen([HOLD_MUTEX, "VesperanAppMutex"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True)
+    try:
+        if manager and check(holder.stdout.readline().strip() == "held", "the running marker is not held"):
+            click_the_blocked_window(root)
+    finally:
+        holder.stdin.close()
+        holder.wait(10)
+        if manager:
+            manager.terminate()
+            manager.wait(10)
+
+
+def click_the_blocked_window(root):
+    program = Program(root)
+    if not program.window:
+        return
+    main = int(program.window)
+    d = display.Display()
+    time.sleep(1)
+    program.click(DO_EXPORT)
+    others = lambda: [w for w in window_property(d, d.screen().root, "_NET_CLIENT_LIST") if w != main]
+    boxes = wait_for(others, 20)
+    if check(boxes, "Export with Vesperan running brought no message box"):
+        box = d.create_resource_object("window", boxes[0])
+        transient = box.get_wm_transient_for()
+        check(transient is not None and transient.id == main, "the box is not transient for the main window")
+        check(d.intern_atom("_NET_WM_WINDOW_TYPE_DIALOG") in window_property(d, box, "_NET_WM_WINDOW_TYPE"),
+              "the box is not a dialog to the window manager")
+        check(wait_for(lambda: d.intern_atom("_NET_WM_STATE_MODAL") in window_property(d, box, "_NET_WM_STATE"), 5),
+              "the window manager does not hold the box modal")
+        # A place of the main window that the box does not cover: its left edge, below the header.
+        box_left = -box.translate_coords(d.screen().root, 0, 0).x
+        check(box_left > program.x + 12, "the box covers the main window's left edge")
+        program.click((6, 250))
+        above = lambda: client_stack(d).index(boxes[0]) > client_stack(d).index(main)
+        # The window manager acts on the click at once; the box must be above, and stay there.
+        settled = time.monotonic() + 1
+        while wait_for(above, 5) and time.monotonic() < settled:
+            time.sleep(0.05)
+        check(above(), "a click on the blocked main window put it above the box: %s" % client_stack(d))
+        save_png(grab_screen(d), os.path.join(WORK, "message-box-under-openbox.png"))
+        xdotool("key", "Return")
+        check(wait_for(lambda: not others(), 10), "Return did not close the box")
+    d.close()
+    close_and_wait(program, "after the message box")
+    check(program.wait(10) == 0, "the program did not end cleanly after the message box")
+
+
+def grab_screen(d):
+    screen = d.screen()
+    width, height = screen.width_in_pixels, screen.height_in_pixels
+    data = screen.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    return [[(data[(y * width + x) * 4 + 2], data[(y * width + x) * 4 + 1], data[(y * width + x) * 4])
+             for x in range(width)] for y in range(height)]
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -251,6 +361,7 @@ def main():
     write_store(big, [(".v8", "Big", {"recording.bin": os.urandom(400 * 1048576)})])
     close_during_export(big)
     shutil.rmtree(big, ignore_errors=True)
+    message_box_under_window_manager(os.path.join(WORK, "store"))
     print("%d check(s) failed" % len(failures) if failures else "every check held")
     return 1 if failures else 0
 
