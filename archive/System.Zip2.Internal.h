@@ -15,32 +15,41 @@
 namespace vx {
 
 // 1 MiB work blocks kept for reuse while an archive is open: fresh memory costs a page fault for every
-// page, and copies take a block per entry (two at once for large stored files).
+// page, and copies take a block per entry (two at once for large stored files). Copies of less take a
+// block of their own size, so that an archive of small entries never maps a whole block.
 class TZipBlockPool {
   public:
     static constexpr int64_t kBlockSize = 1 << 20;
 
-    // A block that goes back to its pool when released.
+    // A block that goes back to its pool when released, if it is a whole one.
     class TBlock {
       public:
-        TBlock(TZipBlockPool& pool, std::unique_ptr<uint8_t[]> data) : FPool(pool), FData(std::move(data)) {}
+        TBlock(TZipBlockPool& pool, std::unique_ptr<uint8_t[]> data, bool whole)
+            : FPool(pool), FData(std::move(data)), FWhole(whole) {}
         TBlock(TBlock&& other) noexcept = default;
         TBlock& operator=(TBlock&&) = delete;
         ~TBlock() {
-            if (FData) FPool.FFree.push_back(std::move(FData));
+            if (FData && FWhole) FPool.FFree.push_back(std::move(FData));
         }
         uint8_t* get() const { return FData.get(); }
 
       private:
         TZipBlockPool& FPool;
         std::unique_ptr<uint8_t[]> FData;
+        bool FWhole;
     };
 
-    TBlock Take() {
-        if (FFree.empty()) return TBlock(*this, std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
-        TBlock block(*this, std::move(FFree.back()));
-        FFree.pop_back();
-        return block;
+    // At least min(needed, kBlockSize) bytes, not cleared.
+    TBlock Take(int64_t needed = kBlockSize) {
+        if (!FFree.empty()) {
+            TBlock block(*this, std::move(FFree.back()), true);
+            FFree.pop_back();
+            return block;
+        }
+        if (needed < kBlockSize)
+            return TBlock(*this, std::make_unique_for_overwrite<uint8_t[]>(std::max<int64_t>(needed, 1)),
+                          false);
+        return TBlock(*this, std::make_unique_for_overwrite<uint8_t[]>(kBlockSize), true);
     }
 
     // A zlib state with its 64 KiB buffer, kept from a finished entry for the next one: a new deflate
@@ -96,7 +105,8 @@ class TZipReadBuffer {
     int64_t ReadArchive(int64_t offset, uint8_t* buffer, int64_t count);
 
     TStream& FArchive;
-    int FHandle; // of a handle stream, read without seeking; else -1
+    int FHandle;         // of a handle stream, read without seeking; else -1
+    int64_t FWindowSize; // no larger than the archive was when it was opened
     std::unique_ptr<uint8_t[]> FWindow;
     int64_t FStart = 0;
     int64_t FLength = 0;

@@ -86,7 +86,10 @@ bool FindZip64DirectoryOffset(TStream& stream, uint64_t& offset) {
 // Reads a run of records through one buffer; a short read is "Error reading zip file".
 class TRecordReader {
   public:
-    explicit TRecordReader(TStream& stream) : FStream(stream), FBuffer(NewBlock(kBufferSize)) {}
+    // Available: the bytes from the stream's position to its end, which the buffer need not exceed.
+    TRecordReader(TStream& stream, int64_t available)
+        : FStream(stream), FBufferSize(std::clamp<int64_t>(available, 1, kBufferSize)),
+          FBuffer(NewBlock(static_cast<size_t>(FBufferSize))) {}
 
     void Read(void* target, size_t count) {
         auto* out = static_cast<uint8_t*>(target);
@@ -107,7 +110,7 @@ class TRecordReader {
 
   private:
     void Fill() {
-        const int64_t n = FStream.Read(FBuffer.get(), kBufferSize);
+        const int64_t n = FStream.Read(FBuffer.get(), FBufferSize);
         if (n <= 0) RaiseReadError();
         FNext = 0;
         FEnd = static_cast<size_t>(n);
@@ -115,6 +118,7 @@ class TRecordReader {
 
     static constexpr int64_t kBufferSize = 64 * 1024;
     TStream& FStream;
+    int64_t FBufferSize;
     std::unique_ptr<uint8_t[]> FBuffer;
     size_t FNext = 0;
     size_t FEnd = 0;
@@ -266,7 +270,7 @@ class TCheckedEntryStream : public TStream {
 // Copies the whole entry in blocks of at most 1 MiB; size 0 still verifies.
 template <typename Sink> void CopyEntry(TCheckedEntryStream& entry, TZipBlockPool& pool, Sink&& sink) {
     const int64_t size = entry.Size();
-    const TZipBlockPool::TBlock buffer = pool.Take();
+    const TZipBlockPool::TBlock buffer = pool.Take(size);
     for (int64_t done = 0; done < size;) {
         const int64_t n = entry.Read(buffer.get(), std::min<int64_t>(kCopyBlockSize, size - done));
         sink(buffer.get(), n);
@@ -336,7 +340,8 @@ TEntryTarget EntryTargetOf(const TZipHeader& central, std::string name) {
 TZipReadBuffer::TZipReadBuffer(TStream& archive)
     : FArchive(archive),
       FHandle(dynamic_cast<THandleStream*>(&archive) ? static_cast<THandleStream&>(archive).Handle() : -1),
-      FWindow(std::make_unique_for_overwrite<uint8_t[]>(kWindowSize)) {}
+      FWindowSize(std::clamp<int64_t>(archive.Size(), 1, kWindowSize)),
+      FWindow(std::make_unique_for_overwrite<uint8_t[]>(FWindowSize)) {}
 
 int64_t TZipReadBuffer::ReadAt(int64_t offset, void* buffer, int64_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
@@ -347,11 +352,11 @@ int64_t TZipReadBuffer::ReadAt(int64_t offset, void* buffer, int64_t count) {
             const int64_t n = std::min(count - done, FStart + FLength - at);
             std::memcpy(out + done, FWindow.get() + (at - FStart), static_cast<size_t>(n));
             done += n;
-        } else if (count - done >= kWindowSize) {
+        } else if (count - done >= FWindowSize) {
             return done + ReadArchive(at, out + done, count - done);
         } else {
             FStart = at;
-            FLength = ReadArchive(at, FWindow.get(), kWindowSize);
+            FLength = ReadArchive(at, FWindow.get(), FWindowSize);
             if (FLength == 0) break;
         }
     }
@@ -390,7 +395,7 @@ void TZipFile::ReadCentralHeader() {
     if (offset > static_cast<uint64_t>(size)) RaiseReadError();
     FStream->SetPosition(static_cast<int64_t>(offset));
     FEndFileData = static_cast<int64_t>(offset);
-    TRecordReader reader(*FStream);
+    TRecordReader reader(*FStream, size - static_cast<int64_t>(offset));
     for (int i = 0; i < end.CentralDirEntries; ++i)
         FFiles.push_back(ReadCentralRecord(reader));
     ReadLocalEntries();

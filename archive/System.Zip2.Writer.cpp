@@ -19,7 +19,8 @@ class TBytesView : public TMemoryStream {
 };
 
 void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& pool) {
-    const TZipBlockPool::TBlock buffer = pool.Take();
+    const auto needed = static_cast<int64_t>(std::min<uint64_t>(size, kCopyBlockSize));
+    const TZipBlockPool::TBlock buffer = pool.Take(needed);
     for (uint64_t left = size; left > 0;) {
         const auto n = static_cast<int64_t>(std::min<uint64_t>(left, kCopyBlockSize));
         source.ReadBuffer(buffer.get(), n);

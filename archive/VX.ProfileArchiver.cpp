@@ -3,15 +3,16 @@
 #include "archive/System.Zip2.h"
 #include "archive/VX.FileRangeCopy.h"
 #include "archive/VX.ProfileFolderTransfer.h"
+#include "archive/VX.TransferTemporaries.h"
 #include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "foundation/VX.FileSearch.h"
 #include "foundation/VX.ObjectSecurity.h"
+#include "foundation/VX.PartFile.h"
 #include "runtime/DateTime.h"
 #include "runtime/DirectoryWalk.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
-#include "runtime/Random.h"
 #include "runtime/Streams.h"
 #include "runtime/StringList.h"
 #include "runtime/Utf.h"
@@ -47,13 +48,6 @@ bool IsResourcesFolder(const std::string& name) {
 
 
 } // namespace
-
-std::string ExportTempName(const std::string& stamp) {
-    return "VSProfileExport_" + stamp + ".vsprofile";
-}
-std::string ImportTempName(const std::string& stamp) {
-    return "VSProfileImport_" + stamp;
-}
 
 // ---- TProgressBridge
 
@@ -114,31 +108,6 @@ void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string&
 
 namespace {
 
-// A file of our own beside target, made exclusively so that nothing else can be using it. It gets the
-// user's umask, or the mode of the file it is to replace.
-std::pair<std::string, std::unique_ptr<TFileStream>> CreateSiblingTemp(const std::string& target) {
-    const std::string folder = ExtractFilePath(target);
-    for (int attempt = 0;; ++attempt) {
-        const std::string path = folder + "." + ExtractFileName(target) + "." +
-                                 std::to_string(RandomRange(100000, 1000000)) + ".part";
-        try {
-            auto stream = std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0666);
-            struct stat existing {};
-            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-                ::fchmod(stream->Handle(), existing.st_mode & 0777);
-            return {path, std::move(stream)};
-        } catch (const EFCreateError& e) {
-            if (PathExists(path, false) && attempt < 100) continue;
-            // The user knows the name they chose, not our hidden temporary one.
-            std::string message = e.Message();
-            const std::string hidden = "\"" + path + "\"";
-            if (const size_t at = message.find(hidden); at != std::string::npos)
-                message.replace(at, hidden.size(), "\"" + target + "\"");
-            throw EFCreateError(message);
-        }
-    }
-}
-
 std::string CopyStatusText(int64_t size) {
     return "Copying " + FormatSize(size) + " archive to destination (this may take a while)...";
 }
@@ -150,47 +119,33 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
                           int32_t BasePercent, int32_t RangePercent) {
     TFileStream source(Source, fmOpenRead | fmShareDenyWrite);
     const int64_t size = source.Size();
-    auto [tempPath, dest] = CreateSiblingTemp(Dest);
-    try {
-        const auto reportCopied = [&](int64_t done) {
-            if (!OnProgress || size <= 0) return;
-            const double share = static_cast<double>(done) / static_cast<double>(size);
-            Report(OnProgress, CopyStatusText(size),
-                   std::min(BasePercent + static_cast<int32_t>(share * RangePercent),
-                            BasePercent + RangePercent));
-        };
-        // Inside the kernel where it can; reading and writing carry on from where it stopped.
-        int64_t done =
-            CopyFileRange(source.Handle(), 0, dest->Handle(), 0, size, [&](int64_t at, int64_t length) {
-                reportCopied(at + length);
-                return !IsCancelled(Cancel);
-            });
-        source.Seek(done, TSeekOrigin::soBeginning);
-        dest->Seek(done, TSeekOrigin::soBeginning);
-        std::vector<uint8_t> buffer(kCopyBlockSize);
-        while (!IsCancelled(Cancel)) {
-            const int64_t count = source.Read(buffer.data(), kCopyBlockSize);
-            dest->WriteBuffer(buffer.data(), count);
-            done += count;
-            reportCopied(done);
-            if (count == 0) break;
-        }
-        if (done != size && !IsCancelled(Cancel))
-            throw EReadError("Stream read error: the archive changed while it was copied");
-        dest.reset();
-        if (IsCancelled(Cancel)) {
-            DeleteFile(tempPath);
-            return false;
-        }
-        if (!RenameFile(tempPath, Dest))
-            throw EFCreateError(
-                Format("Cannot create file \"%s\". %s", Dest.c_str(), SysErrorMessage(errno).c_str()));
-        return true;
-    } catch (...) {
-        dest.reset();
-        DeleteFile(tempPath);
-        throw;
+    TvxPartFile::RemoveStaleParts(Dest);
+    TvxPartFile dest(Dest);
+    const auto reportCopied = [&](int64_t done) {
+        if (!OnProgress || size <= 0) return;
+        const double share = static_cast<double>(done) / static_cast<double>(size);
+        const int32_t percent = BasePercent + static_cast<int32_t>(share * RangePercent);
+        Report(OnProgress, CopyStatusText(size), std::min(percent, BasePercent + RangePercent));
+    };
+    // Inside the kernel where it can; reading and writing carry on from where it stopped.
+    int64_t done = CopyFileRange(source.Handle(), 0, dest.Handle(), 0, size, [&](int64_t at, int64_t length) {
+        reportCopied(at + length);
+        return !IsCancelled(Cancel);
+    });
+    source.Seek(done, TSeekOrigin::soBeginning);
+    dest.Stream().Seek(done, TSeekOrigin::soBeginning);
+    std::vector<uint8_t> buffer(kCopyBlockSize);
+    while (!IsCancelled(Cancel)) {
+        const int64_t count = source.Read(buffer.data(), kCopyBlockSize);
+        dest.Stream().WriteBuffer(buffer.data(), count);
+        done += count;
+        reportCopied(done);
+        if (count == 0) break;
     }
+    if (IsCancelled(Cancel)) return false;
+    if (done != size) throw EReadError("Stream read error: the archive changed while it was copied");
+    dest.Commit();
+    return true;
 }
 
 namespace {
@@ -270,39 +225,6 @@ void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& Des
 // ---- the archiver
 
 namespace {
-
-std::string LocalStamp() {
-    return FormatDateTime("yyyymmddhhnnss", Now());
-}
-
-// The export's temporary archive, made exclusively: two exports started in the same second each get
-// their own file.
-std::pair<std::string, std::unique_ptr<TFileStream>> CreateExportTemp() {
-    const std::string stamp = LocalStamp();
-    const std::string folder = GetTempDirectory();
-    for (int n = 0;; ++n) {
-        const std::string path = folder + ExportTempName(n == 0 ? stamp : stamp + "_" + std::to_string(n));
-        try {
-            return {path, std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0600)};
-        } catch (const EFCreateError&) {
-            if (!PathExists(path, false) || n >= 1000) throw;
-        }
-    }
-}
-
-// The import's temporary folder, made exclusively in the same way.
-std::string CreateImportTemp() {
-    const std::string stamp = LocalStamp();
-    const std::string folder = GetTempDirectory();
-    ForceDirectories(folder);
-    for (int n = 0;; ++n) {
-        const std::string path = folder + ImportTempName(n == 0 ? stamp : stamp + "_" + std::to_string(n));
-        if (::mkdir(path.c_str(), 0700) == 0) return path;
-        if (errno != EEXIST || n >= 1000)
-            throw EInOutError(
-                Format("Cannot create folder \"%s\". %s", path.c_str(), SysErrorMessage(errno).c_str()));
-    }
-}
 
 int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
     int64_t total = 0;
@@ -545,7 +467,10 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
 void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
                                        bool IncludeResources, const TvxArchiveProgress& OnProgress,
                                        const std::atomic<bool>* Cancel) {
-    auto [tempPath, tempStream] = CreateExportTemp();
+    RemoveAbandonedTransferTemps();
+    TvxExportTemp temp = CreateExportTemp();
+    const std::string& tempPath = temp.Path;
+    std::unique_ptr<TFileStream>& tempStream = temp.Stream;
     try {
         TvxProfileManifest manifest;
         TProgressBridge bridge(OnProgress, Cancel, 0, 50, "Adding: ", BytesToAdd(Profiles, IncludeResources));
@@ -613,7 +538,9 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                                         const std::vector<int32_t>& SelectedIndices,
                                         int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
                                         const std::atomic<bool>* Cancel) {
-    const std::string tempDir = CreateImportTemp();
+    RemoveAbandonedTransferTemps();
+    const TvxImportTemp temp = CreateImportTemp();
+    const std::string& tempDir = temp.Path;
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
     const std::string extractDir = CombinePath(tempDir, "archive");
     const std::string stagingDir = CombinePath(tempDir, "settings");

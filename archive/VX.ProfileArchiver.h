@@ -67,8 +67,8 @@ class TvxProfileArchiver {
 // Adds every file below Folder as ArchivePrefix + its relative path; Added grows by the listed sizes.
 void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
                     bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added);
-// Copies in 1 MiB blocks into a temporary file beside Dest, renamed over Dest only when complete; a
-// cancel or a failure removes it and leaves Dest as it was. Answers whether Dest was written.
+// Copies in 1 MiB blocks into a file that takes Dest's place only when complete (TvxPartFile); a
+// cancel, a failure or a kill leaves Dest as it was. Answers whether Dest was written.
 bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
                           const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
                           int32_t BasePercent, int32_t RangePercent);
@@ -92,9 +92,5 @@ class TUniqueNameRow {
 void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
                            const std::string& DataDir);
 bool IsMediaPath(const std::string& ArchiveName);
-
-// The temporary names, from a local time stamp "yyyymmddhhnnss".
-std::string ExportTempName(const std::string& stamp);
-std::string ImportTempName(const std::string& stamp);
 
 } // namespace vx

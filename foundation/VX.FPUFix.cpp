@@ -3,6 +3,7 @@
 #include "runtime/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <unistd.h>
@@ -46,10 +47,20 @@ bool IsBetween(double value, float bound1, float bound2) {
     return value >= low && value <= high;
 }
 
+namespace {
+
+std::atomic<TReadLinkFunction> gReadLink{::readlink};
+
+} // namespace
+
+void SetReadLinkFunction(TReadLinkFunction Function) {
+    gReadLink.store(Function ? Function : ::readlink);
+}
+
 std::string GetAppFileName() {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t length = gReadLink.load()("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0) return {};
         if (static_cast<size_t>(length) < buffer.size()) {
             buffer.resize(static_cast<size_t>(length));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace vx {
 
@@ -15,7 +16,12 @@ bool IsBetween(double value, float bound1, float bound2);
 
 // Full path of the running executable; "" when the system does not tell.
 std::string GetAppFileName();
-// The executable's folder with a trailing "/".
+// The executable's folder with a trailing "/"; "" when its path is not known.
 std::string GetAppFolder();
+
+// How the executable's link is read (readlink); a test replaces it to play a system that does not
+// tell. Null restores the system's.
+using TReadLinkFunction = ssize_t (*)(const char* Path, char* Buffer, size_t Size);
+void SetReadLinkFunction(TReadLinkFunction Function);
 
 } // namespace vx

@@ -92,6 +92,8 @@ bool TvxFFmpegDependecies::LoadFrom(const std::string& folder) {
     TLoaded& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     CloseAll(s);
+    // A relative folder would load whatever lies where the program happens to be started.
+    if (!folder.starts_with('/')) return false;
     try {
         if (!LoadFirstSet(s, folder)) {
             CloseAll(s); // no partial set stays in use
@@ -114,7 +116,8 @@ void TvxFFmpegDependecies::Unload() {
 }
 
 std::string TvxFFmpegDependecies::LibraryFolder() {
-    return GetAppFolder() + FolderName + "/";
+    const std::string appFolder = GetAppFolder();
+    return appFolder.empty() ? "" : appFolder + FolderName + "/";
 }
 
 void TvxFFmpegDependecies::Initialize() {

@@ -25,12 +25,13 @@ class TvxFFmpegDependecies {
   public:
     TvxFFmpegDependecies() = delete;
 
-    // Start-up and shutdown: loads from GetAppFolder() + "FFmpeg6/", and forgets the set again.
+    // Start-up and shutdown: loads from GetAppFolder() + "FFmpeg6/" (nothing when the program's own path
+    // is not known), and forgets the set again.
     static void Initialize();
     static void Finalize();
 
-    // Loads the whole set from the folder (with a trailing "/"), then SoundTouch beside it; true when
-    // every library of the set loaded. On false nothing of the set stays in use.
+    // Loads the whole set from the folder (absolute, with a trailing "/"), then SoundTouch beside it;
+    // true when every library of the set loaded. On false nothing of the set stays in use.
     static bool LoadFrom(const std::string& folder);
     // "Unloads": the libraries stay mapped (they are opened not to be deleted, since FFmpeg leaks on a
     // real unload), but no function of them is called any more.
@@ -41,6 +42,7 @@ class TvxFFmpegDependecies {
     // The function table while the set is loaded, else nullptr.
     static const TvxFFmpegFunctions* Functions();
 
+    // "" when the program's own path is not known.
     static std::string LibraryFolder();
 };
 

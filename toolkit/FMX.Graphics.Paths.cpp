@@ -106,6 +106,18 @@ void TPathData::FitToRect(const TRectF& r) {
                 TMatrix::CreateTranslation(r.Left, r.Top));
 }
 
+namespace {
+
+// Steps for a curve of this length: one to 256. A length past the bound in float (infinite from a point
+// far out) takes the bound before any conversion, and one that is not a number a single step.
+int CurveSteps(float length, float flatness) {
+    const float wanted = std::ceil(length / (flatness * 8));
+    if (!(wanted >= 1)) return 1;
+    return wanted < 256 ? int(wanted) : 256;
+}
+
+} // namespace
+
 TPolygon TPathData::FlattenToPolygon(float flatness) const {
     TPolygon out;
     if (!(flatness > 0)) flatness = 0.25f;
@@ -126,7 +138,7 @@ TPolygon TPathData::FlattenToPolygon(float flatness) const {
             if (i + 2 >= FPoints.size()) break;
             const TPointF c1 = p.Point, c2 = FPoints[i + 1].Point, end = FPoints[i + 2].Point;
             const float length = (c1 - current).Length() + (c2 - c1).Length() + (end - c2).Length();
-            const int steps = std::clamp(int(std::ceil(length / (flatness * 8))), 1, 256);
+            const int steps = CurveSteps(length, flatness);
             for (int s = 1; s <= steps; ++s) {
                 const float t = float(s) / steps, u = 1 - t;
                 out.push_back(current * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) +

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "archive/System.Zip2.h"
+#include "archive/VX.TransferTemporaries.h"
 #include "foundation/VX.MsgHandler.h"
 #include "foundation/VX.Thread.h"
 #include "foundation/VX.VersionInfo.h"
@@ -22,6 +23,8 @@ void InitializeUnits() {
     vx::InitializeThreadQueue();
     vx::InitializeVersionInfo();
     vx::InitializeSystemZip2();
+    // Before the window's space checks count what a killed transfer left in the temporary folder.
+    vx::RemoveAbandonedTransferTemps();
     // A missing FFmpeg6 folder is no error: conversions then change nothing.
     vx::TvxFFmpegDependecies::Initialize();
     vx::InitializeGraphics();

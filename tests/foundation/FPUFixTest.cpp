@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
 
 namespace vx {
@@ -64,6 +65,20 @@ TEST(FPUFix, AppFileNameIsTheRunningTestProgram) {
     EXPECT_TRUE(FileExists(exe));
     EXPECT_EQ(GetAppFolder(), ExtractFilePath(exe));
     EXPECT_EQ(GetAppFolder().back(), '/');
+}
+
+ssize_t OwnPathUnknown(const char*, char*, size_t) {
+    errno = EACCES;
+    return -1;
+}
+
+TEST(FPUFix, WithoutTheExecutablesLinkThereIsNoAppFolder) {
+    SetReadLinkFunction(OwnPathUnknown);
+    const std::string name = GetAppFileName(), folder = GetAppFolder();
+    SetReadLinkFunction(nullptr);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(ExtractFileName(GetAppFileName()), "test_foundation");
 }
 
 } // namespace

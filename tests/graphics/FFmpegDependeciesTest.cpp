@@ -1,12 +1,15 @@
 // Loading the FFmpeg set from the folder beside the program: all of it or nothing, its log silenced,
 // and the program running on without it.
 
+#include "foundation/VX.FPUFix.h"
 #include "graphics/VX.BitmapUtils.h"
 #include "graphics/VX.FFmpeg.Dependecies.h"
 #include "graphics/VX.FFmpeg.Utils.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+#include "runtime/Paths.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -84,6 +87,31 @@ TEST_F(FFmpegDependecies, MissingOrIncompleteFolderLeavesNothingLoaded) {
         EXPECT_FALSE(TvxFFmpegDependecies::SoundTouchLoaded()) << c.name;
     }
     EXPECT_FALSE(TvxFFmpegDependecies::LoadFrom(temp / "no such folder/"));
+    EXPECT_FALSE(TvxFFmpegDependecies::Loaded());
+}
+
+ssize_t OwnPathUnknown(const char*, char*, size_t) {
+    errno = ENOENT;
+    return -1;
+}
+
+// A program must never load libraries from wherever it happens to be started.
+TEST_F(FFmpegDependecies, WithoutItsOwnPathTheProgramLoadsNoneFromTheWorkingFolder) {
+    const std::string work = temp.MakeDir("work");
+    fs::create_directory_symlink(TvxFFmpegDependecies::LibraryFolder(), work + "FFmpeg6");
+    const std::string before = GetCurrentDirectory();
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    SetReadLinkFunction(OwnPathUnknown);
+    TvxFFmpegDependecies::Finalize();
+    TvxFFmpegDependecies::Initialize();
+    const bool loadedAtStart = TvxFFmpegDependecies::Loaded();
+    const std::string folder = TvxFFmpegDependecies::LibraryFolder();
+    const bool loadedFromRelative = TvxFFmpegDependecies::LoadFrom("FFmpeg6/");
+    SetReadLinkFunction(nullptr);
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_FALSE(loadedAtStart);
+    EXPECT_EQ(folder, "");
+    EXPECT_FALSE(loadedFromRelative);
     EXPECT_FALSE(TvxFFmpegDependecies::Loaded());
 }
 

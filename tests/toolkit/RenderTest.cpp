@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace tk;
 
 namespace {
@@ -164,6 +167,27 @@ TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
     copy.SetData(path.Data());
     EXPECT_EQ(copy.Points(), path.Points());
     EXPECT_THROW(copy.SetData("M 0 0 L x"), EPropertyError);
+}
+
+// A curve through a point far out is as long as a float can say, or longer: it takes the most steps.
+TEST(PathData, AnEndlesslyLongCurveFlattensInTheMostSteps) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* Name;
+        TPointF Control;
+        size_t Points;
+    } cases[] = {
+        {"short", {0.5f, 0}, 1 + 1},
+        {"long", {1e30f, 0}, 1 + 256},
+        {"infinite", {inf, 0}, 1 + 256},
+        {"not a number", {std::nanf(""), 0}, 1 + 1},
+    };
+    for (const auto& c : cases) {
+        TPathData path;
+        path.MoveTo({0, 0});
+        path.CurveTo(c.Control, {0, 0}, {0, 0});
+        EXPECT_EQ(path.FlattenToPolygon(0.25f).size(), c.Points) << c.Name;
+    }
 }
 
 TEST(Render, AChangeRepaintsOnlyItsDirtyAreaAndAMoveClearsTheOldPlace) {

@@ -1,0 +1,103 @@
+#include "archive/VX.TransferTemporaries.h"
+
+#include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
+
+#include <cctype>
+#include <cerrno>
+#include <string_view>
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kExportHead = "VSProfileExport_";
+constexpr std::string_view kExportTail = ".vsprofile";
+constexpr std::string_view kImportHead = "VSProfileImport_";
+constexpr size_t kStampLength = 14;
+
+std::string LocalStamp() {
+    return FormatDateTime("yyyymmddhhnnss", Now());
+}
+
+// The n-th name of a second: the stamp, then stamp_1, stamp_2 ...
+std::string StampNumbered(const std::string& stamp, int n) {
+    return n == 0 ? stamp : stamp + "_" + std::to_string(n);
+}
+
+bool AllDigits(std::string_view text) {
+    for (const char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return !text.empty();
+}
+
+// A stamp, optionally followed by "_" and a number.
+bool IsNumberedStamp(std::string_view text) {
+    if (text.size() < kStampLength || !AllDigits(text.substr(0, kStampLength))) return false;
+    const std::string_view rest = text.substr(kStampLength);
+    return rest.empty() || (rest.front() == '_' && AllDigits(rest.substr(1)));
+}
+
+} // namespace
+
+std::string ExportTempName(const std::string& stamp) {
+    return std::string(kExportHead) + stamp + std::string(kExportTail);
+}
+
+std::string ImportTempName(const std::string& stamp) {
+    return std::string(kImportHead) + stamp;
+}
+
+bool IsExportTempName(const std::string& Name) {
+    const std::string_view name(Name);
+    return name.size() > kExportHead.size() + kExportTail.size() && name.starts_with(kExportHead) &&
+           name.ends_with(kExportTail) &&
+           IsNumberedStamp(
+               name.substr(kExportHead.size(), name.size() - kExportHead.size() - kExportTail.size()));
+}
+
+bool IsImportTempName(const std::string& Name) {
+    const std::string_view name(Name);
+    return name.starts_with(kImportHead) && IsNumberedStamp(name.substr(kImportHead.size()));
+}
+
+// Made exclusively, so that two exports started in the same second each get their own file; a file
+// that a sweep took for abandoned before the claim held is left to it, and the next name is tried.
+TvxExportTemp CreateExportTemp() {
+    const std::string stamp = LocalStamp();
+    const std::string folder = GetTempDirectory();
+    for (int n = 0;; ++n) {
+        TvxExportTemp temp;
+        temp.Path = folder + ExportTempName(StampNumbered(stamp, n));
+        try {
+            temp.Stream = std::make_unique<TFileStream>(temp.Path, fmCreate | fmExclusive, 0600);
+        } catch (const EFCreateError&) {
+            if (!PathExists(temp.Path, false) || n >= 1000) throw;
+            continue;
+        }
+        if (temp.Claim.Claim(temp.Stream->Handle(), temp.Path)) return temp;
+    }
+}
+
+TvxImportTemp CreateImportTemp() {
+    const std::string stamp = LocalStamp();
+    const std::string folder = GetTempDirectory();
+    ForceDirectories(folder);
+    for (int n = 0;; ++n) {
+        TvxImportTemp temp;
+        temp.Path = folder + ImportTempName(StampNumbered(stamp, n));
+        if (CreateClaimedFolder(temp.Path, 0700, temp.Claim)) return temp;
+        if (errno != EEXIST || n >= 1000)
+            throw EInOutError(
+                Format("Cannot create folder \"%s\". %s", temp.Path.c_str(), SysErrorMessage(errno).c_str()));
+    }
+}
+
+int RemoveAbandonedTransferTemps() {
+    return RemoveUnclaimed(GetTempDirectory(), [](const std::string& name, bool isFolder) {
+        return isFolder ? IsImportTempName(name) : IsExportTempName(name);
+    });
+}
+
+} // namespace vx

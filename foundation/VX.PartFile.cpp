@@ -1,0 +1,143 @@
+#include "foundation/VX.PartFile.h"
+
+#include "runtime/Exceptions.h"
+#include "runtime/Paths.h"
+#include "runtime/Random.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+int OpenUnnamedBySystem(const char* folder, mode_t mode) {
+    return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+std::atomic<TOpenUnnamedFunction> gOpenUnnamed{OpenUnnamedBySystem};
+
+std::string FolderOf(const std::string& target) {
+    const std::string folder = ExtractFilePath(target);
+    return folder.empty() ? "./" : folder;
+}
+
+std::string ProcPathOf(int handle) {
+    return "/proc/self/fd/" + std::to_string(handle);
+}
+
+std::string NewPartName(const std::string& target) {
+    return FolderOf(target) + "." + ExtractFileName(target) + "." +
+           std::to_string(RandomRange(100000, 1000000)) + ".part";
+}
+
+// The mode of the file to be replaced, so that an export over an older one keeps who may read it.
+void TakeModeOf(const std::string& target, int handle) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(handle, existing.st_mode & 0777);
+}
+
+} // namespace
+
+void SetOpenUnnamedFunction(TOpenUnnamedFunction Function) {
+    gOpenUnnamed.store(Function ? Function : OpenUnnamedBySystem);
+}
+
+TvxPartFile::TvxPartFile(const std::string& Target) : FTarget(Target) {
+    // An unnamed file can be put in place only through its /proc link.
+    FHandle = gOpenUnnamed.load()(FolderOf(Target).c_str(), 0666);
+    if (FHandle >= 0 && ::access(ProcPathOf(FHandle).c_str(), F_OK) != 0) {
+        ::close(FHandle);
+        FHandle = -1;
+    }
+    if (FHandle >= 0)
+        // Held through the moment it has a hidden name on its way over an older file.
+        ::flock(FHandle, LOCK_SH);
+    else
+        CreateNamed();
+    TakeModeOf(Target, FHandle);
+    FStream = std::make_unique<THandleStream>(FHandle);
+}
+
+TvxPartFile::~TvxPartFile() {
+    FStream.reset();
+    if (!FPartPath.empty()) ::unlink(FPartPath.c_str());
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+void TvxPartFile::CreateNamed() {
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = NewPartName(FTarget);
+        const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle < 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            FailWithTarget(errno);
+        }
+        if (FClaim.Claim(handle, path)) {
+            FHandle = handle;
+            FPartPath = path;
+            return;
+        }
+        ::close(handle); // removed as abandoned before the claim held: no longer ours
+    }
+}
+
+void TvxPartFile::Commit() {
+    if (::fdatasync(FHandle) != 0 && errno != EINVAL) FailWithTarget(errno);
+    if (Unnamed()) {
+        LinkUnnamedInPlace();
+        return;
+    }
+    if (::rename(FPartPath.c_str(), FTarget.c_str()) != 0) FailWithTarget(errno);
+    FPartPath.clear();
+}
+
+// A link cannot replace a file, so over an existing one it goes through a hidden name and a rename.
+void TvxPartFile::LinkUnnamedInPlace() {
+    const std::string source = ProcPathOf(FHandle);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, FTarget.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) FailWithTarget(errno);
+    for (int attempt = 0;; ++attempt) {
+        const std::string hidden = NewPartName(FTarget);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            FailWithTarget(errno);
+        }
+        if (::rename(hidden.c_str(), FTarget.c_str()) == 0) return;
+        const int error = errno;
+        ::unlink(hidden.c_str());
+        FailWithTarget(error);
+    }
+}
+
+void TvxPartFile::FailWithTarget(int error) const {
+    throw EFCreateError(
+        Format("Cannot create file \"%s\". %s", FTarget.c_str(), SysErrorMessage(error).c_str()));
+}
+
+bool TvxPartFile::IsPartNameOf(const std::string& TargetName, const std::string& Name) {
+    const std::string head = "." + TargetName + ".";
+    constexpr std::string_view kTail = ".part";
+    constexpr size_t kDigits = 6;
+    if (Name.size() != head.size() + kDigits + kTail.size() || !Name.starts_with(head) ||
+        !Name.ends_with(kTail))
+        return false;
+    for (size_t i = head.size(); i < head.size() + kDigits; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(Name[i]))) return false;
+    return true;
+}
+
+int TvxPartFile::RemoveStaleParts(const std::string& Target) {
+    const std::string targetName = ExtractFileName(Target);
+    return RemoveUnclaimed(FolderOf(Target), [&](const std::string& name, bool isFolder) {
+        return !isFolder && IsPartNameOf(targetName, name);
+    });
+}
+
+} // namespace vx

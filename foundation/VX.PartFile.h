@@ -1,0 +1,54 @@
+#pragma once
+// A copy that is to become Target, written so that a kill leaves nothing visible: an unnamed file in
+// Target's folder (linked into place when complete) where the file system allows it, else a hidden
+// ".part" file beside Target, claimed while in use, which the next copy to Target removes.
+
+#include "foundation/VX.FileClaim.h"
+#include "runtime/Streams.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace vx {
+
+class TvxPartFile {
+  public:
+    // Raises EFCreateError naming Target. The file gets the user's umask, or the mode of the file it is
+    // to replace.
+    explicit TvxPartFile(const std::string& Target);
+    // Without Commit nothing of it stays, and Target is as it was.
+    ~TvxPartFile();
+    TvxPartFile(const TvxPartFile&) = delete;
+    TvxPartFile& operator=(const TvxPartFile&) = delete;
+
+    THandleStream& Stream() { return *FStream; }
+    int Handle() const { return FHandle; }
+    // Whether it is the unnamed kind (nothing of it has a name until Commit).
+    bool Unnamed() const { return FPartPath.empty(); }
+    // Writes it out to the disk and puts it in Target's place, replacing what was there; raises
+    // EFCreateError naming Target.
+    void Commit();
+
+    // Hidden ".part" files of earlier copies to Target that no live process claims.
+    static int RemoveStaleParts(const std::string& Target);
+    static bool IsPartNameOf(const std::string& TargetName, const std::string& Name);
+
+  private:
+    void CreateNamed();
+    void LinkUnnamedInPlace();
+    [[noreturn]] void FailWithTarget(int error) const;
+
+    std::string FTarget;
+    std::string FPartPath; // empty for the unnamed kind, and once committed
+    int FHandle = -1;
+    std::unique_ptr<THandleStream> FStream;
+    TvxFileClaim FClaim;
+};
+
+// How an unnamed file is opened in a folder (open with O_TMPFILE); a test replaces it to play a file
+// system without them. Null restores the system's.
+using TOpenUnnamedFunction = int (*)(const char* Folder, mode_t Mode);
+void SetOpenUnnamedFunction(TOpenUnnamedFunction Function);
+
+} // namespace vx
