@@ -177,6 +177,14 @@ IXMLNodePtr GetLastPathCommand(const IXMLNodePtr& pathNode) {
     return nullptr;
 }
 
+void ReadHandlePos(const IXMLNodePtr& handleNode, std::string& x, std::string& y) {
+    IXMLNodePtr pos = handleNode->ChildByLocalName("pos");
+    if (!pos)
+        throw EvxDrawingMLException("Invalid adjustment handle node: no pos child node found");
+    if (!pos->TryGetAttribute("x", x) || !pos->TryGetAttribute("y", y))
+        throw EvxDrawingMLException("Invalid adjustment handle node: pos element does not define x and y");
+}
+
 TvxShapePaintFillStyle GetMaxFillStyle(const std::shared_ptr<IvxShapeDrawingMLSupport>& shape,
                                        const IXMLNodePtr& node) {
     TvxShapePaintFillStyle result = spfsClear;

@@ -68,6 +68,8 @@ bool IsPenEditPathEnd(const IXMLNodePtr& node);
 // The last drawing command child of a path, or nothing.
 IXMLNodePtr GetLastPathCommand(const IXMLNodePtr& pathNode);
 bool IsPathCommandName(std::string_view localName);
+// The texts of a handle's pos "x" and "y"; raises EvxDrawingMLException without pos, x or y.
+void ReadHandlePos(const IXMLNodePtr& handleNode, std::string& x, std::string& y);
 // The brightest fill style of the paths below node; a prstGeom reads the shape's expanded preset.
 TvxShapePaintFillStyle GetMaxFillStyle(const std::shared_ptr<IvxShapeDrawingMLSupport>& shape,
                                        const IXMLNodePtr& node);

@@ -268,7 +268,8 @@ TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detec
     const pugi::xml_parse_result result = document->FDocument->load_buffer(
         data, size, pugi::parse_default | pugi::parse_declaration,
         detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
-    if (!result)
+    // A document without any element loads empty: its reader decides whether that is an error.
+    if (!result && result.status != pugi::status_no_document_element)
         throw EvxXMLError(Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
     if (ElementDepth(*document->FDocument) > MaxXMLDepth)
         throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));

@@ -105,7 +105,8 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
   public:
     // An empty document with the declaration version "1.0".
     static TvxXMLDocumentPtr Create();
-    // Each raises EvxXMLError for malformed or too deep XML. The stream and file forms detect the encoding.
+    // Each raises EvxXMLError for malformed or too deep XML (a text without any element loads as an empty
+    // document). The stream and file forms detect the encoding.
     static TvxXMLDocumentPtr FromString(std::string_view text);
     static TvxXMLDocumentPtr FromFile(const std::string& fileName);
     static TvxXMLDocumentPtr FromStream(TStream& stream);

@@ -1,0 +1,73 @@
+#pragma once
+// The values of evaluated guide names, each with the names it was computed from, so that a change of
+// one name removes exactly what depends on it.
+
+#include "shapes/VX.Shape.Intf.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vx {
+
+using TCacheDependencyList = std::vector<std::string>;
+
+class ICachedMLValue : public IvxInterface {
+  public:
+    virtual float GetValue() = 0;
+    virtual const TCacheDependencyList& GetDependencies() = 0;
+};
+using ICachedMLValuePtr = std::shared_ptr<ICachedMLValue>;
+
+class TCachedValue final : public ICachedMLValue {
+  public:
+    TCachedValue(float value, TCacheDependencyList dependencies)
+        : FValue(value), FDependencies(std::move(dependencies)) {}
+    float GetValue() override { return FValue; }
+    const TCacheDependencyList& GetDependencies() override { return FDependencies; }
+
+  private:
+    float FValue;
+    TCacheDependencyList FDependencies;
+};
+
+class IMLValueCache : public IvxInterface {
+  public:
+    // Raises EListError when the name is cached already.
+    virtual void Add(const std::string& valueName, float valueResult, const TCacheDependencyList& dependencies) = 0;
+    virtual bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) = 0;
+    // Removes the names and everything computed from them, directly or not.
+    virtual void Remove(const std::vector<std::string>& vals) = 0;
+    virtual void Clear() = 0;
+};
+using IMLValueCachePtr = std::shared_ptr<IMLValueCache>;
+
+class TMLValueCache final : public IMLValueCache {
+  public:
+    // Called once for every name that Remove takes up (a test seam).
+    using TVisitObserver = std::function<void(const std::string& name)>;
+
+    void Add(const std::string& valueName, float valueResult, const TCacheDependencyList& dependencies) override;
+    bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) override;
+    // Each name is taken up once, however many paths lead to it.
+    void Remove(const std::vector<std::string>& vals) override;
+    void Clear() override;
+
+    size_t Count() const { return FValues.size(); }
+    void SetVisitObserver(TVisitObserver observer) { FVisitObserver = std::move(observer); }
+
+  private:
+    void Erase(const std::string& name);
+
+    std::unordered_map<std::string, ICachedMLValuePtr> FValues;
+    // For each name, the cached entries whose dependency list holds it.
+    std::unordered_map<std::string, std::unordered_set<std::string>> FDependents;
+    TVisitObserver FVisitObserver;
+};
+
+IMLValueCachePtr NewMLValueCache();
+
+} // namespace vx
