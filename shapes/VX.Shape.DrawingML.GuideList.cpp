@@ -27,7 +27,7 @@ void TvxGuideList::Remove(const IXMLNodePtr& node) {
         return;
     const int64_t position = byNode->second;
     const auto entry = FEntries.find(position);
-    std::deque<int64_t>& places = FByName[entry->second.Name];
+    std::vector<int64_t>& places = FByName[entry->second.Name];
     places.erase(std::find(places.begin(), places.end(), position));
     if (places.empty())
         FByName.erase(entry->second.Name);

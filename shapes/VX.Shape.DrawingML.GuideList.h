@@ -5,7 +5,6 @@
 #include "shapes/VX.Shape.XML.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -36,8 +35,8 @@ class TvxGuideList {
         std::string Name;
     };
     std::map<int64_t, TEntry> FEntries;
-    // Places of each name, ascending (appends only ever add the largest place).
-    std::unordered_map<std::string, std::deque<int64_t>> FByName;
+    // Places of each name, ascending (appends only ever add the largest place); nearly always one.
+    std::unordered_map<std::string, std::vector<int64_t>> FByName;
     std::unordered_map<const void*, int64_t> FByNode;
     int64_t FNextPosition = 0;
 };

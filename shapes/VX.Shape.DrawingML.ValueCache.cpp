@@ -1,6 +1,8 @@
 #include "shapes/VX.Shape.DrawingML.ValueCache.h"
 
+#include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 namespace vx {
 
@@ -8,8 +10,12 @@ void TMLValueCache::Add(const std::string& valueName, float valueResult, const T
     if (FValues.contains(valueName))
         throw EListError(Format("Duplicates not allowed: %s", valueName.c_str()));
     FValues.emplace(valueName, std::make_shared<TCachedValue>(valueResult, dependencies));
-    for (const std::string& dependency : dependencies)
-        FDependents[dependency].insert(valueName);
+    for (const std::string& dependency : dependencies) {
+        TDependents& dependents = FDependents[dependency];
+        dependents.Names.push_back(valueName);
+        if (dependents.Names.size() >= dependents.CompactAt)
+            Compact(dependency, dependents);
+    }
 }
 
 bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) {
@@ -21,19 +27,21 @@ bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cache
     return true;
 }
 
-void TMLValueCache::Erase(const std::string& name) {
-    const auto found = FValues.find(name);
+bool TMLValueCache::DependsOn(const std::string& entry, const std::string& name) const {
+    const auto found = FValues.find(entry);
     if (found == FValues.end())
-        return;
-    for (const std::string& dependency : found->second->GetDependencies()) {
-        const auto dependents = FDependents.find(dependency);
-        if (dependents != FDependents.end()) {
-            dependents->second.erase(name);
-            if (dependents->second.empty())
-                FDependents.erase(dependents);
-        }
-    }
-    FValues.erase(found);
+        return false;
+    const TCacheDependencyList& dependencies = found->second->GetDependencies();
+    return std::find(dependencies.begin(), dependencies.end(), name) != dependencies.end();
+}
+
+// Keeps the list from growing with entries that were removed and added again.
+void TMLValueCache::Compact(const std::string& name, TDependents& dependents) {
+    std::vector<std::string>& names = dependents.Names;
+    std::erase_if(names, [&](const std::string& entry) { return !DependsOn(entry, name); });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    dependents.CompactAt = std::max<size_t>(32, 2 * names.size());
 }
 
 void TMLValueCache::Remove(const std::vector<std::string>& vals) {
@@ -48,14 +56,15 @@ void TMLValueCache::Remove(const std::vector<std::string>& vals) {
             continue;
         if (FVisitObserver)
             FVisitObserver(name);
-        Erase(name);
-        const auto dependents = FDependents.find(name);
-        if (dependents == FDependents.end())
-            continue;
-        for (const std::string& dependent : dependents->second) {
-            if (!visited.contains(dependent))
-                queue.push_back(dependent);
+        // Everything that depends on the name goes too, so its list is done with.
+        auto dependents = FDependents.extract(name);
+        if (!dependents.empty()) {
+            for (std::string& dependent : dependents.mapped().Names) {
+                if (!visited.contains(dependent) && DependsOn(dependent, name))
+                    queue.push_back(std::move(dependent));
+            }
         }
+        FValues.erase(name);
     }
 }
 

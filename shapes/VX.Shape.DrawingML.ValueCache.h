@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vx {
@@ -60,11 +59,18 @@ class TMLValueCache final : public IMLValueCache {
     void SetVisitObserver(TVisitObserver observer) { FVisitObserver = std::move(observer); }
 
   private:
-    void Erase(const std::string& name);
+    // The entries added with a name in their dependency list. Entries removed since stay listed until the
+    // name itself is removed or the list is compacted (when it has doubled); every use checks the entry.
+    struct TDependents {
+        std::vector<std::string> Names;
+        size_t CompactAt = 32;
+    };
+
+    bool DependsOn(const std::string& entry, const std::string& name) const;
+    void Compact(const std::string& name, TDependents& dependents);
 
     std::unordered_map<std::string, ICachedMLValuePtr> FValues;
-    // For each name, the cached entries whose dependency list holds it.
-    std::unordered_map<std::string, std::unordered_set<std::string>> FDependents;
+    std::unordered_map<std::string, TDependents> FDependents;
     TVisitObserver FVisitObserver;
 };
 
