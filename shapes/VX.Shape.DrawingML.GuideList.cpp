@@ -12,11 +12,13 @@ void TvxGuideList::Clear() {
 
 void TvxGuideList::Append(const IXMLNodePtr& node) {
     Remove(node);
-    const int64_t position = FNextPosition++;
+    const auto position = static_cast<int64_t>(FEntries.size());
     std::string name = node->GetAttribute("name");
-    FByName[name].push_back(position);
+    const auto [places, isNew] = FByName.try_emplace(name, TPlaces{position, {}});
+    if (!isNew)
+        places->second.Later.push_back(position);
     FByNode[node->Identity()] = position;
-    FEntries.emplace(position, TEntry{node, std::move(name)});
+    FEntries.push_back({node, std::move(name)});
 }
 
 void TvxGuideList::Remove(const IXMLNodePtr& node) {
@@ -26,12 +28,18 @@ void TvxGuideList::Remove(const IXMLNodePtr& node) {
     if (byNode == FByNode.end())
         return;
     const int64_t position = byNode->second;
-    const auto entry = FEntries.find(position);
-    std::vector<int64_t>& places = FByName[entry->second.Name];
-    places.erase(std::find(places.begin(), places.end(), position));
-    if (places.empty())
-        FByName.erase(entry->second.Name);
-    FEntries.erase(entry);
+    TEntry& entry = FEntries[static_cast<size_t>(position)];
+    const auto byName = FByName.find(entry.Name);
+    TPlaces& places = byName->second;
+    if (places.First != position) {
+        places.Later.erase(std::find(places.Later.begin(), places.Later.end(), position));
+    } else if (places.Later.empty()) {
+        FByName.erase(byName);
+    } else {
+        places.First = places.Later.front();
+        places.Later.erase(places.Later.begin());
+    }
+    entry = {};
     FByNode.erase(byNode);
 }
 
@@ -46,17 +54,19 @@ IXMLNodePtr TvxGuideList::FindFirst(const std::string& name, int64_t lastPositio
     const auto found = FByName.find(name);
     if (found == FByName.end())
         return nullptr;
-    const int64_t first = found->second.front();
+    const int64_t first = found->second.First;
     if (lastPosition != NoPosition && first > lastPosition)
         return nullptr;
-    return FEntries.at(first).Node;
+    return FEntries[static_cast<size_t>(first)].Node;
 }
 
 std::vector<IXMLNodePtr> TvxGuideList::Nodes() const {
     std::vector<IXMLNodePtr> result;
-    result.reserve(FEntries.size());
-    for (const auto& [position, entry] : FEntries)
-        result.push_back(entry.Node);
+    result.reserve(FByNode.size());
+    for (const TEntry& entry : FEntries) {
+        if (entry.Node)
+            result.push_back(entry.Node);
+    }
     return result;
 }
 

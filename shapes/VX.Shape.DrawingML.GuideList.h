@@ -5,7 +5,6 @@
 #include "shapes/VX.Shape.XML.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +16,8 @@ class TvxGuideList {
     static constexpr int64_t NoPosition = -1;
 
     void Clear();
-    bool Empty() const { return FEntries.empty(); }
-    size_t Size() const { return FEntries.size(); }
+    bool Empty() const { return FByNode.empty(); }
+    size_t Size() const { return FByNode.size(); }
     // Appends an element under its "name".
     void Append(const IXMLNodePtr& node);
     // Nothing happens for an element that is not in the list.
@@ -31,14 +30,18 @@ class TvxGuideList {
 
   private:
     struct TEntry {
-        IXMLNodePtr Node;
+        IXMLNodePtr Node; // nothing once removed
         std::string Name;
     };
-    std::map<int64_t, TEntry> FEntries;
-    // Places of each name, ascending (appends only ever add the largest place); nearly always one.
-    std::unordered_map<std::string, std::vector<int64_t>> FByName;
+    // Places of one name, ascending (appends only ever add the largest place); Later is nearly always empty.
+    struct TPlaces {
+        int64_t First;
+        std::vector<int64_t> Later;
+    };
+    // Indexed by place.
+    std::vector<TEntry> FEntries;
+    std::unordered_map<std::string, TPlaces> FByName;
     std::unordered_map<const void*, int64_t> FByNode;
-    int64_t FNextPosition = 0;
 };
 
 } // namespace vx

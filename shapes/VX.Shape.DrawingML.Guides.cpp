@@ -30,12 +30,6 @@ constexpr TOperatorInfo Operators[] = {
     {"tan", TOperator::Tan, 2},   {"val", TOperator::Val, 1},
 };
 
-struct TFormula {
-    std::string Text; // with runs of blanks collapsed
-    std::vector<std::string> Tokens;
-    TOperator Op = TOperator::Val;
-};
-
 std::string CollapseBlanks(const std::string& text) {
     std::string result;
     for (char c : text) {
@@ -45,12 +39,21 @@ std::string CollapseBlanks(const std::string& text) {
     return result;
 }
 
-TFormula ParseFormula(const IXMLNodePtr& guideNode) {
-    std::string text;
-    if (!guideNode->TryGetAttribute("fmla", text))
-        throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    TFormula formula;
-    formula.Text = CollapseBlanks(text);
+} // namespace
+
+struct TvxShapeDrawingML::TFormula {
+    std::string Source; // the fmla as written
+    std::string Text;   // with runs of blanks collapsed
+    std::vector<std::string> Tokens;
+    TOperator Op = TOperator::Val;
+};
+
+namespace {
+
+TvxShapeDrawingML::TFormula ParseFormula(std::string_view text) {
+    TvxShapeDrawingML::TFormula formula;
+    formula.Source = text;
+    formula.Text = CollapseBlanks(formula.Source);
     size_t start = 0;
     for (size_t blank; (blank = formula.Text.find(' ', start)) != std::string::npos; start = blank + 1)
         formula.Tokens.push_back(formula.Text.substr(start, blank - start));
@@ -104,9 +107,10 @@ long double Apply(TOperator op, const long double* a) {
     return 0;
 }
 
-float FiniteFloat(long double value, const std::string& what) {
+// what names the value for the message, as kind "text".
+float FiniteFloat(long double value, const char* kind, const std::string& text) {
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
-        throw EvxDrawingMLValException(Format("%s gives no finite value", what.c_str()));
+        throw EvxDrawingMLValException(Format("%s \"%s\" gives no finite value", kind, text.c_str()));
     return static_cast<float>(value);
 }
 
@@ -116,7 +120,7 @@ float FiniteFloat(long double value, const std::string& what) {
 struct TvxShapeDrawingML::TPendingGuide {
     IXMLNodePtr Node;
     std::string Name; // the name it was reached by, the key of its cached value
-    TFormula Formula;
+    const TFormula* Formula;
     long double Arguments[3] = {0, 0, 0};
     size_t Done = 0;
 };
@@ -125,22 +129,30 @@ bool TvxShapeDrawingML::IsOverride(const IXMLNodePtr& node) const {
     return FOverrideAdjustHandle && node && FOverrideAdjustHandle->IsSameNode(node);
 }
 
-void TvxShapeDrawingML::CacheValue(const std::string& name, float value, const TCacheDependencyList& dependencies) {
-    ICachedMLValuePtr cached;
+void TvxShapeDrawingML::CacheValue(const std::string& name, float value, TCacheDependencyList dependencies) {
+    float cached = 0;
     if (!FCachedValues->TryGetValue(name, cached))
-        FCachedValues->Add(name, value, dependencies);
+        FCachedValues->Add(name, value, std::move(dependencies));
+}
+
+const TvxShapeDrawingML::TFormula& TvxShapeDrawingML::GuideFormula(const IXMLNodePtr& guideNode) {
+    std::string_view text;
+    if (!guideNode->TryGetAttributeView("fmla", text))
+        throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
+    std::shared_ptr<const TFormula>& formula = FFormulas[guideNode->Identity()];
+    if (!formula || formula->Source != text)
+        formula = std::make_shared<const TFormula>(ParseFormula(text));
+    return *formula;
 }
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, const IXMLNodePtr& currentNode,
                                               float& value, IXMLNodePtr& guide) {
     if (val.empty())
         throw EvxDrawingMLValException("Value expected");
-    ICachedMLValuePtr cached;
-    if (FCachedValues->TryGetValue(val, cached)) {
-        value = cached->GetValue();
+    if (FCachedValues->TryGetValue(val, value))
         return true;
-    }
-    if (currentNode && currentNode->GetAttribute("name") == val)
+    std::string_view currentName;
+    if (currentNode && currentNode->TryGetAttributeView("name", currentName) && currentName == val)
         throw EvxDrawingMLValException("Node references self");
     switch (ParseDrawingMLNumber(val, value)) {
     case TvxNumberText::Number: break;
@@ -176,12 +188,12 @@ float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& cu
 // call stack: a chain is as long as the stored shape makes it.
 float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
     std::vector<TPendingGuide> chain;
-    chain.push_back({guideNode, {}, ParseFormula(guideNode)});
-    dependencies.assign(chain.back().Formula.Tokens.begin() + 1, chain.back().Formula.Tokens.end());
+    chain.push_back({guideNode, {}, &GuideFormula(guideNode)});
+    dependencies.assign(chain.back().Formula->Tokens.begin() + 1, chain.back().Formula->Tokens.end());
     while (true) {
         TPendingGuide& top = chain.back();
-        if (top.Done + 1 < top.Formula.Tokens.size()) {
-            const std::string& token = top.Formula.Tokens[top.Done + 1];
+        if (top.Done + 1 < top.Formula->Tokens.size()) {
+            const std::string& token = top.Formula->Tokens[top.Done + 1];
             float value = 0;
             IXMLNodePtr guide;
             if (ResolveWithoutFormula(token, top.Node, value, guide)) {
@@ -190,14 +202,14 @@ float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDepen
             }
             if (chain.size() >= MaxGuideChain)
                 throw EvxDrawingMLValException(Format("Guide chain longer than %zu guides", MaxGuideChain));
-            TFormula formula = ParseFormula(guide);
-            chain.push_back({std::move(guide), token, std::move(formula)});
+            const TFormula& formula = GuideFormula(guide);
+            chain.push_back({std::move(guide), token, &formula});
             continue;
         }
-        const float value = FiniteFloat(Apply(top.Formula.Op, top.Arguments), "Formula \"" + top.Formula.Text + "\"");
+        const float value = FiniteFloat(Apply(top.Formula->Op, top.Arguments), "Formula", top.Formula->Text);
         if (chain.size() == 1)
             return value;
-        CacheValue(top.Name, value, TCacheDependencyList(top.Formula.Tokens.begin() + 1, top.Formula.Tokens.end()));
+        CacheValue(top.Name, value, TCacheDependencyList(top.Formula->Tokens.begin() + 1, top.Formula->Tokens.end()));
         chain.pop_back();
         chain.back().Arguments[chain.back().Done++] = value;
     }
@@ -250,12 +262,13 @@ bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value
         float divisor = 0;
         if (text.starts_with(prefix) &&
             ParseDrawingMLNumber(text.substr(std::strlen(prefix)), divisor) == TvxNumberText::Number) {
-            value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide \"" + name + "\"");
+            value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide", name);
             FFamilyNamesUsed.insert(name);
             return true;
         }
     }
-    static const std::pair<const char*, int> Angles[] = {{"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000},
+    // string_view compares lengths first: guide names rarely get past that.
+    static constexpr std::pair<std::string_view, int> Angles[] = {{"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000},
                                                          {"7cd8", 18900000}, {"cd2", 10800000}, {"cd4", 5400000},
                                                          {"cd8", 2700000}};
     for (const auto& [angleName, angle] : Angles) {
@@ -264,7 +277,7 @@ bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value
             return true;
         }
     }
-    const std::pair<const char*, long double> Sides[] = {{"b", h},  {"h", h},  {"hc", w / 2}, {"l", 0},  {"ls", ls},
+    const std::pair<std::string_view, long double> Sides[] = {{"b", h},  {"h", h},  {"hc", w / 2}, {"l", 0},  {"ls", ls},
                                                          {"r", w},  {"ss", ss}, {"t", 0},     {"vc", h / 2}, {"w", w}};
     for (const auto& [sideName, side] : Sides) {
         if (name == sideName) {

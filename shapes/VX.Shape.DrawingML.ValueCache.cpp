@@ -6,11 +6,11 @@
 
 namespace vx {
 
-void TMLValueCache::Add(const std::string& valueName, float valueResult, const TCacheDependencyList& dependencies) {
-    if (FValues.contains(valueName))
+void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) {
+    const auto [added, isNew] = FValues.try_emplace(valueName, TEntry{valueResult, std::move(dependencies)});
+    if (!isNew)
         throw EListError(Format("Duplicates not allowed: %s", valueName.c_str()));
-    FValues.emplace(valueName, std::make_shared<TCachedValue>(valueResult, dependencies));
-    for (const std::string& dependency : dependencies) {
+    for (const std::string& dependency : added->second.Dependencies) {
         TDependents& dependents = FDependents[dependency];
         dependents.Names.push_back(valueName);
         if (dependents.Names.size() >= dependents.CompactAt)
@@ -23,7 +23,15 @@ bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cache
     const auto found = FValues.find(val);
     if (found == FValues.end())
         return false;
-    cachedValue = found->second;
+    cachedValue = std::make_shared<TCachedValue>(found->second.Value, found->second.Dependencies);
+    return true;
+}
+
+bool TMLValueCache::TryGetValue(const std::string& val, float& value) {
+    const auto found = FValues.find(val);
+    if (found == FValues.end())
+        return false;
+    value = found->second.Value;
     return true;
 }
 
@@ -31,7 +39,7 @@ bool TMLValueCache::DependsOn(const std::string& entry, const std::string& name)
     const auto found = FValues.find(entry);
     if (found == FValues.end())
         return false;
-    const TCacheDependencyList& dependencies = found->second->GetDependencies();
+    const TCacheDependencyList& dependencies = found->second.Dependencies;
     return std::find(dependencies.begin(), dependencies.end(), name) != dependencies.end();
 }
 

@@ -36,8 +36,10 @@ class TCachedValue final : public ICachedMLValue {
 class IMLValueCache : public IvxInterface {
   public:
     // Raises EListError when the name is cached already.
-    virtual void Add(const std::string& valueName, float valueResult, const TCacheDependencyList& dependencies) = 0;
+    virtual void Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) = 0;
     virtual bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) = 0;
+    // The value alone, without making an object of it.
+    virtual bool TryGetValue(const std::string& val, float& value) = 0;
     // Removes the names and everything computed from them, directly or not.
     virtual void Remove(const std::vector<std::string>& vals) = 0;
     virtual void Clear() = 0;
@@ -49,8 +51,10 @@ class TMLValueCache final : public IMLValueCache {
     // Called once for every name that Remove takes up (a test seam).
     using TVisitObserver = std::function<void(const std::string& name)>;
 
-    void Add(const std::string& valueName, float valueResult, const TCacheDependencyList& dependencies) override;
+    void Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) override;
+    // A copy of the entry: entries never change, they are only removed.
     bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) override;
+    bool TryGetValue(const std::string& val, float& value) override;
     // Each name is taken up once, however many paths lead to it.
     void Remove(const std::vector<std::string>& vals) override;
     void Clear() override;
@@ -69,7 +73,12 @@ class TMLValueCache final : public IMLValueCache {
     bool DependsOn(const std::string& entry, const std::string& name) const;
     void Compact(const std::string& name, TDependents& dependents);
 
-    std::unordered_map<std::string, ICachedMLValuePtr> FValues;
+    struct TEntry {
+        float Value;
+        TCacheDependencyList Dependencies;
+    };
+
+    std::unordered_map<std::string, TEntry> FValues;
     std::unordered_map<std::string, TDependents> FDependents;
     TVisitObserver FVisitObserver;
 };

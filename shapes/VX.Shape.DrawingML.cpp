@@ -23,11 +23,6 @@ const std::vector<std::string> HeightNames{"b",   "h",    "hd2",  "hd3",  "hd4",
 
 const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
 
-bool HasParentNamed(const IXMLNodePtr& node, const char* localName) {
-    IXMLNodePtr parent = node->Parent();
-    return parent && parent->HasLocalName(localName);
-}
-
 } // namespace
 
 // What the walk of Validate keeps between elements.
@@ -76,6 +71,7 @@ void TvxShapeDrawingML::Validate() {
     FAdjustValues.Clear();
     FGuides.Clear();
     FAdjustHandleNodes.clear();
+    FFormulas.clear();
     TWalkState state;
     if (!FRootNode)
         return;
@@ -122,11 +118,11 @@ void TvxShapeDrawingML::VisitNode(const IXMLNodePtr& node, TWalkState& state, st
     }
     if (name == "rect" && !node->HasChildren() && !FTextRectNode) {
         FTextRectNode = node;
-    } else if (name == "gd" && HasParentNamed(node, "avLst")) {
+    } else if (name == "gd" && node->ParentHasLocalName("avLst")) {
         AddGuideTo(FAdjustValues, node);
-    } else if (name == "gd" && HasParentNamed(node, "gdLst")) {
+    } else if (name == "gd" && node->ParentHasLocalName("gdLst")) {
         AddGuideTo(FGuides, node);
-    } else if ((name == "ahXY" || name == "ahPolar") && HasParentNamed(node, "ahLst")) {
+    } else if ((name == "ahXY" || name == "ahPolar") && node->ParentHasLocalName("ahLst")) {
         FAdjustHandleNodes.push_back(node);
     }
     // The expanded preset is visited at once, before the prstGeom's own children.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vx {
@@ -78,6 +79,9 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
                           float maxValue, float target, float tolerance);
     void CopyAdjustValueToShape(const IXMLNodePtr& adjustNode);
 
+    // A guide's parsed formula (defined with the guide evaluation).
+    struct TFormula;
+
   private:
     struct TPendingGuide;
     struct TWalkState;
@@ -96,7 +100,9 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     bool ResolveWithoutFormula(const std::string& val, const IXMLNodePtr& currentNode, float& value,
                                IXMLNodePtr& guide);
     float EvaluateChain(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies);
-    void CacheValue(const std::string& name, float value, const TCacheDependencyList& dependencies);
+    void CacheValue(const std::string& name, float value, TCacheDependencyList dependencies);
+    // The guide's formula, parsed once per text of its fmla.
+    const TFormula& GuideFormula(const IXMLNodePtr& guideNode);
     bool IsOverride(const IXMLNodePtr& node) const;
 
     void AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
@@ -128,6 +134,8 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     TvxGuideList FGuides;
     // Family names ("wd7", "hd3", "ssd9" ...) served so far, so that a size change removes each of them.
     std::set<std::string> FFamilyNamesUsed;
+    // Parsed formulas by guide element, each with the text it was parsed from.
+    std::unordered_map<const void*, std::shared_ptr<const TFormula>> FFormulas;
 };
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);

@@ -104,6 +104,14 @@ bool IXMLNode::TryGetAttribute(std::string_view name, std::string& value) const 
     return true;
 }
 
+bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& value) const {
+    pugi::xml_attribute attribute = Node(FNode).attribute(std::string(name).c_str());
+    if (!attribute)
+        return false;
+    value = attribute.value();
+    return true;
+}
+
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     const std::string key(name);
     pugi::xml_node node = Node(FNode);
@@ -133,6 +141,12 @@ IXMLNodePtr IXMLNode::Parent() const {
     if (!parent || parent.type() != pugi::node_element)
         return nullptr;
     return Wrap(parent.internal_object());
+}
+
+bool IXMLNode::ParentHasLocalName(std::string_view localName) const {
+    pugi::xml_node parent = Node(FNode).parent();
+    return parent && parent.type() == pugi::node_element && !FDocument->IsHolder(parent.internal_object()) &&
+           LocalPart(parent.name()) == localName;
 }
 
 IXMLNodePtr IXMLNode::FirstChild() const {

@@ -57,6 +57,8 @@ class IXMLNode final : public IvxInterface {
     // Empty when absent.
     std::string GetAttribute(std::string_view name) const;
     bool TryGetAttribute(std::string_view name, std::string& value) const;
+    // The text without a copy, valid until the element or the attribute is changed.
+    bool TryGetAttributeView(std::string_view name, std::string_view& value) const;
     void SetAttribute(std::string_view name, std::string_view value);
     void RemoveAttribute(std::string_view name);
     std::vector<TvxXMLAttribute> Attributes() const;
@@ -65,6 +67,8 @@ class IXMLNode final : public IvxInterface {
 
     // Nothing for the document element and for a removed element.
     IXMLNodePtr Parent() const;
+    // Whether Parent() is an element of that local name, without making a handle of it.
+    bool ParentHasLocalName(std::string_view localName) const;
     IXMLNodePtr FirstChild() const;
     IXMLNodePtr LastChild() const;
     IXMLNodePtr NextSibling() const;
