@@ -11,7 +11,9 @@ void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheD
     if (!isNew)
         throw EListError(Format("Duplicates not allowed: %s", valueName.c_str()));
     for (const std::string& dependency : added->second.Dependencies) {
-        TDependents& dependents = FDependents[dependency];
+        TDependents& dependents = FDependents.try_emplace(dependency, TDependents{{}, 32, FRemovals}).first->second;
+        if (!dependents.Names.empty() && dependents.Names.back() == valueName)
+            continue; // a formula naming the same value twice
         dependents.Names.push_back(valueName);
         if (dependents.Names.size() >= dependents.CompactAt)
             Compact(dependency, dependents);
@@ -46,6 +48,11 @@ bool TMLValueCache::DependsOn(const std::string& entry, const std::string& name)
 // Keeps the list from growing with entries that were removed and added again.
 void TMLValueCache::Compact(const std::string& name, TDependents& dependents) {
     std::vector<std::string>& names = dependents.Names;
+    if (dependents.RemovalsSeen == FRemovals) {
+        dependents.CompactAt = 2 * names.size();
+        return;
+    }
+    dependents.RemovalsSeen = FRemovals;
     std::erase_if(names, [&](const std::string& entry) { return !DependsOn(entry, name); });
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -72,7 +79,7 @@ void TMLValueCache::Remove(const std::vector<std::string>& vals) {
                     queue.push_back(std::move(dependent));
             }
         }
-        FValues.erase(name);
+        FRemovals += FValues.erase(name);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "shapes/VX.Shape.Intf.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,9 +66,11 @@ class TMLValueCache final : public IMLValueCache {
   private:
     // The entries added with a name in their dependency list. Entries removed since stay listed until the
     // name itself is removed or the list is compacted (when it has doubled); every use checks the entry.
+    // A list that no removal has touched since it was made or compacted holds nothing stale.
     struct TDependents {
         std::vector<std::string> Names;
         size_t CompactAt = 32;
+        uint64_t RemovalsSeen = 0;
     };
 
     bool DependsOn(const std::string& entry, const std::string& name) const;
@@ -80,6 +83,8 @@ class TMLValueCache final : public IMLValueCache {
 
     std::unordered_map<std::string, TEntry> FValues;
     std::unordered_map<std::string, TDependents> FDependents;
+    // Entries removed so far.
+    uint64_t FRemovals = 0;
     TVisitObserver FVisitObserver;
 };
 

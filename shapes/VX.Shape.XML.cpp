@@ -97,10 +97,10 @@ std::string IXMLNode::GetAttribute(std::string_view name) const {
 }
 
 bool IXMLNode::TryGetAttribute(std::string_view name, std::string& value) const {
-    pugi::xml_attribute attribute = Node(FNode).attribute(std::string(name).c_str());
-    if (!attribute)
+    std::string_view text;
+    if (!TryGetAttributeView(name, text))
         return false;
-    value = attribute.value();
+    value = text;
     return true;
 }
 
