@@ -8,6 +8,7 @@ VX_PACKAGES=(
   qt6-base-dev libxcb1-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool openbox
   librsvg2-dev
   libagg-dev
+  libpugixml-dev
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.
   libavutil57 libswscale6 libswresample4 libavcodec59 libavformat59 libavfilter8 libavdevice59 libsoundtouch1
 )

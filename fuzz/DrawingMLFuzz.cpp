@@ -1,0 +1,73 @@
+// Reads arbitrary bytes as a DrawingML snippet, evaluates every adjust value, guide, path point and the
+// text rectangle, changes the size, writes the geometry out and reads it back. Only the engine's own
+// exceptions may escape; anything else aborts.
+
+#include "shapes/VX.Shape.DrawingML.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every point of every path command, walked without recursion.
+void EvaluatePaths(vx::TvxShapeDrawingML& model) {
+    vx::IXMLNodePtr paths = model.GetCustGeomPathLstNode(false);
+    if (!paths)
+        return;
+    std::vector<vx::IXMLNodePtr> pending{paths};
+    vx::TvxDrawingMLPoints points;
+    while (!pending.empty()) {
+        vx::IXMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        model.GetChildPosValues(node, points);
+        for (vx::IXMLNodePtr& child : node->Children())
+            pending.push_back(std::move(child));
+    }
+}
+
+void EvaluateAll(vx::TvxShapeDrawingML& model) {
+    for (const vx::IXMLNodePtr& node : model.AdjustValueNodes())
+        model.CalcValue(node->GetAttribute("name"), nullptr);
+    for (const vx::IXMLNodePtr& node : model.GuideNodes())
+        model.CalcValue(node->GetAttribute("name"), nullptr);
+    float l, t, r, b;
+    model.GetEmuTextRect(l, t, r, b);
+    if (model.IsCustomGeometry())
+        EvaluatePaths(model);
+}
+
+void Exercise(const std::string& snippet) {
+    auto model = std::make_shared<vx::TvxShapeDrawingML>(snippet);
+    try {
+        EvaluateAll(*model);
+    } catch (const vx::EvxDrawingMLValException&) {
+    } catch (const vx::EvxDrawingMLFmlaException&) {
+    }
+    const tk::TSizeF extent = model->GetEmuExtent();
+    model->SetEmuExtent(extent.cx / 2 + 1, extent.cy * 2 + 1);
+    try {
+        EvaluateAll(*model);
+    } catch (const vx::EvxDrawingMLValException&) {
+    } catch (const vx::EvxDrawingMLFmlaException&) {
+    }
+    vx::TvxXMLDocumentPtr saved = vx::TvxXMLDocument::Create();
+    model->SerializeTo(saved->CreateDocumentElement("DMLShape"));
+    vx::TvxXMLDocumentPtr again = vx::TvxXMLDocument::FromString(saved->SaveToString());
+    vx::NewDrawingML(again->DocumentElement(), true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        Exercise(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const vx::EvxDrawingMLException&) {
+    } catch (const vx::EvxDrawingMLValException&) {
+    } catch (const vx::EvxDrawingMLFmlaException&) {
+    } catch (const vx::EvxXMLError&) {
+    } catch (...) {
+        std::abort();
+    }
+    return 0;
+}

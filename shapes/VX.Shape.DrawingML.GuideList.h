@@ -1,0 +1,47 @@
+#pragma once
+// The adjust values or guides of a geometry in list order, with an index by name: "the first element of
+// a name, up to a given element" is answered without a scan, so big geometries load in linear time.
+
+#include "shapes/VX.Shape.XML.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+class TvxGuideList {
+  public:
+    static constexpr int64_t NoPosition = -1;
+
+    void Clear();
+    bool Empty() const { return FByNode.empty(); }
+    size_t Size() const { return FByNode.size(); }
+    // Appends an element under its "name".
+    void Append(const IXMLNodePtr& node);
+    // Nothing happens for an element that is not in the list.
+    void Remove(const IXMLNodePtr& node);
+    // The element's place in list order (later elements have larger places), NoPosition when absent.
+    int64_t PositionOf(const IXMLNodePtr& node) const;
+    // The first element of that name whose place is at most lastPosition (NoPosition: no limit).
+    IXMLNodePtr FindFirst(const std::string& name, int64_t lastPosition = NoPosition) const;
+    std::vector<IXMLNodePtr> Nodes() const;
+
+  private:
+    struct TEntry {
+        IXMLNodePtr Node; // nothing once removed
+        std::string Name;
+    };
+    // Places of one name, ascending (appends only ever add the largest place); Later is nearly always empty.
+    struct TPlaces {
+        int64_t First;
+        std::vector<int64_t> Later;
+    };
+    // Indexed by place.
+    std::vector<TEntry> FEntries;
+    std::unordered_map<std::string, TPlaces> FByName;
+    std::unordered_map<const void*, int64_t> FByNode;
+};
+
+} // namespace vx

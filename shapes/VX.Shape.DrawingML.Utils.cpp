@@ -1,0 +1,214 @@
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace vx {
+
+float EmuToPixels(float emu) {
+    return static_cast<float>(static_cast<long double>(emu) * 96 / 914400);
+}
+
+float PixelsToEmu(float pixels) {
+    return static_cast<float>(static_cast<long double>(pixels) * 914400 / 96);
+}
+
+double AngleToRadians(double angle) {
+    return (angle / 60000) * std::numbers::pi / 180;
+}
+
+double RadiansToAngle(double radians) {
+    return radians * 180 / std::numbers::pi * 60000;
+}
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsNonFiniteWord(std::string_view text) {
+    return EqualsIgnoringCase(text, "nan") || EqualsIgnoringCase(text, "inf") ||
+           EqualsIgnoringCase(text, "infinity");
+}
+
+} // namespace
+
+TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
+    std::string_view body = text;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-'))
+        body.remove_prefix(1);
+    if (IsNonFiniteWord(body))
+        return TvxNumberText::Refused;
+    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
+        return TvxNumberText::NotANumber;
+    if (body.size() > 1 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X'))
+        return TvxNumberText::Refused;
+    // Parsed as double so that overflow of the float is seen, not rounded away.
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), parsed,
+                                              std::chars_format::general);
+    if (error == std::errc::result_out_of_range)
+        return TvxNumberText::Refused;
+    if (error != std::errc() || end != body.data() + body.size())
+        return TvxNumberText::NotANumber;
+    if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max())
+        return TvxNumberText::Refused;
+    value = static_cast<float>(text.front() == '-' ? -parsed : parsed);
+    return TvxNumberText::Number;
+}
+
+float DrawingMLStrToFloat(std::string_view text) {
+    float value = 0;
+    if (ParseDrawingMLNumber(text, value) != TvxNumberText::Number)
+        throw EvxDrawingMLValException(Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
+    return value;
+}
+
+int32_t DrawingMLStrToInt(std::string_view text) {
+    const float value = DrawingMLStrToFloat(text);
+    if (value != std::trunc(value) || value < -2147483648.0f || value >= 2147483648.0f)
+        throw EvxDrawingMLValException(
+            Format("\"%.*s\" is not a valid integer value", int(text.size()), text.data()));
+    return static_cast<int32_t>(value);
+}
+
+bool DrawingMLStrToBool(std::string_view text) {
+    return text == "1" || EqualsIgnoringCase(text, "true");
+}
+
+std::string DrawingMLFloatToStr(float value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+int32_t RoundToInt32(long double value) {
+    if (std::isnan(value))
+        return 0;
+    const long double rounded = std::nearbyint(value);
+    if (rounded <= std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(rounded);
+}
+
+namespace {
+
+bool IsNamespaceDeclaration(std::string_view name) {
+    return name == "xmlns" || name.substr(0, 6) == "xmlns:";
+}
+
+void CopyAttributes(const IXMLNodePtr& target, const IXMLNodePtr& source, bool copyNamespaceDecls) {
+    for (const TvxXMLAttribute& attribute : source->Attributes()) {
+        if (copyNamespaceDecls || !IsNamespaceDeclaration(attribute.Name))
+            target->SetAttribute(attribute.Name, attribute.Value);
+    }
+}
+
+} // namespace
+
+void CopyXMLNode(const IXMLNodePtr& dest, const IXMLNodePtr& source, bool copyNamespaceDecls) {
+    // Pairs of (source element, target parent) still to copy; children are pushed in reverse so that
+    // they are copied in order.
+    std::vector<std::pair<IXMLNodePtr, IXMLNodePtr>> pending{{source, dest}};
+    while (!pending.empty()) {
+        auto [from, parent] = std::move(pending.back());
+        pending.pop_back();
+        IXMLNodePtr target = from->HasLocalName("xml") ? parent : parent->AppendChild(from->LocalName());
+        CopyAttributes(target, from, copyNamespaceDecls);
+        std::vector<IXMLNodePtr> children = from->Children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(std::move(*child), target);
+    }
+}
+
+void CopyPathAttributes(const IXMLNodePtr& source, const IXMLNodePtr& dest, bool includeSize) {
+    std::vector<const char*> names{"fill", "stroke"};
+    if (includeSize) {
+        names.push_back("w");
+        names.push_back("h");
+    }
+    names.push_back("penEdit");
+    std::string value;
+    for (const char* name : names) {
+        if (source->TryGetAttribute(name, value))
+            dest->SetAttribute(name, value);
+    }
+}
+
+bool IsInPenEditPath(const IXMLNodePtr& node) {
+    for (IXMLNodePtr n = node; n; n = n->Parent()) {
+        if (n->HasLocalName("path")) {
+            std::string value;
+            return n->TryGetAttribute("penEdit", value) && DrawingMLStrToBool(value);
+        }
+    }
+    return false;
+}
+
+bool IsPenEditPathEnd(const IXMLNodePtr& node) {
+    IXMLNodePtr parent = node ? node->Parent() : nullptr;
+    if (!parent || !DrawingMLStrToBool(parent->GetAttribute("penEdit")))
+        return false;
+    return node->IsSameNode(GetLastPathCommand(parent));
+}
+
+bool IsPathCommandName(std::string_view localName) {
+    return localName == "arcTo" || localName == "cubicBezTo" || localName == "quadBezTo" ||
+           localName == "moveTo" || localName == "lnTo" || localName == "close";
+}
+
+IXMLNodePtr GetLastPathCommand(const IXMLNodePtr& pathNode) {
+    for (IXMLNodePtr n = pathNode->LastChild(); n; n = n->PreviousSibling()) {
+        if (IsPathCommandName(n->LocalName()))
+            return n;
+    }
+    return nullptr;
+}
+
+void ReadHandlePos(const IXMLNodePtr& handleNode, std::string& x, std::string& y) {
+    IXMLNodePtr pos = handleNode->ChildByLocalName("pos");
+    if (!pos)
+        throw EvxDrawingMLException("Invalid adjustment handle node: no pos child node found");
+    if (!pos->TryGetAttribute("x", x) || !pos->TryGetAttribute("y", y))
+        throw EvxDrawingMLException("Invalid adjustment handle node: pos element does not define x and y");
+}
+
+TvxShapePaintFillStyle GetMaxFillStyle(const std::shared_ptr<IvxShapeDrawingMLSupport>& shape,
+                                       const IXMLNodePtr& node) {
+    TvxShapePaintFillStyle result = spfsClear;
+    // Elements still to look at, each with the shape it may expand a preset with.
+    std::vector<std::pair<IXMLNodePtr, bool>> pending{{node, shape != nullptr}};
+    while (!pending.empty()) {
+        auto [n, withShape] = std::move(pending.back());
+        pending.pop_back();
+        if (!n)
+            continue;
+        if (n->HasLocalName("path")) {
+            std::string fill = "norm";
+            n->TryGetAttribute("fill", fill);
+            if (fill != "none")
+                result = std::max(result, FillStyleFromString(fill));
+        } else if (n->HasLocalName("prstGeom")) {
+            if (withShape)
+                pending.emplace_back(shape->GetDrawingML()->GetPresetGeomNode(), false);
+        } else {
+            for (IXMLNodePtr& child : n->Children())
+                pending.emplace_back(std::move(child), withShape);
+        }
+    }
+    return result;
+}
+
+} // namespace vx

@@ -1,0 +1,327 @@
+#include "shapes/VX.Shape.DrawingML.h"
+
+#include "shapes/VX.Shape.DrawingML.GeomEdit.h"
+#include "shapes/VX.Shape.DrawingML.PresetGeom.h"
+
+#include <cmath>
+
+namespace vx {
+
+const char* const EmptyValidShapeXML =
+    "<p:spPr xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">\n"
+    "  <a:custGeom />\n"
+    "</p:spPr>\n";
+
+namespace {
+
+const std::vector<std::string> WidthNames{"hc",   "ls",    "r",     "ss",  "ssd2", "ssd4", "ssd6",
+                                          "ssd8", "ssd16", "ssd32", "w",   "wd2",  "wd4",  "wd5",
+                                          "wd6",  "wd8",   "wd10",  "wd32"};
+const std::vector<std::string> HeightNames{"b",   "h",    "hd2",  "hd3",  "hd4",   "hd5",   "hd6",  "hd8", "ls",
+                                           "ss",  "ssd2", "ssd4", "ssd6", "ssd8",  "ssd16", "ssd32", "vc"};
+
+const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
+
+} // namespace
+
+// What the walk of Validate keeps between elements.
+struct TvxShapeDrawingML::TWalkState {
+    IXMLNodePtr ShapeParent;
+    IXMLNodePtr Xfrm;
+};
+
+TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly)
+    : FSourceDocument(TvxXMLDocument::Create()) {
+    if (parentNode) {
+        FRootNode = FSourceDocument->CreateDocumentElement("xml");
+        if (childrenOnly) {
+            for (const IXMLNodePtr& child : parentNode->Children())
+                CopyXMLNode(FRootNode, child);
+        } else {
+            CopyXMLNode(FRootNode, parentNode);
+        }
+    }
+    ResetAndValidate();
+}
+
+TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) {
+    LoadFromXMLSnippet(xmlSnippet);
+}
+
+void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
+    FSourceDocument = TvxXMLDocument::FromString("<xml>" + xmlSnippet + "</xml>");
+    FRootNode = FSourceDocument->DocumentElement();
+    ResetAndValidate();
+}
+
+void TvxShapeDrawingML::ResetAndValidate() {
+    FCachedValues = NewMLValueCache();
+    FFamilyNamesUsed.clear();
+    Validate();
+}
+
+bool TvxShapeDrawingML::IsSourceElement(const IXMLNodePtr& node) const {
+    return node->OwnerDocument() == FSourceDocument;
+}
+
+void TvxShapeDrawingML::Validate() {
+    FAdjustValuesParentNode = FAdjustHandlesParentNode = FTextRectNode = FShapeGeomNode = FEmuExtNode = nullptr;
+    FEmuExtent.cx = FEmuExtent.cy = DefaultExtent;
+    FAdjustValues.Clear();
+    FGuides.Clear();
+    FAdjustHandleNodes.clear();
+    FFormulas.clear();
+    TWalkState state;
+    if (!FRootNode)
+        return;
+    // Depth first in document order, without recursion: the next element to visit is on top.
+    std::vector<IXMLNodePtr> pending{FRootNode};
+    while (!pending.empty()) {
+        IXMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        VisitNode(node, state, pending);
+    }
+    if (!FShapeGeomNode)
+        throw EvxDrawingMLException(
+            "No geometry node defined. A valid shape must have a custGeom or prstGeom node.");
+    InsertMissingParts(state);
+}
+
+void TvxShapeDrawingML::VisitNode(const IXMLNodePtr& node, TWalkState& state, std::vector<IXMLNodePtr>& pending) {
+    const std::string name = node->LocalName();
+    const bool source = IsSourceElement(node);
+    bool presetPushed = false;
+    if (source && name == "xfrm") {
+        if (!state.ShapeParent)
+            state.ShapeParent = node->Parent();
+        if (!state.Xfrm)
+            state.Xfrm = node;
+    } else if (source && name == "ext") {
+        if (state.Xfrm && node->Parent() && node->Parent()->IsSameNode(state.Xfrm))
+            VisitExt(node);
+    } else if (source && name == "prstGeom") {
+        if (!state.ShapeParent)
+            state.ShapeParent = node->Parent();
+        VisitPresetGeom(node, pending);
+        presetPushed = FPresetGeomDoc != nullptr;
+    } else if (source && name == "custGeom") {
+        if (!state.ShapeParent)
+            state.ShapeParent = node->Parent();
+        FShapeGeomNode = node;
+    } else if (source && name == "avLst") {
+        if (!FAdjustValuesParentNode)
+            FAdjustValuesParentNode = node;
+    } else if (source && name == "ahLst") {
+        if (!FAdjustHandlesParentNode)
+            FAdjustHandlesParentNode = node;
+    }
+    if (name == "rect" && !node->HasChildren() && !FTextRectNode) {
+        FTextRectNode = node;
+    } else if (name == "gd" && node->ParentHasLocalName("avLst")) {
+        AddGuideTo(FAdjustValues, node);
+    } else if (name == "gd" && node->ParentHasLocalName("gdLst")) {
+        AddGuideTo(FGuides, node);
+    } else if ((name == "ahXY" || name == "ahPolar") && node->ParentHasLocalName("ahLst")) {
+        FAdjustHandleNodes.push_back(node);
+    }
+    // The expanded preset is visited at once, before the prstGeom's own children.
+    IXMLNodePtr preset = presetPushed ? pending.back() : nullptr;
+    if (preset)
+        pending.pop_back();
+    std::vector<IXMLNodePtr> children = node->Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        pending.push_back(std::move(*child));
+    if (preset)
+        pending.push_back(std::move(preset));
+}
+
+void TvxShapeDrawingML::VisitExt(const IXMLNodePtr& node) {
+    FEmuExtNode = node;
+    std::string text;
+    if (node->TryGetAttribute("cx", text))
+        FEmuExtent.cx = DrawingMLStrToFloat(text);
+    else
+        node->SetAttribute("cx", "200");
+    if (node->TryGetAttribute("cy", text))
+        FEmuExtent.cy = DrawingMLStrToFloat(text);
+    else
+        node->SetAttribute("cy", "200");
+}
+
+void TvxShapeDrawingML::VisitPresetGeom(const IXMLNodePtr& node, std::vector<IXMLNodePtr>& pending) {
+    if (FShapeGeomNode)
+        throw EvxDrawingMLException("Invalid document. Cannot have two shape geometry nodes.");
+    const std::string preset = node->GetAttribute("prst");
+    if (preset.empty())
+        throw EvxDrawingMLException("prstGeom must define the prst attribute");
+    FShapeGeomNode = node;
+    if (!FPresetGeomDoc) {
+        TvxXMLDocumentPtr document = TvxXMLDocument::Create();
+        CopyPresetGeometry(document->CreateDocumentElement("PresetLocalNode", VesperanShapeNamespace), preset);
+        FPresetGeomDoc = document;
+        FPresetName = preset;
+    }
+    pending.push_back(FPresetGeomDoc->DocumentElement());
+}
+
+// A later definition of a name replaces an earlier one in the same list and moves to its end.
+void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, const IXMLNodePtr& node) {
+    list.Remove(FindGuideNode(node->GetAttribute("name"), nullptr, false));
+    list.Append(node);
+}
+
+void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {
+    if (!state.Xfrm) {
+        IXMLNodePtr parent = state.ShapeParent ? state.ShapeParent : FRootNode;
+        if (!parent->HasAttribute("xmlns:a"))
+            parent->DeclareNamespace("a", DrawingMLNamespace);
+        FEmuExtNode = parent->InsertChild(0, "xfrm", DrawingMLNamespace)->AppendChild("ext");
+        WriteEmuExtent();
+    }
+    if (!FAdjustValuesParentNode)
+        FAdjustValuesParentNode = FShapeGeomNode->InsertChild(0, "avLst");
+}
+
+void TvxShapeDrawingML::WriteEmuExtent() {
+    if (!FEmuExtNode)
+        return;
+    FEmuExtNode->SetAttribute("cx", DrawingMLFloatToStr(FEmuExtent.cx));
+    FEmuExtNode->SetAttribute("cy", DrawingMLFloatToStr(FEmuExtent.cy));
+}
+
+IXMLNodePtr TvxShapeDrawingML::GetPresetGeomNode() {
+    return FPresetGeomDoc ? FPresetGeomDoc->DocumentElement() : nullptr;
+}
+
+void TvxShapeDrawingML::SetEmuExtent(float cx, float cy) {
+    if (!std::isfinite(cx) || !std::isfinite(cy))
+        throw EvxDrawingMLValException("Invalid extent");
+    std::vector<std::string> removed;
+    // Every family member of a changed side goes, not only the standard's divisors.
+    const auto addFamily = [&](const std::vector<std::string>& names, const char* prefix1, const char* prefix2) {
+        removed.insert(removed.end(), names.begin(), names.end());
+        for (const std::string& name : FFamilyNamesUsed) {
+            if (name.starts_with(prefix1) || name.starts_with(prefix2))
+                removed.push_back(name);
+        }
+    };
+    const bool width = cx != 0 && cx != FEmuExtent.cx, height = cy != 0 && cy != FEmuExtent.cy;
+    if (width) {
+        FEmuExtent.cx = cx;
+        addFamily(WidthNames, "wd", "ssd");
+    }
+    if (height) {
+        FEmuExtent.cy = cy;
+        addFamily(HeightNames, "hd", "ssd");
+    }
+    if (!width && !height)
+        return;
+    RemoveFromCache(removed);
+    WriteEmuExtent();
+}
+
+void TvxShapeDrawingML::RemoveFromCache(const std::vector<std::string>& names) {
+    FCachedValues->Remove(names);
+}
+
+void TvxShapeDrawingML::GetEmuTextRect(float& l, float& t, float& r, float& b) {
+    if (FTextRectNode) {
+        l = CalcValue(FTextRectNode->GetAttribute("l"), nullptr);
+        t = CalcValue(FTextRectNode->GetAttribute("t"), nullptr);
+        r = CalcValue(FTextRectNode->GetAttribute("r"), nullptr);
+        b = CalcValue(FTextRectNode->GetAttribute("b"), nullptr);
+    } else {
+        l = CalcValue("l", nullptr);
+        t = CalcValue("t", nullptr);
+        r = CalcValue("r", nullptr);
+        b = CalcValue("b", nullptr);
+    }
+}
+
+IXMLNodePtr TvxShapeDrawingML::GetShapeNode() {
+    return FShapeGeomNode ? FShapeGeomNode : FRootNode;
+}
+
+IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
+    if (!IsCustomGeometry())
+        throw EvxDrawingMLException("Invalid geometry node.");
+    if (IXMLNodePtr found = FShapeGeomNode->ChildByLocalName("pathLst"))
+        return found;
+    for (const IXMLNodePtr& child : FShapeGeomNode->Children()) {
+        if (IXMLNodePtr found = child->ChildByLocalName("pathLst"))
+            return found;
+    }
+    return createIfNotExists ? FShapeGeomNode->AppendChild("pathLst") : nullptr;
+}
+
+int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) {
+    TvxDrawingMLPoints points;
+    std::string x, y;
+    for (const IXMLNodePtr& child : node->Children()) {
+        if ((child->HasLocalName("pt") || child->HasLocalName("pos")) && child->TryGetAttribute("x", x) &&
+            child->TryGetAttribute("y", y))
+            points.push_back({CalcValue(x, nullptr), CalcValue(y, nullptr)});
+    }
+    const int count = static_cast<int>(points.size());
+    if (count > 0)
+        pointValueList = std::move(points);
+    return count;
+}
+
+void TvxShapeDrawingML::SerializeTo(const IXMLNodePtr& parentNode) {
+    if (FRootNode)
+        CopyXMLNode(parentNode, FRootNode);
+}
+
+bool TvxShapeDrawingML::IsCustomGeometry() {
+    if (!FShapeGeomNode)
+        throw EvxDrawingMLException("Shape geometry node not validated.");
+    return FShapeGeomNode->HasLocalName("custGeom");
+}
+
+bool TvxShapeDrawingML::IsEmptyGeometry() {
+    IXMLNodePtr shape = GetShapeNode();
+    if (!shape || !shape->HasChildren())
+        return true;
+    if (shape->HasLocalName("prstGeom"))
+        return false;
+    return !FShapeGeomNode || GetCustGeomPathLstNode(false) == nullptr;
+}
+
+bool TvxShapeDrawingML::PreserveGeometryAfterHandleMovement() {
+    if (IsPreset())
+        return true;
+    return FShapeGeomNode && !FShapeGeomNode->GetAttribute("vxmlFromDMLPreset").empty();
+}
+
+bool TvxShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr& handleNode) {
+    if (FPresetGeomDoc)
+        return false;
+    return !GetPointNodesForHandle(GetCustGeomPathLstNode(true), handleNode, true).empty();
+}
+
+IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) {
+    return std::make_shared<TvxShapeDrawingML>(parentNode, childrenOnly);
+}
+
+IvxShapeDrawingMLPtr NewDrawingMLFromSnippet(const std::string& xmlSnippet) {
+    return std::make_shared<TvxShapeDrawingML>(xmlSnippet);
+}
+
+IvxShapeDrawingMLPtr NewEmptyDrawingML() {
+    return std::make_shared<TvxShapeDrawingML>(nullptr, false);
+}
+
+IvxShapeDrawingMLPtr NewEmptyValidDrawingML() {
+    return NewDrawingMLFromSnippet(EmptyValidShapeXML);
+}
+
+TvxShapeDrawingML& DrawingMLModel(const IvxShapeDrawingMLPtr& drawingML) {
+    auto* model = dynamic_cast<TvxShapeDrawingML*>(drawingML.get());
+    if (!model)
+        throw EvxDrawingMLException("Not a DrawingML model of this engine");
+    return *model;
+}
+
+} // namespace vx

@@ -1,0 +1,150 @@
+#pragma once
+// The geometry of one vector shape as DrawingML in a document of its own: an index of the parts the
+// engine needs (extent, geometry, adjust values, guides, handles, text rectangle), the evaluation of guide
+// formulas through a value cache, and the moving of adjust handles by solving those formulas.
+//
+// Stored shapes are untrusted, so evaluation differs from a plain reading of the formulas in three ways:
+// guide chains are evaluated without recursion and refused past MaxGuideChain; every value is a finite
+// 32-bit float ("sqrt" of a negative number is 0, a zero divisor or family divisor gives 0, a result
+// beyond the float range raises EvxDrawingMLValException); whole numbers written back ("val %d") are
+// rounded halves to even and clamped into the 32-bit range.
+
+#include "shapes/VX.Shape.DrawingML.GuideList.h"
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.DrawingML.ValueCache.h"
+#include "shapes/VX.Shape.Intf.h"
+#include "shapes/VX.Shape.XML.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+// Longer chains of guides, each using the next, raise EvxDrawingMLValException.
+inline constexpr size_t MaxGuideChain = 10000;
+
+// The template of an empty custom geometry.
+extern const char* const EmptyValidShapeXML;
+
+class TvxShapeDrawingML final : public IvxShapeDrawingML {
+  public:
+    // Use the factories below; a failing construction leaves nothing behind.
+    TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);
+    explicit TvxShapeDrawingML(const std::string& xmlSnippet);
+
+    void Validate() override;
+    IXMLNodePtr GetPresetGeomNode() override;
+    tk::TSizeF GetEmuExtent() override { return {FEmuExtent.cx, FEmuExtent.cy}; }
+    // Raises EvxDrawingMLValException for a non-finite size.
+    void SetEmuExtent(float cx, float cy) override;
+    bool DefinesTextRect() override { return FTextRectNode != nullptr; }
+    void GetEmuTextRect(float& l, float& t, float& r, float& b) override;
+    IXMLNodePtr GetShapeNode() override;
+    IXMLNodePtr GetCustGeomPathLstNode(bool createIfNotExists) override;
+    IInterfaceList GetAdjustHandleNodes() override { return FAdjustHandleNodes; }
+    int GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) override;
+    float CalcValue(const std::string& val, const IXMLNodePtr& currentNode) override;
+    void AdjustHandle(const IXMLNodePtr& handleNode, float targetXEmus, float targetYEmus,
+                      float toleranceEmus) override;
+    bool GetCanDeletePoint(const IXMLNodePtr& handleNode) override;
+    TvxShapeRenderHandleStyle GetHandleAdjustStyle(const IXMLNodePtr& handleNode) override;
+    bool ContainsVariableGeometry() override { return !FGuides.Empty() || !FAdjustValues.Empty(); }
+    bool GuideValueExists(const std::string& guideName, float* val) override;
+    void SerializeTo(const IXMLNodePtr& parentNode) override;
+    bool IsPreset() override { return !FPresetName.empty(); }
+    bool IsCustomGeometry() override;
+    bool IsEmptyGeometry() override;
+    bool PreserveGeometryAfterHandleMovement() override;
+
+    // Replaces the whole content by the snippet: new document, new cache, Validate.
+    void LoadFromXMLSnippet(const std::string& xmlSnippet);
+    IXMLNodePtr RootNode() const { return FRootNode; }
+    IXMLNodePtr AdjustValuesParentNode() const { return FAdjustValuesParentNode; }
+    const IMLValueCachePtr& CachedValues() const { return FCachedValues; }
+    std::vector<IXMLNodePtr> AdjustValueNodes() const { return FAdjustValues.Nodes(); }
+    std::vector<IXMLNodePtr> GuideNodes() const { return FGuides.Nodes(); }
+
+    void GetHandlePos(const IXMLNodePtr& handleNode, std::string& x, std::string& y);
+    float EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies);
+    bool TryGetGuideValue(const std::string& name, TCacheDependencyList& dependencies, float& value,
+                          const IXMLNodePtr& currentNode);
+    float GetGuideValue(const std::string& name, TCacheDependencyList& dependencies,
+                        const IXMLNodePtr& currentNode);
+    IXMLNodePtr FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode, bool adjustValuesOnly);
+    bool TryGetBuiltInGuide(const std::string& name, float& value);
+    void SolveAdjustValue(const IXMLNodePtr& adjustNode, const std::string& posGuideName, float minValue,
+                          float maxValue, float target, float tolerance);
+    void CopyAdjustValueToShape(const IXMLNodePtr& adjustNode);
+
+    // A guide's parsed formula (defined with the guide evaluation).
+    struct TFormula;
+
+  private:
+    struct TPendingGuide;
+    struct TWalkState;
+
+    void ResetAndValidate();
+    void VisitNode(const IXMLNodePtr& node, TWalkState& state, std::vector<IXMLNodePtr>& pending);
+    void VisitExt(const IXMLNodePtr& node);
+    void VisitPresetGeom(const IXMLNodePtr& node, std::vector<IXMLNodePtr>& pending);
+    void AddGuideTo(TvxGuideList& list, const IXMLNodePtr& node);
+    void InsertMissingParts(const TWalkState& state);
+    void WriteEmuExtent();
+    bool IsSourceElement(const IXMLNodePtr& node) const;
+
+    // Resolves val as CalcValue does when that takes no formula; otherwise answers false and the guide
+    // element whose formula must be evaluated first.
+    bool ResolveWithoutFormula(const std::string& val, const IXMLNodePtr& currentNode, float& value,
+                               IXMLNodePtr& guide);
+    float EvaluateChain(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies);
+    void CacheValue(const std::string& name, float value, TCacheDependencyList dependencies);
+    // The guide's formula, parsed once per text of its fmla.
+    const TFormula& GuideFormula(const IXMLNodePtr& guideNode);
+    bool IsOverride(const IXMLNodePtr& node) const;
+
+    void AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
+    void AdjustPolarHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
+    void SetAngleDirectly(const IXMLNodePtr& adjustNode, float minValue, float maxValue, float targetX,
+                          float targetY);
+    void SolveAgainstPos(const IXMLNodePtr& adjustNode, const std::string& posX, const std::string& posY,
+                         float minValue, float maxValue, float targetX, float targetY, float tolerance);
+    float CalcBound(const std::string& text);
+    void RemoveFromCache(const std::vector<std::string>& names);
+
+    TvxXMLDocumentPtr FPresetGeomDoc;
+    TvxXMLDocumentPtr FSourceDocument;
+    IXMLNodePtr FEmuExtNode;
+    IXMLNodePtr FAdjustValuesParentNode;
+    IXMLNodePtr FAdjustHandlesParentNode;
+    IXMLNodePtr FTextRectNode;
+    IXMLNodePtr FShapeGeomNode;
+    IXMLNodePtr FOverrideAdjustHandle;
+    float FOverrideAdjustHandleValue = 0;
+    IMLValueCachePtr FCachedValues;
+    std::string FPresetName;
+    IXMLNodePtr FRootNode;
+    struct {
+        float cx = 0, cy = 0;
+    } FEmuExtent;
+    TvxGuideList FAdjustValues;
+    IInterfaceList FAdjustHandleNodes;
+    TvxGuideList FGuides;
+    // Family names ("wd7", "hd3", "ssd9" ...) served so far, so that a size change removes each of them.
+    std::set<std::string> FFamilyNamesUsed;
+    // Parsed formulas by guide element, each with the text it was parsed from.
+    std::unordered_map<const void*, std::shared_ptr<const TFormula>> FFormulas;
+};
+
+IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);
+IvxShapeDrawingMLPtr NewDrawingMLFromSnippet(const std::string& xmlSnippet);
+IvxShapeDrawingMLPtr NewEmptyDrawingML();
+IvxShapeDrawingMLPtr NewEmptyValidDrawingML();
+
+// The model behind an interface of this engine (every IvxShapeDrawingML here is one); raises
+// EvxDrawingMLException for another implementation.
+TvxShapeDrawingML& DrawingMLModel(const IvxShapeDrawingMLPtr& drawingML);
+
+} // namespace vx

@@ -1,0 +1,353 @@
+#include "shapes/VX.Shape.XML.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace vx {
+
+namespace {
+
+constexpr const char* RemovedHolderName = "vx-removed-elements";
+
+pugi::xml_node Node(pugi::xml_node_struct* node) {
+    return pugi::xml_node(node);
+}
+
+std::string_view LocalPart(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+// The next element in document order below root, without recursion; depth follows the move.
+pugi::xml_node NextElement(pugi::xml_node current, pugi::xml_node root, int& depth) {
+    if (pugi::xml_node child = current.first_child()) {
+        ++depth;
+        return child;
+    }
+    while (current && current != root) {
+        if (pugi::xml_node sibling = current.next_sibling())
+            return sibling;
+        current = current.parent();
+        --depth;
+    }
+    return {};
+}
+
+int ElementDepth(pugi::xml_node root) {
+    int depth = 0, deepest = 0;
+    for (pugi::xml_node n = root.first_child(); n; n = NextElement(n, root, depth)) {
+        if (n.type() == pugi::node_element && depth + 1 > deepest)
+            deepest = depth + 1;
+    }
+    return deepest;
+}
+
+pugi::xml_node FirstElement(pugi::xml_node node) {
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return node;
+}
+
+pugi::xml_node LastElement(pugi::xml_node node) {
+    while (node && node.type() != pugi::node_element)
+        node = node.previous_sibling();
+    return node;
+}
+
+} // namespace
+
+// ---- IXMLNode -------------------------------------------------------------------------------------
+
+IXMLNode::IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node)
+    : FDocument(std::move(document)), FNode(node) {}
+
+IXMLNodePtr IXMLNode::Wrap(pugi::xml_node_struct* node) const {
+    if (!node || FDocument->IsHolder(node))
+        return nullptr;
+    return std::make_shared<IXMLNode>(FDocument, node);
+}
+
+std::string IXMLNode::NodeName() const {
+    return Node(FNode).name();
+}
+
+std::string IXMLNode::LocalName() const {
+    return std::string(LocalPart(Node(FNode).name()));
+}
+
+std::string IXMLNode::Prefix() const {
+    const std::string_view name = Node(FNode).name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon));
+}
+
+bool IXMLNode::HasLocalName(std::string_view localName) const {
+    return LocalPart(Node(FNode).name()) == localName;
+}
+
+bool IXMLNode::HasAttribute(std::string_view name) const {
+    return bool(Node(FNode).attribute(std::string(name).c_str()));
+}
+
+std::string IXMLNode::GetAttribute(std::string_view name) const {
+    return Node(FNode).attribute(std::string(name).c_str()).value();
+}
+
+bool IXMLNode::TryGetAttribute(std::string_view name, std::string& value) const {
+    std::string_view text;
+    if (!TryGetAttributeView(name, text))
+        return false;
+    value = text;
+    return true;
+}
+
+bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& value) const {
+    pugi::xml_attribute attribute = Node(FNode).attribute(std::string(name).c_str());
+    if (!attribute)
+        return false;
+    value = attribute.value();
+    return true;
+}
+
+void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
+    const std::string key(name);
+    pugi::xml_node node = Node(FNode);
+    pugi::xml_attribute attribute = node.attribute(key.c_str());
+    if (!attribute)
+        attribute = node.append_attribute(key.c_str());
+    attribute.set_value(std::string(value).c_str());
+}
+
+void IXMLNode::RemoveAttribute(std::string_view name) {
+    Node(FNode).remove_attribute(std::string(name).c_str());
+}
+
+std::vector<TvxXMLAttribute> IXMLNode::Attributes() const {
+    std::vector<TvxXMLAttribute> result;
+    for (pugi::xml_attribute a : Node(FNode).attributes())
+        result.push_back({a.name(), a.value()});
+    return result;
+}
+
+void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
+    SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), namespaceURI);
+}
+
+IXMLNodePtr IXMLNode::Parent() const {
+    pugi::xml_node parent = Node(FNode).parent();
+    if (!parent || parent.type() != pugi::node_element)
+        return nullptr;
+    return Wrap(parent.internal_object());
+}
+
+bool IXMLNode::ParentHasLocalName(std::string_view localName) const {
+    pugi::xml_node parent = Node(FNode).parent();
+    return parent && parent.type() == pugi::node_element && !FDocument->IsHolder(parent.internal_object()) &&
+           LocalPart(parent.name()) == localName;
+}
+
+IXMLNodePtr IXMLNode::FirstChild() const {
+    return Wrap(FirstElement(Node(FNode).first_child()).internal_object());
+}
+
+IXMLNodePtr IXMLNode::LastChild() const {
+    return Wrap(LastElement(Node(FNode).last_child()).internal_object());
+}
+
+IXMLNodePtr IXMLNode::NextSibling() const {
+    if (FDocument->IsHolder(Node(FNode).parent().internal_object()))
+        return nullptr; // a removed element has no siblings
+    return Wrap(FirstElement(Node(FNode).next_sibling()).internal_object());
+}
+
+IXMLNodePtr IXMLNode::PreviousSibling() const {
+    if (FDocument->IsHolder(Node(FNode).parent().internal_object()))
+        return nullptr;
+    return Wrap(LastElement(Node(FNode).previous_sibling()).internal_object());
+}
+
+std::vector<IXMLNodePtr> IXMLNode::Children() const {
+    std::vector<IXMLNodePtr> result;
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
+        result.push_back(Wrap(c.internal_object()));
+    return result;
+}
+
+int IXMLNode::ChildCount() const {
+    int count = 0;
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
+        ++count;
+    return count;
+}
+
+bool IXMLNode::HasChildren() const {
+    return bool(FirstElement(Node(FNode).first_child()));
+}
+
+IXMLNodePtr IXMLNode::ChildByLocalName(std::string_view localName) const {
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling())) {
+        if (LocalPart(c.name()) == localName)
+            return Wrap(c.internal_object());
+    }
+    return nullptr;
+}
+
+std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view namespaceURI) const {
+    std::string prefix;
+    if (namespaceURI.empty()) {
+        prefix = Prefix();
+    } else {
+        for (pugi::xml_node n = Node(FNode); n && n.type() == pugi::node_element; n = n.parent()) {
+            bool found = false;
+            for (pugi::xml_attribute a : n.attributes()) {
+                const std::string_view name = a.name();
+                if (a.value() != namespaceURI || name.substr(0, 5) != "xmlns")
+                    continue;
+                if (name.size() == 5 || name[5] == ':') {
+                    prefix = name.size() > 6 ? std::string(name.substr(6)) : std::string();
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    return prefix.empty() ? std::string(localName) : prefix + ":" + std::string(localName);
+}
+
+IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
+    const std::string name = QualifiedName(localName, namespaceURI);
+    return Wrap(Node(FNode).append_child(name.c_str()).internal_object());
+}
+
+IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::string_view namespaceURI) {
+    pugi::xml_node before = FirstElement(Node(FNode).first_child());
+    for (int i = 0; i < index && before; ++i)
+        before = FirstElement(before.next_sibling());
+    const std::string name = QualifiedName(localName, namespaceURI);
+    pugi::xml_node created = before ? Node(FNode).insert_child_before(name.c_str(), before)
+                                    : Node(FNode).append_child(name.c_str());
+    return Wrap(created.internal_object());
+}
+
+IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName) {
+    const std::string name = QualifiedName(localName, {});
+    return Wrap(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode)).internal_object());
+}
+
+void IXMLNode::Remove() {
+    if (!IsAttached() || !Node(FNode).parent())
+        return;
+    Node(FDocument->RemovedHolder()).append_move(Node(FNode));
+}
+
+void IXMLNode::ClearChildren() {
+    for (IXMLNodePtr& child : Children())
+        child->Remove();
+}
+
+bool IXMLNode::IsAttached() const {
+    for (pugi::xml_node n = Node(FNode); n; n = n.parent()) {
+        if (FDocument->IsHolder(n.internal_object()))
+            return false;
+    }
+    return true;
+}
+
+std::string IXMLNode::ToXML() const {
+    std::ostringstream out;
+    Node(FNode).print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// ---- TvxXMLDocument -------------------------------------------------------------------------------
+
+TvxXMLDocument::TvxXMLDocument() : FDocument(std::make_unique<pugi::xml_document>()) {}
+
+TvxXMLDocument::~TvxXMLDocument() = default;
+
+TvxXMLDocumentPtr TvxXMLDocument::Create() {
+    TvxXMLDocumentPtr document(new TvxXMLDocument());
+    pugi::xml_node declaration = document->FDocument->append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    return document;
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detectEncoding) {
+    TvxXMLDocumentPtr document(new TvxXMLDocument());
+    const pugi::xml_parse_result result = document->FDocument->load_buffer(
+        data, size, pugi::parse_default | pugi::parse_declaration,
+        detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
+    // A document without any element loads empty: its reader decides whether that is an error.
+    if (!result && result.status != pugi::status_no_document_element)
+        throw EvxXMLError(Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
+    if (ElementDepth(*document->FDocument) > MaxXMLDepth)
+        throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));
+    return document;
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::FromString(std::string_view text) {
+    return Load(text.data(), text.size(), false);
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::FromFile(const std::string& fileName) {
+    // A pipe or device would block or never end.
+    std::error_code error;
+    if (std::filesystem::exists(fileName, error) && !std::filesystem::is_regular_file(fileName, error))
+        throw EvxXMLError(Format("Not a regular file: %s", fileName.c_str()));
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return FromStream(stream);
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
+    const int64_t size = stream.Size() - stream.Position();
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return Load(bytes.data(), bytes.size(), true);
+}
+
+IXMLNodePtr TvxXMLDocument::DocumentElement() {
+    for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && !IsHolder(n.internal_object()))
+            return std::make_shared<IXMLNode>(shared_from_this(), n.internal_object());
+    }
+    return nullptr;
+}
+
+IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::string_view namespaceURI) {
+    if (IXMLNodePtr old = DocumentElement())
+        old->Remove();
+    pugi::xml_node element = FDocument->append_child(std::string(name).c_str());
+    if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
+        FDocument->append_move(Node(FRemovedHolder));
+    if (!namespaceURI.empty())
+        element.append_attribute("xmlns") = std::string(namespaceURI).c_str();
+    return std::make_shared<IXMLNode>(shared_from_this(), element.internal_object());
+}
+
+pugi::xml_node_struct* TvxXMLDocument::RemovedHolder() {
+    if (!FRemovedHolder)
+        FRemovedHolder = FDocument->append_child(RemovedHolderName).internal_object();
+    return FRemovedHolder;
+}
+
+std::string TvxXMLDocument::SaveToString() {
+    const IXMLNodePtr root = DocumentElement();
+    const bool indent = !root || ElementDepth(Node(root->FNode)) < MaxIndentedXMLDepth;
+    const unsigned flags = indent ? pugi::format_indent : pugi::format_raw;
+    std::ostringstream out;
+    for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
+        if (IsHolder(n.internal_object()))
+            continue;
+        n.print(out, "  ", flags);
+        if (!indent)
+            out << '\n';
+    }
+    return out.str();
+}
+
+} // namespace vx

@@ -1,0 +1,141 @@
+#pragma once
+// The shape engine's XML documents and element handles, the one place that knows the XML library.
+// A handle keeps its document alive; a removed element leaves the tree but stays in memory until its
+// document goes, so handles to it (and to anything below it) stay valid. Elements are found by their local
+// name; the prefix is never compared. Loading refuses documents nested deeper than MaxXMLDepth.
+
+#include "runtime/Exceptions.h"
+#include "runtime/Streams.h"
+#include "shapes/VX.Shape.Intf.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+} // namespace pugi
+
+namespace vx {
+
+// Malformed XML, or XML nested too deeply; the text is the library's own description.
+VX_DECLARE_EXCEPTION(EvxXMLError, Exception)
+
+// Deeper documents are refused on load; deeper ones made by editing save without indentation.
+inline constexpr int MaxXMLDepth = 256;
+// Saving indents only documents no deeper than this, so indentation never grows with depth.
+inline constexpr int MaxIndentedXMLDepth = 32;
+
+class TvxXMLDocument;
+using TvxXMLDocumentPtr = std::shared_ptr<TvxXMLDocument>;
+
+struct TvxXMLAttribute {
+    std::string Name;
+    std::string Value;
+};
+
+// One element of a document. Only elements are ever handed out: text, comments and processing
+// instructions are skipped by every navigation below.
+class IXMLNode final : public IvxInterface {
+  public:
+    IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node);
+
+    const TvxXMLDocumentPtr& OwnerDocument() const { return FDocument; }
+    // Two handles of one element answer the same identity.
+    const void* Identity() const { return FNode; }
+    bool IsSameNode(const IXMLNodePtr& other) const { return other && other->FNode == FNode; }
+
+    std::string NodeName() const;
+    std::string LocalName() const;
+    std::string Prefix() const;
+    bool HasLocalName(std::string_view localName) const;
+
+    // Attributes by their written name.
+    bool HasAttribute(std::string_view name) const;
+    // Empty when absent.
+    std::string GetAttribute(std::string_view name) const;
+    bool TryGetAttribute(std::string_view name, std::string& value) const;
+    // The text without a copy, valid until the element or the attribute is changed.
+    bool TryGetAttributeView(std::string_view name, std::string_view& value) const;
+    void SetAttribute(std::string_view name, std::string_view value);
+    void RemoveAttribute(std::string_view name);
+    std::vector<TvxXMLAttribute> Attributes() const;
+    // Declares prefix (empty: the default namespace) for a namespace name on this element.
+    void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
+
+    // Nothing for the document element and for a removed element.
+    IXMLNodePtr Parent() const;
+    // Whether Parent() is an element of that local name, without making a handle of it.
+    bool ParentHasLocalName(std::string_view localName) const;
+    IXMLNodePtr FirstChild() const;
+    IXMLNodePtr LastChild() const;
+    IXMLNodePtr NextSibling() const;
+    IXMLNodePtr PreviousSibling() const;
+    std::vector<IXMLNodePtr> Children() const;
+    int ChildCount() const;
+    bool HasChildren() const;
+    // The first child element of that local name.
+    IXMLNodePtr ChildByLocalName(std::string_view localName) const;
+
+    // New child elements take this element's prefix, or the prefix declared for namespaceURI on the
+    // element or above it when one is given.
+    IXMLNodePtr AppendChild(std::string_view localName, std::string_view namespaceURI = {});
+    // index 0 inserts first; an index past the end appends.
+    IXMLNodePtr InsertChild(int index, std::string_view localName, std::string_view namespaceURI = {});
+    // Inserts before sibling, which must be a child of this element.
+    IXMLNodePtr InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName);
+
+    // Takes the element out of its tree; the handle (and handles below it) stay usable.
+    void Remove();
+    void ClearChildren();
+    // Still in its document's tree (not removed, nor below a removed element).
+    bool IsAttached() const;
+
+    // The element and everything below it as text, without indentation.
+    std::string ToXML() const;
+
+  private:
+    friend class TvxXMLDocument;
+    std::string QualifiedName(std::string_view localName, std::string_view namespaceURI) const;
+    IXMLNodePtr Wrap(pugi::xml_node_struct* node) const;
+
+    TvxXMLDocumentPtr FDocument;
+    pugi::xml_node_struct* FNode;
+};
+
+class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument> {
+  public:
+    // An empty document with the declaration version "1.0".
+    static TvxXMLDocumentPtr Create();
+    // Each raises EvxXMLError for malformed or too deep XML (a text without any element loads as an empty
+    // document). The stream and file forms detect the encoding.
+    static TvxXMLDocumentPtr FromString(std::string_view text);
+    static TvxXMLDocumentPtr FromFile(const std::string& fileName);
+    static TvxXMLDocumentPtr FromStream(TStream& stream);
+
+    TvxXMLDocument(const TvxXMLDocument&) = delete;
+    TvxXMLDocument& operator=(const TvxXMLDocument&) = delete;
+    ~TvxXMLDocument();
+
+    // Nothing when the document has no element.
+    IXMLNodePtr DocumentElement();
+    // Replaces any document element by a new one.
+    IXMLNodePtr CreateDocumentElement(std::string_view name, std::string_view namespaceURI = {});
+    // Indented when the document is shallow enough (MaxIndentedXMLDepth), else on one line.
+    std::string SaveToString();
+
+  private:
+    friend class IXMLNode;
+    TvxXMLDocument();
+    static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
+    // Where removed elements go: a child of the document node that nothing shows or saves.
+    pugi::xml_node_struct* RemovedHolder();
+    bool IsHolder(pugi::xml_node_struct* node) const { return node && node == FRemovedHolder; }
+
+    std::unique_ptr<pugi::xml_document> FDocument;
+    pugi::xml_node_struct* FRemovedHolder = nullptr;
+};
+
+} // namespace vx

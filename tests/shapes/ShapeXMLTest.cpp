@@ -1,0 +1,131 @@
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.XML.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace vx {
+namespace {
+
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+TEST(ShapeXMLTest, HandleKeepsItsDocumentAlive) {
+    IXMLNodePtr child;
+    {
+        TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<root><p:child xmlns:p='u' v='1'/></root>");
+        child = document->DocumentElement()->FirstChild();
+    }
+    EXPECT_EQ(child->GetAttribute("v"), "1");
+    EXPECT_EQ(child->Parent()->LocalName(), "root");
+}
+
+TEST(ShapeXMLTest, RemovedElementLeavesTheTreeButStaysReadable) {
+    TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<root><a x='1'><b/></a><c/></root>");
+    IXMLNodePtr root = document->DocumentElement();
+    IXMLNodePtr a = root->FirstChild();
+    IXMLNodePtr b = a->FirstChild();
+    a->Remove();
+    EXPECT_FALSE(a->IsAttached());
+    EXPECT_FALSE(b->IsAttached());
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(a->NextSibling(), nullptr);
+    EXPECT_EQ(a->GetAttribute("x"), "1");
+    EXPECT_TRUE(b->Parent()->IsSameNode(a));
+    EXPECT_EQ(root->ChildCount(), 1);
+    EXPECT_EQ(document->SaveToString().find("<a"), std::string::npos);
+    root->ClearChildren();
+    EXPECT_FALSE(root->HasChildren());
+    EXPECT_EQ(document->DocumentElement()->ToXML(), "<root/>");
+}
+
+TEST(ShapeXMLTest, ElementsAreMatchedByLocalName) {
+    TvxXMLDocumentPtr document = TvxXMLDocument::FromString(
+        "<p:spPr xmlns:p='P' xmlns:a='A'><a:custGeom/><x:custGeom xmlns:x='X'/></p:spPr>");
+    IXMLNodePtr root = document->DocumentElement();
+    EXPECT_TRUE(root->HasLocalName("spPr"));
+    EXPECT_EQ(root->Prefix(), "p");
+    IXMLNodePtr geometry = root->ChildByLocalName("custGeom");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->NodeName(), "a:custGeom");
+    // New children take the parent's prefix, or the one declared for a namespace.
+    EXPECT_EQ(geometry->AppendChild("avLst")->NodeName(), "a:avLst");
+    EXPECT_EQ(root->InsertChild(0, "xfrm", "A")->NodeName(), "a:xfrm");
+    EXPECT_EQ(root->FirstChild()->LocalName(), "xfrm");
+}
+
+TEST(ShapeXMLTest, DepthIsCheckedBeforeAnyWalk) {
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
+    EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromString(Nested(1000000)), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromString("<a><b></a>"), EvxXMLError);
+}
+
+// Deep documents made by editing save on one line: indentation would grow with the square of the depth.
+TEST(ShapeXMLTest, SavedIndentationStaysBounded) {
+    TvxXMLDocumentPtr document = TvxXMLDocument::Create();
+    IXMLNodePtr node = document->CreateDocumentElement("a");
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i)
+        node = node->AppendChild("a");
+    const std::string text = document->SaveToString();
+    EXPECT_LT(text.size(), size_t(depth) * 12);
+    TvxXMLDocumentPtr shallow = TvxXMLDocument::FromString("<a><b><c/></b></a>");
+    EXPECT_NE(shallow->SaveToString().find("\n  <b>"), std::string::npos);
+}
+
+TEST(ShapeXMLTest, NumbersReadWithAPointAndRefuseNonFinite) {
+    struct TCase {
+        const char* Text;
+        TvxNumberText Kind;
+        float Value;
+    };
+    const TCase cases[] = {
+        {"0", TvxNumberText::Number, 0},          {"-12.5", TvxNumberText::Number, -12.5f},
+        {"+3", TvxNumberText::Number, 3},         {".5", TvxNumberText::Number, 0.5f},
+        {"1e3", TvxNumberText::Number, 1000},     {"3.4e38", TvxNumberText::Number, 3.4e38f},
+        {"1e300", TvxNumberText::Refused, 0},     {"-1e39", TvxNumberText::Refused, 0},
+        {"nan", TvxNumberText::Refused, 0},       {"-Inf", TvxNumberText::Refused, 0},
+        {"infinity", TvxNumberText::Refused, 0},  {"0x10", TvxNumberText::Refused, 0},
+        {"1,5", TvxNumberText::NotANumber, 0},    {"w", TvxNumberText::NotANumber, 0},
+        {"", TvxNumberText::NotANumber, 0},       {"12abc", TvxNumberText::NotANumber, 0},
+        {" 1", TvxNumberText::NotANumber, 0},     {"hd2", TvxNumberText::NotANumber, 0},
+    };
+    for (const TCase& c : cases) {
+        float value = -1;
+        EXPECT_EQ(ParseDrawingMLNumber(c.Text, value), c.Kind) << c.Text;
+        if (c.Kind == TvxNumberText::Number) {
+            EXPECT_FLOAT_EQ(value, c.Value) << c.Text;
+        }
+    }
+    EXPECT_THROW(DrawingMLStrToFloat("nan"), EvxDrawingMLValException);
+    EXPECT_THROW(DrawingMLStrToInt("1.5"), EvxDrawingMLValException);
+    EXPECT_THROW(DrawingMLStrToInt("3e9"), EvxDrawingMLValException);
+    EXPECT_EQ(DrawingMLStrToInt("-2147483648"), -2147483647 - 1);
+}
+
+TEST(ShapeXMLTest, BooleanTextsAndRounding) {
+    for (const char* yes : {"true", "TRUE", "True", "1"})
+        EXPECT_TRUE(DrawingMLStrToBool(yes)) << yes;
+    for (const char* no : {"false", "0", "", "yes", "-1", "true ", "2"})
+        EXPECT_FALSE(DrawingMLStrToBool(no)) << no;
+    EXPECT_EQ(RoundToInt32(2.5L), 2);
+    EXPECT_EQ(RoundToInt32(3.5L), 4);
+    EXPECT_EQ(RoundToInt32(-0.5L), 0);
+    EXPECT_EQ(RoundToInt32(1e30L), 2147483647);
+    EXPECT_EQ(RoundToInt32(-1e30L), -2147483647 - 1);
+    EXPECT_EQ(RoundToInt32(std::nanl("")), 0);
+    EXPECT_EQ(DrawingMLFloatToStr(1905000), "1905000");
+    EXPECT_EQ(DrawingMLFloatToStr(0.5f), "0.5");
+}
+
+} // namespace
+} // namespace vx
