@@ -1,0 +1,178 @@
+#pragma once
+// The drawing-context family's geometry: a float rectangle with an origin corner and signed extents, so
+// that it keeps a direction (a negative width runs left of Left, a negative height above Top), with
+// fitting, clipping and union that respect the direction, and the rotation matrices built on it.
+
+#include "toolkit/FMX.Geometry.h"
+
+#include <cstdint>
+
+namespace vx {
+
+enum TAspectRatio : uint8_t { arAuto, arMaintain, arStretch, arZoom };
+
+// A plain value (trivially copyable). The flip flags carry meaning only between NormalizeRect and
+// UndoNormalizeRect; constructed results have them clear, copies keep them. Angles are whole degrees;
+// the integer conversions round to nearest with ties to even and saturate (NaN gives 0).
+struct TvxVectorRectF {
+    bool FXFlipped = false;
+    bool FYFlipped = false;
+    float Left = 0;
+    float Top = 0;
+    float Width = 0;  // measured from Left
+    float Height = 0; // measured from Top
+
+    constexpr TvxVectorRectF() = default;
+    constexpr TvxVectorRectF(float left, float top, float width, float height)
+        : Left(left), Top(top), Width(width), Height(height) {}
+    // As Create(aRect) and as Create(Left, Top, Right, Bottom).
+    explicit TvxVectorRectF(const tk::TRect& rect);
+    explicit TvxVectorRectF(const tk::TRectF& rect);
+
+    static TvxVectorRectF Create(const tk::TPointF& origin) { return {origin.X, origin.Y, 0, 0}; }
+    static TvxVectorRectF Create(const tk::TPointF& origin, float width, float height) {
+        return {origin.X, origin.Y, width, height};
+    }
+    static TvxVectorRectF Create(float left, float top, float right, float bottom) {
+        return {left, top, right - left, bottom - top};
+    }
+    static TvxVectorRectF Create(const tk::TPointF& pt1, const tk::TPointF& pt2) {
+        return Create(pt1.X, pt1.Y, pt2.X, pt2.Y);
+    }
+    static TvxVectorRectF Create(const tk::TRect& rect) { return TvxVectorRectF(rect); }
+    static constexpr TvxVectorRectF Empty() { return {}; }
+    // The unit square of element space.
+    static constexpr TvxVectorRectF Full() { return {0, 0, 1, 1}; }
+
+    explicit operator tk::TRect() const { return Round(); }
+    explicit operator tk::TRectF() const { return {Left, Top, Right(), Bottom()}; }
+
+    // The aliases: x2 and y2 are the extents, not the far corner.
+    float x1() const { return Left; }
+    float y1() const { return Top; }
+    float x2() const { return Width; }
+    float y2() const { return Height; }
+    tk::TPointF Location() const { return {Left, Top}; }
+    tk::TPointF pt1() const { return Location(); }
+    tk::TPointF Size() const { return {Width, Height}; }
+    tk::TPointF pt2() const { return Size(); }
+    void SetLocation(float x, float y) { Offset(x - Left, y - Top); }
+    void SetLocation(const tk::TPointF& p) { SetLocation(p.X, p.Y); }
+    void SetLocation(const tk::TPoint& p) { SetLocation(float(p.X), float(p.Y)); }
+    void SetSize(const tk::TPointF& size) { Width = size.X, Height = size.Y; }
+
+    float Right() const { return Left + Width; }
+    float Bottom() const { return Top + Height; }
+    tk::TPointF BottomRight() const { return {Right(), Bottom()}; }
+    void SetRight(float value) { Width = value - Left; }
+    void SetBottom(float value) { Height = value - Top; }
+    void SetBottomRight(const tk::TPointF& p) { SetRight(p.X), SetBottom(p.Y); }
+    // Move one edge and keep the opposite one.
+    void SetLeft(float x) { Width = Left - x + Width, Left = x; }
+    void SetTop(float y) { Height = Top - y + Height, Top = y; }
+
+    // Width or height exactly 0; a NaN extent is not empty.
+    bool IsEmpty() const { return Width == 0 || Height == 0; }
+    // Either is empty, or the widths and the heights have compatible signs (equal, or one of them 0).
+    bool SameCoordinateSystem(const TvxVectorRectF& rect) const;
+    void NormalizeRect();
+    void UndoNormalizeRect();
+
+    void AddDistance(const TvxVectorRectF& distance);
+    void Offset(float dx, float dy) { Left += dx, Top += dy; }
+    void Offset(const tk::TPointF& p) { Offset(p.X, p.Y); }
+    tk::TPointF CenterPoint() const { return {Left + Width / 2, Top + Height / 2}; }
+    // Half open (x >= Left and x < Right ...): a rectangle with a negative extent contains no point.
+    bool Contains(const tk::TPointF& p) const;
+    bool Contains(const TvxVectorRectF& rect) const;
+    bool Contains(const tk::TRectF& rect) const;
+    void Inflate(float dx, float dy);
+    // The origin moves by (-dl, -dt) with the far corner, then the far corner by (dr, db): the width
+    // grows by dr only, the height by db.
+    void Inflate(float dl, float dt, float dr, float db);
+    // Mirrors Top about the horizontal line through the point; the height stays.
+    void FlipV(const tk::TPointF& centerPoint);
+
+    // The origin rounded, and the far corner at that origin plus the rounded extents.
+    tk::TRect Ceiling() const;
+    tk::TRect Truncate() const;
+    tk::TRect Round() const;
+    tk::TRect Floor() const;
+
+    // Each of the four numbers within epsilon; epsilon 0 means the tolerance of ==.
+    bool EqualsTo(const TvxVectorRectF& rect, float epsilon = 0) const;
+    // Location and Size equal, each number within max(min(|a|, |b|) * 1e-4, 1e-4); flags ignored.
+    bool operator==(const TvxVectorRectF& rect) const { return EqualsTo(rect); }
+
+    // The rectangle's proportions fitted into the area (the rectangle itself is unchanged); ratios
+    // equal after rounding to `precision` decimals count as equal.
+    TvxVectorRectF FitInto(const TvxVectorRectF& designatedArea, int precision) const {
+        return FitInto(designatedArea, arMaintain, precision);
+    }
+    TvxVectorRectF FitInto(const TvxVectorRectF& designatedArea, TAspectRatio aspectRatioFlag, int precision) const;
+
+    static TvxVectorRectF RectCenter(const TvxVectorRectF& src, const TvxVectorRectF& bounds);
+    void RectCenter(const TvxVectorRectF& bounds) { *this = RectCenter(*this, bounds); }
+
+    // Only the origin is tested: True when Left lies between rect's Left and Right and Top between its
+    // Top and Bottom (inclusive, either order), and the two share a coordinate system.
+    bool IntersectsWith(const TvxVectorRectF& rect) const;
+    // Clipping that keeps r1's direction. Two rectangles with a gap between them give a result whose
+    // extent runs against r1's direction and count as intersecting; only an empty result is False.
+    static bool Intersect(TvxVectorRectF& rect, const TvxVectorRectF& r1, const TvxVectorRectF& r2);
+    static TvxVectorRectF Intersect(const TvxVectorRectF& r1, const TvxVectorRectF& r2) {
+        TvxVectorRectF result;
+        return Intersect(result, r1, r2), result;
+    }
+    void Intersect(const TvxVectorRectF& rect) { *this = Intersect(*this, rect); }
+    // False (rect left as r1) when the two do not share a coordinate system.
+    static bool Union(TvxVectorRectF& rect, const TvxVectorRectF& r1, const TvxVectorRectF& r2);
+    static TvxVectorRectF Union(const TvxVectorRectF& r1, const TvxVectorRectF& r2) {
+        TvxVectorRectF result;
+        return Union(result, r1, r2), result;
+    }
+    void Union(const TvxVectorRectF& rect) { *this = Union(*this, rect); }
+
+    // Turns by `angle` degrees about the point (the rectangle's own centre where none is given).
+    tk::TMatrix GetAngleMatrix(int angle, const tk::TPointF& centerPoint) const;
+    tk::TMatrix GetAngleMatrix(int angle) const { return GetAngleMatrix(angle, CenterPoint()); }
+    // Yaw about the y axis, so the same turn as GetAngleYMatrix3D.
+    tk::TMatrix3D GetAngleMatrix3D(int angle, const tk::TPointF& centerPoint) const;
+    tk::TMatrix3D GetAngleMatrix3D(int angle) const { return GetAngleMatrix3D(angle, CenterPoint()); }
+    tk::TMatrix3D GetAngleYMatrix3D(int angle, const tk::TPointF& centerPoint) const;
+    tk::TMatrix3D GetAngleYMatrix3D(int angle) const { return GetAngleYMatrix3D(angle, CenterPoint()); }
+    tk::TMatrix3D GetAngleXMatrix3D(int angle) const;
+    tk::TMatrix3D GetAngleZMatrix3D(int angle) const;
+    tk::TPointF GetAnglePt(int angle, const tk::TPointF& pt, const tk::TPointF& centerPoint) const;
+    tk::TPointF GetAnglePt(int angle, const tk::TPointF& pt) const { return GetAnglePt(angle, pt, CenterPoint()); }
+    // The corners top-left, top-right, bottom-right, bottom-left, turned.
+    void GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3, tk::TPointF& pt4,
+                     const tk::TPointF& centerPoint) const;
+    void GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3, tk::TPointF& pt4) const {
+        GetAnglePts(angle, pt1, pt2, pt3, pt4, CenterPoint());
+    }
+    // The bounding box of the turned rectangle, in the rectangle's directions.
+    TvxVectorRectF GetAngleRect(int angle, const tk::TPointF& centerPoint) const;
+    TvxVectorRectF GetAngleRect(int angle) const { return GetAngleRect(angle, CenterPoint()); }
+};
+
+inline TvxVectorRectF operator+(const TvxVectorRectF& a, const TvxVectorRectF& b) {
+    return TvxVectorRectF::Union(a, b);
+}
+inline TvxVectorRectF operator*(const TvxVectorRectF& a, const TvxVectorRectF& b) {
+    return TvxVectorRectF::Intersect(a, b);
+}
+inline TvxVectorRectF operator*(const TvxVectorRectF& r, float factor) {
+    return {r.Left * factor, r.Top * factor, r.Width * factor, r.Height * factor};
+}
+inline TvxVectorRectF operator*(float factor, const TvxVectorRectF& r) {
+    return r * factor;
+}
+inline TvxVectorRectF operator/(const TvxVectorRectF& r, float divisor) {
+    return {r.Left / divisor, r.Top / divisor, r.Width / divisor, r.Height / divisor};
+}
+
+// The tolerance of TvxVectorRectF's ==: max(min(|a|, |b|) * 1e-4, 1e-4).
+bool SameWithinDefaultTolerance(float a, float b);
+
+} // namespace vx
