@@ -12,7 +12,8 @@ namespace {
 // NaN and huge extents are legal: the integer conversions saturate instead of being undefined.
 int SaturatedInt(double value) {
     if (std::isnan(value)) return 0;
-    return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return int(
+        std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 int Sign(float value) {
@@ -55,7 +56,9 @@ struct TAxis {
 // them; growing moves them the other way. The comparisons are with r1's edges, not p's.
 void MoveEdges(TAxis p, float r1Origin, float r1Extent, float r2Origin, float r2Extent, bool grow) {
     const bool originForward = (r1Extent >= 0) != grow;
-    const auto beyond = [](float value, float limit, bool forward) { return forward ? value > limit : value < limit; };
+    const auto beyond = [](float value, float limit, bool forward) {
+        return forward ? value > limit : value < limit;
+    };
     if (beyond(r2Origin, r1Origin, originForward)) p.SetOrigin(r2Origin);
     if (beyond(r2Origin + r2Extent, r1Origin + r1Extent, !originForward)) p.SetFar(r2Origin + r2Extent);
 }
@@ -164,7 +167,8 @@ bool TvxVectorRectF::EqualsTo(const TvxVectorRectF& rect, float epsilon) const {
     const auto same = [epsilon](float a, float b) {
         return epsilon == 0 ? SameWithinDefaultTolerance(a, b) : std::fabs(a - b) <= epsilon;
     };
-    return same(Left, rect.Left) && same(Top, rect.Top) && same(Width, rect.Width) && same(Height, rect.Height);
+    return same(Left, rect.Left) && same(Top, rect.Top) && same(Width, rect.Width) &&
+           same(Height, rect.Height);
 }
 
 TvxVectorRectF TvxVectorRectF::FitInto(const TvxVectorRectF& area, TAspectRatio flag, int precision) const {
@@ -259,8 +263,8 @@ tk::TPointF TvxVectorRectF::GetAnglePt(int angle, const tk::TPointF& pt, const t
     return GetAngleMatrix(angle, c).Transform(pt);
 }
 
-void TvxVectorRectF::GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3, tk::TPointF& pt4,
-                                 const tk::TPointF& c) const {
+void TvxVectorRectF::GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3,
+                                 tk::TPointF& pt4, const tk::TPointF& c) const {
     const tk::TMatrix m = GetAngleMatrix(angle, c);
     pt1 = m.Transform({Left, Top});
     pt2 = m.Transform({Right(), Top});

@@ -109,7 +109,8 @@ struct TvxVectorRectF {
     TvxVectorRectF FitInto(const TvxVectorRectF& designatedArea, int precision) const {
         return FitInto(designatedArea, arMaintain, precision);
     }
-    TvxVectorRectF FitInto(const TvxVectorRectF& designatedArea, TAspectRatio aspectRatioFlag, int precision) const;
+    TvxVectorRectF FitInto(const TvxVectorRectF& designatedArea, TAspectRatio aspectRatioFlag,
+                           int precision) const;
 
     static TvxVectorRectF RectCenter(const TvxVectorRectF& src, const TvxVectorRectF& bounds);
     void RectCenter(const TvxVectorRectF& bounds) { *this = RectCenter(*this, bounds); }
@@ -144,11 +145,14 @@ struct TvxVectorRectF {
     tk::TMatrix3D GetAngleXMatrix3D(int angle) const;
     tk::TMatrix3D GetAngleZMatrix3D(int angle) const;
     tk::TPointF GetAnglePt(int angle, const tk::TPointF& pt, const tk::TPointF& centerPoint) const;
-    tk::TPointF GetAnglePt(int angle, const tk::TPointF& pt) const { return GetAnglePt(angle, pt, CenterPoint()); }
+    tk::TPointF GetAnglePt(int angle, const tk::TPointF& pt) const {
+        return GetAnglePt(angle, pt, CenterPoint());
+    }
     // The corners top-left, top-right, bottom-right, bottom-left, turned.
     void GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3, tk::TPointF& pt4,
                      const tk::TPointF& centerPoint) const;
-    void GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3, tk::TPointF& pt4) const {
+    void GetAnglePts(int angle, tk::TPointF& pt1, tk::TPointF& pt2, tk::TPointF& pt3,
+                     tk::TPointF& pt4) const {
         GetAnglePts(angle, pt1, pt2, pt3, pt4, CenterPoint());
     }
     // The bounding box of the turned rectangle, in the rectangle's directions.

@@ -171,7 +171,8 @@ TEST(VectorRect, FitInto) {
         {"upward", R(0, 0, 20, -10), upward, arMaintain, 4, R(0, 75, 100, -50)},
         {"directions differ", R(0, 0, 20, 10), upward, arMaintain, 4, R::Empty()},
         {"ratios equal at 1 decimal", R(0, 0, 4, 3), R(0, 0, 134, 100), arMaintain, 1, R(0, 0, 134, 100)},
-        {"ratios differ at 4 decimals", R(0, 0, 4, 3), R(0, 0, 134, 100), arMaintain, 4, R(0.333f, 0, 133.333f, 100)},
+        {"ratios differ at 4 decimals", R(0, 0, 4, 3), R(0, 0, 134, 100), arMaintain, 4,
+         R(0.333f, 0, 133.333f, 100)},
         // 1000 * 1e10 is far past the range of int: the rounding stays in floating point.
         {"large ratio, 10 decimals", R(0, 0, 2000, 2), R(0, 0, 2001, 2), arMaintain, 10, R(0.5f, 0, 2000, 2)},
         {"empty rectangle", R(3, 3, 0, 5), area, arMaintain, 4, R(3, 3, 0, 5)},
@@ -220,7 +221,7 @@ TEST(VectorRect, EdgesOffsetsAndInflation) {
 }
 
 TEST(VectorRect, RoundingToIntegerRectangles) {
-    const R r(2.5f, 0.5f, 3.0f, 3.0f); // far corner (5.5, 3.5)
+    const R r(2.5f, 0.5f, 3.0f, 3.0f);       // far corner (5.5, 3.5)
     EXPECT_EQ(r.Round(), TRect(2, 0, 5, 3)); // ties to even
     EXPECT_EQ(TRect(r), TRect(2, 0, 5, 3));
     EXPECT_EQ(R(1.5f, -1.5f, 2.5f, 1).Round(), TRect(2, -2, 4, -1));
