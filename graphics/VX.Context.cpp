@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace vx {
@@ -280,6 +281,78 @@ TvxVectorRectF TvxVectorRectF::GetAngleRect(int angle, const tk::TPointF& c) con
     const auto [minY, maxY] = std::minmax({p[0].Y, p[1].Y, p[2].Y, p[3].Y});
     return Width < 0 ? (Height < 0 ? Create(maxX, maxY, minX, minY) : Create(maxX, minY, minX, maxY))
                      : (Height < 0 ? Create(minX, maxY, maxX, minY) : Create(minX, minY, maxX, maxY));
+}
+
+// ---------------------------------------------------------------- factories
+
+template class TvxSafeIntf<IvxSwapChain>;
+template class TvxSafeIntf<IvxTexture>;
+template class TvxSafeIntf<IvxSubpictureTexture>;
+template class TvxSafeIntf<IvxContext>;
+
+namespace {
+
+const char* const NoContextMessage =
+    "No default context loaded. Include VX.ContextDX9 or VX.ContextMAC in your uses clause.";
+const char* const NoContextHandleMessage =
+    "No default context handle loaded. Include VX.ContextDX9 or VX.ContextMAC in your uses clause.";
+
+// The registered create methods. Back ends register at start-up, but a lock costs nothing here and
+// keeps a late registration from racing a Create.
+struct TFactories {
+    std::mutex Lock;
+    TvxContextCreateMethod Context;
+    TvxContextHandleCreateMethod Handle;
+    TvxContextHandleCreateParentMethod HandleParent;
+};
+
+TFactories& Factories() {
+    static TFactories factories;
+    return factories;
+}
+
+template <typename Method> void Register(Method TFactories::*slot, Method method) {
+    TFactories& f = Factories();
+    std::lock_guard lock(f.Lock);
+    f.*slot = std::move(method);
+}
+
+// A copy, called outside the lock: a create method may register another.
+template <typename Method> Method Registered(Method TFactories::*slot, const char* missingMessage) {
+    TFactories& f = Factories();
+    std::lock_guard lock(f.Lock);
+    if (!(f.*slot)) throw Exception(missingMessage);
+    return f.*slot;
+}
+
+} // namespace
+
+void TvxContext::RegisterDefaultCreateMethod(TvxContextCreateMethod createMethod) {
+    Register(&TFactories::Context, std::move(createMethod));
+}
+
+std::shared_ptr<IvxContext> TvxContext::Create() {
+    return Registered(&TFactories::Context, NoContextMessage)();
+}
+
+void TvxContextHandle::RegisterDefaultCreateMethod(TvxContextHandleCreateMethod createMethod) {
+    Register(&TFactories::Handle, std::move(createMethod));
+}
+
+void TvxContextHandle::RegisterDefaultCreateMethodParent(TvxContextHandleCreateParentMethod createMethod) {
+    Register(&TFactories::HandleParent, std::move(createMethod));
+}
+
+std::shared_ptr<IvxContextHandle> TvxContextHandle::Create(uint64_t handle, bool aWantTransparency) {
+    return Registered(&TFactories::Handle, NoContextHandleMessage)(handle, aWantTransparency);
+}
+
+std::shared_ptr<IvxContextHandle> TvxContextHandle::Create(tk::TCommonCustomForm* parent,
+                                                           tk::TControl* aControl,
+                                                           bool aWantFMXNativePainting,
+                                                           bool aWantTransparency) {
+    return Registered(&TFactories::HandleParent,
+                      NoContextHandleMessage)(parent, aControl, aWantFMXNativePainting, aWantTransparency);
 }
 
 } // namespace vx

@@ -1,11 +1,29 @@
 #pragma once
-// The drawing-context family's geometry: a float rectangle with an origin corner and signed extents, so
-// that it keeps a direction (a negative width runs left of Left, a negative height above Top), with
-// fitting, clipping and union that respect the direction, and the rotation matrices built on it.
+// The drawing-context family: its geometry, a float rectangle with an origin corner and signed extents,
+// so that it keeps a direction (a negative width runs left of Left, a negative height above Top), with
+// fitting, clipping and union that respect the direction, and the rotation matrices built on it; then
+// what the hardware back ends implement and register (enumerations, interfaces, state objects and the
+// two factories). No back end is part of this program: unless one registers, the factories raise.
 
+#include "foundation/VX.MsgHandler.h"
+#include "graphics/VX.BitmapDataSource.h"
+#include "graphics/VX.Context.SafeIntf.h"
+#include "runtime/EnumSet.h"
+#include "toolkit/FMX.Colors.h"
 #include "toolkit/FMX.Geometry.h"
+#include "toolkit/FMX.Types.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk {
+class TCommonCustomForm;
+class TControl;
+} // namespace tk
 
 namespace vx {
 
@@ -178,5 +196,178 @@ inline TvxVectorRectF operator/(const TvxVectorRectF& r, float divisor) {
 
 // The tolerance of TvxVectorRectF's ==: max(min(|a|, |b|) * 1e-4, 1e-4).
 bool SameWithinDefaultTolerance(float a, float b);
+
+// ---------------------------------------------------------------- what the back ends implement
+
+// Ordinals from 0 in member order.
+enum TvxContextType : uint8_t { ctDefault, ctDX9, ctDXGI, ctOGL };
+enum TvxResourceType : uint8_t {
+    rtTexture,
+    rtRenderTarget,
+    rtOffScreen,
+    rtSwapChain,
+    rtShareable,
+    rtLockable,
+    rtPrivate
+};
+using TvxResourceTypes = TvxEnumSet<TvxResourceType>;
+enum TvxResourceFlag : uint8_t { rfLockable, rfVolatile, rfShareable };
+using TvxResourceFlags = TvxEnumSet<TvxResourceFlag>;
+enum TvxContextCap : uint8_t { ccShrinkFilter, ccSharedHandleSupport };
+using TvxContextCaps = TvxEnumSet<TvxContextCap>;
+enum TvxTextureLockFlag : uint8_t { tlfReadOnly, tlfDiscard, tlfNoSysLock, tlfDoNotWait, tlfNoOverwrite };
+using TvxTextureLockFlags = TvxEnumSet<TvxTextureLockFlag>;
+enum TvxContextMarshMode : uint8_t { dxmmAuto, dxmmFixed };
+enum TvxContextFilterType : uint8_t { ftEffect, ftShader };
+enum TvxContextShaderType : uint8_t { stEffect, stShader };
+enum TvxRenderState : uint8_t {
+    rsZEnable,
+    rsCullMode,
+    rsAlphaBlend,
+    rsBlendOp,
+    rsSrcBlend,
+    rsDstBlend,
+    rsSeparateAlphaBlend,
+    rsSrcBlendAlpha,
+    rsDstBlendAlpha
+};
+enum TvxRenderStateValues : uint8_t {
+    rsvTrue,
+    rsvFalse,
+    rsvZFalse,
+    rsvZTrue,
+    rsvZUseW,
+    rsvCullNone,
+    rsvCullCW,
+    rsvCullCCW,
+    rsvBlendOpNone,
+    rsvBlendOpAdd,
+    rsvBlendZero,
+    rsvBlendOne,
+    rsvBlendSrcColor,
+    rsvBlendInvSrcColor,
+    rsvBlendSrcAlpha,
+    rsvBlendInvSrcAlpha,
+    rsvBlendDstColor,
+    rsvBlendInvDstColor,
+    rsvBlendDstAlpha,
+    rsvBlendInvDstAlpha
+};
+enum TvxTextureStageState : uint8_t {
+    tssAlphaOp,
+    tssColorOp,
+    tssColorArg1,
+    tssColorArg2,
+    tssAlphaArg1,
+    tssAlphaArg2
+};
+enum TvxSamplerState : uint8_t {
+    tsamp_AddressU,
+    tsamp_AddressV,
+    tsamp_Filter,
+    tsamp_MagFilter,
+    tsamp_MinFilter,
+    tsamp_MipFilter
+};
+enum TvxSamplerStateValue : uint8_t {
+    tsampv_Clamp,
+    tsampv_Wrap,
+    tsampv_Border,
+    tsampv_Point,
+    tsampv_Linear,
+    tsampv_Anisotropic
+};
+
+// The interfaces of a back end. Only their identities, parents and sizes (operations beyond the
+// parent's, in the comments) are fixed; their members are the back end's to declare, so none are
+// given here. Each is abstract: only a class that implements it can be made.
+#define VX_CONTEXT_INTERFACE(Name, Parent, Guid)                                                             \
+    class Name : public Parent {                                                                             \
+      public:                                                                                                \
+        static constexpr const char* GUID = Guid;                                                            \
+                                                                                                             \
+      protected:                                                                                             \
+        Name() = default;                                                                                    \
+    };
+
+VX_CONTEXT_INTERFACE(IvxContext, IvxInterface, "{EFE021CE-3CA3-4347-A175-6B4F78BC5243}")            // 99
+VX_CONTEXT_INTERFACE(IvxContextHandle, IvxInterface, "{79DEB7B6-8885-4CD6-AC64-0175000F67EF}")      // 48
+VX_CONTEXT_INTERFACE(IvxContextInitParams, IvxInterface, "{AFCE6CA7-8505-4FDF-B8A4-D4E7AF89933D}")  // 9
+VX_CONTEXT_INTERFACE(IvxTextureLock, IvxBitmapDataSource, "{594C2AA2-9170-4CC8-AFDC-7A988448E770}") // 4
+VX_CONTEXT_INTERFACE(IvxContextResource, IvxInterface, "{8B441DCE-EE32-419B-8BB1-D10BEDBCA10B}")    // 7
+VX_CONTEXT_INTERFACE(IvxSwapChain, IvxContextResource, "{96AB2CBD-7E8F-44BA-84AF-A12EAAF37AB2}")    // 13
+VX_CONTEXT_INTERFACE(IvxContextShader, IvxInterface, "{AE2D30E0-E5A7-4E59-B4D5-F8ABA84A872A}")      // 5
+VX_CONTEXT_INTERFACE(IvxContextFilter, IvxInterface, "{9B42E80F-474A-42ED-A254-AE6EF6C5EBC5}")      // 36
+VX_CONTEXT_INTERFACE(IvxTexture, IvxContextResource, "{1636E713-D986-4FEE-8F89-945F6F2A2F42}")      // 10
+VX_CONTEXT_INTERFACE(IvxSubpictureTexture, IvxInterface, "{B82166DA-34EF-47F1-A666-A526B287E7B7}")  // 6
+
+#undef VX_CONTEXT_INTERFACE
+
+// Holders of a reference for several threads.
+using TvxSafeSwapChain = TvxSafeIntf<IvxSwapChain>;
+using TvxSafeTexture = TvxSafeIntf<IvxTexture>;
+using TvxSafeSubpictureTexture = TvxSafeIntf<IvxSubpictureTexture>;
+using TvxSafeContext = TvxSafeIntf<IvxContext>;
+extern template class TvxSafeIntf<IvxSwapChain>;
+extern template class TvxSafeIntf<IvxTexture>;
+extern template class TvxSafeIntf<IvxSubpictureTexture>;
+extern template class TvxSafeIntf<IvxContext>;
+
+using TvxContextResetEvent = std::function<bool(IvxInterface* sender)>;
+using TvxTryLockRendererFunc = std::function<bool()>;
+using TvxContextCreateMethod = std::function<std::shared_ptr<IvxContext>()>;
+using TvxContextHandleCreateMethod =
+    std::function<std::shared_ptr<IvxContextHandle>(uint64_t handle, bool aWantTransparency)>;
+using TvxContextHandleCreateParentMethod =
+    std::function<std::shared_ptr<IvxContextHandle>(tk::TCommonCustomForm* parent, tk::TControl* aControl,
+                                                    bool aWantFMXNativePainting, bool aWantTransparency)>;
+
+// What a context saves and restores around drawing. The back end creates and fills the three
+// lists; the state owns them.
+struct TvxContextState {
+    TvxSamplerStateValue FilterState = tsampv_Clamp;
+    tk::TMatrix3D WorldMatrix;
+    TvxVectorRectF ViewPort, ViewPortPost;
+    std::unique_ptr<std::map<TvxRenderState, TvxRenderStateValues>> RenderStateList;
+    std::unique_ptr<std::map<TvxSamplerState, TvxSamplerStateValue>> SamplerStateList;
+    std::unique_ptr<std::map<TvxTextureStageState, uint32_t>> TextureStageStateList;
+    tk::TAlphaColor TFactorColor = 0;
+    std::shared_ptr<IvxContextFilter> Filter;
+    int FilterPass = 0;
+};
+
+struct TvxFilterValueRec {
+    std::string Name;
+    tk::TValue Value;
+};
+
+struct TvxFilterState {
+    std::vector<TvxFilterValueRec> Values;
+};
+
+struct TvxContextRenderTargetInfo {
+    std::shared_ptr<IvxTexture> RenderTarget;
+    TvxVectorRectF ViewPort, ViewPortPost;
+};
+
+// The factory of contexts. A back end registers its create method at start-up (the last registration
+// wins; an empty one takes it back); Create raises Exception while none is registered.
+class TvxContext {
+  public:
+    TvxContext() = delete;
+    static void RegisterDefaultCreateMethod(TvxContextCreateMethod createMethod);
+    static std::shared_ptr<IvxContext> Create();
+};
+
+// The factory of window handles, for a native handle or for a toolkit form and control.
+class TvxContextHandle {
+  public:
+    TvxContextHandle() = delete;
+    static void RegisterDefaultCreateMethod(TvxContextHandleCreateMethod createMethod);
+    static void RegisterDefaultCreateMethodParent(TvxContextHandleCreateParentMethod createMethod);
+    static std::shared_ptr<IvxContextHandle> Create(uint64_t handle, bool aWantTransparency);
+    static std::shared_ptr<IvxContextHandle> Create(tk::TCommonCustomForm* parent, tk::TControl* aControl,
+                                                    bool aWantFMXNativePainting, bool aWantTransparency);
+};
 
 } // namespace vx
