@@ -1,6 +1,8 @@
 #include "graphics/VX.ContextVertex.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace vx {
 
@@ -18,14 +20,33 @@ int Sign(float value) {
 
 constexpr tk::TAlphaColor QuadColor = 0xFFFFFFFF;
 
+// The part of a vertex that writing one sets (the second texture coordinate follows it), read and
+// written in one piece.
+struct TQuadVertex {
+    float X, Y, Z;
+    uint32_t Color;
+    float U, V;
+};
+static_assert(offsetof(TQuadVertex, Color) ==
+              tk::TVertexBuffer::ElementOffset(TvxVertexBuffer::FixedFormat, tk::TVertexFormat::Color0));
+static_assert(offsetof(TQuadVertex, U) ==
+              tk::TVertexBuffer::ElementOffset(TvxVertexBuffer::FixedFormat, tk::TVertexFormat::TexCoord0));
+constexpr std::size_t Stride = tk::TVertexBuffer::VertexSize(TvxVertexBuffer::FixedFormat);
+
+TQuadVertex ReadQuadVertex(const TvxVertexBuffer& buffer, int index) {
+    TQuadVertex v;
+    std::memcpy(&v, buffer.Buffer() + std::size_t(index) * Stride, sizeof v);
+    return v;
+}
+
 } // namespace
 
 TvxVertexBuffer::TvxVertexBuffer(tk::TVertexFormats, int aLength) : TVertexBuffer(FixedFormat, aLength) {}
 
 void TvxVertexBuffer::WriteVertex(int index, const TPointF& position, const TPointF& texCoord) {
-    SetVertices(index, {position.X, position.Y, 0});
-    SetTexCoord0(index, texCoord);
-    SetColor0(index, QuadColor);
+    if (index < 0 || index >= Length()) throw EArgumentException("Vertex index out of range");
+    const TQuadVertex v{position.X, position.Y, 0, QuadColor, texCoord.X, texCoord.Y};
+    std::memcpy(Buffer() + std::size_t(index) * Stride, &v, sizeof v);
 }
 
 void TvxVertexBuffer::WriteQuad(int index, const TvxVectorRectF& r, const TPointF& t1, const TPointF& t2) {
@@ -151,9 +172,9 @@ void TvxVertexBuffer::AssignWithViewPort(const TvxVertexBuffer& source, const Tv
     if (&source != this) SetLength(sourceLength);
     int written = 0;
     for (int i = 0; i + 4 <= sourceLength; i += 4) {
-        const tk::TPoint3D v1 = source.Vertices(i), v4 = source.Vertices(i + 3);
-        const TvxVectorRectF v = TvxVectorRectF::Create(v1.X, v1.Y, v4.X, v4.Y);
-        const TvxVectorRectF t = TvxVectorRectF::Create(source.TexCoord0(i), source.TexCoord0(i + 3));
+        const TQuadVertex first = ReadQuadVertex(source, i), last = ReadQuadVertex(source, i + 3);
+        const TvxVectorRectF v = TvxVectorRectF::Create(first.X, first.Y, last.X, last.Y);
+        const TvxVectorRectF t = TvxVectorRectF::Create(first.U, first.V, last.U, last.V);
         TvxVectorRectF s;
         if (v.IsEmpty() || !TvxVectorRectF::Intersect(s, v, viewPort)) continue;
         if (Sign(s.Width) != Sign(v.Width) || Sign(s.Height) != Sign(v.Height)) continue; // a gap away

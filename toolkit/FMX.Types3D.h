@@ -59,6 +59,7 @@ class TVertexBuffer {
     int VertexSize() const { return FVertexSize; }
     // Length() * VertexSize() bytes, vertex after vertex.
     const std::byte* Buffer() const { return FData.data(); }
+    std::byte* Buffer() { return FData.data(); }
     std::size_t Size() const { return FData.size(); }
 
     // Reading or writing an element the format lacks, or a vertex past Length(), raises
