@@ -151,7 +151,9 @@ void TvxContextDims::UpdateCameraPos(TvxCameraAction action) {
         v.Center = {v.Scroll.X + w / 2, v.Scroll.Y - h / 2};
     }
     v.Camera = {(1 - w) / 2 + v.Center.X, v.Center.Y - (1 - h) / 2};
-    const float distance = TriangleASA(90, h / 2, 77.5f, true);
+    // The triangle's side grows in proportion to the side given: its two tangents are taken once.
+    static const float eyeDistancePerHalfHeight = TriangleASA(90, 1, 77.5f, true);
+    const float distance = h / 2 * eyeDistancePerHalfHeight;
     v.View = tk::TMatrix3D::CreateLookAtLH({v.Center.X, v.Center.Y, -distance}, {v.Center.X, v.Center.Y, 0},
                                            {0, 1, 0});
 
