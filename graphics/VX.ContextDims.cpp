@@ -32,8 +32,22 @@ TvxVectorRectF ApplyAspectDims(const TvxVectorRectF& e, const TvxContextAspectDi
 struct TCameraView {
     float Zoom;
     TPointF Center, Scroll, Camera;
-    tk::TMatrix3D Projection, View;
 };
+
+// The eye straight behind the centre looking at it with +y up: the look-at's axes are the unit axes,
+// so the view is a translation. Other distances (0, negative, too large to square) and a centre that
+// is not finite take the general road.
+tk::TMatrix3D ViewFromBehind(const TPointF& center, float distance) {
+    constexpr float LargestSquarable = 1e18f;
+    if (!(distance > 0 && distance < LargestSquarable && std::isfinite(center.X) && std::isfinite(center.Y)))
+        return tk::TMatrix3D::CreateLookAtLH({center.X, center.Y, -distance}, {center.X, center.Y, 0},
+                                             {0, 1, 0});
+    tk::TMatrix3D m;
+    m.M[3][0] = -center.X;
+    m.M[3][1] = -center.Y;
+    m.M[3][2] = distance;
+    return m;
+}
 
 } // namespace
 
@@ -137,8 +151,6 @@ void TvxContextDims::UpdateCameraPos(TvxCameraAction action) {
 
     FAspectRatio = std::fabs(sh) < 1e-40 ? 1.0 : double(sw) / sh;
     TCameraView v;
-    v.Projection =
-        tk::TMatrix3D::CreatePerspectiveFovLH(FieldOfView, float(FAspectRatio), NearPlane, FarPlane, false);
     v.Zoom = FBuffering ? 1.0f : AutomaticZoom(sw, sh, ow, oh);
 
     const float longer = std::max(ow, oh), m = Divisor(longer);
@@ -153,9 +165,7 @@ void TvxContextDims::UpdateCameraPos(TvxCameraAction action) {
     v.Camera = {(1 - w) / 2 + v.Center.X, v.Center.Y - (1 - h) / 2};
     // The triangle's side grows in proportion to the side given: its two tangents are taken once.
     static const float eyeDistancePerHalfHeight = TriangleASA(90, 1, 77.5f, true);
-    const float distance = h / 2 * eyeDistancePerHalfHeight;
-    v.View = tk::TMatrix3D::CreateLookAtLH({v.Center.X, v.Center.Y, -distance}, {v.Center.X, v.Center.Y, 0},
-                                           {0, 1, 0});
+    const tk::TMatrix3D view = ViewFromBehind(v.Center, h / 2 * eyeDistancePerHalfHeight);
 
     if (FBuffering) {
         FBufferZoom = v.Zoom;
@@ -166,8 +176,16 @@ void TvxContextDims::UpdateCameraPos(TvxCameraAction action) {
         FScrollPos = v.Scroll;
         FCamera = FBufferCamera = v.Camera;
     }
-    SetProjMatrix(v.Projection);
-    SetViewMatrix(v.View);
+    SetProjMatrix(Projection(float(FAspectRatio)));
+    SetViewMatrix(view);
+}
+
+const tk::TMatrix3D& TvxContextDims::Projection(float aspect) {
+    if (aspect != FProjectionAspect) {
+        FProjection = tk::TMatrix3D::CreatePerspectiveFovLH(FieldOfView, aspect, NearPlane, FarPlane, false);
+        FProjectionAspect = aspect;
+    }
+    return FProjection;
 }
 
 bool TvxContextDims::SetMinMaxDims(const TvxVectorRectF& value) {

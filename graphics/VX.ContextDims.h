@@ -14,6 +14,7 @@
 #include "toolkit/FMX.Geometry.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace vx {
@@ -324,6 +325,9 @@ class TvxContextDims final : public IvxContextDims {
     void OutputSizeChanged(TvxCameraAction action);
     float AutomaticZoom(float screenWidth, float screenHeight, float outputWidth, float outputHeight) const;
     float ScreenToWorldFactor() const; // d, never 0
+    // The camera's projection for the aspect, built again only when the aspect changes (it takes a
+    // tangent).
+    const tk::TMatrix3D& Projection(float aspect);
     TvxVectorRectF ScreenToWorldPaint(const TvxVectorRectF& rect, bool roundToPixels) const;
     TvxVectorRectF ScreenToElement(const TvxVectorRectF& rect, bool valueZoomed) const;
     TvxVectorRectF ElementToScreen(const TvxVectorRectF& rect, float factor) const;
@@ -353,6 +357,8 @@ class TvxContextDims final : public IvxContextDims {
     tk::TPointF FScrollPos;
     TvxVectorRectF FMinMaxDims;
     tk::TMatrix3D FProjMatrix, FViewMatrix, FWorldMatrix;
+    float FProjectionAspect = std::numeric_limits<float>::quiet_NaN();
+    tk::TMatrix3D FProjection;
     TvxContextDimsNotifyEvent FOnProjMatrixChanged, FOnViewMatrixChanged, FOnWorldMatrixChanged;
 };
 
