@@ -1,5 +1,6 @@
 #include "graphics/VX.ContextVertex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -50,10 +51,15 @@ void TvxVertexBuffer::WriteVertex(int index, const TPointF& position, const TPoi
 }
 
 void TvxVertexBuffer::WriteQuad(int index, const TvxVectorRectF& r, const TPointF& t1, const TPointF& t2) {
-    WriteVertex(index, {r.Left, r.Top}, t1);
-    WriteVertex(index + 1, {r.Right(), r.Top}, {t2.X, t1.Y});
-    WriteVertex(index + 2, {r.Left, r.Bottom()}, {t1.X, t2.Y});
-    WriteVertex(index + 3, {r.Right(), r.Bottom()}, t2);
+    if (index < 0 || index > Length() - 4) throw EArgumentException("Vertex index out of range");
+    const float right = r.Right(), bottom = r.Bottom();
+    const TQuadVertex quad[4] = {{r.Left, r.Top, 0, QuadColor, t1.X, t1.Y},
+                                 {right, r.Top, 0, QuadColor, t2.X, t1.Y},
+                                 {r.Left, bottom, 0, QuadColor, t1.X, t2.Y},
+                                 {right, bottom, 0, QuadColor, t2.X, t2.Y}};
+    std::byte* at = Buffer() + std::size_t(index) * Stride;
+    for (const TQuadVertex& v : quad)
+        std::memcpy(at, &v, sizeof v), at += Stride;
 }
 
 TvxVertexBuffer TvxVertexBuffer::Create3D(const TvxVectorRectF& paintRectF, const TPointF& textCoord1,
@@ -169,7 +175,6 @@ void TvxVertexBuffer::Tile(float x, float y) {
 
 void TvxVertexBuffer::AssignWithViewPort(const TvxVertexBuffer& source, const TvxVectorRectF& viewPort) {
     const int sourceLength = source.Length();
-    if (&source != this) SetLength(sourceLength);
     int written = 0;
     for (int i = 0; i + 4 <= sourceLength; i += 4) {
         const TQuadVertex first = ReadQuadVertex(source, i), last = ReadQuadVertex(source, i + 3);
@@ -182,6 +187,10 @@ void TvxVertexBuffer::AssignWithViewPort(const TvxVertexBuffer& source, const Tv
                          t.Top + t.Height * (s.Top - v.Top) / v.Height);
         const TPointF t2(t.Right() + t.Width * (s.Right() - v.Right()) / v.Width,
                          t.Bottom() + t.Height * (s.Bottom() - v.Bottom()) / v.Height);
+        // Grown only as far as the kept quads reach (each growth zeroes what it adds), never past the
+        // source: in place the buffer is long enough already, and a reused one is not grown again.
+        if (4 * written + 4 > Length())
+            SetLength(std::min(sourceLength, std::max(2 * Length(), 4 * written + 4)));
         WriteQuad(4 * written++, s, t1, t2);
     }
     SetLength(4 * written);
