@@ -8,6 +8,8 @@
 
 namespace vx {
 
+using rect_detail::MoveEdges;
+
 namespace {
 
 // NaN and huge extents are legal: the integer conversions saturate instead of being undefined.
@@ -15,15 +17,6 @@ int SaturatedInt(double value) {
     if (std::isnan(value)) return 0;
     return int(
         std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
-int Sign(float value) {
-    return (value > 0) - (value < 0);
-}
-
-bool CompatibleSigns(float a, float b) {
-    const int sa = Sign(a), sb = Sign(b);
-    return sa == sb || sa == 0 || sb == 0;
 }
 
 // The origin rounded by `round`, the far corner at that origin plus the extents rounded the same way.
@@ -43,25 +36,6 @@ float TurnRadians(int angle) {
 double RoundedRatio(double ratio, int precision) {
     const double scale = std::pow(10.0, precision);
     return std::trunc(ratio * scale + (ratio < 0 ? -0.5 : 0.5)) / scale;
-}
-
-// One axis of the rectangle being clipped or grown: its origin and its signed extent.
-struct TAxis {
-    float& Origin;
-    float& Extent;
-    void SetOrigin(float value) { Extent = Origin - value + Extent, Origin = value; }
-    void SetFar(float value) { Extent = value - Origin; }
-};
-
-// Clipping moves the origin along r1's direction and the far edge against it, where r2 lies beyond
-// them; growing moves them the other way. The comparisons are with r1's edges, not p's.
-void MoveEdges(TAxis p, float r1Origin, float r1Extent, float r2Origin, float r2Extent, bool grow) {
-    const bool originForward = (r1Extent >= 0) != grow;
-    const auto beyond = [](float value, float limit, bool forward) {
-        return forward ? value > limit : value < limit;
-    };
-    if (beyond(r2Origin, r1Origin, originForward)) p.SetOrigin(r2Origin);
-    if (beyond(r2Origin + r2Extent, r1Origin + r1Extent, !originForward)) p.SetFar(r2Origin + r2Extent);
 }
 
 // translation(-c) * turn * translation(c), in row-vector order.
@@ -85,11 +59,6 @@ TvxVectorRectF::TvxVectorRectF(const tk::TRect& rect)
 
 TvxVectorRectF::TvxVectorRectF(const tk::TRectF& rect)
     : TvxVectorRectF(Create(rect.Left, rect.Top, rect.Right, rect.Bottom)) {}
-
-bool TvxVectorRectF::SameCoordinateSystem(const TvxVectorRectF& rect) const {
-    if (IsEmpty() || rect.IsEmpty()) return true;
-    return CompatibleSigns(Width, rect.Width) && CompatibleSigns(Height, rect.Height);
-}
 
 void TvxVectorRectF::NormalizeRect() {
     FYFlipped = Top > Bottom();
@@ -212,18 +181,6 @@ bool TvxVectorRectF::IntersectsWith(const TvxVectorRectF& rect) const {
     if (!SameCoordinateSystem(rect)) return false;
     const auto between = [](float v, float a, float b) { return std::min(a, b) <= v && v <= std::max(a, b); };
     return between(Left, rect.Left, rect.Right()) && between(Top, rect.Top, rect.Bottom());
-}
-
-bool TvxVectorRectF::Intersect(TvxVectorRectF& rect, const TvxVectorRectF& r1, const TvxVectorRectF& r2) {
-    if (!r1.SameCoordinateSystem(r2)) {
-        rect = Empty();
-        return false;
-    }
-    TvxVectorRectF p = r1;
-    MoveEdges({p.Left, p.Width}, r1.Left, r1.Width, r2.Left, r2.Width, false);
-    MoveEdges({p.Top, p.Height}, r1.Top, r1.Height, r2.Top, r2.Height, false);
-    rect = p.IsEmpty() ? Empty() : p;
-    return !p.IsEmpty();
 }
 
 bool TvxVectorRectF::Union(TvxVectorRectF& rect, const TvxVectorRectF& r1, const TvxVectorRectF& r2) {

@@ -178,6 +178,58 @@ struct TvxVectorRectF {
     TvxVectorRectF GetAngleRect(int angle) const { return GetAngleRect(angle, CenterPoint()); }
 };
 
+// Inline because viewport clipping runs it for every quad.
+namespace rect_detail {
+
+inline int Sign(float value) {
+    return (value > 0) - (value < 0);
+}
+
+inline bool CompatibleSigns(float a, float b) {
+    const int sa = Sign(a), sb = Sign(b);
+    return sa == sb || sa == 0 || sb == 0;
+}
+
+// One axis of the rectangle being clipped or grown: its origin and its signed extent.
+struct TAxis {
+    float& Origin;
+    float& Extent;
+    void SetOrigin(float value) { Extent = Origin - value + Extent, Origin = value; }
+    void SetFar(float value) { Extent = value - Origin; }
+};
+
+// Clipping moves the origin along r1's direction and the far edge against it, where r2 lies beyond
+// them; growing moves them the other way. The comparisons are with r1's edges, not p's.
+inline void MoveEdges(TAxis p, float r1Origin, float r1Extent, float r2Origin, float r2Extent, bool grow) {
+    const bool originForward = (r1Extent >= 0) != grow;
+    const auto beyond = [](float value, float limit, bool forward) {
+        return forward ? value > limit : value < limit;
+    };
+    if (beyond(r2Origin, r1Origin, originForward)) p.SetOrigin(r2Origin);
+    if (beyond(r2Origin + r2Extent, r1Origin + r1Extent, !originForward)) p.SetFar(r2Origin + r2Extent);
+}
+
+} // namespace rect_detail
+
+inline bool TvxVectorRectF::SameCoordinateSystem(const TvxVectorRectF& rect) const {
+    if (IsEmpty() || rect.IsEmpty()) return true;
+    return rect_detail::CompatibleSigns(Width, rect.Width) &&
+           rect_detail::CompatibleSigns(Height, rect.Height);
+}
+
+inline bool TvxVectorRectF::Intersect(TvxVectorRectF& rect, const TvxVectorRectF& r1,
+                                      const TvxVectorRectF& r2) {
+    if (!r1.SameCoordinateSystem(r2)) {
+        rect = Empty();
+        return false;
+    }
+    TvxVectorRectF p = r1;
+    rect_detail::MoveEdges({p.Left, p.Width}, r1.Left, r1.Width, r2.Left, r2.Width, false);
+    rect_detail::MoveEdges({p.Top, p.Height}, r1.Top, r1.Height, r2.Top, r2.Height, false);
+    rect = p.IsEmpty() ? Empty() : p;
+    return !p.IsEmpty();
+}
+
 inline TvxVectorRectF operator+(const TvxVectorRectF& a, const TvxVectorRectF& b) {
     return TvxVectorRectF::Union(a, b);
 }

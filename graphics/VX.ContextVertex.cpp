@@ -7,16 +7,13 @@
 
 namespace vx {
 
+using rect_detail::Sign;
 using tk::TPointF;
 
 namespace {
 
 float Divisor(float extent) {
     return extent == 0 ? 1.0f : extent;
-}
-
-int Sign(float value) {
-    return (value > 0) - (value < 0);
 }
 
 constexpr tk::TAlphaColor QuadColor = 0xFFFFFFFF;
