@@ -9,6 +9,8 @@ VX_PACKAGES=(
   librsvg2-dev
   libagg-dev
   libpugixml-dev
+  # Test-only: an independent reference for the drawing-context camera.
+  libglm-dev
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.
   libavutil57 libswscale6 libswresample4 libavcodec59 libavformat59 libavfilter8 libavdevice59 libsoundtouch1
 )

@@ -3,6 +3,7 @@
 // types and arrays they share. Capability queries are dynamic casts; a failed one is not an error.
 
 #include "foundation/VX.MsgHandler.h"
+#include "runtime/EnumSet.h"
 #include "runtime/Exceptions.h"
 #include "toolkit/FMX.Colors.h"
 #include "toolkit/FMX.Geometry.h"
@@ -17,26 +18,6 @@ namespace vx {
 
 // The shape engine's error (bad DrawingML content).
 VX_DECLARE_EXCEPTION(EvxDrawingMLException, Exception)
-
-// A set of enumeration members, one bit per ordinal value.
-template <typename E> class TvxEnumSet {
-  public:
-    constexpr TvxEnumSet() = default;
-    constexpr TvxEnumSet(std::initializer_list<E> members) {
-        for (E member : members)
-            Include(member);
-    }
-    constexpr void Include(E member) { FBits |= Bit(member); }
-    constexpr void Exclude(E member) { FBits &= ~Bit(member); }
-    constexpr bool Contains(E member) const { return (FBits & Bit(member)) != 0; }
-    constexpr bool IsEmpty() const { return FBits == 0; }
-    constexpr uint32_t Bits() const { return FBits; }
-    constexpr bool operator==(const TvxEnumSet&) const = default;
-
-  private:
-    static constexpr uint32_t Bit(E member) { return uint32_t(1) << static_cast<uint32_t>(member); }
-    uint32_t FBits = 0;
-};
 
 // Ordinals from 0 in member order; a byte holds any stored value, also one outside the members.
 enum TvxShapeRenderHandleStyle : uint8_t { srhsInvalid, srhsR, srhsA, srhsRA, srhsX, srhsY, srhsXY };

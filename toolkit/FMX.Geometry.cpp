@@ -270,11 +270,11 @@ float TMatrix3D::Determinant() const {
     return float(det);
 }
 
-TMatrix3D TMatrix3D::Inverse() const {
+std::optional<TMatrix3D> TMatrix3D::Inverse() const {
     double det = 0;
     for (int j = 0; j < 4; ++j)
         det += M[0][j] * Cofactor(M, 0, j);
-    if (std::fabs(det) < 1e-12) return Identity();
+    if (!(std::fabs(det) >= 1e-12) || !std::isfinite(det)) return std::nullopt;
     TMatrix3D r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tk {
@@ -159,7 +160,8 @@ struct TMatrix3D {
     TMatrix3D operator*(const TMatrix3D& b) const;
     TMatrix3D Transpose() const;
     float Determinant() const;
-    TMatrix3D Inverse() const; // identity when singular
+    // Empty when the matrix is singular (or not finite): a projection with its near plane at 0 has none.
+    std::optional<TMatrix3D> Inverse() const;
     // p * M with the homogeneous coordinate 1, divided by the resulting w unless it is 0.
     TPoint3D Transform(const TPoint3D& p) const;
 };

@@ -94,11 +94,31 @@ TEST(Matrix3D, ProductInverseTransposeAndDeterminant) {
                         TMatrix3D::CreateTranslation(5, -6, 7);
     EXPECT_NEAR(m.Determinant(), 24, 1e-3);
     ExpectPointNear(TPoint3D(1, 0, 0) * TMatrix3D::CreateTranslation(5, -6, 7), {6, -6, 7});
-    ExpectPointNear(TPoint3D(1, 2, 3) * m * m.Inverse(), {1, 2, 3}, 1e-4f);
-    ExpectMatrixNear(m * m.Inverse(), TMatrix3D::Identity());
+    ASSERT_TRUE(m.Inverse());
+    ExpectPointNear(TPoint3D(1, 2, 3) * m * *m.Inverse(), {1, 2, 3}, 1e-4f);
+    ExpectMatrixNear(m * *m.Inverse(), TMatrix3D::Identity());
     EXPECT_EQ(m.Transpose().Transpose(), m);
     EXPECT_EQ(m.Transpose().M[3][0], m.M[0][3]);
-    EXPECT_EQ(TMatrix3D::CreateScaling({1, 0, 1}).Inverse(), TMatrix3D::Identity()); // singular
+}
+
+TEST(Matrix3D, InverseReportsSingularMatrices) {
+    struct Case {
+        const char* name;
+        TMatrix3D matrix;
+        bool invertible;
+    } const cases[] = {
+        {"a scaling by 0", TMatrix3D::CreateScaling({1, 0, 1}), false},
+        // Every depth maps to 1: no inverse, where an identity would silently pass for one.
+        {"perspective, near plane 0", TMatrix3D::CreatePerspectiveFovLH(0.43633232f, 2, 0, 100), false},
+        {"perspective, near plane 0.01", TMatrix3D::CreatePerspectiveFovLH(0.43633232f, 2, 0.01f, 100), true},
+        {"not finite", TMatrix3D::CreateScaling({std::nanf(""), 1, 1}), false},
+        {"identity", TMatrix3D::Identity(), true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TMatrix3D> inverse = c.matrix.Inverse();
+        EXPECT_EQ(inverse.has_value(), c.invertible) << c.name;
+        if (inverse) ExpectMatrixNear(c.matrix * *inverse, TMatrix3D::Identity());
+    }
 }
 
 TEST(Matrix3D, PerspectiveMapsTheFrustumOntoTheUnitCube) {
