@@ -167,11 +167,14 @@ TRectF TForm_MessageDlg::WorkArea() const {
 // longer message scrolls. Done once before the window shows as well: a size change while the native
 // window maps fights with the size the window reports back.
 void TForm_MessageDlg::FitToMessage() {
+    Realign();
+    // The room the layout gives the message (and its icon) before rows of buttons take their share.
+    const float messageRoom = Panel_Message->Height();
     FitButtons();
     Realign();
     FitLabel();
     const float needed =
-        std::max(Label_Msg->Height() + Label_Msg->TextSettings()->Font()->Size(), Panel_Message->Height());
+        std::max(Label_Msg->Height() + Label_Msg->TextSettings()->Font()->Size(), messageRoom);
     const float highest = std::floor(WorkArea().Height() - FrameAllowance);
     float height = std::round(ClientHeight() + needed - Panel_Message->Height());
     if (height > highest) {

@@ -290,6 +290,11 @@ TEST_F(MessageDlgTest, TheBoxStaysInsideTheWorkAreaWithEveryButtonReachable) {
                     EXPECT_FALSE(r.IntersectsWith(buttons[j]->AbsoluteRect()))
                         << buttons[i]->Text() << " over " << buttons[j]->Text();
             }
+            // The rows of buttons take their room from the form, never from the message and its icon.
+            const TRectF icon = dialog.Icon->AbsoluteRect();
+            const TRectF iconRoom = dialog.Icon->ParentControl()->AbsoluteRect();
+            EXPECT_TRUE(iconRoom.Contains(icon)) << "icon " << icon.Top << "-" << icon.Bottom << " in "
+                                                 << iconRoom.Top << "-" << iconRoom.Bottom;
             const TRectF label = dialog.Label_Msg->AbsoluteRect();
             if (label.Bottom > dialog.Panel_Buttons->AbsoluteRect().Top) {
                 ASSERT_NE(dialog.Scroll_Msg, nullptr) << "the message runs under the buttons";
