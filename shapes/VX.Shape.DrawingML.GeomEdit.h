@@ -4,7 +4,7 @@
 // promotion of a marked line to a cubic curve, and the queries the handle code asks about points.
 
 #include "shapes/VX.Shape.Intf.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The adjust values or guides of a geometry in list order, with an index by name: "the first element of
 // a name, up to a given element" is answered without a scan, so big geometries load in linear time.
 
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <cstdint>
 #include <string>

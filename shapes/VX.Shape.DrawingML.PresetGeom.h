@@ -5,7 +5,7 @@
 
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.Intf.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <memory>
 #include <string>

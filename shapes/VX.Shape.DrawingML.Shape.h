@@ -3,7 +3,7 @@
 // per inch over the model's EMU, and reading and writing itself inside the shape XML.
 
 #include "shapes/VX.Shape.Intf.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <string>
 

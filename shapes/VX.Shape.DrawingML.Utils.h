@@ -3,7 +3,7 @@
 // conversions, the one number and Boolean reading of DrawingML text, and small XML helpers.
 
 #include "shapes/VX.Shape.Intf.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <cstdint>
 #include <string>

@@ -13,7 +13,7 @@
 #include "shapes/VX.Shape.DrawingML.Utils.h"
 #include "shapes/VX.Shape.DrawingML.ValueCache.h"
 #include "shapes/VX.Shape.Intf.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <memory>
 #include <set>

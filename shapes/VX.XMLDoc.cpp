@@ -1,4 +1,4 @@
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <pugixml.hpp>
 

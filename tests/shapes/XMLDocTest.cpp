@@ -1,5 +1,5 @@
 #include "shapes/VX.Shape.DrawingML.Utils.h"
-#include "shapes/VX.Shape.XML.h"
+#include "shapes/VX.XMLDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ std::string Nested(int depth) {
     return text;
 }
 
-TEST(ShapeXMLTest, HandleKeepsItsDocumentAlive) {
+TEST(XMLDocTest, HandleKeepsItsDocumentAlive) {
     IXMLNodePtr child;
     {
         TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<root><p:child xmlns:p='u' v='1'/></root>");
@@ -28,7 +28,7 @@ TEST(ShapeXMLTest, HandleKeepsItsDocumentAlive) {
     EXPECT_EQ(child->Parent()->LocalName(), "root");
 }
 
-TEST(ShapeXMLTest, RemovedElementLeavesTheTreeButStaysReadable) {
+TEST(XMLDocTest, RemovedElementLeavesTheTreeButStaysReadable) {
     TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<root><a x='1'><b/></a><c/></root>");
     IXMLNodePtr root = document->DocumentElement();
     IXMLNodePtr a = root->FirstChild();
@@ -47,7 +47,7 @@ TEST(ShapeXMLTest, RemovedElementLeavesTheTreeButStaysReadable) {
     EXPECT_EQ(document->DocumentElement()->ToXML(), "<root/>");
 }
 
-TEST(ShapeXMLTest, ElementsAreMatchedByLocalName) {
+TEST(XMLDocTest, ElementsAreMatchedByLocalName) {
     TvxXMLDocumentPtr document = TvxXMLDocument::FromString(
         "<p:spPr xmlns:p='P' xmlns:a='A'><a:custGeom/><x:custGeom xmlns:x='X'/></p:spPr>");
     IXMLNodePtr root = document->DocumentElement();
@@ -62,7 +62,7 @@ TEST(ShapeXMLTest, ElementsAreMatchedByLocalName) {
     EXPECT_EQ(root->FirstChild()->LocalName(), "xfrm");
 }
 
-TEST(ShapeXMLTest, DepthIsCheckedBeforeAnyWalk) {
+TEST(XMLDocTest, DepthIsCheckedBeforeAnyWalk) {
     EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(1000000)), EvxXMLError);
@@ -70,7 +70,7 @@ TEST(ShapeXMLTest, DepthIsCheckedBeforeAnyWalk) {
 }
 
 // Deep documents made by editing save on one line: indentation would grow with the square of the depth.
-TEST(ShapeXMLTest, SavedIndentationStaysBounded) {
+TEST(XMLDocTest, SavedIndentationStaysBounded) {
     TvxXMLDocumentPtr document = TvxXMLDocument::Create();
     IXMLNodePtr node = document->CreateDocumentElement("a");
     const int depth = 20000;
@@ -82,7 +82,7 @@ TEST(ShapeXMLTest, SavedIndentationStaysBounded) {
     EXPECT_NE(shallow->SaveToString().find("\n  <b>"), std::string::npos);
 }
 
-TEST(ShapeXMLTest, NumbersReadWithAPointAndRefuseNonFinite) {
+TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
     struct TCase {
         const char* Text;
         TvxNumberText Kind;
@@ -112,7 +112,7 @@ TEST(ShapeXMLTest, NumbersReadWithAPointAndRefuseNonFinite) {
     EXPECT_EQ(DrawingMLStrToInt("-2147483648"), -2147483647 - 1);
 }
 
-TEST(ShapeXMLTest, BooleanTextsAndRounding) {
+TEST(XMLDocTest, BooleanTextsAndRounding) {
     for (const char* yes : {"true", "TRUE", "True", "1"})
         EXPECT_TRUE(DrawingMLStrToBool(yes)) << yes;
     for (const char* no : {"false", "0", "", "yes", "-1", "true ", "2"})
