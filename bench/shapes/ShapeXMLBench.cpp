@@ -1,6 +1,8 @@
-// The DrawingML model loading, validating and evaluating every guide and path point of custom geometries
-// of 100, 1,000 and 10,000 guides, against pugixml's bare parse of the same text (the floor); then one
-// size change of the 1,000-guide shape with everything evaluated again.
+// The DrawingML model loading, validating and evaluating every path point of custom geometries of 100,
+// 1,000 and 10,000 guides (the points name every guide), against pugixml's bare parse of the same text
+// (the floor); then one size change of the 1,000-guide shape with every point evaluated again. The points
+// are read as a renderer reads them: command by command through the element handles, the text
+// rectangle too.
 
 #include "bench/BenchSupport.h"
 
@@ -9,11 +11,12 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-constexpr int Runs = 9;
+constexpr int Runs = 41;
 constexpr double RatioTarget = 5, GrowthTarget = 10, SizeChangeTargetMs = 1;
 
 std::string Name(int i) {
@@ -21,7 +24,7 @@ std::string Name(int i) {
 }
 
 // Guides that use two earlier ones and the size (so a size change reaches all of them), and a path whose
-// points name the guides.
+// points name every guide.
 std::string Geometry(int guides) {
     static const char* const Patterns[] = {"+/ %s %s 2", "*/ %s wd2 %s", "pin %s ssd8 %s", "+- %s hd4 %s",
                                            "max %s %s"};
@@ -33,22 +36,27 @@ std::string Geometry(int guides) {
         text += "<gd name=\"" + Name(i) + "\" fmla=\"" + formula + "\"/>";
     }
     text += "</gdLst><pathLst><path><moveTo><pt x=\"g0\" y=\"g0\"/></moveTo>";
-    for (int i = 1; i + 1 < guides; i += 4)
-        text += "<lnTo><pt x=\"" + Name(i) + "\" y=\"" + Name(i + 1) + "\"/></lnTo>";
+    for (int i = 1; i < guides; i += 2)
+        text += "<lnTo><pt x=\"" + Name(i) + "\" y=\"" + Name(std::min(i + 1, guides - 1)) + "\"/></lnTo>";
     return text + "<close/></path></pathLst></custGeom></spPr>";
 }
 
-float EvaluateEverything(vx::TvxShapeDrawingML& model) {
+float EvaluateEverything(vx::IvxShapeDrawingML& model) {
     float sum = 0;
-    for (const vx::IXMLNodePtr& guide : model.GuideNodes())
-        sum += model.CalcValue(guide->GetAttribute("name"), nullptr);
     vx::TvxDrawingMLPoints points;
-    for (const vx::IXMLNodePtr& path : model.GetCustGeomPathLstNode(false)->Children()) {
-        for (const vx::IXMLNodePtr& command : path->Children())
-            model.GetChildPosValues(command, points);
+    for (vx::IXMLNodePtr path = model.GetCustGeomPathLstNode(false)->FirstChild(); path; path = path->NextSibling()) {
+        for (vx::IXMLNodePtr command = path->FirstChild(); command; command = command->NextSibling()) {
+            if (model.GetChildPosValues(command, points) > 0)
+                sum += points[0].X + points[0].Y;
+        }
     }
-    return sum;
+    float l, t, r, b;
+    model.GetEmuTextRect(l, t, r, b);
+    return sum + r + b;
 }
+
+// Keeps the evaluation from being optimised away.
+volatile float Sink;
 
 struct TFigures {
     double OursMs, TheirsMs;
@@ -60,7 +68,7 @@ TFigures Measure(int guides) {
     const double ours = vx::bench::MedianMilliseconds(
         [&] {
             vx::TvxShapeDrawingML model(snippet);
-            EvaluateEverything(model);
+            Sink = EvaluateEverything(model);
         },
         Runs);
     const double theirs = vx::bench::MedianMilliseconds(
@@ -76,13 +84,13 @@ TFigures Measure(int guides) {
 
 double SizeChange(int guides) {
     vx::TvxShapeDrawingML model(Geometry(guides));
-    EvaluateEverything(model);
+    Sink = EvaluateEverything(model);
     float width = 914400;
     return vx::bench::MedianMilliseconds(
         [&] {
             width += 9525;
             model.SetEmuExtent(width, 0);
-            EvaluateEverything(model);
+            Sink = EvaluateEverything(model);
         },
         Runs * 3);
 }
@@ -90,6 +98,9 @@ double SizeChange(int guides) {
 } // namespace
 
 int main() {
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     Measure(100);
     const TFigures thousand = Measure(1000);
     const TFigures tenThousand = Measure(10000);
