@@ -10,21 +10,21 @@ void TvxGuideList::Clear() {
     FByNode.clear();
 }
 
-void TvxGuideList::Append(const IXMLNodePtr& node) {
-    Remove(node);
+void TvxGuideList::Append(TvxXMLElement node) {
+    Remove(node.Identity());
     const auto position = static_cast<int64_t>(FEntries.size());
-    std::string name = node->GetAttribute("name");
+    std::string_view nameText;
+    node.TryGetAttributeView("name", nameText);
+    std::string name(nameText);
     const auto [places, isNew] = FByName.try_emplace(name, TPlaces{position, {}});
     if (!isNew)
         places->second.Later.push_back(position);
-    FByNode[node->Identity()] = position;
+    FByNode[node.Identity()] = position;
     FEntries.push_back({node, std::move(name)});
 }
 
-void TvxGuideList::Remove(const IXMLNodePtr& node) {
-    if (!node)
-        return;
-    const auto byNode = FByNode.find(node->Identity());
+void TvxGuideList::Remove(const void* identity) {
+    const auto byNode = FByNode.find(identity);
     if (byNode == FByNode.end())
         return;
     const int64_t position = byNode->second;
@@ -43,20 +43,18 @@ void TvxGuideList::Remove(const IXMLNodePtr& node) {
     FByNode.erase(byNode);
 }
 
-int64_t TvxGuideList::PositionOf(const IXMLNodePtr& node) const {
-    if (!node)
-        return NoPosition;
-    const auto found = FByNode.find(node->Identity());
+int64_t TvxGuideList::PositionOf(const void* identity) const {
+    const auto found = FByNode.find(identity);
     return found == FByNode.end() ? NoPosition : found->second;
 }
 
-IXMLNodePtr TvxGuideList::FindFirst(const std::string& name, int64_t lastPosition) const {
+TvxXMLElement TvxGuideList::FindFirst(std::string_view name, int64_t lastPosition) const {
     const auto found = FByName.find(name);
     if (found == FByName.end())
-        return nullptr;
+        return {};
     const int64_t first = found->second.First;
     if (lastPosition != NoPosition && first > lastPosition)
-        return nullptr;
+        return {};
     return FEntries[static_cast<size_t>(first)].Node;
 }
 
@@ -65,7 +63,7 @@ std::vector<IXMLNodePtr> TvxGuideList::Nodes() const {
     result.reserve(FByNode.size());
     for (const TEntry& entry : FEntries) {
         if (entry.Node)
-            result.push_back(entry.Node);
+            result.push_back(entry.Node.Handle());
     }
     return result;
 }

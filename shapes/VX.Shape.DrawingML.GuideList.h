@@ -18,19 +18,20 @@ class TvxGuideList {
     void Clear();
     bool Empty() const { return FByNode.empty(); }
     size_t Size() const { return FByNode.size(); }
-    // Appends an element under its "name".
-    void Append(const IXMLNodePtr& node);
+    // Appends an element under its "name". The list refers to its elements without keeping their
+    // documents alive: its owner does.
+    void Append(TvxXMLElement node);
     // Nothing happens for an element that is not in the list.
-    void Remove(const IXMLNodePtr& node);
+    void Remove(const void* identity);
     // The element's place in list order (later elements have larger places), NoPosition when absent.
-    int64_t PositionOf(const IXMLNodePtr& node) const;
+    int64_t PositionOf(const void* identity) const;
     // The first element of that name whose place is at most lastPosition (NoPosition: no limit).
-    IXMLNodePtr FindFirst(const std::string& name, int64_t lastPosition = NoPosition) const;
+    TvxXMLElement FindFirst(std::string_view name, int64_t lastPosition = NoPosition) const;
     std::vector<IXMLNodePtr> Nodes() const;
 
   private:
     struct TEntry {
-        IXMLNodePtr Node; // nothing once removed
+        TvxXMLElement Node; // nothing once removed
         std::string Name;
     };
     // Places of one name, ascending (appends only ever add the largest place); Later is nearly always empty.
@@ -40,7 +41,11 @@ class TvxGuideList {
     };
     // Indexed by place.
     std::vector<TEntry> FEntries;
-    std::unordered_map<std::string, TPlaces> FByName;
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, TPlaces, TNameHash, std::equal_to<>> FByName;
     std::unordered_map<const void*, int64_t> FByNode;
 };
 

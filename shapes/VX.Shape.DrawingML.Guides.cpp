@@ -118,15 +118,15 @@ float FiniteFloat(long double value, const char* kind, const std::string& text) 
 
 // One guide under evaluation: its formula and the arguments evaluated so far.
 struct TvxShapeDrawingML::TPendingGuide {
-    IXMLNodePtr Node;
+    TvxXMLElement Node;
     std::string Name; // the name it was reached by, the key of its cached value
     const TFormula* Formula;
     long double Arguments[3] = {0, 0, 0};
     size_t Done = 0;
 };
 
-bool TvxShapeDrawingML::IsOverride(const IXMLNodePtr& node) const {
-    return FOverrideAdjustHandle && node && FOverrideAdjustHandle->IsSameNode(node);
+bool TvxShapeDrawingML::IsOverride(TvxXMLElement node) const {
+    return FOverrideAdjustHandle && node && FOverrideAdjustHandle->Identity() == node.Identity();
 }
 
 void TvxShapeDrawingML::CacheValue(const std::string& name, float value, TCacheDependencyList dependencies) {
@@ -135,24 +135,24 @@ void TvxShapeDrawingML::CacheValue(const std::string& name, float value, TCacheD
         FCachedValues->Add(name, value, std::move(dependencies));
 }
 
-const TvxShapeDrawingML::TFormula& TvxShapeDrawingML::GuideFormula(const IXMLNodePtr& guideNode) {
+const TvxShapeDrawingML::TFormula& TvxShapeDrawingML::GuideFormula(TvxXMLElement guideNode) {
     std::string_view text;
-    if (!guideNode->TryGetAttributeView("fmla", text))
+    if (!guideNode.TryGetAttributeView("fmla", text))
         throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    std::shared_ptr<const TFormula>& formula = FFormulas[guideNode->Identity()];
+    std::shared_ptr<const TFormula>& formula = FFormulas[guideNode.Identity()];
     if (!formula || formula->Source != text)
         formula = std::make_shared<const TFormula>(ParseFormula(text));
     return *formula;
 }
 
-bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, const IXMLNodePtr& currentNode,
-                                              float& value, IXMLNodePtr& guide) {
+bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, TvxXMLElement currentNode, float& value,
+                                              TvxXMLElement& guide) {
     if (val.empty())
         throw EvxDrawingMLValException("Value expected");
     if (FCachedValues->TryGetValue(val, value))
         return true;
     std::string_view currentName;
-    if (currentNode && currentNode->TryGetAttributeView("name", currentName) && currentName == val)
+    if (currentNode && currentNode.TryGetAttributeView("name", currentName) && currentName == val)
         throw EvxDrawingMLValException("Node references self");
     switch (ParseDrawingMLNumber(val, value)) {
     case TvxNumberText::Number: break;
@@ -160,7 +160,7 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, const IXML
         throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", val.c_str()));
     case TvxNumberText::NotANumber:
         if (!TryGetBuiltInGuide(val, value)) {
-            guide = FindGuideNode(val, currentNode, false);
+            guide = FindGuide(val, currentNode, false);
             if (!guide)
                 throw EvxDrawingMLValException(Format("Guide \"%s\" not found", val.c_str()));
             if (!IsOverride(guide))
@@ -175,18 +175,18 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, const IXML
 
 float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& currentNode) {
     float value = 0;
-    IXMLNodePtr guide;
-    if (ResolveWithoutFormula(val, currentNode, value, guide))
+    TvxXMLElement guide;
+    if (ResolveWithoutFormula(val, currentNode ? currentNode->Element() : TvxXMLElement(), value, guide))
         return value;
     TCacheDependencyList dependencies;
-    value = EvaluateFormula(guide, dependencies);
+    value = IsOverride(guide) ? FOverrideAdjustHandleValue : EvaluateChain(guide, dependencies);
     CacheValue(val, value, dependencies);
     return value;
 }
 
 // Evaluates a guide and the chain of guides its formula reaches, on a stack of its own rather than the
 // call stack: a chain is as long as the stored shape makes it.
-float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
+float TvxShapeDrawingML::EvaluateChain(TvxXMLElement guideNode, TCacheDependencyList& dependencies) {
     std::vector<TPendingGuide> chain;
     chain.push_back({guideNode, {}, &GuideFormula(guideNode)});
     dependencies.assign(chain.back().Formula->Tokens.begin() + 1, chain.back().Formula->Tokens.end());
@@ -195,7 +195,7 @@ float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDepen
         if (top.Done + 1 < top.Formula->Tokens.size()) {
             const std::string& token = top.Formula->Tokens[top.Done + 1];
             float value = 0;
-            IXMLNodePtr guide;
+            TvxXMLElement guide;
             if (ResolveWithoutFormula(token, top.Node, value, guide)) {
                 top.Arguments[top.Done++] = value;
                 continue;
@@ -203,7 +203,7 @@ float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDepen
             if (chain.size() >= MaxGuideChain)
                 throw EvxDrawingMLValException(Format("Guide chain longer than %zu guides", MaxGuideChain));
             const TFormula& formula = GuideFormula(guide);
-            chain.push_back({std::move(guide), token, &formula});
+            chain.push_back({guide, token, &formula});
             continue;
         }
         const float value = FiniteFloat(Apply(top.Formula->Op, top.Arguments), "Formula", top.Formula->Text);
@@ -216,19 +216,19 @@ float TvxShapeDrawingML::EvaluateChain(const IXMLNodePtr& guideNode, TCacheDepen
 }
 
 float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
-    if (IsOverride(guideNode))
+    if (IsOverride(guideNode->Element()))
         return FOverrideAdjustHandleValue;
-    return EvaluateChain(guideNode, dependencies);
+    return EvaluateChain(guideNode->Element(), dependencies);
 }
 
 bool TvxShapeDrawingML::TryGetGuideValue(const std::string& name, TCacheDependencyList& dependencies, float& value,
                                          const IXMLNodePtr& currentNode) {
     if (TryGetBuiltInGuide(name, value))
         return true;
-    IXMLNodePtr node = FindGuideNode(name, currentNode, false);
+    const TvxXMLElement node = FindGuide(name, currentNode ? currentNode->Element() : TvxXMLElement(), false);
     if (!node)
         return false;
-    value = IsOverride(node) ? FOverrideAdjustHandleValue : EvaluateFormula(node, dependencies);
+    value = IsOverride(node) ? FOverrideAdjustHandleValue : EvaluateChain(node, dependencies);
     return true;
 }
 
@@ -242,16 +242,20 @@ float TvxShapeDrawingML::GetGuideValue(const std::string& name, TCacheDependency
 
 IXMLNodePtr TvxShapeDrawingML::FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode,
                                              bool adjustValuesOnly) {
-    const int64_t excludedValue = FAdjustValues.PositionOf(excludeNode);
+    return FindGuide(name, excludeNode ? excludeNode->Element() : TvxXMLElement(), adjustValuesOnly).Handle();
+}
+
+TvxXMLElement TvxShapeDrawingML::FindGuide(std::string_view name, TvxXMLElement excludeNode, bool adjustValuesOnly) {
+    const int64_t excludedValue = excludeNode ? FAdjustValues.PositionOf(excludeNode.Identity()) : TvxGuideList::NoPosition;
     if (excludedValue != TvxGuideList::NoPosition) // an adjust value sees the adjust values up to itself
         return FAdjustValues.FindFirst(name, excludedValue);
-    if (IXMLNodePtr found = FAdjustValues.FindFirst(name))
+    if (TvxXMLElement found = FAdjustValues.FindFirst(name))
         return found;
     if (adjustValuesOnly)
-        return nullptr;
-    const int64_t excludedGuide = FGuides.PositionOf(excludeNode);
+        return {};
+    const int64_t excludedGuide = excludeNode ? FGuides.PositionOf(excludeNode.Identity()) : TvxGuideList::NoPosition;
     if (excludedGuide == 0)
-        return nullptr;
+        return {};
     return FGuides.FindFirst(name, excludedGuide == TvxGuideList::NoPosition ? excludedGuide : excludedGuide - 1);
 }
 

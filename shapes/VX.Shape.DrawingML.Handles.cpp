@@ -187,8 +187,8 @@ void TvxShapeDrawingML::CopyAdjustValueToShape(const IXMLNodePtr& adjustNode) {
     IXMLNodePtr copy = FAdjustValuesParentNode->AppendChild(adjustNode->LocalName());
     for (const TvxXMLAttribute& attribute : adjustNode->Attributes())
         copy->SetAttribute(attribute.Name, attribute.Value);
-    FAdjustValues.Remove(adjustNode);
-    FAdjustValues.Append(copy);
+    FAdjustValues.Remove(adjustNode->Identity());
+    FAdjustValues.Append(copy->Element());
 }
 
 } // namespace vx

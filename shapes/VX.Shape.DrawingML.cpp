@@ -27,8 +27,8 @@ const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
 
 // What the walk of Validate keeps between elements.
 struct TvxShapeDrawingML::TWalkState {
-    IXMLNodePtr ShapeParent;
-    IXMLNodePtr Xfrm;
+    TvxXMLElement ShapeParent;
+    TvxXMLElement Xfrm;
 };
 
 TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly)
@@ -61,8 +61,8 @@ void TvxShapeDrawingML::ResetAndValidate() {
     Validate();
 }
 
-bool TvxShapeDrawingML::IsSourceElement(const IXMLNodePtr& node) const {
-    return node->OwnerDocument() == FSourceDocument;
+bool TvxShapeDrawingML::IsSourceElement(TvxXMLElement node) const {
+    return node.Document() == FSourceDocument.get();
 }
 
 void TvxShapeDrawingML::Validate() {
@@ -76,9 +76,9 @@ void TvxShapeDrawingML::Validate() {
     if (!FRootNode)
         return;
     // Depth first in document order, without recursion: the next element to visit is on top.
-    std::vector<IXMLNodePtr> pending{FRootNode};
+    std::vector<TvxXMLElement> pending{FRootNode->Element()};
     while (!pending.empty()) {
-        IXMLNodePtr node = std::move(pending.back());
+        const TvxXMLElement node = pending.back();
         pending.pop_back();
         VisitNode(node, state, pending);
     }
@@ -88,92 +88,97 @@ void TvxShapeDrawingML::Validate() {
     InsertMissingParts(state);
 }
 
-void TvxShapeDrawingML::VisitNode(const IXMLNodePtr& node, TWalkState& state, std::vector<IXMLNodePtr>& pending) {
-    const std::string name = node->LocalName();
+void TvxShapeDrawingML::VisitNode(TvxXMLElement node, TWalkState& state, std::vector<TvxXMLElement>& pending) {
+    const std::string_view name = node.LocalName();
     const bool source = IsSourceElement(node);
     bool presetPushed = false;
     if (source && name == "xfrm") {
         if (!state.ShapeParent)
-            state.ShapeParent = node->Parent();
+            state.ShapeParent = node.Parent();
         if (!state.Xfrm)
             state.Xfrm = node;
     } else if (source && name == "ext") {
-        if (state.Xfrm && node->Parent() && node->Parent()->IsSameNode(state.Xfrm))
+        if (state.Xfrm && node.Parent() == state.Xfrm)
             VisitExt(node);
     } else if (source && name == "prstGeom") {
         if (!state.ShapeParent)
-            state.ShapeParent = node->Parent();
+            state.ShapeParent = node.Parent();
         VisitPresetGeom(node, pending);
         presetPushed = FPresetGeomDoc != nullptr;
     } else if (source && name == "custGeom") {
         if (!state.ShapeParent)
-            state.ShapeParent = node->Parent();
-        FShapeGeomNode = node;
+            state.ShapeParent = node.Parent();
+        FShapeGeomNode = node.Handle();
     } else if (source && name == "avLst") {
         if (!FAdjustValuesParentNode)
-            FAdjustValuesParentNode = node;
+            FAdjustValuesParentNode = node.Handle();
     } else if (source && name == "ahLst") {
         if (!FAdjustHandlesParentNode)
-            FAdjustHandlesParentNode = node;
+            FAdjustHandlesParentNode = node.Handle();
     }
-    if (name == "rect" && !node->HasChildren() && !FTextRectNode) {
-        FTextRectNode = node;
-    } else if (name == "gd" && node->ParentHasLocalName("avLst")) {
+    if (name == "rect" && !node.HasChildren() && !FTextRectNode) {
+        FTextRectNode = node.Handle();
+    } else if (name == "gd" && node.Parent().HasLocalName("avLst")) {
         AddGuideTo(FAdjustValues, node);
-    } else if (name == "gd" && node->ParentHasLocalName("gdLst")) {
+    } else if (name == "gd" && node.Parent().HasLocalName("gdLst")) {
         AddGuideTo(FGuides, node);
-    } else if ((name == "ahXY" || name == "ahPolar") && node->ParentHasLocalName("ahLst")) {
-        FAdjustHandleNodes.push_back(node);
+    } else if ((name == "ahXY" || name == "ahPolar") && node.Parent().HasLocalName("ahLst")) {
+        FAdjustHandleNodes.push_back(node.Handle());
     }
     // The expanded preset is visited at once, before the prstGeom's own children.
-    IXMLNodePtr preset = presetPushed ? pending.back() : nullptr;
-    if (preset)
+    TvxXMLElement preset;
+    if (presetPushed) {
+        preset = pending.back();
         pending.pop_back();
-    std::vector<IXMLNodePtr> children = node->Children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        pending.push_back(std::move(*child));
+    }
+    for (TvxXMLElement child = node.LastChild(); child; child = child.PreviousSibling())
+        pending.push_back(child);
     if (preset)
-        pending.push_back(std::move(preset));
+        pending.push_back(preset);
 }
 
-void TvxShapeDrawingML::VisitExt(const IXMLNodePtr& node) {
-    FEmuExtNode = node;
-    std::string text;
-    if (node->TryGetAttribute("cx", text))
+void TvxShapeDrawingML::VisitExt(TvxXMLElement node) {
+    FEmuExtNode = node.Handle();
+    std::string_view text;
+    if (node.TryGetAttributeView("cx", text))
         FEmuExtent.cx = DrawingMLStrToFloat(text);
     else
-        node->SetAttribute("cx", "200");
-    if (node->TryGetAttribute("cy", text))
+        FEmuExtNode->SetAttribute("cx", "200");
+    if (node.TryGetAttributeView("cy", text))
         FEmuExtent.cy = DrawingMLStrToFloat(text);
     else
-        node->SetAttribute("cy", "200");
+        FEmuExtNode->SetAttribute("cy", "200");
 }
 
-void TvxShapeDrawingML::VisitPresetGeom(const IXMLNodePtr& node, std::vector<IXMLNodePtr>& pending) {
+void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLElement>& pending) {
     if (FShapeGeomNode)
         throw EvxDrawingMLException("Invalid document. Cannot have two shape geometry nodes.");
-    const std::string preset = node->GetAttribute("prst");
+    std::string_view presetText;
+    node.TryGetAttributeView("prst", presetText);
+    const std::string preset(presetText);
     if (preset.empty())
         throw EvxDrawingMLException("prstGeom must define the prst attribute");
-    FShapeGeomNode = node;
+    FShapeGeomNode = node.Handle();
     if (!FPresetGeomDoc) {
         TvxXMLDocumentPtr document = TvxXMLDocument::Create();
         CopyPresetGeometry(document->CreateDocumentElement("PresetLocalNode", VesperanShapeNamespace), preset);
         FPresetGeomDoc = document;
         FPresetName = preset;
     }
-    pending.push_back(FPresetGeomDoc->DocumentElement());
+    pending.push_back(FPresetGeomDoc->DocumentElement()->Element());
 }
 
 // A later definition of a name replaces an earlier one in the same list and moves to its end.
-void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, const IXMLNodePtr& node) {
-    list.Remove(FindGuideNode(node->GetAttribute("name"), nullptr, false));
+void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, TvxXMLElement node) {
+    std::string_view name;
+    node.TryGetAttributeView("name", name);
+    list.Remove(FindGuide(name, {}, false).Identity());
     list.Append(node);
 }
 
 void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {
     if (!state.Xfrm) {
-        IXMLNodePtr parent = state.ShapeParent ? state.ShapeParent : FRootNode;
+        IXMLNodePtr parent = state.ShapeParent ? state.ShapeParent.Handle() : FRootNode;
         if (!parent->HasAttribute("xmlns:a"))
             parent->DeclareNamespace("a", DrawingMLNamespace);
         FEmuExtNode = parent->InsertChild(0, "xfrm", DrawingMLNamespace)->AppendChild("ext");
@@ -258,10 +263,14 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
 int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) {
     TvxDrawingMLPoints points;
     std::string x, y;
-    for (const IXMLNodePtr& child : node->Children()) {
-        if ((child->HasLocalName("pt") || child->HasLocalName("pos")) && child->TryGetAttribute("x", x) &&
-            child->TryGetAttribute("y", y))
+    std::string_view xText, yText;
+    for (TvxXMLElement child = node->Element().FirstChild(); child; child = child.NextSibling()) {
+        if ((child.HasLocalName("pt") || child.HasLocalName("pos")) && child.TryGetAttributeView("x", xText) &&
+            child.TryGetAttributeView("y", yText)) {
+            x = xText;
+            y = yText;
             points.push_back({CalcValue(x, nullptr), CalcValue(y, nullptr)});
+        }
     }
     const int count = static_cast<int>(points.size());
     if (count > 0)

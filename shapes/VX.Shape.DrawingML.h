@@ -87,23 +87,26 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     struct TWalkState;
 
     void ResetAndValidate();
-    void VisitNode(const IXMLNodePtr& node, TWalkState& state, std::vector<IXMLNodePtr>& pending);
-    void VisitExt(const IXMLNodePtr& node);
-    void VisitPresetGeom(const IXMLNodePtr& node, std::vector<IXMLNodePtr>& pending);
-    void AddGuideTo(TvxGuideList& list, const IXMLNodePtr& node);
+    // The walk and the evaluation go over plain element references: the model keeps both of its
+    // documents alive, and handles are made only for what it keeps or hands out.
+    void VisitNode(TvxXMLElement node, TWalkState& state, std::vector<TvxXMLElement>& pending);
+    void VisitExt(TvxXMLElement node);
+    void VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLElement>& pending);
+    void AddGuideTo(TvxGuideList& list, TvxXMLElement node);
     void InsertMissingParts(const TWalkState& state);
     void WriteEmuExtent();
-    bool IsSourceElement(const IXMLNodePtr& node) const;
+    bool IsSourceElement(TvxXMLElement node) const;
 
+    TvxXMLElement FindGuide(std::string_view name, TvxXMLElement excludeNode, bool adjustValuesOnly);
     // Resolves val as CalcValue does when that takes no formula; otherwise answers false and the guide
     // element whose formula must be evaluated first.
-    bool ResolveWithoutFormula(const std::string& val, const IXMLNodePtr& currentNode, float& value,
-                               IXMLNodePtr& guide);
-    float EvaluateChain(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies);
+    bool ResolveWithoutFormula(const std::string& val, TvxXMLElement currentNode, float& value,
+                               TvxXMLElement& guide);
+    float EvaluateChain(TvxXMLElement guideNode, TCacheDependencyList& dependencies);
     void CacheValue(const std::string& name, float value, TCacheDependencyList dependencies);
     // The guide's formula, parsed once per text of its fmla.
-    const TFormula& GuideFormula(const IXMLNodePtr& guideNode);
-    bool IsOverride(const IXMLNodePtr& node) const;
+    const TFormula& GuideFormula(TvxXMLElement guideNode);
+    bool IsOverride(TvxXMLElement node) const;
 
     void AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
     void AdjustPolarHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);

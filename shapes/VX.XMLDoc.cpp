@@ -59,6 +59,64 @@ pugi::xml_node LastElement(pugi::xml_node node) {
 
 } // namespace
 
+// ---- TvxXMLElement --------------------------------------------------------------------------------
+
+TvxXMLElement::TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node)
+    : FDocument(node ? document : nullptr), FNode(node) {}
+
+std::string_view TvxXMLElement::LocalName() const {
+    return LocalPart(Node(FNode).name());
+}
+
+bool TvxXMLElement::TryGetAttributeView(const char* name, std::string_view& value) const {
+    pugi::xml_attribute attribute = Node(FNode).attribute(name);
+    if (!attribute)
+        return false;
+    value = attribute.value();
+    return true;
+}
+
+bool TvxXMLElement::HasAttribute(const char* name) const {
+    return bool(Node(FNode).attribute(name));
+}
+
+bool TvxXMLElement::IsRemoved() const {
+    return FDocument->IsHolder(Node(FNode).parent().internal_object());
+}
+
+TvxXMLElement TvxXMLElement::Parent() const {
+    pugi::xml_node parent = Node(FNode).parent();
+    if (!parent || parent.type() != pugi::node_element || FDocument->IsHolder(parent.internal_object()))
+        return {};
+    return {FDocument, parent.internal_object()};
+}
+
+TvxXMLElement TvxXMLElement::FirstChild() const {
+    return {FDocument, FirstElement(Node(FNode).first_child()).internal_object()};
+}
+
+TvxXMLElement TvxXMLElement::LastChild() const {
+    return {FDocument, LastElement(Node(FNode).last_child()).internal_object()};
+}
+
+TvxXMLElement TvxXMLElement::NextSibling() const {
+    if (IsRemoved())
+        return {};
+    return {FDocument, FirstElement(Node(FNode).next_sibling()).internal_object()};
+}
+
+TvxXMLElement TvxXMLElement::PreviousSibling() const {
+    if (IsRemoved())
+        return {};
+    return {FDocument, LastElement(Node(FNode).previous_sibling()).internal_object()};
+}
+
+IXMLNodePtr TvxXMLElement::Handle() const {
+    if (!FNode)
+        return nullptr;
+    return std::make_shared<IXMLNode>(FDocument->shared_from_this(), FNode);
+}
+
 // ---- IXMLNode -------------------------------------------------------------------------------------
 
 IXMLNode::IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node)

@@ -31,6 +31,45 @@ inline constexpr int MaxIndentedXMLDepth = 32;
 class TvxXMLDocument;
 using TvxXMLDocumentPtr = std::shared_ptr<TvxXMLDocument>;
 
+// A plain reference to an element for the engine's own walks, where a handle per element would cost more
+// than the walk: it neither owns nor keeps its document alive, so it is valid only while something else
+// does (elements are never freed before their document). Handle() makes the handle to keep or hand out.
+// Like the handles it sees elements only, and a removed element has no parent nor siblings.
+class TvxXMLElement {
+  public:
+    TvxXMLElement() = default;
+
+    explicit operator bool() const { return FNode != nullptr; }
+    bool operator==(const TvxXMLElement& other) const { return FNode == other.FNode; }
+    // The same identity as the element's handles.
+    const void* Identity() const { return FNode; }
+    const TvxXMLDocument* Document() const { return FDocument; }
+
+    std::string_view LocalName() const;
+    bool HasLocalName(std::string_view localName) const { return LocalName() == localName; }
+    // name is the written name. The text without a copy, valid until the element or the attribute is
+    // changed.
+    bool TryGetAttributeView(const char* name, std::string_view& value) const;
+    bool HasAttribute(const char* name) const;
+
+    TvxXMLElement Parent() const;
+    TvxXMLElement FirstChild() const;
+    TvxXMLElement LastChild() const;
+    TvxXMLElement NextSibling() const;
+    TvxXMLElement PreviousSibling() const;
+    bool HasChildren() const { return bool(FirstChild()); }
+
+    IXMLNodePtr Handle() const;
+
+  private:
+    friend class IXMLNode;
+    TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node);
+    bool IsRemoved() const;
+
+    TvxXMLDocument* FDocument = nullptr;
+    pugi::xml_node_struct* FNode = nullptr;
+};
+
 struct TvxXMLAttribute {
     std::string Name;
     std::string Value;
@@ -46,6 +85,7 @@ class IXMLNode final : public IvxInterface {
     // Two handles of one element answer the same identity.
     const void* Identity() const { return FNode; }
     bool IsSameNode(const IXMLNodePtr& other) const { return other && other->FNode == FNode; }
+    TvxXMLElement Element() const { return {FDocument.get(), FNode}; }
 
     std::string NodeName() const;
     std::string LocalName() const;
@@ -128,6 +168,7 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
 
   private:
     friend class IXMLNode;
+    friend class TvxXMLElement;
     TvxXMLDocument();
     static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
     // Where removed elements go: a child of the document node that nothing shows or saves.
