@@ -8,59 +8,75 @@ void TvxGuideList::Clear() {
     FEntries.clear();
     FByName.clear();
     FByNode.clear();
+    FByNodeBuilt = false;
+    FCount = 0;
 }
 
-void TvxGuideList::Append(TvxXMLElement node) {
-    Remove(node.Identity());
+void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
     const auto position = static_cast<int64_t>(FEntries.size());
-    std::string_view nameText;
-    node.TryGetAttributeView("name", nameText);
-    std::string name(nameText);
-    const auto [places, isNew] = FByName.try_emplace(name, TPlaces{position, {}});
-    if (!isNew)
-        places->second.Later.push_back(position);
-    FByNode[node.Identity()] = position;
-    FEntries.push_back({node, std::move(name)});
+    if (FByName.size() <= name)
+        FByName.resize(std::max<size_t>(name + 1, 2 * FByName.size()));
+    TPlaces& places = FByName[name];
+    if (places.First == NoPosition)
+        places.First = position;
+    else
+        places.Later.push_back(position);
+    if (FByNodeBuilt)
+        FByNode[node.Identity()] = position;
+    FEntries.push_back({node, name, {}});
+    ++FCount;
 }
 
-void TvxGuideList::Remove(const void* identity) {
-    const auto byNode = FByNode.find(identity);
-    if (byNode == FByNode.end())
-        return;
-    const int64_t position = byNode->second;
+void TvxGuideList::RemoveAt(int64_t position) {
     TEntry& entry = FEntries[static_cast<size_t>(position)];
-    const auto byName = FByName.find(entry.Name);
-    TPlaces& places = byName->second;
+    TPlaces& places = FByName[entry.Name];
     if (places.First != position) {
         places.Later.erase(std::find(places.Later.begin(), places.Later.end(), position));
     } else if (places.Later.empty()) {
-        FByName.erase(byName);
+        places.First = NoPosition;
     } else {
         places.First = places.Later.front();
         places.Later.erase(places.Later.begin());
     }
-    entry = {};
-    FByNode.erase(byNode);
+    if (FByNodeBuilt)
+        FByNode.erase(entry.Node.Identity());
+    entry.Node = {};
+    entry.Formula = {};
+    --FCount;
+}
+
+void TvxGuideList::Remove(const void* identity) {
+    const int64_t position = PositionOf(identity);
+    if (position != NoPosition)
+        RemoveAt(position);
 }
 
 int64_t TvxGuideList::PositionOf(const void* identity) const {
+    if (!identity)
+        return NoPosition;
+    if (!FByNodeBuilt) {
+        for (size_t i = 0; i < FEntries.size(); ++i) {
+            if (FEntries[i].Node)
+                FByNode[FEntries[i].Node.Identity()] = static_cast<int64_t>(i);
+        }
+        FByNodeBuilt = true;
+    }
     const auto found = FByNode.find(identity);
     return found == FByNode.end() ? NoPosition : found->second;
 }
 
-TvxXMLElement TvxGuideList::FindFirst(std::string_view name, int64_t lastPosition) const {
-    const auto found = FByName.find(name);
-    if (found == FByName.end())
-        return {};
-    const int64_t first = found->second.First;
+int64_t TvxGuideList::FindFirst(TMLNameId name, int64_t lastPosition) const {
+    if (name >= FByName.size())
+        return NoPosition;
+    const int64_t first = FByName[name].First;
     if (lastPosition != NoPosition && first > lastPosition)
-        return {};
-    return FEntries[static_cast<size_t>(first)].Node;
+        return NoPosition;
+    return first;
 }
 
 std::vector<IXMLNodePtr> TvxGuideList::Nodes() const {
     std::vector<IXMLNodePtr> result;
-    result.reserve(FByNode.size());
+    result.reserve(FCount);
     for (const TEntry& entry : FEntries) {
         if (entry.Node)
             result.push_back(entry.Node.Handle());

@@ -1,7 +1,9 @@
 #pragma once
 // The adjust values or guides of a geometry in list order, with an index by name: "the first element of
 // a name, up to a given element" is answered without a scan, so big geometries load in linear time.
+// Names are the value cache's ids, and each guide keeps its parsed formula.
 
+#include "shapes/VX.Shape.DrawingML.ValueCache.h"
 #include "shapes/VX.XMLDoc.h"
 
 #include <cstdint>
@@ -11,42 +13,58 @@
 
 namespace vx {
 
+// A guide's formula as parsed from Source: the operator (numbered by the evaluation) and the names of its
+// arguments.
+struct TvxGuideFormula {
+    std::string Source;
+    bool Parsed = false;
+    uint8_t Operator = 0;
+    uint8_t ArgumentCount = 0;
+    TMLNameId Arguments[3] = {0, 0, 0};
+};
+
 class TvxGuideList {
   public:
     static constexpr int64_t NoPosition = -1;
 
     void Clear();
-    bool Empty() const { return FByNode.empty(); }
-    size_t Size() const { return FByNode.size(); }
-    // Appends an element under its "name". The list refers to its elements without keeping their
-    // documents alive: its owner does.
-    void Append(TvxXMLElement node);
+    bool Empty() const { return FCount == 0; }
+    size_t Size() const { return FCount; }
+    // Appends an element that is not in the list yet under a name. The list refers to its elements
+    // without keeping their documents alive: its owner does.
+    void Append(TvxXMLElement node, TMLNameId name);
+    void RemoveAt(int64_t position);
     // Nothing happens for an element that is not in the list.
     void Remove(const void* identity);
     // The element's place in list order (later elements have larger places), NoPosition when absent.
     int64_t PositionOf(const void* identity) const;
-    // The first element of that name whose place is at most lastPosition (NoPosition: no limit).
-    TvxXMLElement FindFirst(std::string_view name, int64_t lastPosition = NoPosition) const;
+    // The place of the first element of that name whose place is at most lastPosition (NoPosition: no
+    // limit), or NoPosition.
+    int64_t FindFirst(TMLNameId name, int64_t lastPosition = NoPosition) const;
+    TvxXMLElement NodeAt(int64_t position) const { return FEntries[static_cast<size_t>(position)].Node; }
+    TMLNameId NameAt(int64_t position) const { return FEntries[static_cast<size_t>(position)].Name; }
+    TvxGuideFormula& FormulaAt(int64_t position) { return FEntries[static_cast<size_t>(position)].Formula; }
     std::vector<IXMLNodePtr> Nodes() const;
 
   private:
     struct TEntry {
         TvxXMLElement Node; // nothing once removed
-        std::string Name;
+        TMLNameId Name;
+        TvxGuideFormula Formula;
     };
     // Places of one name, ascending (appends only ever add the largest place); Later is nearly always empty.
     struct TPlaces {
-        int64_t First;
+        int64_t First = NoPosition;
         std::vector<int64_t> Later;
     };
     // Indexed by place.
     std::vector<TEntry> FEntries;
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, TPlaces, TNameHash, std::equal_to<>> FByName;
-    std::unordered_map<const void*, int64_t> FByNode;
+    // Indexed by name.
+    std::vector<TPlaces> FByName;
+    size_t FCount = 0;
+    // Places by element, made when first asked for: the evaluation knows its places without it.
+    mutable std::unordered_map<const void*, int64_t> FByNode;
+    mutable bool FByNodeBuilt = false;
 };
 
 } // namespace vx

@@ -41,33 +41,33 @@ std::string CollapseBlanks(const std::string& text) {
 
 } // namespace
 
-struct TvxShapeDrawingML::TFormula {
-    std::string Source; // the fmla as written
-    std::string Text;   // with runs of blanks collapsed
-    std::vector<std::string> Tokens;
-    TOperator Op = TOperator::Val;
-};
-
 namespace {
 
-TvxShapeDrawingML::TFormula ParseFormula(std::string_view text) {
-    TvxShapeDrawingML::TFormula formula;
-    formula.Source = text;
-    formula.Text = CollapseBlanks(formula.Source);
+// The words of a formula with runs of blanks taken as one: at most the first five are kept, all are
+// counted.
+struct TFormulaWords {
+    std::string_view Words[5];
+    size_t Count = 0;
+};
+
+TFormulaWords SplitFormula(std::string_view text) {
+    TFormulaWords result;
+    const auto add = [&](std::string_view word) {
+        if (result.Count < std::size(result.Words))
+            result.Words[result.Count] = word;
+        ++result.Count;
+    };
     size_t start = 0;
-    for (size_t blank; (blank = formula.Text.find(' ', start)) != std::string::npos; start = blank + 1)
-        formula.Tokens.push_back(formula.Text.substr(start, blank - start));
-    formula.Tokens.push_back(formula.Text.substr(start));
-    if (formula.Tokens.size() < 2)
-        throw EvxDrawingMLFmlaException("Invalid formula");
-    const auto info = std::find_if(std::begin(Operators), std::end(Operators),
-                                   [&](const TOperatorInfo& i) { return formula.Tokens[0] == i.Token; });
-    if (info == std::end(Operators))
-        throw EvxDrawingMLFmlaException(Format("Unknown formula %s", formula.Tokens[0].c_str()));
-    if (formula.Tokens.size() - 1 != info->Arguments)
-        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + formula.Text);
-    formula.Op = info->Op;
-    return formula;
+    for (size_t blank; (blank = text.find(' ', start)) != std::string_view::npos;) {
+        add(text.substr(start, blank - start));
+        start = text.find_first_not_of(' ', blank);
+        if (start == std::string_view::npos) {
+            start = text.size();
+            break;
+        }
+    }
+    add(text.substr(start));
+    return result;
 }
 
 // The angle of (x, y) in 60000ths of a degree.
@@ -107,128 +107,194 @@ long double Apply(TOperator op, const long double* a) {
     return 0;
 }
 
+bool FitsFloat(long double value) {
+    return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
+
 // what names the value for the message, as kind "text".
 float FiniteFloat(long double value, const char* kind, const std::string& text) {
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    if (!FitsFloat(value))
         throw EvxDrawingMLValException(Format("%s \"%s\" gives no finite value", kind, text.c_str()));
     return static_cast<float>(value);
 }
 
 } // namespace
 
-// One guide under evaluation: its formula and the arguments evaluated so far.
-struct TvxShapeDrawingML::TPendingGuide {
-    TvxXMLElement Node;
-    std::string Name; // the name it was reached by, the key of its cached value
-    const TFormula* Formula;
-    long double Arguments[3] = {0, 0, 0};
-    size_t Done = 0;
-};
-
 bool TvxShapeDrawingML::IsOverride(TvxXMLElement node) const {
     return FOverrideAdjustHandle && node && FOverrideAdjustHandle->Identity() == node.Identity();
 }
 
-void TvxShapeDrawingML::CacheValue(const std::string& name, float value, TCacheDependencyList dependencies) {
+void TvxShapeDrawingML::CacheValue(TMLNameId name, float value, const TMLNameId* dependencies, size_t count) {
     float cached = 0;
-    if (!FCachedValues->TryGetValue(name, cached))
-        FCachedValues->Add(name, value, std::move(dependencies));
+    if (!FCache->TryGetValue(name, cached))
+        FCache->Add(name, value, dependencies, count);
 }
 
-const TvxShapeDrawingML::TFormula& TvxShapeDrawingML::GuideFormula(TvxXMLElement guideNode) {
+void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
     std::string_view text;
-    if (!guideNode.TryGetAttributeView("fmla", text))
+    if (!node.TryGetAttributeView("fmla", text))
         throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    std::shared_ptr<const TFormula>& formula = FFormulas[guideNode.Identity()];
-    if (!formula || formula->Source != text)
-        formula = std::make_shared<const TFormula>(ParseFormula(text));
-    return *formula;
+    if (formula.Parsed && formula.Source == text)
+        return;
+    formula.Parsed = false;
+    const TFormulaWords words = SplitFormula(text);
+    if (words.Count < 2)
+        throw EvxDrawingMLFmlaException("Invalid formula");
+    const auto info = std::find_if(std::begin(Operators), std::end(Operators),
+                                   [&](const TOperatorInfo& i) { return words.Words[0] == i.Token; });
+    if (info == std::end(Operators))
+        throw EvxDrawingMLFmlaException(
+            Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
+    if (words.Count - 1 != info->Arguments)
+        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(std::string(text)));
+    formula.Source = text;
+    formula.Operator = static_cast<uint8_t>(info->Op);
+    formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
+    for (size_t i = 0; i < info->Arguments; ++i)
+        formula.Arguments[i] = NameId(words.Words[i + 1]);
+    formula.Parsed = true;
 }
 
-bool TvxShapeDrawingML::ResolveWithoutFormula(const std::string& val, TvxXMLElement currentNode, float& value,
-                                              TvxXMLElement& guide) {
-    if (val.empty())
+const TvxGuideFormula& TvxShapeDrawingML::GuideFormula(TGuideRef guide) {
+    TvxGuideFormula& formula = guide.List->FormulaAt(guide.Position);
+    ParseFormula(guide.Node(), formula);
+    return formula;
+}
+
+TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& number) {
+    if (FNameKinds.size() <= name)
+        FNameKinds.resize(std::max<size_t>(name + 1, 2 * FNameKinds.size()), TNameKind::Unknown);
+    TNameKind& kind = FNameKinds[name];
+    if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn)
+        return kind;
+    switch (ParseDrawingMLNumber(FCache->NameOf(name), number)) {
+    case TvxNumberText::Number: return TNameKind::Number;
+    case TvxNumberText::Refused: return TNameKind::Refused;
+    case TvxNumberText::NotANumber: break;
+    }
+    // Whether a name is built in does not change with the size, its value does.
+    if (TryGetBuiltInGuide(FCache->NameOf(name), number))
+        return kind = TNameKind::BuiltIn;
+    return kind = TNameKind::Guide;
+}
+
+bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
+                                              float& value, TGuideRef& guide) {
+    const std::string& text = FCache->NameOf(val);
+    if (text.empty())
         throw EvxDrawingMLValException("Value expected");
-    if (FCachedValues->TryGetValue(val, value))
+    if (FCache->TryGetValue(val, value))
         return true;
-    std::string_view currentName;
-    if (currentNode && currentNode.TryGetAttributeView("name", currentName) && currentName == val)
+    if (val == currentName)
         throw EvxDrawingMLValException("Node references self");
-    switch (ParseDrawingMLNumber(val, value)) {
-    case TvxNumberText::Number: break;
-    case TvxNumberText::Refused:
-        throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", val.c_str()));
-    case TvxNumberText::NotANumber:
-        if (!TryGetBuiltInGuide(val, value)) {
-            guide = FindGuide(val, currentNode, false);
-            if (!guide)
-                throw EvxDrawingMLValException(Format("Guide \"%s\" not found", val.c_str()));
-            if (!IsOverride(guide))
-                return false;
-            value = FOverrideAdjustHandleValue;
-        }
+    switch (KindOf(val, value)) {
+    case TNameKind::Number: break;
+    case TNameKind::Refused: throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", text.c_str()));
+    case TNameKind::BuiltIn: TryGetBuiltInGuide(text, value); break;
+    case TNameKind::Unknown:
+    case TNameKind::Guide:
+        guide = FindGuide(val, currentGuide, false);
+        if (!guide)
+            throw EvxDrawingMLValException(Format("Guide \"%s\" not found", text.c_str()));
+        if (!IsOverride(guide.Node()))
+            return false;
+        value = FOverrideAdjustHandleValue;
         break;
     }
-    CacheValue(val, value, {});
+    CacheValue(val, value);
     return true;
 }
 
-float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& currentNode) {
+float TvxShapeDrawingML::CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName) {
     float value = 0;
-    TvxXMLElement guide;
-    if (ResolveWithoutFormula(val, currentNode ? currentNode->Element() : TvxXMLElement(), value, guide))
+    TGuideRef guide;
+    if (ResolveWithoutFormula(val, currentGuide, currentName, value, guide))
         return value;
-    TCacheDependencyList dependencies;
-    value = IsOverride(guide) ? FOverrideAdjustHandleValue : EvaluateChain(guide, dependencies);
-    CacheValue(val, value, dependencies);
+    const TvxGuideFormula& formula = GuideFormula(guide);
+    value = EvaluateChain(guide, guide.Name(), formula);
+    CacheValue(val, value, formula.Arguments, formula.ArgumentCount);
     return value;
+}
+
+float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& currentNode) {
+    TMLNameId currentName = NoName;
+    std::string_view name;
+    if (currentNode && currentNode->Element().TryGetAttributeView("name", name))
+        currentName = NameId(name);
+    return CalcValue(NameId(val), RefOf(currentNode), currentName);
 }
 
 // Evaluates a guide and the chain of guides its formula reaches, on a stack of its own rather than the
 // call stack: a chain is as long as the stored shape makes it.
-float TvxShapeDrawingML::EvaluateChain(TvxXMLElement guideNode, TCacheDependencyList& dependencies) {
-    std::vector<TPendingGuide> chain;
-    chain.push_back({guideNode, {}, &GuideFormula(guideNode)});
-    dependencies.assign(chain.back().Formula->Tokens.begin() + 1, chain.back().Formula->Tokens.end());
+float TvxShapeDrawingML::EvaluateChain(TGuideRef guide, TMLNameId selfName, const TvxGuideFormula& formula) {
+    FChain.clear();
+    FChain.push_back({guide, NoName, selfName, &formula});
     while (true) {
-        TPendingGuide& top = chain.back();
-        if (top.Done + 1 < top.Formula->Tokens.size()) {
-            const std::string& token = top.Formula->Tokens[top.Done + 1];
+        TPendingGuide& top = FChain.back();
+        if (top.Done < top.Formula->ArgumentCount) {
+            const TMLNameId argument = top.Formula->Arguments[top.Done];
             float value = 0;
-            TvxXMLElement guide;
-            if (ResolveWithoutFormula(token, top.Node, value, guide)) {
+            TGuideRef next;
+            if (ResolveWithoutFormula(argument, top.Guide, top.SelfName, value, next)) {
                 top.Arguments[top.Done++] = value;
                 continue;
             }
-            if (chain.size() >= MaxGuideChain)
+            if (FChain.size() >= MaxGuideChain)
                 throw EvxDrawingMLValException(Format("Guide chain longer than %zu guides", MaxGuideChain));
-            const TFormula& formula = GuideFormula(guide);
-            chain.push_back({guide, token, &formula});
+            const TvxGuideFormula& nextFormula = GuideFormula(next);
+            FChain.push_back({next, argument, next.Name(), &nextFormula});
             continue;
         }
-        const float value = FiniteFloat(Apply(top.Formula->Op, top.Arguments), "Formula", top.Formula->Text);
-        if (chain.size() == 1)
+        const long double result = Apply(static_cast<TOperator>(top.Formula->Operator), top.Arguments);
+        if (!FitsFloat(result))
+            FiniteFloat(result, "Formula", CollapseBlanks(top.Formula->Source));
+        const auto value = static_cast<float>(result);
+        if (FChain.size() == 1)
             return value;
-        CacheValue(top.Name, value, TCacheDependencyList(top.Formula->Tokens.begin() + 1, top.Formula->Tokens.end()));
-        chain.pop_back();
-        chain.back().Arguments[chain.back().Done++] = value;
+        CacheValue(top.Name, value, top.Formula->Arguments, top.Formula->ArgumentCount);
+        FChain.pop_back();
+        FChain.back().Arguments[FChain.back().Done++] = value;
     }
+}
+
+void TvxShapeDrawingML::DependencyNames(const TvxGuideFormula& formula, TCacheDependencyList& dependencies) const {
+    dependencies.clear();
+    for (size_t i = 0; i < formula.ArgumentCount; ++i)
+        dependencies.push_back(FCache->NameOf(formula.Arguments[i]));
 }
 
 float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
     if (IsOverride(guideNode->Element()))
         return FOverrideAdjustHandleValue;
-    return EvaluateChain(guideNode->Element(), dependencies);
+    const TGuideRef guide = RefOf(guideNode);
+    if (guide) {
+        const TvxGuideFormula& formula = GuideFormula(guide);
+        DependencyNames(formula, dependencies);
+        return EvaluateChain(guide, guide.Name(), formula);
+    }
+    // An element outside the lists: its formula is parsed for this evaluation only.
+    TvxGuideFormula formula;
+    ParseFormula(guideNode->Element(), formula);
+    DependencyNames(formula, dependencies);
+    std::string_view name;
+    const TMLNameId selfName = guideNode->Element().TryGetAttributeView("name", name) ? NameId(name) : NoName;
+    return EvaluateChain({}, selfName, formula);
 }
 
 bool TvxShapeDrawingML::TryGetGuideValue(const std::string& name, TCacheDependencyList& dependencies, float& value,
                                          const IXMLNodePtr& currentNode) {
     if (TryGetBuiltInGuide(name, value))
         return true;
-    const TvxXMLElement node = FindGuide(name, currentNode ? currentNode->Element() : TvxXMLElement(), false);
-    if (!node)
+    const TGuideRef guide = FindGuide(NameId(name), RefOf(currentNode), false);
+    if (!guide)
         return false;
-    value = IsOverride(node) ? FOverrideAdjustHandleValue : EvaluateChain(node, dependencies);
+    if (IsOverride(guide.Node())) {
+        value = FOverrideAdjustHandleValue;
+        return true;
+    }
+    const TvxGuideFormula& formula = GuideFormula(guide);
+    DependencyNames(formula, dependencies);
+    value = EvaluateChain(guide, guide.Name(), formula);
     return true;
 }
 
@@ -240,23 +306,40 @@ float TvxShapeDrawingML::GetGuideValue(const std::string& name, TCacheDependency
     return value;
 }
 
-IXMLNodePtr TvxShapeDrawingML::FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode,
-                                             bool adjustValuesOnly) {
-    return FindGuide(name, excludeNode ? excludeNode->Element() : TvxXMLElement(), adjustValuesOnly).Handle();
+TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::RefOf(const IXMLNodePtr& node) {
+    if (!node)
+        return {};
+    const int64_t value = FAdjustValues.PositionOf(node->Identity());
+    if (value != TvxGuideList::NoPosition)
+        return {&FAdjustValues, value};
+    const int64_t guide = FGuides.PositionOf(node->Identity());
+    if (guide != TvxGuideList::NoPosition)
+        return {&FGuides, guide};
+    return {};
 }
 
-TvxXMLElement TvxShapeDrawingML::FindGuide(std::string_view name, TvxXMLElement excludeNode, bool adjustValuesOnly) {
-    const int64_t excludedValue = excludeNode ? FAdjustValues.PositionOf(excludeNode.Identity()) : TvxGuideList::NoPosition;
-    if (excludedValue != TvxGuideList::NoPosition) // an adjust value sees the adjust values up to itself
-        return FAdjustValues.FindFirst(name, excludedValue);
-    if (TvxXMLElement found = FAdjustValues.FindFirst(name))
+IXMLNodePtr TvxShapeDrawingML::FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode,
+                                             bool adjustValuesOnly) {
+    const TGuideRef found = FindGuide(NameId(name), RefOf(excludeNode), adjustValuesOnly);
+    return found ? found.Node().Handle() : nullptr;
+}
+
+TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuideRef excludeNode,
+                                                          bool adjustValuesOnly) {
+    const auto at = [](TvxGuideList& list, int64_t position) {
+        return position == TvxGuideList::NoPosition ? TGuideRef{} : TGuideRef{&list, position};
+    };
+    if (excludeNode.List == &FAdjustValues) // an adjust value sees the adjust values up to itself
+        return at(FAdjustValues, FAdjustValues.FindFirst(name, excludeNode.Position));
+    if (const TGuideRef found = at(FAdjustValues, FAdjustValues.FindFirst(name)))
         return found;
     if (adjustValuesOnly)
         return {};
-    const int64_t excludedGuide = excludeNode ? FGuides.PositionOf(excludeNode.Identity()) : TvxGuideList::NoPosition;
-    if (excludedGuide == 0)
+    if (excludeNode.List != &FGuides)
+        return at(FGuides, FGuides.FindFirst(name));
+    if (excludeNode.Position == 0)
         return {};
-    return FGuides.FindFirst(name, excludedGuide == TvxGuideList::NoPosition ? excludedGuide : excludedGuide - 1);
+    return at(FGuides, FGuides.FindFirst(name, excludeNode.Position - 1));
 }
 
 bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value) {

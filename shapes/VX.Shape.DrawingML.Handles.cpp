@@ -188,7 +188,7 @@ void TvxShapeDrawingML::CopyAdjustValueToShape(const IXMLNodePtr& adjustNode) {
     for (const TvxXMLAttribute& attribute : adjustNode->Attributes())
         copy->SetAttribute(attribute.Name, attribute.Value);
     FAdjustValues.Remove(adjustNode->Identity());
-    FAdjustValues.Append(copy->Element());
+    FAdjustValues.Append(copy->Element(), NameId(adjustNode->GetAttribute("name")));
 }
 
 } // namespace vx

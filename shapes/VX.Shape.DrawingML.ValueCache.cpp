@@ -1,91 +1,218 @@
 #include "shapes/VX.Shape.DrawingML.ValueCache.h"
 
 #include <algorithm>
-#include <deque>
-#include <unordered_set>
 
 namespace vx {
 
-void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) {
-    const auto [added, isNew] = FValues.try_emplace(valueName, TEntry{valueResult, std::move(dependencies)});
-    if (!isNew)
-        throw EListError(Format("Duplicates not allowed: %s", valueName.c_str()));
-    for (const std::string& dependency : added->second.Dependencies) {
-        TDependents& dependents = FDependents.try_emplace(dependency, TDependents{{}, 32, FRemovals}).first->second;
-        if (!dependents.Names.empty() && dependents.Names.back() == valueName)
-            continue; // a formula naming the same value twice
-        dependents.Names.push_back(valueName);
-        if (dependents.Names.size() >= dependents.CompactAt)
-            Compact(dependency, dependents);
+namespace {
+
+// FNV-1a: guide names are short.
+uint32_t NameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+constexpr size_t MinimumTableSize = 64;
+constexpr size_t PoolSlack = 4096;
+
+} // namespace
+
+bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
+    if (FTable.empty())
+        return false;
+    const uint32_t hash = NameHash(name);
+    const size_t mask = FTable.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const TMLNameId stored = FTable[slot];
+        if (stored == 0)
+            return false;
+        if (FHashes[stored - 1] == hash && FNames[stored - 1] == name) {
+            id = stored - 1;
+            return true;
+        }
     }
+}
+
+void TMLValueCache::Grow() {
+    const size_t size = std::max(MinimumTableSize, 2 * FTable.size());
+    FTable.assign(size, 0);
+    const size_t mask = size - 1;
+    for (TMLNameId id = 0; id < FNames.size(); ++id) {
+        size_t slot = FHashes[id] & mask;
+        while (FTable[slot] != 0)
+            slot = (slot + 1) & mask;
+        FTable[slot] = id + 1;
+    }
+}
+
+TMLNameId TMLValueCache::Intern(std::string_view name) {
+    TMLNameId id = 0;
+    if (Find(name, id))
+        return id;
+    if (2 * (FNames.size() + 1) > FTable.size())
+        Grow();
+    id = static_cast<TMLNameId>(FNames.size());
+    const uint32_t hash = NameHash(name);
+    FNames.emplace_back(name);
+    FHashes.push_back(hash);
+    FEntries.emplace_back();
+    const size_t mask = FTable.size() - 1;
+    size_t slot = hash & mask;
+    while (FTable[slot] != 0)
+        slot = (slot + 1) & mask;
+    FTable[slot] = id + 1;
+    return id;
+}
+
+void TMLValueCache::LinkDependencies(TMLNameId name) {
+    const TEntry& entry = FEntries[name];
+    const TMLNameId* dependencies = FDependencies.data() + entry.DependenciesBegin;
+    for (uint32_t i = 0; i < entry.DependencyCount; ++i) {
+        if (std::find(dependencies, dependencies + i, dependencies[i]) != dependencies + i)
+            continue; // a formula naming the same value twice
+        TEntry& named = FEntries[dependencies[i]];
+        FEdges.push_back({name, named.FirstDependent});
+        named.FirstDependent = static_cast<uint32_t>(FEdges.size() - 1);
+    }
+}
+
+void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount) {
+    TEntry& entry = FEntries[name];
+    if (entry.Cached)
+        throw EListError(Format("Duplicates not allowed: %s", FNames[name].c_str()));
+    entry.Value = value;
+    entry.Cached = true;
+    entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
+    entry.DependencyCount = static_cast<uint32_t>(dependencyCount);
+    FDependencies.insert(FDependencies.end(), dependencies, dependencies + dependencyCount);
+    ++FCount;
+    FLiveDependencies += dependencyCount;
+    LinkDependencies(name);
+    CompactIfWasteful();
+}
+
+void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) {
+    const TMLNameId name = Intern(valueName);
+    std::vector<TMLNameId> ids;
+    ids.reserve(dependencies.size());
+    for (const std::string& dependency : dependencies)
+        ids.push_back(Intern(dependency));
+    Add(name, valueResult, ids.data(), ids.size());
 }
 
 bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) {
     cachedValue.reset();
-    const auto found = FValues.find(val);
-    if (found == FValues.end())
+    TMLNameId id = 0;
+    if (!Find(val, id) || !FEntries[id].Cached)
         return false;
-    cachedValue = std::make_shared<TCachedValue>(found->second.Value, found->second.Dependencies);
+    const TEntry& entry = FEntries[id];
+    TCacheDependencyList dependencies;
+    for (uint32_t i = 0; i < entry.DependencyCount; ++i)
+        dependencies.push_back(FNames[FDependencies[entry.DependenciesBegin + i]]);
+    cachedValue = std::make_shared<TCachedValue>(entry.Value, std::move(dependencies));
     return true;
 }
 
 bool TMLValueCache::TryGetValue(const std::string& val, float& value) {
-    const auto found = FValues.find(val);
-    if (found == FValues.end())
-        return false;
-    value = found->second.Value;
-    return true;
+    TMLNameId id = 0;
+    return Find(val, id) && TryGetValue(id, value);
 }
 
-bool TMLValueCache::DependsOn(const std::string& entry, const std::string& name) const {
-    const auto found = FValues.find(entry);
-    if (found == FValues.end())
+bool TMLValueCache::DependsOn(TMLNameId entry, TMLNameId name) const {
+    const TEntry& found = FEntries[entry];
+    if (!found.Cached)
         return false;
-    const TCacheDependencyList& dependencies = found->second.Dependencies;
-    return std::find(dependencies.begin(), dependencies.end(), name) != dependencies.end();
+    const TMLNameId* dependencies = FDependencies.data() + found.DependenciesBegin;
+    return std::find(dependencies, dependencies + found.DependencyCount, name) != dependencies + found.DependencyCount;
 }
 
-// Keeps the list from growing with entries that were removed and added again.
-void TMLValueCache::Compact(const std::string& name, TDependents& dependents) {
-    std::vector<std::string>& names = dependents.Names;
-    if (dependents.RemovalsSeen == FRemovals) {
-        dependents.CompactAt = 2 * names.size();
-        return;
+void TMLValueCache::Uncache(TEntry& entry) {
+    entry.Cached = false;
+    --FCount;
+    FLiveDependencies -= entry.DependencyCount;
+}
+
+uint32_t TMLValueCache::NextVisitMark() {
+    if (++FVisitMark == 0) {
+        for (TEntry& entry : FEntries)
+            entry.VisitMark = 0;
+        FVisitMark = 1;
     }
-    dependents.RemovalsSeen = FRemovals;
-    std::erase_if(names, [&](const std::string& entry) { return !DependsOn(entry, name); });
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    dependents.CompactAt = std::max<size_t>(32, 2 * names.size());
+    return FVisitMark;
+}
+
+void TMLValueCache::CompactIfWasteful() {
+    if (FDependencies.size() <= 2 * FLiveDependencies + PoolSlack && FEdges.size() <= 2 * FLiveDependencies + PoolSlack)
+        return;
+    std::vector<TMLNameId> kept;
+    kept.reserve(FLiveDependencies);
+    for (TEntry& entry : FEntries) {
+        entry.FirstDependent = NoEdge;
+        if (!entry.Cached)
+            continue;
+        const auto begin = FDependencies.begin() + entry.DependenciesBegin;
+        entry.DependenciesBegin = static_cast<uint32_t>(kept.size());
+        kept.insert(kept.end(), begin, begin + entry.DependencyCount);
+    }
+    FDependencies = std::move(kept);
+    FEdges.clear();
+    for (TMLNameId id = 0; id < FEntries.size(); ++id) {
+        if (FEntries[id].Cached)
+            LinkDependencies(id);
+    }
+}
+
+void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
+    if (names.empty())
+        return;
+    const uint32_t mark = NextVisitMark();
+    FQueue.clear();
+    for (TMLNameId name : names) {
+        if (FEntries[name].VisitMark != mark) {
+            FEntries[name].VisitMark = mark;
+            FQueue.push_back(name);
+        }
+    }
+    for (size_t next = 0; next < FQueue.size(); ++next) {
+        const TMLNameId name = FQueue[next];
+        if (FVisitObserver)
+            FVisitObserver(FNames[name]);
+        // Everything that depends on the name goes too, so its list is done with.
+        for (uint32_t edge = FEntries[name].FirstDependent; edge != NoEdge; edge = FEdges[edge].Next) {
+            const TMLNameId dependent = FEdges[edge].Dependent;
+            if (FEntries[dependent].VisitMark != mark && DependsOn(dependent, name)) {
+                FEntries[dependent].VisitMark = mark;
+                FQueue.push_back(dependent);
+            }
+        }
+        TEntry& entry = FEntries[name];
+        entry.FirstDependent = NoEdge;
+        if (entry.Cached)
+            Uncache(entry);
+    }
 }
 
 void TMLValueCache::Remove(const std::vector<std::string>& vals) {
     if (vals.empty() || (vals.size() == 1 && vals[0].empty()))
         return;
-    std::deque<std::string> queue(vals.begin(), vals.end());
-    std::unordered_set<std::string> visited;
-    while (!queue.empty()) {
-        std::string name = std::move(queue.front());
-        queue.pop_front();
-        if (!visited.insert(name).second)
-            continue;
-        if (FVisitObserver)
-            FVisitObserver(name);
-        // Everything that depends on the name goes too, so its list is done with.
-        auto dependents = FDependents.extract(name);
-        if (!dependents.empty()) {
-            for (std::string& dependent : dependents.mapped().Names) {
-                if (!visited.contains(dependent) && DependsOn(dependent, name))
-                    queue.push_back(std::move(dependent));
-            }
-        }
-        FRemovals += FValues.erase(name);
-    }
+    std::vector<TMLNameId> names;
+    names.reserve(vals.size());
+    for (const std::string& val : vals)
+        names.push_back(Intern(val));
+    RemoveIds(names);
 }
 
 void TMLValueCache::Clear() {
-    FValues.clear();
-    FDependents.clear();
+    for (TEntry& entry : FEntries) {
+        entry.Cached = false;
+        entry.FirstDependent = NoEdge;
+    }
+    FDependencies.clear();
+    FEdges.clear();
+    FCount = 0;
+    FLiveDependencies = 0;
 }
 
 IMLValueCachePtr NewMLValueCache() {

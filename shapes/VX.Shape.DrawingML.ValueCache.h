@@ -5,10 +5,11 @@
 #include "shapes/VX.Shape.Intf.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -47,6 +48,9 @@ class IMLValueCache : public IvxInterface {
 };
 using IMLValueCachePtr = std::shared_ptr<IMLValueCache>;
 
+// A name of a cache as a small number: names are resolved once, then looked up by index.
+using TMLNameId = uint32_t;
+
 class TMLValueCache final : public IMLValueCache {
   public:
     // Called once for every name that Remove takes up (a test seam).
@@ -60,31 +64,61 @@ class TMLValueCache final : public IMLValueCache {
     void Remove(const std::vector<std::string>& vals) override;
     void Clear() override;
 
-    size_t Count() const { return FValues.size(); }
+    size_t Count() const { return FCount; }
     void SetVisitObserver(TVisitObserver observer) { FVisitObserver = std::move(observer); }
 
+    // The id of a name, made on first use; ids stay valid for the life of the cache, Clear included.
+    TMLNameId Intern(std::string_view name);
+    const std::string& NameOf(TMLNameId name) const { return FNames[name]; }
+    // Raises EListError when the name is cached already.
+    void Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount);
+    bool TryGetValue(TMLNameId name, float& value) const {
+        const TEntry& entry = FEntries[name];
+        value = entry.Value;
+        return entry.Cached;
+    }
+    void RemoveIds(const std::vector<TMLNameId>& names);
+
   private:
-    // The entries added with a name in their dependency list. Entries removed since stay listed until the
-    // name itself is removed or the list is compacted (when it has doubled); every use checks the entry.
-    // A list that no removal has touched since it was made or compacted holds nothing stale.
-    struct TDependents {
-        std::vector<std::string> Names;
-        size_t CompactAt = 32;
-        uint64_t RemovalsSeen = 0;
-    };
-
-    bool DependsOn(const std::string& entry, const std::string& name) const;
-    void Compact(const std::string& name, TDependents& dependents);
-
+    static constexpr uint32_t NoEdge = UINT32_MAX;
     struct TEntry {
-        float Value;
-        TCacheDependencyList Dependencies;
+        float Value = 0;
+        bool Cached = false;
+        // The entry's dependencies in FDependencies.
+        uint32_t DependenciesBegin = 0;
+        uint32_t DependencyCount = 0;
+        // The first edge of the entries that named this one among their dependencies.
+        uint32_t FirstDependent = NoEdge;
+        uint32_t VisitMark = 0;
+    };
+    // One entry naming another among its dependencies, in a singly linked list per named entry.
+    struct TEdge {
+        TMLNameId Dependent;
+        uint32_t Next;
     };
 
-    std::unordered_map<std::string, TEntry> FValues;
-    std::unordered_map<std::string, TDependents> FDependents;
-    // Entries removed so far.
-    uint64_t FRemovals = 0;
+    bool Find(std::string_view name, TMLNameId& id) const;
+    void Grow();
+    bool DependsOn(TMLNameId entry, TMLNameId name) const;
+    void LinkDependencies(TMLNameId name);
+    void Uncache(TEntry& entry);
+    uint32_t NextVisitMark();
+    // Lists of removed entries and edges to them stay until their name is removed or until they make up
+    // most of the pools; then both pools are built again from the cached entries.
+    void CompactIfWasteful();
+
+    // By id; a deque, so that the names stay where they are while more are added.
+    std::deque<std::string> FNames;
+    std::vector<uint32_t> FHashes;
+    std::vector<TEntry> FEntries;
+    // Open addressing: id + 1 by hash, 0 where free.
+    std::vector<TMLNameId> FTable;
+    std::vector<TMLNameId> FDependencies;
+    std::vector<TEdge> FEdges;
+    size_t FCount = 0;
+    size_t FLiveDependencies = 0;
+    uint32_t FVisitMark = 0;
+    std::vector<TMLNameId> FQueue;
     TVisitObserver FVisitObserver;
 };
 

@@ -56,7 +56,9 @@ void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
 }
 
 void TvxShapeDrawingML::ResetAndValidate() {
-    FCachedValues = NewMLValueCache();
+    FCache = std::make_shared<TMLValueCache>();
+    FCachedValues = FCache;
+    FNameKinds.clear();
     FFamilyNamesUsed.clear();
     Validate();
 }
@@ -71,7 +73,6 @@ void TvxShapeDrawingML::Validate() {
     FAdjustValues.Clear();
     FGuides.Clear();
     FAdjustHandleNodes.clear();
-    FFormulas.clear();
     TWalkState state;
     if (!FRootNode)
         return;
@@ -170,10 +171,13 @@ void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLEl
 
 // A later definition of a name replaces an earlier one in the same list and moves to its end.
 void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, TvxXMLElement node) {
-    std::string_view name;
-    node.TryGetAttributeView("name", name);
-    list.Remove(FindGuide(name, {}, false).Identity());
-    list.Append(node);
+    std::string_view nameText;
+    node.TryGetAttributeView("name", nameText);
+    const TMLNameId name = NameId(nameText);
+    const TGuideRef earlier = FindGuide(name, {}, false);
+    if (earlier.List == &list)
+        list.RemoveAt(earlier.Position);
+    list.Append(node, name);
 }
 
 void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {
@@ -262,15 +266,11 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
 
 int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) {
     TvxDrawingMLPoints points;
-    std::string x, y;
-    std::string_view xText, yText;
+    std::string_view x, y;
     for (TvxXMLElement child = node->Element().FirstChild(); child; child = child.NextSibling()) {
-        if ((child.HasLocalName("pt") || child.HasLocalName("pos")) && child.TryGetAttributeView("x", xText) &&
-            child.TryGetAttributeView("y", yText)) {
-            x = xText;
-            y = yText;
-            points.push_back({CalcValue(x, nullptr), CalcValue(y, nullptr)});
-        }
+        if ((child.HasLocalName("pt") || child.HasLocalName("pos")) && child.TryGetAttributeView("x", x) &&
+            child.TryGetAttributeView("y", y))
+            points.push_back({CalcValue(NameId(x), {}, NoName), CalcValue(NameId(y), {}, NoName)});
     }
     const int count = static_cast<int>(points.size());
     if (count > 0)

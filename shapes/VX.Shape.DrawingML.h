@@ -79,12 +79,28 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
                           float maxValue, float target, float tolerance);
     void CopyAdjustValueToShape(const IXMLNodePtr& adjustNode);
 
-    // A guide's parsed formula (defined with the guide evaluation).
-    struct TFormula;
-
   private:
-    struct TPendingGuide;
     struct TWalkState;
+    // An adjust value or guide by its list and place.
+    struct TGuideRef {
+        TvxGuideList* List = nullptr;
+        int64_t Position = TvxGuideList::NoPosition;
+        explicit operator bool() const { return List != nullptr; }
+        TvxXMLElement Node() const { return List->NodeAt(Position); }
+        TMLNameId Name() const { return List->NameAt(Position); }
+    };
+    // One guide under evaluation: its formula and the arguments evaluated so far.
+    struct TPendingGuide {
+        TGuideRef Guide;
+        TMLNameId Name;     // the name it was reached by, the key of its cached value
+        TMLNameId SelfName; // its own name, which its formula may not use
+        const TvxGuideFormula* Formula;
+        long double Arguments[3] = {0, 0, 0};
+        size_t Done = 0;
+    };
+    // What is known of a name without the extent: filled in when the name is first resolved.
+    enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide };
+    static constexpr TMLNameId NoName = UINT32_MAX;
 
     void ResetAndValidate();
     // The walk and the evaluation go over plain element references: the model keeps both of its
@@ -97,16 +113,23 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     void WriteEmuExtent();
     bool IsSourceElement(TvxXMLElement node) const;
 
-    TvxXMLElement FindGuide(std::string_view name, TvxXMLElement excludeNode, bool adjustValuesOnly);
+    // Names are resolved to the cache's ids once, and guides are found by id and place.
+    TMLNameId NameId(std::string_view name) { return FCache->Intern(name); }
+    TGuideRef RefOf(const IXMLNodePtr& node);
+    TGuideRef FindGuide(TMLNameId name, TGuideRef excludeNode, bool adjustValuesOnly);
+    float CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName);
     // Resolves val as CalcValue does when that takes no formula; otherwise answers false and the guide
-    // element whose formula must be evaluated first.
-    bool ResolveWithoutFormula(const std::string& val, TvxXMLElement currentNode, float& value,
-                               TvxXMLElement& guide);
-    float EvaluateChain(TvxXMLElement guideNode, TCacheDependencyList& dependencies);
-    void CacheValue(const std::string& name, float value, TCacheDependencyList dependencies);
-    // The guide's formula, parsed once per text of its fmla.
-    const TFormula& GuideFormula(TvxXMLElement guideNode);
+    // whose formula must be evaluated first. currentName is the name of the guide being evaluated.
+    bool ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName, float& value,
+                               TGuideRef& guide);
+    TNameKind KindOf(TMLNameId name, float& number);
+    float EvaluateChain(TGuideRef guide, TMLNameId selfName, const TvxGuideFormula& formula);
+    void CacheValue(TMLNameId name, float value, const TMLNameId* dependencies = nullptr, size_t count = 0);
+    // The guide's formula, parsed again only when its fmla text changed.
+    const TvxGuideFormula& GuideFormula(TGuideRef guide);
+    void ParseFormula(TvxXMLElement node, TvxGuideFormula& formula);
     bool IsOverride(TvxXMLElement node) const;
+    void DependencyNames(const TvxGuideFormula& formula, TCacheDependencyList& dependencies) const;
 
     void AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
     void AdjustPolarHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance);
@@ -127,6 +150,10 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     IXMLNodePtr FOverrideAdjustHandle;
     float FOverrideAdjustHandleValue = 0;
     IMLValueCachePtr FCachedValues;
+    // The same cache, for its ids.
+    std::shared_ptr<TMLValueCache> FCache;
+    std::vector<TNameKind> FNameKinds;
+    std::vector<TPendingGuide> FChain;
     std::string FPresetName;
     IXMLNodePtr FRootNode;
     struct {
@@ -137,8 +164,6 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     TvxGuideList FGuides;
     // Family names ("wd7", "hd3", "ssd9" ...) served so far, so that a size change removes each of them.
     std::set<std::string> FFamilyNamesUsed;
-    // Parsed formulas by guide element, each with the text it was parsed from.
-    std::unordered_map<const void*, std::shared_ptr<const TFormula>> FFormulas;
 };
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);
