@@ -6,7 +6,8 @@ namespace vx {
 
 void TvxGuideList::Clear() {
     FEntries.clear();
-    FByName.clear();
+    FFirstByName.clear();
+    FLaterByName.clear();
     FByNode.clear();
     FByNodeBuilt = false;
     FCount = 0;
@@ -14,13 +15,12 @@ void TvxGuideList::Clear() {
 
 void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
     const auto position = static_cast<int64_t>(FEntries.size());
-    if (FByName.size() <= name)
-        FByName.resize(std::max<size_t>(name + 1, 2 * FByName.size()));
-    TPlaces& places = FByName[name];
-    if (places.First == NoPosition)
-        places.First = position;
+    if (FFirstByName.size() <= name)
+        FFirstByName.resize(std::max<size_t>(name + 1, 2 * FFirstByName.size()), NoPosition);
+    if (FFirstByName[name] == NoPosition)
+        FFirstByName[name] = position;
     else
-        places.Later.push_back(position);
+        FLaterByName[name].push_back(position);
     if (FByNodeBuilt)
         FByNode[node.Identity()] = position;
     FEntries.push_back({node, name, {}});
@@ -29,15 +29,18 @@ void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
 
 void TvxGuideList::RemoveAt(int64_t position) {
     TEntry& entry = FEntries[static_cast<size_t>(position)];
-    TPlaces& places = FByName[entry.Name];
-    if (places.First != position) {
-        places.Later.erase(std::find(places.Later.begin(), places.Later.end(), position));
-    } else if (places.Later.empty()) {
-        places.First = NoPosition;
+    int64_t& first = FFirstByName[entry.Name];
+    const auto later = FLaterByName.find(entry.Name);
+    if (first != position) {
+        later->second.erase(std::find(later->second.begin(), later->second.end(), position));
+    } else if (later == FLaterByName.end()) {
+        first = NoPosition;
     } else {
-        places.First = places.Later.front();
-        places.Later.erase(places.Later.begin());
+        first = later->second.front();
+        later->second.erase(later->second.begin());
     }
+    if (later != FLaterByName.end() && later->second.empty())
+        FLaterByName.erase(later);
     if (FByNodeBuilt)
         FByNode.erase(entry.Node.Identity());
     entry.Node = {};
@@ -66,9 +69,9 @@ int64_t TvxGuideList::PositionOf(const void* identity) const {
 }
 
 int64_t TvxGuideList::FindFirst(TMLNameId name, int64_t lastPosition) const {
-    if (name >= FByName.size())
+    if (name >= FFirstByName.size())
         return NoPosition;
-    const int64_t first = FByName[name].First;
+    const int64_t first = FFirstByName[name];
     if (lastPosition != NoPosition && first > lastPosition)
         return NoPosition;
     return first;

@@ -33,6 +33,7 @@ class TvxGuideList {
     // Appends an element that is not in the list yet under a name. The list refers to its elements
     // without keeping their documents alive: its owner does.
     void Append(TvxXMLElement node, TMLNameId name);
+    void Reserve(size_t more) { FEntries.reserve(FEntries.size() + more); }
     void RemoveAt(int64_t position);
     // Nothing happens for an element that is not in the list.
     void Remove(const void* identity);
@@ -52,15 +53,12 @@ class TvxGuideList {
         TMLNameId Name;
         TvxGuideFormula Formula;
     };
-    // Places of one name, ascending (appends only ever add the largest place); Later is nearly always empty.
-    struct TPlaces {
-        int64_t First = NoPosition;
-        std::vector<int64_t> Later;
-    };
     // Indexed by place.
     std::vector<TEntry> FEntries;
-    // Indexed by name.
-    std::vector<TPlaces> FByName;
+    // The first place of each name, by name; the later places, ascending (appends only ever add the
+    // largest place), of the few names defined more than once.
+    std::vector<int64_t> FFirstByName;
+    std::unordered_map<TMLNameId, std::vector<int64_t>> FLaterByName;
     size_t FCount = 0;
     // Places by element, made when first asked for: the evaluation knows its places without it.
     mutable std::unordered_map<const void*, int64_t> FByNode;

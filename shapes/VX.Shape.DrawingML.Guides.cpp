@@ -16,7 +16,7 @@ namespace {
 enum class TOperator { MulDiv, AddSub, AddDiv, IfElse, Abs, At2, Cat2, Cos, Max, Min, Mod, Pin, Sat2, Sin, Sqrt, Tan, Val };
 
 struct TOperatorInfo {
-    const char* Token;
+    std::string_view Token;
     TOperator Op;
     size_t Arguments;
 };
@@ -29,6 +29,47 @@ constexpr TOperatorInfo Operators[] = {
     {"sat2", TOperator::Sat2, 3}, {"sin", TOperator::Sin, 2},   {"sqrt", TOperator::Sqrt, 1},
     {"tan", TOperator::Tan, 2},   {"val", TOperator::Val, 1},
 };
+
+// The built-in guides: the families ("hd" height, "wd" width, "ssd" short side, each divided by the number
+// that follows), the angles and the sides.
+constexpr std::string_view BuiltInFamilies[] = {"hd", "wd", "ssd"};
+constexpr std::pair<std::string_view, int> BuiltInAngles[] = {{"3cd4", 16200000}, {"3cd8", 8100000},
+                                                              {"5cd8", 13500000}, {"7cd8", 18900000},
+                                                              {"cd2", 10800000},  {"cd4", 5400000},
+                                                              {"cd8", 2700000}};
+constexpr std::string_view BuiltInSideNames[] = {"b", "h", "hc", "l", "ls", "r", "ss", "t", "vc", "w"};
+
+// The index of the family the name belongs to, with its divisor, or -1.
+int BuiltInFamily(std::string_view name, float& divisor) {
+    for (int i = 0; i < int(std::size(BuiltInFamilies)); ++i) {
+        const std::string_view prefix = BuiltInFamilies[i];
+        if (name.starts_with(prefix) && ParseDrawingMLNumber(name.substr(prefix.size()), divisor) == TvxNumberText::Number)
+            return i;
+    }
+    return -1;
+}
+
+// string_view compares lengths first: guide names rarely get past that.
+int BuiltInAngleIndex(std::string_view name) {
+    for (int i = 0; i < int(std::size(BuiltInAngles)); ++i) {
+        if (name == BuiltInAngles[i].first)
+            return i;
+    }
+    return -1;
+}
+
+int BuiltInSideIndex(std::string_view name) {
+    for (int i = 0; i < int(std::size(BuiltInSideNames)); ++i) {
+        if (name == BuiltInSideNames[i])
+            return i;
+    }
+    return -1;
+}
+
+bool IsBuiltInGuideName(std::string_view name) {
+    float divisor = 0;
+    return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
+}
 
 std::string CollapseBlanks(const std::string& text) {
     std::string result;
@@ -173,9 +214,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
     case TvxNumberText::NotANumber: break;
     }
     // Whether a name is built in does not change with the size, its value does.
-    if (TryGetBuiltInGuide(FCache->NameOf(name), number))
-        return kind = TNameKind::BuiltIn;
-    return kind = TNameKind::Guide;
+    return kind = IsBuiltInGuideName(FCache->NameOf(name)) ? TNameKind::BuiltIn : TNameKind::Guide;
 }
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
@@ -344,33 +383,23 @@ TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuide
 
 bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value) {
     const long double w = FEmuExtent.cx, h = FEmuExtent.cy, ss = std::min(w, h), ls = std::max(w, h);
-    for (const auto& [prefix, side] : {std::pair{"hd", h}, std::pair{"wd", w}, std::pair{"ssd", ss}}) {
-        const std::string_view text(name);
-        float divisor = 0;
-        if (text.starts_with(prefix) &&
-            ParseDrawingMLNumber(text.substr(std::strlen(prefix)), divisor) == TvxNumberText::Number) {
-            value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide", name);
-            FFamilyNamesUsed.insert(name);
-            return true;
-        }
+    float divisor = 0;
+    const int family = BuiltInFamily(name, divisor);
+    if (family >= 0) {
+        const long double side = family == 0 ? h : family == 1 ? w : ss;
+        value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide", name);
+        FFamilyNamesUsed.insert(name);
+        return true;
     }
-    // string_view compares lengths first: guide names rarely get past that.
-    static constexpr std::pair<std::string_view, int> Angles[] = {{"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000},
-                                                         {"7cd8", 18900000}, {"cd2", 10800000}, {"cd4", 5400000},
-                                                         {"cd8", 2700000}};
-    for (const auto& [angleName, angle] : Angles) {
-        if (name == angleName) {
-            value = static_cast<float>(angle);
-            return true;
-        }
+    if (const int angle = BuiltInAngleIndex(name); angle >= 0) {
+        value = static_cast<float>(BuiltInAngles[angle].second);
+        return true;
     }
-    const std::pair<std::string_view, long double> Sides[] = {{"b", h},  {"h", h},  {"hc", w / 2}, {"l", 0},  {"ls", ls},
-                                                         {"r", w},  {"ss", ss}, {"t", 0},     {"vc", h / 2}, {"w", w}};
-    for (const auto& [sideName, side] : Sides) {
-        if (name == sideName) {
-            value = static_cast<float>(side);
-            return true;
-        }
+    // In the order of BuiltInSideNames.
+    const long double sides[] = {h, h, w / 2, 0, ls, w, ss, 0, h / 2, w};
+    if (const int side = BuiltInSideIndex(name); side >= 0) {
+        value = static_cast<float>(sides[side]);
+        return true;
     }
     return false;
 }

@@ -110,9 +110,10 @@ void TvxShapeDrawingML::VisitNode(TvxXMLElement node, TWalkState& state, std::ve
         if (!state.ShapeParent)
             state.ShapeParent = node.Parent();
         FShapeGeomNode = node.Handle();
-    } else if (source && name == "avLst") {
-        if (!FAdjustValuesParentNode)
+    } else if (name == "gdLst" || name == "avLst") {
+        if (source && name == "avLst" && !FAdjustValuesParentNode)
             FAdjustValuesParentNode = node.Handle();
+        ReserveGuides(name == "gdLst" ? FGuides : FAdjustValues, node);
     } else if (source && name == "ahLst") {
         if (!FAdjustHandlesParentNode)
             FAdjustHandlesParentNode = node.Handle();
@@ -167,6 +168,14 @@ void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLEl
         FPresetName = preset;
     }
     pending.push_back(FPresetGeomDoc->DocumentElement()->Element());
+}
+
+// Big geometries are mostly guides: their list grows once.
+void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, TvxXMLElement listNode) {
+    size_t count = 0;
+    for (TvxXMLElement child = listNode.FirstChild(); child; child = child.NextSibling())
+        ++count;
+    list.Reserve(count);
 }
 
 // A later definition of a name replaces an earlier one in the same list and moves to its end.

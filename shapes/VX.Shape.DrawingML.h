@@ -109,6 +109,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     void VisitExt(TvxXMLElement node);
     void VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLElement>& pending);
     void AddGuideTo(TvxGuideList& list, TvxXMLElement node);
+    void ReserveGuides(TvxGuideList& list, TvxXMLElement listNode);
     void InsertMissingParts(const TWalkState& state);
     void WriteEmuExtent();
     bool IsSourceElement(TvxXMLElement node) const;
