@@ -35,8 +35,7 @@ bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
     }
 }
 
-void TMLValueCache::Grow() {
-    const size_t size = std::max(MinimumTableSize, 2 * FTable.size());
+void TMLValueCache::Rehash(size_t size) {
     FTable.assign(size, 0);
     const size_t mask = size - 1;
     for (TMLNameId id = 0; id < FNames.size(); ++id) {
@@ -52,7 +51,7 @@ TMLNameId TMLValueCache::Intern(std::string_view name) {
     if (Find(name, id))
         return id;
     if (2 * (FNames.size() + 1) > FTable.size())
-        Grow();
+        Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
     id = static_cast<TMLNameId>(FNames.size());
     const uint32_t hash = NameHash(name);
     FNames.emplace_back(name);
@@ -64,6 +63,17 @@ TMLNameId TMLValueCache::Intern(std::string_view name) {
         slot = (slot + 1) & mask;
     FTable[slot] = id + 1;
     return id;
+}
+
+void TMLValueCache::Reserve(size_t moreNames) {
+    const size_t names = FNames.size() + moreNames;
+    FHashes.reserve(names);
+    FEntries.reserve(names);
+    size_t size = std::max(MinimumTableSize, FTable.size());
+    while (size < 2 * names)
+        size *= 2;
+    if (size != FTable.size())
+        Rehash(size);
 }
 
 void TMLValueCache::LinkDependencies(TMLNameId name) {

@@ -69,6 +69,8 @@ class TMLValueCache final : public IMLValueCache {
 
     // The id of a name, made on first use; ids stay valid for the life of the cache, Clear included.
     TMLNameId Intern(std::string_view name);
+    // Room for that many more names without growing.
+    void Reserve(size_t moreNames);
     const std::string& NameOf(TMLNameId name) const { return FNames[name]; }
     // Raises EListError when the name is cached already.
     void Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount);
@@ -98,7 +100,7 @@ class TMLValueCache final : public IMLValueCache {
     };
 
     bool Find(std::string_view name, TMLNameId& id) const;
-    void Grow();
+    void Rehash(size_t tableSize);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);
     void Uncache(TEntry& entry);

@@ -176,6 +176,7 @@ void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, TvxXMLElement listNode
     for (TvxXMLElement child = listNode.FirstChild(); child; child = child.NextSibling())
         ++count;
     list.Reserve(count);
+    FCache->Reserve(count);
 }
 
 // A later definition of a name replaces an earlier one in the same list and moves to its end.
@@ -274,16 +275,17 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
 }
 
 int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) {
-    TvxDrawingMLPoints points;
+    // Collected apart, so that a failing point leaves the caller's list as it was.
+    FPoints.clear();
     std::string_view x, y;
     for (TvxXMLElement child = node->Element().FirstChild(); child; child = child.NextSibling()) {
         if ((child.HasLocalName("pt") || child.HasLocalName("pos")) && child.TryGetAttributeView("x", x) &&
             child.TryGetAttributeView("y", y))
-            points.push_back({CalcValue(NameId(x), {}, NoName), CalcValue(NameId(y), {}, NoName)});
+            FPoints.push_back({CalcValue(NameId(x), {}, NoName), CalcValue(NameId(y), {}, NoName)});
     }
-    const int count = static_cast<int>(points.size());
+    const int count = static_cast<int>(FPoints.size());
     if (count > 0)
-        pointValueList = std::move(points);
+        pointValueList.assign(FPoints.begin(), FPoints.end());
     return count;
 }
 

@@ -155,6 +155,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     std::shared_ptr<TMLValueCache> FCache;
     std::vector<TNameKind> FNameKinds;
     std::vector<TPendingGuide> FChain;
+    TvxDrawingMLPoints FPoints;
     std::string FPresetName;
     IXMLNodePtr FRootNode;
     struct {
