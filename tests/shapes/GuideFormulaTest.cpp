@@ -243,5 +243,33 @@ TEST(ValueCacheTest, RemovalIsTransitiveAndVisitsEachNameOnce) {
     EXPECT_FALSE(cache.TryGetValue("d0", cached));
 }
 
+// Entries removed and added again leave their old lists behind until the cache rebuilds its pools; every
+// removal before and after the rebuilds still reaches each dependent, and entries that stay keep theirs.
+TEST(ValueCacheTest, RemovalStaysTransitiveWhileEntriesComeAndGo) {
+    TMLValueCache cache;
+    cache.Add("kept", 1, {"h"});
+    for (int round = 0; round < 3000; ++round) {
+        cache.Add("a", 1, {"w"});
+        cache.Add("b", 1, {"a", "a"});
+        cache.Add("c", 1, {"b", "h"});
+        cache.Remove({"w"});
+        ASSERT_EQ(cache.Count(), 1u) << round;
+    }
+    cache.Add("a", 1, {"w"});
+    cache.Add("c", 1, {"a", "h"});
+    cache.Remove({"h"});
+    float value = 0;
+    EXPECT_FALSE(cache.TryGetValue("kept", value));
+    EXPECT_FALSE(cache.TryGetValue("c", value));
+    EXPECT_TRUE(cache.TryGetValue("a", value));
+    ICachedMLValuePtr cached;
+    ASSERT_TRUE(cache.TryGetValue("a", cached));
+    EXPECT_EQ(cached->GetDependencies(), TCacheDependencyList{"w"});
+    cache.Clear();
+    cache.Add("a", 2, {"w"}); // names outlive Clear, values do not
+    EXPECT_TRUE(cache.TryGetValue("a", value));
+    EXPECT_EQ(value, 2);
+}
+
 } // namespace
 } // namespace vx
