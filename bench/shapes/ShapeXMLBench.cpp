@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,6 +100,11 @@ double SizeChange(int guides) {
 } // namespace
 
 int main() {
+    // The allocator keeps what it was given between runs: otherwise it hands pages back to the kernel
+    // after one run and faults them in again in the next, and on this machine that came to 0.7-3.6 ms
+    // for a bare parse of 57 KB (0.03 ms otherwise), depending on what the run before left behind.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) == 3)
         std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
