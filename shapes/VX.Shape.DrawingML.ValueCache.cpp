@@ -19,30 +19,42 @@ constexpr size_t PoolSlack = 4096;
 
 } // namespace
 
+// A slot holds the name's hash above its id + 1, so that a probe reads no name but the one that matches.
+namespace {
+
+uint64_t Slot(uint32_t hash, TMLNameId id) {
+    return (uint64_t(hash) << 32) | (uint64_t(id) + 1);
+}
+
+} // namespace
+
 bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
     if (FTable.empty())
         return false;
     const uint32_t hash = NameHash(name);
     const size_t mask = FTable.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const TMLNameId stored = FTable[slot];
+        const uint64_t stored = FTable[slot];
         if (stored == 0)
             return false;
-        if (FHashes[stored - 1] == hash && FNames[stored - 1] == name) {
-            id = stored - 1;
+        if (uint32_t(stored >> 32) == hash && FNames[uint32_t(stored) - 1] == name) {
+            id = uint32_t(stored) - 1;
             return true;
         }
     }
 }
 
 void TMLValueCache::Rehash(size_t size) {
-    FTable.assign(size, 0);
+    std::vector<uint64_t> old(size, 0);
+    old.swap(FTable);
     const size_t mask = size - 1;
-    for (TMLNameId id = 0; id < FNames.size(); ++id) {
-        size_t slot = FHashes[id] & mask;
+    for (uint64_t stored : old) {
+        if (stored == 0)
+            continue;
+        size_t slot = (stored >> 32) & mask;
         while (FTable[slot] != 0)
             slot = (slot + 1) & mask;
-        FTable[slot] = id + 1;
+        FTable[slot] = stored;
     }
 }
 
@@ -55,19 +67,17 @@ TMLNameId TMLValueCache::Intern(std::string_view name) {
     id = static_cast<TMLNameId>(FNames.size());
     const uint32_t hash = NameHash(name);
     FNames.emplace_back(name);
-    FHashes.push_back(hash);
     FEntries.emplace_back();
     const size_t mask = FTable.size() - 1;
     size_t slot = hash & mask;
     while (FTable[slot] != 0)
         slot = (slot + 1) & mask;
-    FTable[slot] = id + 1;
+    FTable[slot] = Slot(hash, id);
     return id;
 }
 
 void TMLValueCache::Reserve(size_t moreNames) {
     const size_t names = FNames.size() + moreNames;
-    FHashes.reserve(names);
     FEntries.reserve(names);
     size_t size = std::max(MinimumTableSize, FTable.size());
     while (size < 2 * names)

@@ -111,10 +111,9 @@ class TMLValueCache final : public IMLValueCache {
 
     // By id; a deque, so that the names stay where they are while more are added.
     std::deque<std::string> FNames;
-    std::vector<uint32_t> FHashes;
     std::vector<TEntry> FEntries;
-    // Open addressing: id + 1 by hash, 0 where free.
-    std::vector<TMLNameId> FTable;
+    // Open addressing: the hash above id + 1, 0 where free.
+    std::vector<uint64_t> FTable;
     std::vector<TMLNameId> FDependencies;
     std::vector<TEdge> FEdges;
     size_t FCount = 0;

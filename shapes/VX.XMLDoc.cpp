@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -16,9 +15,15 @@ pugi::xml_node Node(pugi::xml_node_struct* node) {
     return pugi::xml_node(node);
 }
 
+// Element names are short: one pass finds the first colon and the end.
 std::string_view LocalPart(const char* name) {
-    const char* colon = std::strchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    const char* start = name;
+    const char* end = name;
+    for (; *end; ++end) {
+        if (*end == ':' && start == name)
+            start = end + 1;
+    }
+    return {start, static_cast<size_t>(end - start)};
 }
 
 // The next element in document order below root, without recursion; depth follows the move.

@@ -62,6 +62,38 @@ TEST(XMLDocTest, ElementsAreMatchedByLocalName) {
     EXPECT_EQ(root->FirstChild()->LocalName(), "xfrm");
 }
 
+// The engine's own walks use plain references; they must see the tree exactly as handles do.
+TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
+    IXMLNodePtr kept;
+    {
+        TvxXMLDocumentPtr document =
+            TvxXMLDocument::FromString("<a:r xmlns:a='A'>text<a:b k='1'/><!-- c --><x:y:z/><d/></a:r>");
+        const TvxXMLElement root = document->DocumentElement()->Element();
+        const TvxXMLElement b = root.FirstChild();
+        EXPECT_EQ(b.LocalName(), "b");
+        std::string_view value;
+        EXPECT_TRUE(b.TryGetAttributeView("k", value));
+        EXPECT_EQ(value, "1");
+        EXPECT_FALSE(b.HasAttribute("j"));
+        EXPECT_EQ(b.NextSibling().LocalName(), "y:z"); // text and comments skipped; the first colon ends the prefix
+        EXPECT_EQ(root.LastChild().LocalName(), "d");
+        EXPECT_EQ(root.LastChild().PreviousSibling().PreviousSibling(), b);
+        EXPECT_EQ(b.Parent(), root);
+        EXPECT_FALSE(root.Parent());
+        kept = b.NextSibling().Handle();
+        EXPECT_EQ(kept->Identity(), b.NextSibling().Identity());
+        kept->Remove();
+        const TvxXMLElement removed = kept->Element();
+        EXPECT_FALSE(removed.Parent());
+        EXPECT_FALSE(removed.NextSibling());
+        EXPECT_FALSE(removed.PreviousSibling());
+        EXPECT_EQ(b.NextSibling().LocalName(), "d");
+    }
+    // A handle made from a plain reference keeps the document alive like any other.
+    EXPECT_EQ(kept->NodeName(), "x:y:z");
+    EXPECT_EQ(kept->Element().LocalName(), "y:z");
+}
+
 TEST(XMLDocTest, DepthIsCheckedBeforeAnyWalk) {
     EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);
