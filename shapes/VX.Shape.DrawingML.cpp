@@ -3,6 +3,7 @@
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 #include "shapes/VX.Shape.DrawingML.PresetGeom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx {
@@ -133,8 +134,9 @@ void TvxShapeDrawingML::VisitNode(TvxXMLElement node, TWalkState& state, std::ve
         preset = pending.back();
         pending.pop_back();
     }
-    for (TvxXMLElement child = node.LastChild(); child; child = child.PreviousSibling())
-        pending.push_back(child);
+    const size_t first = pending.size();
+    node.AppendChildren(pending);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     if (preset)
         pending.push_back(preset);
 }

@@ -116,6 +116,11 @@ TvxXMLElement TvxXMLElement::PreviousSibling() const {
     return {FDocument, LastElement(Node(FNode).previous_sibling()).internal_object()};
 }
 
+void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
+        children.push_back({FDocument, c.internal_object()});
+}
+
 IXMLNodePtr TvxXMLElement::Handle() const {
     if (!FNode)
         return nullptr;

@@ -58,6 +58,8 @@ class TvxXMLElement {
     TvxXMLElement NextSibling() const;
     TvxXMLElement PreviousSibling() const;
     bool HasChildren() const { return bool(FirstChild()); }
+    // Appends the child elements in order, in one pass.
+    void AppendChildren(std::vector<TvxXMLElement>& children) const;
 
     IXMLNodePtr Handle() const;
 
