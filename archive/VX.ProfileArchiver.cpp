@@ -462,52 +462,96 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     return true;
 }
 
+// Writes the archive into stream, which must outlive the zip file: a cancelled zip file still writes
+// into it as it goes. False when cancelled, which leaves the archive incomplete.
+bool WriteArchive(TStream& stream, const TvxProfileList& profiles, bool includeResources,
+                  const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    TvxProfileManifest manifest;
+    TProgressBridge bridge(onProgress, cancel, 0, 50, "Adding: ", BytesToAdd(profiles, includeResources));
+    TZipFile zip;
+    zip.OnProgress = [&bridge](void* sender, const std::string& fileName, const TZipHeader& header,
+                               int64_t position) {
+        bridge.OnZipProgress(sender, fileName, header, position);
+    };
+    zip.Open(stream, zmWrite);
+    zip.SetDeflateThreads(0);
+    zip.SetCancel(cancel);
+    if (!AddProfiles(zip, manifest, profiles, includeResources, cancel)) return false;
+    TBytesStream manifestBytes;
+    manifest.SaveToStream(manifestBytes);
+    zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
+    // A cancel while the last queued entries were written leaves an archive without them.
+    if (zip.Cancelled()) return false;
+    zip.Close();
+    return true;
+}
+
+// The archive is written into a temporary file, which is gone when this returns, and copied to
+// destPath; false when cancelled.
+bool ExportThroughTemp(const std::string& destPath, const TvxProfileList& profiles, bool includeResources,
+                       const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    TvxExportTemp temp = CreateExportTemp();
+    if (!WriteArchive(temp.Stream(), profiles, includeResources, onProgress, cancel)) return false;
+    temp.CloseStream();
+    return CopyFileWithProgress(temp.Path(), destPath, onProgress, cancel, 50, 45);
+}
+
+// Every entry of the archive below folder, after the checks that need only the central directory.
+void ExtractToFolder(const std::string& archivePath, const std::string& folder,
+                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    CheckBeforeExtracting(archivePath, folder);
+    Report(onProgress, "Extracting archive...", 0);
+    TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
+    const std::shared_ptr<TvxZip> zip = TvxZip::Create();
+    zip->SetOnFileProgress(
+        [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
+            bridge.OnZipFileProgress(sender, fileName, progress, abort);
+        });
+    zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(folder));
+    if (zip->Open(archivePath)) {
+        zip->ExtractFiles("*");
+        zip->Close();
+    }
+}
+
+std::unique_ptr<TvxProfileManifest> LoadExtractedManifest(const std::string& extractDir) {
+    const std::string manifestPath = CombinePath(extractDir, "manifest.json");
+    if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
+    TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
+    return TvxProfileManifest::LoadFromStream(manifestFile);
+}
+
+// Installs the profiles the manifest lists at the selected indices from the extracted archive; indices
+// out of range and names unfit for a folder are passed over. False when cancelled.
+bool InstallProfiles(const std::string& extractDir, const std::string& stagingDir,
+                     const std::vector<int32_t>& selectedIndices, int32_t targetVersionIndex,
+                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    const std::unique_ptr<TvxProfileManifest> manifest = LoadExtractedManifest(extractDir);
+    const std::string source = CombinePath(extractDir, "profiles");
+    const auto& entries = manifest->Profiles();
+    const size_t count = selectedIndices.size();
+    TInstallTarget target(targetVersionIndex, stagingDir);
+    for (size_t i = 0; i < count; ++i) {
+        if (IsCancelled(cancel)) return false;
+        const int32_t index = selectedIndices[i];
+        if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
+        const std::string& name = entries[index]->ProfileName();
+        if (!IsUsableProfileName(name)) continue;
+        Report(onProgress, "Importing: " + name,
+               80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
+        if (!InstallProfile(source, name, target, cancel)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
                                        bool IncludeResources, const TvxArchiveProgress& OnProgress,
                                        const std::atomic<bool>* Cancel) {
     RemoveAbandonedTransferTemps();
-    TvxExportTemp temp = CreateExportTemp();
-    const std::string& tempPath = temp.Path;
-    std::unique_ptr<TFileStream>& tempStream = temp.Stream;
-    try {
-        TvxProfileManifest manifest;
-        TProgressBridge bridge(OnProgress, Cancel, 0, 50, "Adding: ", BytesToAdd(Profiles, IncludeResources));
-        bool complete = false;
-        {
-            TZipFile zip;
-            zip.OnProgress = [&bridge](void* sender, const std::string& fileName, const TZipHeader& header,
-                                       int64_t position) {
-                bridge.OnZipProgress(sender, fileName, header, position);
-            };
-            zip.Open(*tempStream, zmWrite);
-            zip.SetDeflateThreads(0);
-            zip.SetCancel(Cancel);
-            complete = AddProfiles(zip, manifest, Profiles, IncludeResources, Cancel);
-            if (complete) {
-                TBytesStream manifestBytes;
-                manifest.SaveToStream(manifestBytes);
-                zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
-                // A cancel while the last queued entries were written leaves an archive without them.
-                complete = !zip.Cancelled();
-                if (complete) zip.Close();
-            }
-        }
-        // Only now: a cancelled zip file still writes into the stream as it goes.
-        tempStream.reset();
-        if (!complete) {
-            DeleteFile(tempPath);
-            return;
-        }
-        const bool written = CopyFileWithProgress(tempPath, DestPath, OnProgress, Cancel, 50, 45);
-        DeleteFile(tempPath);
-        if (written) Report(OnProgress, "Export complete", 100);
-    } catch (...) {
-        tempStream.reset();
-        DeleteFile(tempPath);
-        throw;
-    }
+    if (ExportThroughTemp(DestPath, Profiles, IncludeResources, OnProgress, Cancel))
+        Report(OnProgress, "Export complete", 100);
 }
 
 std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& ArchivePath) {
@@ -540,65 +584,16 @@ void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
                                         const std::atomic<bool>* Cancel) {
     RemoveAbandonedTransferTemps();
     const TvxImportTemp temp = CreateImportTemp();
-    const std::string& tempDir = temp.Path;
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
-    const std::string extractDir = CombinePath(tempDir, "archive");
-    const std::string stagingDir = CombinePath(tempDir, "settings");
-    try {
-        if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
-            throw EInOutError(
-                Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
-        CheckBeforeExtracting(ArchivePath, extractDir);
-        Report(OnProgress, "Extracting archive...", 0);
-        {
-            TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");
-            const std::shared_ptr<TvxZip> zip = TvxZip::Create();
-            zip->SetOnFileProgress(
-                [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
-                    bridge.OnZipFileProgress(sender, fileName, progress, abort);
-                });
-            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(extractDir));
-            if (zip->Open(ArchivePath)) {
-                zip->ExtractFiles("*");
-                zip->Close();
-            }
-        }
-        if (!IsCancelled(Cancel)) {
-            const std::string manifestPath = CombinePath(extractDir, "manifest.json");
-            if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
-            std::unique_ptr<TvxProfileManifest> manifest;
-            {
-                TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
-                manifest = TvxProfileManifest::LoadFromStream(manifestFile);
-            }
-            const std::string source = CombinePath(extractDir, "profiles");
-            const auto& entries = manifest->Profiles();
-            const size_t count = SelectedIndices.size();
-            bool finished = true;
-            TInstallTarget target(TargetVersionIndex, stagingDir);
-            for (size_t i = 0; i < count; ++i) {
-                if (IsCancelled(Cancel)) {
-                    finished = false;
-                    break;
-                }
-                const int32_t index = SelectedIndices[i];
-                if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
-                const std::string& name = entries[index]->ProfileName();
-                if (!IsUsableProfileName(name)) continue;
-                Report(OnProgress, "Importing: " + name,
-                       80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
-                if (!InstallProfile(source, name, target, Cancel)) {
-                    finished = false;
-                    break;
-                }
-            }
-            if (finished) Report(OnProgress, "Import complete", 100);
-        }
-    } catch (...) {
-        DeleteDirectoryTree(tempDir);
-        throw;
-    }
-    DeleteDirectoryTree(tempDir);
+    const std::string extractDir = CombinePath(temp.Path(), "archive");
+    const std::string stagingDir = CombinePath(temp.Path(), "settings");
+    if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
+        throw EInOutError(
+            Format("Cannot create folder \"%s\". %s", temp.Path().c_str(), SysErrorMessage(errno).c_str()));
+    ExtractToFolder(ArchivePath, extractDir, OnProgress, Cancel);
+    if (IsCancelled(Cancel)) return;
+    if (InstallProfiles(extractDir, stagingDir, SelectedIndices, TargetVersionIndex, OnProgress, Cancel))
+        Report(OnProgress, "Import complete", 100);
 }
 
 } // namespace vx
