@@ -1,4 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
+#include "archive/System.Zip2.Queue.h"
 
 #include "runtime/Paths.h"
 
@@ -68,7 +69,7 @@ TZipHeader AsReadFromDisk(TZipHeader local) {
 } // namespace
 
 void TZipFile::WriteCentralDirectory() {
-    FlushPendingEntries();
+    FWriteQueue->FlushBatch();
     FStream->SetPosition(FEndFileData);
     TBytes directory;
     bool zip64 = false;
@@ -154,19 +155,19 @@ void TZipFile::AddFile(const std::string& FileName, const std::string& ArchiveFi
 
     struct stat info {};
     if (Info) info = *Info;
-    TQueuedEntry entry;
+    TZipWriteQueue::TEntry entry;
     entry.FileName = FileName;
     if (Info && S_ISDIR(info.st_mode))
         entry.Folder = std::make_unique<TMemoryStream>();
     else
         entry.Source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
-    entry.ByDeflater = Parallel() && Info && S_ISREG(info.st_mode) && Compression == zcDeflate;
+    entry.ByDeflater = FWriteQueue->Parallel() && Info && S_ISREG(info.st_mode) && Compression == zcDeflate;
     entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, info.st_size));
     const std::string name =
         ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
     entry.Header = NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime));
-    if (Parallel()) {
-        Queue(std::move(entry));
+    if (FWriteQueue->Parallel()) {
+        FWriteQueue->Add(std::move(entry));
         return;
     }
     TStream& source = entry.Source ? static_cast<TStream&>(*entry.Source) : *entry.Folder;
@@ -228,7 +229,7 @@ TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, PZipHeader
 }
 
 TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
-    FlushPendingEntries();
+    FWriteQueue->FlushBatch();
     if (FReadBuffer) FReadBuffer->Invalidate();
     FStream->SetPosition(FEndFileData);
     TEntryStart start = PrepareEntry(LocalHeader, CentralHeader, Size);
@@ -278,33 +279,20 @@ void TZipFile::AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int
     // Progress sees the header as an entry written in two steps shows it.
     FCurrentHeader = LocalHeader;
     FReportedPosition = 0;
+    const int64_t entryStart = FEndFileData;
     const int64_t dataEnd = start.DataStart + Length;
     const TBytes finalHeader = SealEntry(LocalHeader, nullptr, start, dataEnd, CRC);
-    if (FPending.empty()) FPendingStart = FEndFileData;
-    PutBytes(FPending, finalHeader);
-    FPending.insert(FPending.end(), Data, Data + Length);
     FEndFileData = dataEnd;
     RecordEntry(std::move(LocalHeader), nullptr, start.DataStart);
-    ++FPendingEntries;
+    FWriteQueue->Batch(entryStart, finalHeader, Data, Length);
     // An archive that is also read gets each entry at once.
-    if (FPending.size() >= static_cast<size_t>(kCopyBlockSize) || FMode != zmWrite) FlushPendingEntries();
+    if (FMode != zmWrite) FWriteQueue->FlushBatch();
 }
 
-void TZipFile::FlushPendingEntries() {
-    if (FPending.empty()) return;
-    const size_t entries = std::exchange(FPendingEntries, 0);
-    try {
-        FStream->SetPosition(FPendingStart);
-        FStream->WriteBuffer(FPending.data(), static_cast<int64_t>(FPending.size()));
-        FPending.clear();
-    } catch (...) {
-        // Entries that did not reach the archive are not in it.
-        FPending.clear();
-        FFiles.resize(FFiles.size() - entries);
-        FLocalEntries.resize(FLocalEntries.size() - entries);
-        FEndFileData = FPendingStart;
-        throw;
-    }
+void TZipFile::ForgetLastEntries(size_t Count, int64_t Start) {
+    FFiles.resize(FFiles.size() - Count);
+    FLocalEntries.resize(FLocalEntries.size() - Count);
+    FEndFileData = Start;
 }
 
 void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,

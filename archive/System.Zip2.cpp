@@ -1,5 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
-#include "archive/System.Zip2.ParallelDeflate.h"
+#include "archive/System.Zip2.Queue.h"
 
 #include "runtime/Paths.h"
 
@@ -136,11 +136,11 @@ void TZipFile::UnregisterCompressionHandler(TZipCompression Compression) {
 
 // ---- TZipFile: life cycle
 
-TZipFile::TZipFile() = default;
+TZipFile::TZipFile() : FWriteQueue(std::make_unique<TZipWriteQueue>(*this)) {}
 
 TZipFile::~TZipFile() {
     try {
-        AbandonQueue();
+        FWriteQueue->Abandon();
         Close();
     } catch (const std::exception&) {
         // Close has already released the archive; a destructor cannot report the failure.
@@ -180,7 +180,7 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
 void TZipFile::Close() {
     try {
         if (FMode == zmWrite || FMode == zmReadWrite) {
-            Flush();
+            FWriteQueue->Flush();
             WriteCentralDirectory();
         }
     } catch (...) {
@@ -191,12 +191,11 @@ void TZipFile::Close() {
 }
 
 void TZipFile::ResetToClosed() {
-    AbandonQueue();
+    FWriteQueue->Abandon();
+    FWriteQueue->DropBatch();
     FMode = zmClosed;
     FFiles.clear();
     FLocalEntries.clear();
-    FPending.clear();
-    FPendingEntries = 0;
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,7 +143,7 @@ class TZipEncoding {
 class TZipFile;
 class TZipBlockPool;
 class TZipReadBuffer;
-class TZipParallelDeflate;
+class TZipWriteQueue;
 class TFileStreamProgress;
 class TStoredStream;
 
@@ -275,6 +274,7 @@ class TZipFile {
     friend class TFileStreamProgress;
     friend class TZCompressionStream;
     friend class TZDecompressionStream;
+    friend class TZipWriteQueue;
 
     void ReadCentralHeader();
     void WriteCentralDirectory();
@@ -294,34 +294,15 @@ class TZipFile {
                      int64_t DataEnd, uint32_t CRC) const;
     void RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart);
     // A deflated entry whose data is all at hand: its header is final from the start, and header and
-    // data wait with those of the entries after it to go into the archive in one write.
+    // data wait in the write queue's batch with those of the entries after it to go into the archive
+    // in one write.
     void AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
                           uint32_t CRC);
-    // Writes the entries that AppendWholeEntry keeps; before anything else touches the archive stream.
-    void FlushPendingEntries();
-    // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
-    // its handle; other entries are written from their stream when their turn comes.
-    struct TQueuedEntry {
-        std::string FileName;
-        TZipHeader Header;
-        std::unique_ptr<TFileStreamProgress> Source;
-        std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
-        bool ByDeflater = false;
-        uint64_t Size = 0; // as the file was examined; the deflater reads that much
-    };
-    bool Parallel() const { return FDeflateThreads != 1; }
-    void Queue(TQueuedEntry Entry);
+    // The last Count entries, which began at Start, did not reach the archive.
+    void ForgetLastEntries(size_t Count, int64_t Start);
     // Info is null for a file that could not be examined; opening it then raises.
     void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
                  const struct stat* Info);
-    void WriteQueued(TQueuedEntry& Entry);
-    // False when cancelled before the entry is whole.
-    bool WriteDeflatedEntry(TQueuedEntry& Entry);
-    // Drops the queue and stops the deflater.
-    void AbandonQueue();
-    // The archive ends again after the last whole entry.
-    void CutUnfinishedEntry();
-    TZipParallelDeflate& Deflater();
     void WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
     void RequireWriting() const;
     void RequireReading() const;
@@ -361,10 +342,6 @@ class TZipFile {
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
     std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
-    // Whole entries not yet written, which begin at FPendingStart; the last FPendingEntries of FFiles.
-    TBytes FPending;
-    int64_t FPendingStart = 0;
-    size_t FPendingEntries = 0;
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
@@ -377,11 +354,8 @@ class TZipFile {
     // The last DOS date and time an extraction converted, with the time: mktime reads the time zone
     // file again on every call, and files written together share their times.
     std::optional<std::pair<uint32_t, int64_t>> FLastModified;
-    int FDeflateThreads = 1;
     const std::atomic<bool>* FCancel = nullptr;
-    std::deque<TQueuedEntry> FQueue;
-    std::unique_ptr<TZipParallelDeflate> FDeflater;
-    int FPeakChunksInFlight = 0;
+    std::unique_ptr<TZipWriteQueue> FWriteQueue;
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the
