@@ -188,13 +188,13 @@ void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompre
         nullptr);
 }
 
-void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
+void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader) {
     RequireWriting();
     Flush();
     if (!Cancelled()) WriteEntry(Data, std::move(LocalHeader), CentralHeader);
 }
 
-void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
+void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader) {
     if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
     const TCompressionHandler handler =
         RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
@@ -215,7 +215,7 @@ void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader Cent
                 fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size));
 }
 
-TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader,
+TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader,
                                              uint64_t Size) const {
     LocalHeader.SetUncompressedSize64(Size);
     LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
@@ -228,7 +228,8 @@ TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, PZipHeader
     return start;
 }
 
-TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
+TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader,
+                                           uint64_t Size) {
     FWriteQueue->FlushBatch();
     if (FReadBuffer) FReadBuffer->Invalidate();
     FStream->SetPosition(FEndFileData);
@@ -239,7 +240,7 @@ TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader C
     return start;
 }
 
-TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, const TEntryStart& Start,
                            int64_t DataEnd, uint32_t CRC) const {
     LocalHeader.SetCompressedSize64(static_cast<uint64_t>(DataEnd - Start.DataStart));
     LocalHeader.CRC32 = CRC;
@@ -257,12 +258,12 @@ TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, co
     return finalHeader;
 }
 
-void TZipFile::RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart) {
+void TZipFile::RecordEntry(TZipHeader LocalHeader, TZipHeader* CentralHeader, int64_t DataStart) {
     FLocalEntries.push_back({AsReadFromDisk(LocalHeader), DataStart});
     FFiles.push_back(CentralHeader ? *CentralHeader : std::move(LocalHeader));
 }
 
-void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+void TZipFile::FinishEntry(TZipHeader LocalHeader, TZipHeader* CentralHeader, const TEntryStart& Start,
                            uint32_t CRC) {
     FCurrentHeader = TZipHeader{};
     const int64_t dataEnd = FStream->Position();

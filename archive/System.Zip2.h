@@ -126,7 +126,6 @@ struct TZipHeader {
   private:
     void RebuildZip64Field(const TZipExtraField_ZIP64& values);
 };
-using PZipHeader = TZipHeader*;
 
 // Converts between the archive's bytes and UTF-8 text.
 class TZipEncoding {
@@ -185,7 +184,7 @@ class TZipFile {
     void Add(TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
              uint32_t PosixMode);
     // The core of every Add; without a central header the local header serves as central header.
-    void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
+    void Add(TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader);
 
     // Threads that deflate file entries (0: one for each processor this process may run on). With
     // one, each Add writes its entry before it returns. With more, Add(FileName ...) of a deflated
@@ -284,15 +283,15 @@ class TZipFile {
         TBytes FirstHeader;
         int64_t DataStart = 0;
     };
-    TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
-    void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+    TEntryStart BeginEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, uint64_t Size);
+    void FinishEntry(TZipHeader LocalHeader, TZipHeader* CentralHeader, const TEntryStart& Start,
                      uint32_t CRC);
     // The header fields known before the data, for an entry at the end of the archive's data.
-    TEntryStart PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) const;
+    TEntryStart PrepareEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, uint64_t Size) const;
     // The header fields known after the data; answers the final local header, as long as the first.
-    TBytes SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
+    TBytes SealEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, const TEntryStart& Start,
                      int64_t DataEnd, uint32_t CRC) const;
-    void RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart);
+    void RecordEntry(TZipHeader LocalHeader, TZipHeader* CentralHeader, int64_t DataStart);
     // A deflated entry whose data is all at hand: its header is final from the start, and header and
     // data wait in the write queue's batch with those of the entries after it to go into the archive
     // in one write.
@@ -303,7 +302,7 @@ class TZipFile {
     // Info is null for a file that could not be examined; opening it then raises.
     void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
                  const struct stat* Info);
-    void WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
+    void WriteEntry(TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader);
     void RequireWriting() const;
     void RequireReading() const;
     void RequireOpen() const;
