@@ -24,8 +24,8 @@ int UsableProcessors() {
 
 } // namespace
 
-void TZipFile::SetDeflateThreads(int Threads) {
-    FWriteQueue->SetThreads(Threads);
+void TZipFile::SetDeflateThreads(int threads) {
+    FWriteQueue->SetThreads(threads);
 }
 
 void TZipFile::Flush() {

@@ -50,17 +50,17 @@ std::string ImportTempName(const std::string& stamp) {
     return std::string(kImportHead) + stamp;
 }
 
-bool IsExportTempName(const std::string& Name) {
-    const std::string_view name(Name);
-    return name.size() > kExportHead.size() + kExportTail.size() && name.starts_with(kExportHead) &&
-           name.ends_with(kExportTail) &&
+bool IsExportTempName(const std::string& name) {
+    const std::string_view view(name);
+    return view.size() > kExportHead.size() + kExportTail.size() && view.starts_with(kExportHead) &&
+           view.ends_with(kExportTail) &&
            IsNumberedStamp(
-               name.substr(kExportHead.size(), name.size() - kExportHead.size() - kExportTail.size()));
+               view.substr(kExportHead.size(), view.size() - kExportHead.size() - kExportTail.size()));
 }
 
-bool IsImportTempName(const std::string& Name) {
-    const std::string_view name(Name);
-    return name.starts_with(kImportHead) && IsNumberedStamp(name.substr(kImportHead.size()));
+bool IsImportTempName(const std::string& name) {
+    const std::string_view view(name);
+    return view.starts_with(kImportHead) && IsNumberedStamp(view.substr(kImportHead.size()));
 }
 
 TvxExportTemp::TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxFileClaim claim)

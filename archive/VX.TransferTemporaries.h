@@ -14,10 +14,10 @@ namespace vx {
 // The temporary names, from a local time stamp "yyyymmddhhnnss".
 std::string ExportTempName(const std::string& stamp);
 std::string ImportTempName(const std::string& stamp);
-// Whether Name is one that the program gives: from a stamp, with "_" and a number after it when a
+// Whether name is one that the program gives: from a stamp, with "_" and a number after it when a
 // name of that second was taken.
-bool IsExportTempName(const std::string& Name);
-bool IsImportTempName(const std::string& Name);
+bool IsExportTempName(const std::string& name);
+bool IsImportTempName(const std::string& name);
 
 // The export's temporary archive, open for writing until CloseStream; claimed, and removed when this
 // goes, whatever ended the export.
