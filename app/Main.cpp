@@ -158,8 +158,8 @@ const TThread* TMainCommands::WorkerThread() const {
     return FWorkerThread;
 }
 
-int64_t TMainCommands::ProfileSizeForExport(int32_t Index) const {
-    const TvxProfile& profile = *FExistingProfiles.at(static_cast<size_t>(Index));
+int64_t TMainCommands::ProfileSizeForExport(int32_t index) const {
+    const TvxProfile& profile = *FExistingProfiles.at(static_cast<size_t>(index));
     const int64_t total = profile.TotalSizeBytes();
     if (total < 0) return 0;
     if (FWindow->IncludeResources()) return total;
@@ -276,7 +276,7 @@ void TMainCommands::Button_CancelClick() {
     FWindow->SetStatusText("Cancelling...");
 }
 
-void TMainCommands::FormCloseQuery(bool& CanClose) {
+void TMainCommands::FormCloseQuery(bool& canClose) {
     if (FWorkerThread) {
         FCancel = true;
         FWorkerThread = nullptr;
@@ -284,7 +284,7 @@ void TMainCommands::FormCloseQuery(bool& CanClose) {
         // Whatever the wait left queued runs now, while the window still exists.
         TThread::CheckSynchronize(0);
     }
-    CanClose = true;
+    canClose = true;
 }
 
 // ---- the checks
@@ -361,10 +361,10 @@ void TMainCommands::QueueToWindow(std::function<void(IMainWindow&)> call) {
                                 this, &kQueuedCallCode));
 }
 
-void TMainCommands::OnArchiveProgress(void*, const std::string& StatusText, int32_t PercentComplete) {
-    QueueToWindow([StatusText, PercentComplete](IMainWindow& window) {
-        window.SetProgress(PercentComplete);
-        window.SetStatusText(StatusText);
+void TMainCommands::OnArchiveProgress(void*, const std::string& statusText, int32_t percentComplete) {
+    QueueToWindow([statusText, percentComplete](IMainWindow& window) {
+        window.SetProgress(percentComplete);
+        window.SetStatusText(statusText);
     });
 }
 
@@ -378,9 +378,9 @@ void TMainCommands::QueueResult(const TTransferWorker* worker, const std::string
 }
 
 // The worker is still inside this call, so it is released by a later one.
-void TMainCommands::OnWorkerTerminate(TThread* Sender) {
+void TMainCommands::OnWorkerTerminate(TThread* sender) {
     for (const std::unique_ptr<TTransferWorker>& worker : FWorkers)
-        if (worker.get() == Sender) {
+        if (worker.get() == sender) {
             worker->SetTerminationDelivered();
             TThread::ForceQueue(nullptr,
                                 TThreadMethod([this] { ReleaseFinishedWorkers(); }, this, &kQueuedCallCode));

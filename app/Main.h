@@ -118,13 +118,13 @@ class TMainCommands {
     void Button_BrowseImportClick();
     void Button_DoImportClick();
     void Button_CancelClick();
-    // Cancels a running transfer, waits for it and runs what it queued for the window; CanClose is
+    // Cancels a running transfer, waits for it and runs what it queued for the window; canClose is
     // always set.
-    void FormCloseQuery(bool& CanClose);
+    void FormCloseQuery(bool& canClose);
 
     bool IsProductRunning() const { return FRunningCheck(); }
     // 0 while the size is unknown; without the media resources unless they are included.
-    int64_t ProfileSizeForExport(int32_t Index) const;
+    int64_t ProfileSizeForExport(int32_t index) const;
 
   private:
     class TTransferWorker;
@@ -132,9 +132,9 @@ class TMainCommands {
     using TWorkerList = std::vector<std::unique_ptr<TTransferWorker>>;
 
     // The archiver's progress callback; called on the worker.
-    void OnArchiveProgress(void* Sender, const std::string& StatusText, int32_t PercentComplete);
+    void OnArchiveProgress(void* sender, const std::string& statusText, int32_t percentComplete);
     // The worker's termination notice, on the main thread while the worker waits for it to return.
-    void OnWorkerTerminate(TThread* Sender);
+    void OnWorkerTerminate(TThread* sender);
 
     std::string ExportSpaceProblems(const std::string& destination, int64_t size) const;
     std::string ImportSpaceProblems(int64_t size) const;

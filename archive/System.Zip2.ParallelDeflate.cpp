@@ -99,9 +99,9 @@ class TChunkDeflater {
 
 } // namespace
 
-TZipParallelDeflate::TZipParallelDeflate(int Threads, const std::atomic<bool>* Cancel)
-    : FCancel(Cancel), FMaxInFlight(2 * std::max(Threads, 1) + 2) {
-    for (int i = 0; i < std::max(Threads, 1); ++i)
+TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* cancel)
+    : FCancel(cancel), FMaxInFlight(2 * std::max(threads, 1) + 2) {
+    for (int i = 0; i < std::max(threads, 1); ++i)
         FWorkers.emplace_back([this] { Work(); });
 }
 
@@ -109,15 +109,15 @@ TZipParallelDeflate::~TZipParallelDeflate() {
     Stop();
 }
 
-void TZipParallelDeflate::Queue(int Handle, int64_t Size) {
-    const int64_t chunks = std::max<int64_t>(1, (Size + kChunkSize - 1) / kChunkSize);
+void TZipParallelDeflate::Queue(int handle, int64_t size) {
+    const int64_t chunks = std::max<int64_t>(1, (size + kChunkSize - 1) / kChunkSize);
     std::lock_guard lock(FLock);
-    FFiles.push_back({Handle, Size, chunks});
+    FFiles.push_back({handle, size, chunks});
     // Once, as the waiting files reach a batch worth: the worker woken takes all that are there by then.
     if (FIdleWorkers > 0 && (FFiles.size() == kWakeFiles || chunks > 1)) FWorkAvailable.notify_one();
 }
 
-bool TZipParallelDeflate::Take(TChunk& Chunk) {
+bool TZipParallelDeflate::Take(TChunk& chunk) {
     if (Cancelled()) return false;
     if (!FReading || FReading->Taken == FReading->Pieces.size()) {
         std::unique_lock lock(FLock);
@@ -137,7 +137,7 @@ bool TZipParallelDeflate::Take(TChunk& Chunk) {
     if (piece.Error) std::rethrow_exception(piece.Error);
     // A worker that saw the cancel left the rest of its job undone.
     if (!piece.Chunk.Data) return false;
-    Chunk = piece.Chunk;
+    chunk = piece.Chunk;
     return true;
 }
 

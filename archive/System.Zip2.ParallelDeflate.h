@@ -35,18 +35,18 @@ class TZipParallelDeflate {
         bool Last = false;       // the file's final chunk
     };
 
-    // Workers stop taking chunks once Cancel is raised.
-    TZipParallelDeflate(int Threads, const std::atomic<bool>* Cancel);
+    // Workers stop taking chunks once cancel is raised.
+    TZipParallelDeflate(int threads, const std::atomic<bool>* cancel);
     ~TZipParallelDeflate();
     TZipParallelDeflate(const TZipParallelDeflate&) = delete;
     TZipParallelDeflate& operator=(const TZipParallelDeflate&) = delete;
 
-    // Queues Size bytes of the open file from offset 0; the handle must stay open until the file's last
+    // Queues size bytes of the open file from offset 0; the handle must stay open until the file's last
     // chunk has been taken or Stop has returned. An empty file gives one chunk.
-    void Queue(int Handle, int64_t Size);
+    void Queue(int handle, int64_t size);
     // The next chunk in queue order; false when cancelled or stopped. A worker's error (a file that
     // became shorter, a zlib failure) is raised here, at the chunk it concerns.
-    bool Take(TChunk& Chunk);
+    bool Take(TChunk& chunk);
     // Stops the workers after their current chunk, joins them and drops everything queued.
     void Stop();
 

@@ -437,41 +437,41 @@ void TZipFile::ReadLocalEntries() {
     FLocalEntries = std::move(entries);
 }
 
-bool TZipFile::IsValid(const std::string& ZipFileName) {
+bool TZipFile::IsValid(const std::string& zipFileName) {
     try {
-        TFileStream file(ZipFileName, fmOpenRead | fmShareDenyWrite);
+        TFileStream file(zipFileName, fmOpenRead | fmShareDenyWrite);
         return IsValid(file);
     } catch (const EStreamError&) {
         return false;
     }
 }
 
-bool TZipFile::IsValid(TStream& Stream) {
-    const int64_t position = Stream.Position();
+bool TZipFile::IsValid(TStream& stream) {
+    const int64_t position = stream.Position();
     TEndRecord end;
     TBytes comment;
     bool found;
     try {
-        found = FindEndRecord(Stream, end, comment);
+        found = FindEndRecord(stream, end, comment);
     } catch (...) {
-        Stream.SetPosition(position);
+        stream.SetPosition(position);
         throw;
     }
-    Stream.SetPosition(position);
+    stream.SetPosition(position);
     return found;
 }
 
 // ---- TZipFile: reading entries
 
-int TZipFile::IndexOf(const std::string& FileName) const {
+int TZipFile::IndexOf(const std::string& fileName) const {
     for (size_t i = 0; i < FFiles.size(); ++i)
-        if (SameTextAscii(HeaderEncoding(FFiles[i]).GetString(FFiles[i].FileName), FileName))
+        if (SameTextAscii(HeaderEncoding(FFiles[i]).GetString(FFiles[i].FileName), fileName))
             return static_cast<int>(i);
     return -1;
 }
 
-bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string& AFileName) {
-    const TBytes& extra = AHeader.ExtraField;
+bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& aHeader, std::string& aFileName) {
+    const TBytes& extra = aHeader.ExtraField;
     constexpr size_t kHeadSize = 9;
     for (size_t i = 0; i + 2 <= extra.size(); ++i) {
         if (Get16(&extra[i]) != UNICODE_PATH_EXTRA_FIELD_ID) continue;
@@ -479,9 +479,9 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string&
         const size_t fieldSize = Get16(&extra[i + 2]);
         const uint32_t nameCRC = Get32(&extra[i + 5]);
         if (fieldSize < 5 || i + 4 + fieldSize > extra.size()) return false;
-        if (Crc32(0, AHeader.FileName.data(), static_cast<int64_t>(AHeader.FileName.size())) != nameCRC)
+        if (Crc32(0, aHeader.FileName.data(), static_cast<int64_t>(aHeader.FileName.size())) != nameCRC)
             return false;
-        AFileName =
+        aFileName =
             TZipEncoding::UTF8().GetString(TBytes(extra.begin() + static_cast<ptrdiff_t>(i + kHeadSize),
                                                   extra.begin() + static_cast<ptrdiff_t>(i + 4 + fieldSize)));
         return true;
@@ -489,186 +489,186 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string&
     return false;
 }
 
-const TZipFile::TLocalEntry& TZipFile::LocalEntry(int Index) const {
+const TZipFile::TLocalEntry& TZipFile::LocalEntry(int index) const {
     RequireReading();
-    if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
+    if (index < 0 || index >= static_cast<int>(FFiles.size()))
         throw EZipException("The specified file was not found");
-    return FLocalEntries[static_cast<size_t>(Index)];
+    return FLocalEntries[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int Index, TZipHeader& LocalHeader) {
-    const TLocalEntry& entry = LocalEntry(Index);
-    LocalHeader = entry.Header;
+std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int index, TZipHeader& localHeader) {
+    const TLocalEntry& entry = LocalEntry(index);
+    localHeader = entry.Header;
     FReportedPosition = 0;
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
     TCompressionHandler handler;
     if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
         throw EZipException("Item not found");
     auto span = std::make_unique<TEntrySpanStream>(ReadBuffer(), entry.DataStart, central.CompressedSize64());
-    std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, LocalHeader);
+    std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, localHeader);
     if (auto* inflater = dynamic_cast<TZDecompressionStream*>(stream.get()))
         inflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
     return std::make_unique<TCheckedEntryStream>(std::move(span), std::move(stream), central,
-                                                 GetFileName(Index));
+                                                 GetFileName(index));
 }
 
-void TZipFile::Read(int Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
-    Stream = OpenCheckedEntry(Index, LocalHeader);
+void TZipFile::Read(int index, std::unique_ptr<TStream>& stream, TZipHeader& localHeader) {
+    stream = OpenCheckedEntry(index, localHeader);
 }
 
-void TZipFile::Read(const std::string& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
-    Read(IndexOf(FileName), Stream, LocalHeader);
+void TZipFile::Read(const std::string& fileName, std::unique_ptr<TStream>& stream, TZipHeader& localHeader) {
+    Read(IndexOf(fileName), stream, localHeader);
 }
 
-void TZipFile::Read(int Index, TBytes& Bytes) {
+void TZipFile::Read(int index, TBytes& bytes) {
     TZipHeader local;
-    std::unique_ptr<TStream> stream = OpenCheckedEntry(Index, local);
+    std::unique_ptr<TStream> stream = OpenCheckedEntry(index, local);
     auto& entry = static_cast<TCheckedEntryStream&>(*stream);
     // The array grows with the data that arrives, so a size that the data does not back costs nothing.
-    TBytes bytes;
-    bytes.reserve(static_cast<size_t>(std::min<int64_t>(entry.Size(), 16 * kCopyBlockSize)));
+    TBytes read;
+    read.reserve(static_cast<size_t>(std::min<int64_t>(entry.Size(), 16 * kCopyBlockSize)));
     CopyEntry(entry, BlockPool(),
-              [&bytes](const uint8_t* data, int64_t n) { bytes.insert(bytes.end(), data, data + n); });
-    Bytes = std::move(bytes);
+              [&read](const uint8_t* data, int64_t n) { read.insert(read.end(), data, data + n); });
+    bytes = std::move(read);
 }
 
-void TZipFile::Read(const std::string& FileName, TBytes& Bytes) {
-    Read(IndexOf(FileName), Bytes);
+void TZipFile::Read(const std::string& fileName, TBytes& bytes) {
+    Read(IndexOf(fileName), bytes);
 }
 
-std::string TZipFile::EntryName(int Index, const TZipHeader& LocalHeader,
-                                const TZipEncoding& Encoding) const {
+std::string TZipFile::EntryName(int index, const TZipHeader& localHeader,
+                                const TZipEncoding& encoding) const {
     std::string name;
-    if (GetUTF8PathFromExtraField(LocalHeader, name)) return name;
-    return Encoding.GetString(FFiles[static_cast<size_t>(Index)].FileName);
+    if (GetUTF8PathFromExtraField(localHeader, name)) return name;
+    return encoding.GetString(FFiles[static_cast<size_t>(index)].FileName);
 }
 
-std::string TZipFile::ExtractedName(int Index) const {
-    const TZipHeader& local = LocalEntry(Index).Header;
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-    return EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central))).Name;
+std::string TZipFile::ExtractedName(int index) const {
+    const TZipHeader& local = LocalEntry(index).Header;
+    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
+    return EntryTargetOf(central, EntryName(index, local, HeaderEncoding(central))).Name;
 }
 
-bool TZipFile::ModifiedTimeOf(uint32_t DosDateTime, int64_t& Time) {
-    if (!FLastModified || FLastModified->first != DosDateTime) {
-        time_t time;
-        if (!TimeOfDosDateTime(DosDateTime, time)) return false;
-        FLastModified.emplace(DosDateTime, static_cast<int64_t>(time));
+bool TZipFile::ModifiedTimeOf(uint32_t dosDateTime, int64_t& time) {
+    if (!FLastModified || FLastModified->first != dosDateTime) {
+        time_t converted;
+        if (!TimeOfDosDateTime(dosDateTime, converted)) return false;
+        FLastModified.emplace(dosDateTime, static_cast<int64_t>(converted));
     }
-    Time = FLastModified->second;
+    time = FLastModified->second;
     return true;
 }
 
-void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs) {
+void TZipFile::Extract(int index, const std::string& path, bool createSubdirs) {
     TZipHeader local;
-    std::unique_ptr<TStream> stream = OpenCheckedEntry(Index, local);
+    std::unique_ptr<TStream> stream = OpenCheckedEntry(index, local);
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
     FCurrentHeader = local;
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-    const TEntryTarget entry = EntryTargetOf(central, EntryName(Index, local, HeaderEncoding(central)));
+    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
+    const TEntryTarget entry = EntryTargetOf(central, EntryName(index, local, HeaderEncoding(central)));
 
     if (entry.IsFolder) {
-        if (!CreateSubdirs || entry.Name.empty()) return;
-        const std::string folder = CombinePath(Path, entry.Name);
+        if (!createSubdirs || entry.Name.empty()) return;
+        const std::string folder = CombinePath(path, entry.Name);
         MakeFolder(folder);
         if (int64_t time; ModifiedTimeOf(local.ModifiedDateTime, time)) SetModifiedTime(folder, time);
         return;
     }
-    const std::string target = CombinePath(Path, CreateSubdirs ? entry.Name : ExtractFileName(entry.Name));
+    const std::string target = CombinePath(path, createSubdirs ? entry.Name : ExtractFileName(entry.Name));
     const std::string folder = ExtractFilePath(target);
-    if (CreateSubdirs && !folder.empty()) MakeFolder(folder);
+    if (createSubdirs && !folder.empty()) MakeFolder(folder);
     ExtractFileData(*stream, target, local.ModifiedDateTime, entry.Mode);
 }
 
 // Always a new file, so that a link at the target is replaced and never followed: the exclusive create
 // fails only when something is in the way or the folder made for an earlier entry has gone since.
-std::unique_ptr<TFileStreamProgress> TZipFile::CreateOutput(const std::string& Target) {
+std::unique_ptr<TFileStreamProgress> TZipFile::CreateOutput(const std::string& target) {
     try {
-        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
+        return std::make_unique<TFileStreamProgress>(*this, target, fmCreate | fmExclusive);
     } catch (const EFCreateError&) {
-        const std::string folder = ExtractFilePath(Target);
-        if (PathExists(Target, false))
-            DeleteFile(Target);
+        const std::string folder = ExtractFilePath(target);
+        if (PathExists(target, false))
+            DeleteFile(target);
         else if (folder == FLastFolder)
             ForceDirectories(folder);
         else
             throw;
-        return std::make_unique<TFileStreamProgress>(*this, Target, fmCreate | fmExclusive);
+        return std::make_unique<TFileStreamProgress>(*this, target, fmCreate | fmExclusive);
     }
 }
 
-void TZipFile::MakeFolder(const std::string& Folder) {
-    if (Folder == FLastFolder) return;
-    ForceDirectories(Folder);
-    FLastFolder = Folder;
+void TZipFile::MakeFolder(const std::string& folder) {
+    if (folder == FLastFolder) return;
+    ForceDirectories(folder);
+    FLastFolder = folder;
 }
 
-void TZipFile::ExtractFileData(TStream& Entry, const std::string& Target, uint32_t DosDateTime,
-                               uint32_t Mode) {
-    auto& entry = static_cast<TCheckedEntryStream&>(Entry);
-    std::unique_ptr<TFileStreamProgress> output = CreateOutput(Target);
-    FCurrentFile = Target;
+void TZipFile::ExtractFileData(TStream& entry, const std::string& target, uint32_t dosDateTime,
+                               uint32_t mode) {
+    auto& checked = static_cast<TCheckedEntryStream&>(entry);
+    std::unique_ptr<TFileStreamProgress> output = CreateOutput(target);
+    FCurrentFile = target;
     try {
-        CopyEntry(entry, BlockPool(),
+        CopyEntry(checked, BlockPool(),
                   [&output](const uint8_t* data, int64_t n) { output->WriteBuffer(data, n); });
     } catch (const EZipException&) {
         output.reset();
-        DeleteFile(Target);
+        DeleteFile(target);
         throw;
     }
-    NotifyProgress(entry.Size());
-    if (int64_t time; ModifiedTimeOf(DosDateTime, time)) SetModifiedTime(output->Handle(), time);
+    NotifyProgress(checked.Size());
+    if (int64_t time; ModifiedTimeOf(dosDateTime, time)) SetModifiedTime(output->Handle(), time);
     // Set-user-id and set-group-id are never restored from an archive.
-    if (Mode != 0) ::fchmod(output->Handle(), Mode & 01777);
+    if (mode != 0) ::fchmod(output->Handle(), mode & 01777);
     output.reset();
     FCurrentFile.clear();
 }
 
-void TZipFile::Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs) {
-    Extract(IndexOf(FileName), Path, CreateSubdirs);
+void TZipFile::Extract(const std::string& fileName, const std::string& path, bool createSubdirs) {
+    Extract(IndexOf(fileName), path, createSubdirs);
 }
 
-void TZipFile::ExtractAll(const std::string& Path) {
+void TZipFile::ExtractAll(const std::string& path) {
     RequireReading();
     for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
-        Extract(i, Path, true);
+        Extract(i, path, true);
 }
 
-void TZipFile::ExtractStream(int Index, TStream& Stream) {
+void TZipFile::ExtractStream(int index, TStream& stream) {
     TZipHeader local;
-    std::unique_ptr<TStream> stream = OpenCheckedEntry(Index, local);
+    std::unique_ptr<TStream> entry = OpenCheckedEntry(index, local);
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
     FCurrentHeader = local;
     const std::string name =
-        EntryName(Index, local, FUTF8Support ? TZipEncoding::UTF8() : TZipEncoding::CodePage437());
+        EntryName(index, local, FUTF8Support ? TZipEncoding::UTF8() : TZipEncoding::CodePage437());
     if (EndsWith(name, "/")) return;
     FCurrentFile = name;
-    CopyEntry(static_cast<TCheckedEntryStream&>(*stream), BlockPool(),
-              [&Stream](const uint8_t* data, int64_t n) { Stream.WriteBuffer(data, n); });
+    CopyEntry(static_cast<TCheckedEntryStream&>(*entry), BlockPool(),
+              [&stream](const uint8_t* data, int64_t n) { stream.WriteBuffer(data, n); });
 }
 
-void TZipFile::ExtractStream(const std::string& FileName, TStream& Stream) {
-    ExtractStream(IndexOf(FileName), Stream);
+void TZipFile::ExtractStream(const std::string& fileName, TStream& stream) {
+    ExtractStream(IndexOf(fileName), stream);
 }
 
-void TZipFile::ExtractAllStream(TStream& Stream) {
+void TZipFile::ExtractAllStream(TStream& stream) {
     RequireReading();
     for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
-        ExtractStream(i, Stream);
+        ExtractStream(i, stream);
 }
 
-void TZipFile::ExtractZipFile(const std::string& ZipFileName, const std::string& Path,
-                              const TZipProgressEvent& ZipProgress) {
-    ExtractZipFile(ZipFileName, Path, nullptr, ZipProgress);
+void TZipFile::ExtractZipFile(const std::string& zipFileName, const std::string& path,
+                              const TZipProgressEvent& zipProgress) {
+    ExtractZipFile(zipFileName, path, nullptr, zipProgress);
 }
 
-void TZipFile::ExtractZipFile(const std::string& ZipFileName, const std::string& Path,
-                              const TZipEncoding* Encoding, const TZipProgressEvent& ZipProgress) {
+void TZipFile::ExtractZipFile(const std::string& zipFileName, const std::string& path,
+                              const TZipEncoding* encoding, const TZipProgressEvent& zipProgress) {
     TZipFile zip;
-    zip.SetEncoding(Encoding);
-    if (ZipProgress) zip.OnProgress = ZipProgress;
-    zip.Open(ZipFileName, zmRead);
-    zip.ExtractAll(Path);
+    zip.SetEncoding(encoding);
+    if (zipProgress) zip.OnProgress = zipProgress;
+    zip.Open(zipFileName, zmRead);
+    zip.ExtractAll(path);
     zip.Close();
 }
 

@@ -22,8 +22,8 @@ void zipdetail::ReadFileAt(int handle, void* buffer, int64_t count, int64_t offs
 
 // ---- streams
 
-TFileStreamProgress::TFileStreamProgress(TZipFile& ZipFile, const std::string& AFileName, uint32_t Mode)
-    : TFileStream(AFileName, Mode), FZipFile(ZipFile) {}
+TFileStreamProgress::TFileStreamProgress(TZipFile& zipFile, const std::string& aFileName, uint32_t mode)
+    : TFileStream(aFileName, mode), FZipFile(zipFile) {}
 
 int64_t TFileStreamProgress::Read(void* buffer, int64_t count) {
     const int64_t n = TFileStream::Read(buffer, count);
@@ -150,37 +150,37 @@ class TPieceWriter {
 
 } // namespace
 
-void TFileStreamProgress::CopyTo(TStream& Dest, int64_t Count) {
+void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
     const int64_t start = Position();
     if (SeveralCpus()) {
-        TPieceWriter writer(Dest, FZipFile.BlockPool());
+        TPieceWriter writer(dest, FZipFile.BlockPool());
         CopyPieces(
-            start, Count, [&] { return writer.NextSlot(); }, [&](int64_t length) { writer.Filled(length); });
+            start, count, [&] { return writer.NextSlot(); }, [&](int64_t length) { writer.Filled(length); });
         writer.Finish();
     } else {
         // On a single processor a thread only adds its switches.
         const TZipBlockPool::TBlock buffer = FZipFile.BlockPool().Take();
         CopyPieces(
-            start, Count, [&] { return buffer.get(); },
-            [&](int64_t length) { Dest.WriteBuffer(buffer.get(), length); });
+            start, count, [&] { return buffer.get(); },
+            [&](int64_t length) { dest.WriteBuffer(buffer.get(), length); });
     }
-    Seek(start + Count, TSeekOrigin::soBeginning);
+    Seek(start + count, TSeekOrigin::soBeginning);
 }
 
 // The checksum is taken from the very buffer that is then written, so that it is the checksum of the
 // archive's bytes even when the file changes meanwhile.
-void TFileStreamProgress::CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
-                                     const std::function<void(int64_t)>& Filled) {
+void TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
+                                     const std::function<void(int64_t)>& filled) {
     int64_t pending = 0;
-    for (int64_t done = 0; done < Count;) {
-        const int64_t length = std::min(kStoredPiece, Count - done);
-        uint8_t* buffer = Slot();
-        ReadFileAt(FHandle, buffer, length, Start + done);
+    for (int64_t done = 0; done < count;) {
+        const int64_t length = std::min(kStoredPiece, count - done);
+        uint8_t* buffer = slot();
+        ReadFileAt(FHandle, buffer, length, start + done);
         FCRC32 = Crc32(FCRC32, buffer, length);
-        Filled(length);
+        filled(length);
         done += length;
         pending += length;
-        if (pending >= kProgressStep || done == Count) DoProgress(std::exchange(pending, 0));
+        if (pending >= kProgressStep || done == count) DoProgress(std::exchange(pending, 0));
     }
 }
 
@@ -190,7 +190,7 @@ void TFileStreamProgress::DoProgress(int64_t count) {
     FZipFile.ReportProgress(this, FProgress);
 }
 
-TStoredStream::TStoredStream(TStream& Stream) : FStream(Stream), FPos(Stream.Position()) {}
+TStoredStream::TStoredStream(TStream& stream) : FStream(stream), FPos(stream.Position()) {}
 
 int64_t TStoredStream::Write(const void* buffer, int64_t count) {
     FStream.WriteBuffer(buffer, count);
@@ -202,12 +202,12 @@ int64_t TStoredStream::Seek(int64_t offset, TSeekOrigin origin) {
     return FStream.Seek(offset, origin) - FPos;
 }
 
-TZCompressionStream::TZCompressionStream(TStream& Dest, int Level) : FDest(Dest) {
-    Start(Level);
+TZCompressionStream::TZCompressionStream(TStream& dest, int level) : FDest(dest) {
+    Start(level);
 }
 
-TZCompressionStream::TZCompressionStream(TStream& Dest, TZipFile& ZipFile)
-    : FDest(Dest), FPool(&ZipFile.BlockPool()) {
+TZCompressionStream::TZCompressionStream(TStream& dest, TZipFile& zipFile)
+    : FDest(dest), FPool(&zipFile.BlockPool()) {
     TZipBlockPool::TZState kept = FPool->TakeDeflater();
     if (!kept.Stream) {
         Start(-1);
@@ -219,10 +219,10 @@ TZCompressionStream::TZCompressionStream(TStream& Dest, TZipFile& ZipFile)
     FZ->avail_out = kZLibBufferSize;
 }
 
-void TZCompressionStream::Start(int Level) {
+void TZCompressionStream::Start(int level) {
     FZ = std::make_unique<z_stream>();
     FBuffer = NewBlock(kZLibBufferSize);
-    const int result = deflateInit2(FZ.get(), Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const int result = deflateInit2(FZ.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (result != Z_OK) throw EZCompressionError(zError(result));
     FZ->next_out = FBuffer.get();
     FZ->avail_out = kZLibBufferSize;
@@ -294,12 +294,12 @@ void TZCompressionStream::SetSize(int64_t) {
     throw EZCompressionError("Invalid stream operation");
 }
 
-TZDecompressionStream::TZDecompressionStream(TStream& Source) : FSource(Source) {
+TZDecompressionStream::TZDecompressionStream(TStream& source) : FSource(source) {
     Start();
 }
 
-TZDecompressionStream::TZDecompressionStream(TStream& Source, TZipFile& ZipFile)
-    : FSource(Source), FPool(&ZipFile.BlockPool()) {
+TZDecompressionStream::TZDecompressionStream(TStream& source, TZipFile& zipFile)
+    : FSource(source), FPool(&zipFile.BlockPool()) {
     TZipBlockPool::TZState kept = FPool->TakeInflater();
     if (!kept.Stream) {
         Start();

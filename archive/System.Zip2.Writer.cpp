@@ -1,4 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
+#include "archive/System.Zip2.Queue.h"
 
 #include "runtime/Paths.h"
 
@@ -68,7 +69,7 @@ TZipHeader AsReadFromDisk(TZipHeader local) {
 } // namespace
 
 void TZipFile::WriteCentralDirectory() {
-    FlushPendingEntries();
+    FWriteQueue->FlushBatch();
     FStream->SetPosition(FEndFileData);
     TBytes directory;
     bool zip64 = false;
@@ -117,206 +118,195 @@ void TZipFile::WriteCentralDirectory() {
 
 // ---- TZipFile: adding entries
 
-TZipHeader TZipFile::NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
-                                    uint32_t PosixMode, uint32_t DosTime) const {
+TZipHeader TZipFile::NewLocalHeader(const std::string& archiveFileName, TZipCompression compression,
+                                    uint32_t posixMode, uint32_t dosTime) const {
     TZipHeader header;
     header.MadeByVersion = kMadeByUnix;
     header.Flag = FUTF8Support ? kFlagUtf8 : 0;
-    header.CompressionMethod = Compression;
-    header.ExternalAttributes = PosixMode << 16;
-    header.ModifiedDateTime = DosTime;
-    header.FileName = HeaderEncoding(header).GetBytes(ArchiveFileName);
+    header.CompressionMethod = compression;
+    header.ExternalAttributes = posixMode << 16;
+    header.ModifiedDateTime = dosTime;
+    header.FileName = HeaderEncoding(header).GetBytes(archiveFileName);
     header.FileNameLength = Clamp16(header.FileName.size());
     return header;
 }
 
-void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName,
-                   TZipCompression Compression) {
+void TZipFile::Add(const std::string& fileName, const std::string& archiveFileName,
+                   TZipCompression compression) {
     struct stat info {};
-    const bool found = ::stat(FileName.c_str(), &info) == 0;
-    AddFile(FileName, ArchiveFileName, Compression, found ? &info : nullptr);
+    const bool found = ::stat(fileName.c_str(), &info) == 0;
+    AddFile(fileName, archiveFileName, compression, found ? &info : nullptr);
 }
 
-void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
-                   const struct stat& Info) {
-    AddFile(FileName, ArchiveFileName, Compression, &Info);
+void TZipFile::Add(const std::string& fileName, const std::string& archiveFileName,
+                   TZipCompression compression, const struct stat& info) {
+    AddFile(fileName, archiveFileName, compression, &info);
 }
 
-void TZipFile::AddFile(const std::string& FileName, const std::string& ArchiveFileName,
-                       TZipCompression Compression, const struct stat* Info) {
-    CheckFileName(FileName);
+void TZipFile::AddFile(const std::string& fileName, const std::string& archiveFileName,
+                       TZipCompression compression, const struct stat* info) {
+    CheckFileName(fileName);
     RequireWriting();
-    RequireCompressionHandler(Compression);
-    FCurrentFile = FileName;
+    RequireCompressionHandler(compression);
+    FCurrentFile = fileName;
     TClearCurrent clear(FCurrentFile, FCurrentHeader);
 
     if (Cancelled()) return;
 
-    struct stat info {};
-    if (Info) info = *Info;
-    TQueuedEntry entry;
-    entry.FileName = FileName;
-    if (Info && S_ISDIR(info.st_mode))
+    struct stat examined {};
+    if (info) examined = *info;
+    TZipWriteQueue::TEntry entry;
+    entry.FileName = fileName;
+    if (info && S_ISDIR(examined.st_mode))
         entry.Folder = std::make_unique<TMemoryStream>();
     else
-        entry.Source = std::make_unique<TFileStreamProgress>(*this, FileName, fmOpenRead);
-    entry.ByDeflater = Parallel() && Info && S_ISREG(info.st_mode) && Compression == zcDeflate;
-    entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, info.st_size));
+        entry.Source = std::make_unique<TFileStreamProgress>(*this, fileName, fmOpenRead);
+    entry.ByDeflater =
+        FWriteQueue->Parallel() && info && S_ISREG(examined.st_mode) && compression == zcDeflate;
+    entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, examined.st_size));
     const std::string name =
-        ArchiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(FileName)) : ArchiveFileName;
-    entry.Header = NewLocalHeader(name, Compression, info.st_mode, DosDateTimeOf(info.st_mtime));
-    if (Parallel()) {
-        Queue(std::move(entry));
+        archiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(fileName)) : archiveFileName;
+    entry.Header = NewLocalHeader(name, compression, examined.st_mode, DosDateTimeOf(examined.st_mtime));
+    if (FWriteQueue->Parallel()) {
+        FWriteQueue->Add(std::move(entry));
         return;
     }
     TStream& source = entry.Source ? static_cast<TStream&>(*entry.Source) : *entry.Folder;
     WriteEntry(source, std::move(entry.Header), nullptr);
 }
 
-void TZipFile::Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression) {
-    TBytesView source(Data);
-    Add(source, ArchiveFileName, Compression, 0);
+void TZipFile::Add(const TBytes& data, const std::string& archiveFileName, TZipCompression compression) {
+    TBytesView source(data);
+    Add(source, archiveFileName, compression, 0);
 }
 
-void TZipFile::Add(TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
-                   uint32_t PosixMode) {
-    CheckFileName(ArchiveFileName);
+void TZipFile::Add(TStream& data, const std::string& archiveFileName, TZipCompression compression,
+                   uint32_t posixMode) {
+    CheckFileName(archiveFileName);
     RequireWriting();
-    RequireCompressionHandler(Compression);
-    Add(Data, NewLocalHeader(ArchiveFileName, Compression, PosixMode, DosDateTimeOf(::time(nullptr))),
+    RequireCompressionHandler(compression);
+    Add(data, NewLocalHeader(archiveFileName, compression, posixMode, DosDateTimeOf(::time(nullptr))),
         nullptr);
 }
 
-void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
+void TZipFile::Add(TStream& data, TZipHeader localHeader, TZipHeader* centralHeader) {
     RequireWriting();
     Flush();
-    if (!Cancelled()) WriteEntry(Data, std::move(LocalHeader), CentralHeader);
+    if (!Cancelled()) WriteEntry(data, std::move(localHeader), centralHeader);
 }
 
-void TZipFile::WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader) {
+void TZipFile::WriteEntry(TStream& data, TZipHeader localHeader, TZipHeader* centralHeader) {
     if (FFiles.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
     const TCompressionHandler handler =
-        RequireCompressionHandler(static_cast<TZipCompression>(LocalHeader.CompressionMethod));
+        RequireCompressionHandler(static_cast<TZipCompression>(localHeader.CompressionMethod));
 
-    auto* fileSource = dynamic_cast<TFileStreamProgress*>(&Data);
-    const int64_t sourceStart = Data.Position();
-    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, Data.Size() - sourceStart));
-    const TEntryStart start = BeginEntry(LocalHeader, CentralHeader, size);
+    auto* fileSource = dynamic_cast<TFileStreamProgress*>(&data);
+    const int64_t sourceStart = data.Position();
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, data.Size() - sourceStart));
+    const TEntryStart start = BeginEntry(localHeader, centralHeader, size);
     {
-        std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, LocalHeader);
+        std::unique_ptr<TStream> compressor = handler.Compress(*FStream, *this, localHeader);
         auto* deflater = dynamic_cast<TZCompressionStream*>(compressor.get());
         if (deflater) deflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
-        CopyEntryData(Data, *compressor, size, BlockPool());
+        CopyEntryData(data, *compressor, size, BlockPool());
         if (!fileSource && OnProgress) NotifyProgress(compressor->Position());
         if (deflater) deflater->Finish();
     }
-    FinishEntry(std::move(LocalHeader), CentralHeader, start,
-                fileSource ? fileSource->CRC32() : CrcOfRange(Data, sourceStart, size));
+    FinishEntry(std::move(localHeader), centralHeader, start,
+                fileSource ? fileSource->CRC32() : CrcOfRange(data, sourceStart, size));
 }
 
-TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader,
-                                             uint64_t Size) const {
-    LocalHeader.SetUncompressedSize64(Size);
-    LocalHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
-    if (MayNeedZip64Sizes(LocalHeader.CompressionMethod, Size)) LocalHeader.ReserveZip64Sizes();
-    RaiseVersions(LocalHeader);
-    SetRecordLengths(LocalHeader);
-    if (CentralHeader) SetRecordLengths(*CentralHeader);
-    TEntryStart start{LocalHeaderBytes(LocalHeader), 0};
+TZipFile::TEntryStart TZipFile::PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
+                                             uint64_t size) const {
+    localHeader.SetUncompressedSize64(size);
+    localHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FEndFileData));
+    if (MayNeedZip64Sizes(localHeader.CompressionMethod, size)) localHeader.ReserveZip64Sizes();
+    RaiseVersions(localHeader);
+    SetRecordLengths(localHeader);
+    if (centralHeader) SetRecordLengths(*centralHeader);
+    TEntryStart start{LocalHeaderBytes(localHeader), 0};
     start.DataStart = FEndFileData + static_cast<int64_t>(start.FirstHeader.size());
     return start;
 }
 
-TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) {
-    FlushPendingEntries();
+TZipFile::TEntryStart TZipFile::BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
+                                           uint64_t size) {
+    FWriteQueue->FlushBatch();
     if (FReadBuffer) FReadBuffer->Invalidate();
     FStream->SetPosition(FEndFileData);
-    TEntryStart start = PrepareEntry(LocalHeader, CentralHeader, Size);
+    TEntryStart start = PrepareEntry(localHeader, centralHeader, size);
     WriteChecked(start.FirstHeader);
-    FCurrentHeader = LocalHeader;
+    FCurrentHeader = localHeader;
     FReportedPosition = 0;
     return start;
 }
 
-TBytes TZipFile::SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
-                           int64_t DataEnd, uint32_t CRC) const {
-    LocalHeader.SetCompressedSize64(static_cast<uint64_t>(DataEnd - Start.DataStart));
-    LocalHeader.CRC32 = CRC;
-    if (CentralHeader) {
-        CentralHeader->SetUncompressedSize64(LocalHeader.UncompressedSize64());
-        CentralHeader->SetCompressedSize64(LocalHeader.CompressedSize64());
-        CentralHeader->CRC32 = LocalHeader.CRC32;
-        RaiseVersions(*CentralHeader);
-        SetRecordLengths(*CentralHeader);
+TBytes TZipFile::SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader, const TEntryStart& start,
+                           int64_t dataEnd, uint32_t crc) const {
+    localHeader.SetCompressedSize64(static_cast<uint64_t>(dataEnd - start.DataStart));
+    localHeader.CRC32 = crc;
+    if (centralHeader) {
+        centralHeader->SetUncompressedSize64(localHeader.UncompressedSize64());
+        centralHeader->SetCompressedSize64(localHeader.CompressedSize64());
+        centralHeader->CRC32 = localHeader.CRC32;
+        RaiseVersions(*centralHeader);
+        SetRecordLengths(*centralHeader);
     }
     // The header is rewritten in place, so it must keep its length; only a method that expands far
     // beyond deflate's worst case could change it.
-    TBytes finalHeader = LocalHeaderBytes(LocalHeader);
-    if (finalHeader.size() != Start.FirstHeader.size()) throw EZipException("Error writing zip file");
+    TBytes finalHeader = LocalHeaderBytes(localHeader);
+    if (finalHeader.size() != start.FirstHeader.size()) throw EZipException("Error writing zip file");
     return finalHeader;
 }
 
-void TZipFile::RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart) {
-    FLocalEntries.push_back({AsReadFromDisk(LocalHeader), DataStart});
-    FFiles.push_back(CentralHeader ? *CentralHeader : std::move(LocalHeader));
+void TZipFile::RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart) {
+    FLocalEntries.push_back({AsReadFromDisk(localHeader), dataStart});
+    FFiles.push_back(centralHeader ? *centralHeader : std::move(localHeader));
 }
 
-void TZipFile::FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
-                           uint32_t CRC) {
+void TZipFile::FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
+                           uint32_t crc) {
     FCurrentHeader = TZipHeader{};
     const int64_t dataEnd = FStream->Position();
-    const TBytes finalHeader = SealEntry(LocalHeader, CentralHeader, Start, dataEnd, CRC);
+    const TBytes finalHeader = SealEntry(localHeader, centralHeader, start, dataEnd, crc);
     FEndFileData = dataEnd;
-    WriteCheckedAt(static_cast<int64_t>(LocalHeader.LocalHeaderOffset64()), finalHeader);
-    RecordEntry(std::move(LocalHeader), CentralHeader, Start.DataStart);
+    WriteCheckedAt(static_cast<int64_t>(localHeader.LocalHeaderOffset64()), finalHeader);
+    RecordEntry(std::move(localHeader), centralHeader, start.DataStart);
 }
 
-void TZipFile::AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
-                                uint32_t CRC) {
+void TZipFile::AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
+                                uint32_t crc) {
     if (FReadBuffer) FReadBuffer->Invalidate();
-    const TEntryStart start = PrepareEntry(LocalHeader, nullptr, Size);
+    const TEntryStart start = PrepareEntry(localHeader, nullptr, size);
     // Progress sees the header as an entry written in two steps shows it.
-    FCurrentHeader = LocalHeader;
+    FCurrentHeader = localHeader;
     FReportedPosition = 0;
-    const int64_t dataEnd = start.DataStart + Length;
-    const TBytes finalHeader = SealEntry(LocalHeader, nullptr, start, dataEnd, CRC);
-    if (FPending.empty()) FPendingStart = FEndFileData;
-    PutBytes(FPending, finalHeader);
-    FPending.insert(FPending.end(), Data, Data + Length);
+    const int64_t entryStart = FEndFileData;
+    const int64_t dataEnd = start.DataStart + length;
+    const TBytes finalHeader = SealEntry(localHeader, nullptr, start, dataEnd, crc);
     FEndFileData = dataEnd;
-    RecordEntry(std::move(LocalHeader), nullptr, start.DataStart);
-    ++FPendingEntries;
+    RecordEntry(std::move(localHeader), nullptr, start.DataStart);
+    FWriteQueue->Batch(entryStart, finalHeader, data, length);
     // An archive that is also read gets each entry at once.
-    if (FPending.size() >= static_cast<size_t>(kCopyBlockSize) || FMode != zmWrite) FlushPendingEntries();
+    if (FMode != zmWrite) FWriteQueue->FlushBatch();
 }
 
-void TZipFile::FlushPendingEntries() {
-    if (FPending.empty()) return;
-    const size_t entries = std::exchange(FPendingEntries, 0);
-    try {
-        FStream->SetPosition(FPendingStart);
-        FStream->WriteBuffer(FPending.data(), static_cast<int64_t>(FPending.size()));
-        FPending.clear();
-    } catch (...) {
-        // Entries that did not reach the archive are not in it.
-        FPending.clear();
-        FFiles.resize(FFiles.size() - entries);
-        FLocalEntries.resize(FLocalEntries.size() - entries);
-        FEndFileData = FPendingStart;
-        throw;
-    }
+void TZipFile::ForgetLastEntries(size_t count, int64_t start) {
+    FFiles.resize(FFiles.size() - count);
+    FLocalEntries.resize(FLocalEntries.size() - count);
+    FEndFileData = start;
 }
 
-void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
-                                    TZipCompression Compression, const TZipProgressEvent& ZipProgress) {
-    ZipDirectoryContents(ZipFileName, Path, Compression, nullptr, ZipProgress);
+void TZipFile::ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
+                                    TZipCompression compression, const TZipProgressEvent& zipProgress) {
+    ZipDirectoryContents(zipFileName, path, compression, nullptr, zipProgress);
 }
 
-void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
-                                    TZipCompression Compression, const TZipEncoding* Encoding,
-                                    const TZipProgressEvent& ZipProgress) {
-    if (FileExists(ZipFileName)) DeleteFile(ZipFileName);
-    const std::string folder = IncludeTrailingPathDelimiter(Path);
+void TZipFile::ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
+                                    TZipCompression compression, const TZipEncoding* encoding,
+                                    const TZipProgressEvent& zipProgress) {
+    if (FileExists(zipFileName)) DeleteFile(zipFileName);
+    const std::string folder = IncludeTrailingPathDelimiter(path);
     std::vector<std::string> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -324,15 +314,15 @@ void TZipFile::ZipDirectoryContents(const std::string& ZipFileName, const std::s
         if (it->is_regular_file(error)) files.push_back(it->path().string());
     }
     if (error)
-        throw EInOutError(Format("Cannot list folder \"%s\". %s", Path.c_str(), error.message().c_str()));
+        throw EInOutError(Format("Cannot list folder \"%s\". %s", path.c_str(), error.message().c_str()));
 
     TZipFile zip;
-    zip.SetEncoding(Encoding);
-    zip.OnProgress = ZipProgress;
-    zip.Open(ZipFileName, zmWrite);
+    zip.SetEncoding(encoding);
+    zip.OnProgress = zipProgress;
+    zip.Open(zipFileName, zmWrite);
     zip.SetDeflateThreads(0);
     for (const std::string& file : files)
-        zip.Add(file, file.substr(folder.size()), Compression);
+        zip.Add(file, file.substr(folder.size()), compression);
     zip.Close();
 }
 

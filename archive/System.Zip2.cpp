@@ -1,5 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
-#include "archive/System.Zip2.ParallelDeflate.h"
+#include "archive/System.Zip2.Queue.h"
 
 #include "runtime/Paths.h"
 
@@ -121,49 +121,49 @@ std::string ZipCompressionName(TZipCompression compression) {
 
 // ---- TZipFile: registry
 
-void TZipFile::RegisterCompressionHandler(TZipCompression Compression, TStreamConstructor CompressStream,
-                                          TStreamConstructor DecompressStream) {
+void TZipFile::RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
+                                          TStreamConstructor decompressStream) {
     TMethodRegistry& registry = MethodRegistry();
     std::unique_lock lock(registry.Lock);
-    registry.Handlers[Compression] = {std::move(CompressStream), std::move(DecompressStream)};
+    registry.Handlers[compression] = {std::move(compressStream), std::move(decompressStream)};
 }
 
-void TZipFile::UnregisterCompressionHandler(TZipCompression Compression) {
+void TZipFile::UnregisterCompressionHandler(TZipCompression compression) {
     TMethodRegistry& registry = MethodRegistry();
     std::unique_lock lock(registry.Lock);
-    registry.Handlers.erase(Compression);
+    registry.Handlers.erase(compression);
 }
 
 // ---- TZipFile: life cycle
 
-TZipFile::TZipFile() = default;
+TZipFile::TZipFile() : FWriteQueue(std::make_unique<TZipWriteQueue>(*this)) {}
 
 TZipFile::~TZipFile() {
     try {
-        AbandonQueue();
+        FWriteQueue->Abandon();
         Close();
     } catch (const std::exception&) {
         // Close has already released the archive; a destructor cannot report the failure.
     }
 }
 
-void TZipFile::Open(const std::string& ZipFileName, TZipMode OpenMode) {
+void TZipFile::Open(const std::string& zipFileName, TZipMode openMode) {
     Close();
-    if (OpenMode == zmClosed) throw EZipException("Invalid argument");
-    const uint32_t mode = OpenMode == zmRead        ? fmOpenRead | fmShareDenyWrite
-                          : OpenMode == zmReadWrite ? fmOpenReadWrite
+    if (openMode == zmClosed) throw EZipException("Invalid argument");
+    const uint32_t mode = openMode == zmRead        ? fmOpenRead | fmShareDenyWrite
+                          : openMode == zmReadWrite ? fmOpenReadWrite
                                                     : fmCreate;
-    auto file = std::make_unique<TFileStream>(ZipFileName, mode);
-    Open(*file, OpenMode);
+    auto file = std::make_unique<TFileStream>(zipFileName, mode);
+    Open(*file, openMode);
     FFileStream = std::move(file);
 }
 
-void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
+void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
     Close();
-    if (OpenMode == zmClosed) throw EZipException("Invalid argument");
-    if (OpenMode == zmRead && ZipFileStream.Size() == 0) throw EZipException("Stream read error");
-    FStream = &ZipFileStream;
-    if (OpenMode == zmRead || OpenMode == zmReadWrite) {
+    if (openMode == zmClosed) throw EZipException("Invalid argument");
+    if (openMode == zmRead && zipFileStream.Size() == 0) throw EZipException("Stream read error");
+    FStream = &zipFileStream;
+    if (openMode == zmRead || openMode == zmReadWrite) {
         try {
             ReadCentralHeader();
         } catch (...) {
@@ -174,13 +174,13 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
             throw;
         }
     }
-    FMode = OpenMode;
+    FMode = openMode;
 }
 
 void TZipFile::Close() {
     try {
         if (FMode == zmWrite || FMode == zmReadWrite) {
-            Flush();
+            FWriteQueue->Flush();
             WriteCentralDirectory();
         }
     } catch (...) {
@@ -191,12 +191,11 @@ void TZipFile::Close() {
 }
 
 void TZipFile::ResetToClosed() {
-    AbandonQueue();
+    FWriteQueue->Abandon();
+    FWriteQueue->DropBatch();
     FMode = zmClosed;
     FFiles.clear();
     FLocalEntries.clear();
-    FPending.clear();
-    FPendingEntries = 0;
     FStream = nullptr;
     FFileStream.reset();
     FBlockPool.reset();
@@ -227,23 +226,23 @@ void TZipFile::RequireOpen() const {
     if (FMode == zmClosed) throw EZipException("File must be open");
 }
 
-void TZipFile::WriteChecked(const TBytes& Bytes) {
-    const auto count = static_cast<int64_t>(Bytes.size());
-    if (count > 0 && FStream->Write(Bytes.data(), count) != count)
+void TZipFile::WriteChecked(const TBytes& bytes) {
+    const auto count = static_cast<int64_t>(bytes.size());
+    if (count > 0 && FStream->Write(bytes.data(), count) != count)
         throw EZipException("Error writing zip file");
 }
 
 // A file archive is written there without moving its position (the next entry follows the last).
-void TZipFile::WriteCheckedAt(int64_t Offset, const TBytes& Bytes) {
+void TZipFile::WriteCheckedAt(int64_t offset, const TBytes& bytes) {
     auto* handle = dynamic_cast<THandleStream*>(FStream);
     if (!handle) {
-        FStream->SetPosition(Offset);
-        WriteChecked(Bytes);
+        FStream->SetPosition(offset);
+        WriteChecked(bytes);
         return;
     }
-    for (size_t done = 0; done < Bytes.size();) {
-        const ssize_t n = ::pwrite(handle->Handle(), Bytes.data() + done, Bytes.size() - done,
-                                   Offset + static_cast<int64_t>(done));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(handle->Handle(), bytes.data() + done, bytes.size() - done,
+                                   offset + static_cast<int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EZipException("Error writing zip file");
         done += static_cast<size_t>(n);
@@ -270,34 +269,34 @@ std::vector<TZipHeader> TZipFile::FileInfos() const {
     return FFiles;
 }
 
-const TZipHeader& TZipFile::Entry(int Index) const {
-    if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
-        throw EListError(Format("List index out of bounds (%d)", Index));
-    return FFiles[static_cast<size_t>(Index)];
+const TZipHeader& TZipFile::Entry(int index) const {
+    if (index < 0 || index >= static_cast<int>(FFiles.size()))
+        throw EListError(Format("List index out of bounds (%d)", index));
+    return FFiles[static_cast<size_t>(index)];
 }
 
-std::string TZipFile::GetFileName(int Index) const {
+std::string TZipFile::GetFileName(int index) const {
     RequireOpen();
-    const TZipHeader& header = Entry(Index);
+    const TZipHeader& header = Entry(index);
     return HeaderEncoding(header).GetString(header.FileName);
 }
 
-TZipHeader TZipFile::GetFileInfo(int Index) const {
+TZipHeader TZipFile::GetFileInfo(int index) const {
     RequireOpen();
-    return Entry(Index);
+    return Entry(index);
 }
 
-std::string TZipFile::GetFileComment(int Index) const {
+std::string TZipFile::GetFileComment(int index) const {
     RequireOpen();
-    const TZipHeader& header = Entry(Index);
+    const TZipHeader& header = Entry(index);
     return HeaderEncoding(header).GetString(header.FileComment);
 }
 
-void TZipFile::SetFileComment(int Index, const std::string& Value) {
+void TZipFile::SetFileComment(int index, const std::string& value) {
     RequireWriting();
-    TZipHeader& header = const_cast<TZipHeader&>(Entry(Index));
+    TZipHeader& header = const_cast<TZipHeader&>(Entry(index));
     header.Flag = FUTF8Support ? header.Flag | kFlagUtf8 : header.Flag & ~kFlagUtf8;
-    header.FileComment = HeaderEncoding(header).GetBytes(Value);
+    header.FileComment = HeaderEncoding(header).GetBytes(value);
     header.FileComment.resize(std::min(header.FileComment.size(), kMaxRecordBytes));
     header.FileCommentLength = static_cast<uint16_t>(header.FileComment.size());
 }
@@ -307,38 +306,38 @@ std::string TZipFile::Comment() const {
     return (FUTF8Support ? TZipEncoding::UTF8() : Encoding()).GetString(FComment);
 }
 
-void TZipFile::SetComment(const std::string& Value) {
+void TZipFile::SetComment(const std::string& value) {
     RequireWriting();
-    FComment = (FUTF8Support ? TZipEncoding::UTF8() : Encoding()).GetBytes(Value);
+    FComment = (FUTF8Support ? TZipEncoding::UTF8() : Encoding()).GetBytes(value);
     FComment.resize(std::min(FComment.size(), kMaxRecordBytes));
 }
 
-void TZipFile::SetUTF8Support(bool Value) {
-    if (Value == FUTF8Support) return;
+void TZipFile::SetUTF8Support(bool value) {
+    if (value == FUTF8Support) return;
     RequireWriting();
-    FUTF8Support = Value;
+    FUTF8Support = value;
 }
 
 const TZipEncoding& TZipFile::Encoding() const {
     return FEncoding ? *FEncoding : TZipEncoding::CodePage437();
 }
 
-const TZipEncoding& TZipFile::HeaderEncoding(const TZipHeader& Header) const {
-    return Header.Flag & kFlagUtf8 ? TZipEncoding::UTF8() : Encoding();
+const TZipEncoding& TZipFile::HeaderEncoding(const TZipHeader& header) const {
+    return header.Flag & kFlagUtf8 ? TZipEncoding::UTF8() : Encoding();
 }
 
-void TZipFile::CheckFileName(const std::string& ArchiveFileName) const {
-    if (ArchiveFileName.empty()) throw EZipException("File name must not be empty");
+void TZipFile::CheckFileName(const std::string& archiveFileName) const {
+    if (archiveFileName.empty()) throw EZipException("File name must not be empty");
 }
 
-void TZipFile::NotifyProgress(int64_t Position) {
-    ReportProgress(this, Position);
+void TZipFile::NotifyProgress(int64_t position) {
+    ReportProgress(this, position);
 }
 
-void TZipFile::ReportProgress(void* Sender, int64_t Position) {
-    if (!OnProgress || Position < FReportedPosition) return;
-    FReportedPosition = Position;
-    OnProgress(Sender, FCurrentFile, FCurrentHeader, Position);
+void TZipFile::ReportProgress(void* sender, int64_t position) {
+    if (!OnProgress || position < FReportedPosition) return;
+    FReportedPosition = position;
+    OnProgress(sender, FCurrentFile, FCurrentHeader, position);
 }
 
 } // namespace vx

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -127,7 +126,6 @@ struct TZipHeader {
   private:
     void RebuildZip64Field(const TZipExtraField_ZIP64& values);
 };
-using PZipHeader = TZipHeader*;
 
 // Converts between the archive's bytes and UTF-8 text.
 class TZipEncoding {
@@ -144,18 +142,18 @@ class TZipEncoding {
 class TZipFile;
 class TZipBlockPool;
 class TZipReadBuffer;
-class TZipParallelDeflate;
+class TZipWriteQueue;
 class TFileStreamProgress;
 class TStoredStream;
 
-// Sender is the TZipFile or the file stream that moved the bytes.
-using TZipProgressEvent = std::function<void(void* Sender, const std::string& FileName,
-                                             const TZipHeader& Header, int64_t Position)>;
+// sender is the TZipFile or the file stream that moved the bytes.
+using TZipProgressEvent = std::function<void(void* sender, const std::string& fileName,
+                                             const TZipHeader& header, int64_t position)>;
 
 // Makes the stream through which one entry is written into (or read from) the archive stream. The
 // made stream never owns the archive stream.
 using TStreamConstructor =
-    std::function<std::unique_ptr<TStream>(TStream& InStream, TZipFile& ZipFile, const TZipHeader& Item)>;
+    std::function<std::unique_ptr<TStream>(TStream& inStream, TZipFile& zipFile, const TZipHeader& item)>;
 
 // One archive, used by one thread at a time.
 class TZipFile {
@@ -168,35 +166,35 @@ class TZipFile {
     // The reading modes also read every entry's local header and refuse, with an EZipException naming
     // the entry, an archive whose entries lie outside its data, overlap one another or the central
     // directory, or whose local headers name other files.
-    void Open(const std::string& ZipFileName, TZipMode OpenMode);
-    void Open(TStream& ZipFileStream, TZipMode OpenMode);
+    void Open(const std::string& zipFileName, TZipMode openMode);
+    void Open(TStream& zipFileStream, TZipMode openMode);
     // Writes the queued entries and the central directory in the writing modes; always ends closed. A
     // zip file released without Close writes only the entries already written.
     void Close();
 
     // An empty archive name stores the file under its own name without its folder.
-    void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression);
+    void Add(const std::string& fileName, const std::string& archiveFileName, TZipCompression compression);
     // The same with the file's attributes already at hand (from a folder listing), which give its
     // header and, for a queued entry, its size.
-    void Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
-             const struct stat& Info);
-    void Add(const TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression);
-    // The rest of Data from its position; PosixMode is stored in the upper half of the external
+    void Add(const std::string& fileName, const std::string& archiveFileName, TZipCompression compression,
+             const struct stat& info);
+    void Add(const TBytes& data, const std::string& archiveFileName, TZipCompression compression);
+    // The rest of data from its position; posixMode is stored in the upper half of the external
     // attributes (0: none).
-    void Add(TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
-             uint32_t PosixMode);
+    void Add(TStream& data, const std::string& archiveFileName, TZipCompression compression,
+             uint32_t posixMode);
     // The core of every Add; without a central header the local header serves as central header.
-    void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
+    void Add(TStream& data, TZipHeader localHeader, TZipHeader* centralHeader);
 
-    // Threads that deflate file entries (0: one for each processor this process may run on). With
-    // one, each Add writes its entry before it returns. With more, Add(FileName ...) of a deflated
+    // threads that deflate file entries (0: one for each processor this process may run on). With
+    // one, each Add writes its entry before it returns. With more, Add(fileName ...) of a deflated
     // file only queues it (the file is opened at once); queued entries are written in the order they
     // were added, by later Adds and at the latest by Close, and only written entries are counted and
     // listed. Errors of a queued entry are raised by the call that writes it.
-    void SetDeflateThreads(int Threads);
+    void SetDeflateThreads(int threads);
     // Once the flag is raised, Add writes nothing more: queued entries and the entry being written are
     // dropped, and the archive stream is cut back to the end of the last whole entry.
-    void SetCancel(const std::atomic<bool>* Cancel) { FCancel = Cancel; }
+    void SetCancel(const std::atomic<bool>* cancel) { FCancel = cancel; }
     bool Cancelled() const { return FCancel && FCancel->load(); }
     // Writes every queued entry.
     void Flush();
@@ -204,77 +202,78 @@ class TZipFile {
     // sizes); 0 without deflate threads.
     int PeakDeflateChunksInFlight() const;
 
-    static void RegisterCompressionHandler(TZipCompression Compression, TStreamConstructor CompressStream,
-                                           TStreamConstructor DecompressStream);
-    static void UnregisterCompressionHandler(TZipCompression Compression);
+    static void RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
+                                           TStreamConstructor decompressStream);
+    static void UnregisterCompressionHandler(TZipCompression compression);
 
-    static void ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
-                                     TZipCompression Compression, const TZipProgressEvent& ZipProgress);
-    static void ZipDirectoryContents(const std::string& ZipFileName, const std::string& Path,
-                                     TZipCompression Compression, const TZipEncoding* Encoding,
-                                     const TZipProgressEvent& ZipProgress);
+    static void ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
+                                     TZipCompression compression, const TZipProgressEvent& zipProgress);
+    static void ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
+                                     TZipCompression compression, const TZipEncoding* encoding,
+                                     const TZipProgressEvent& zipProgress);
 
     // Whether an end of central directory record can be found; the stream's position is kept.
-    static bool IsValid(const std::string& ZipFileName);
-    static bool IsValid(TStream& Stream);
-    static void ExtractZipFile(const std::string& ZipFileName, const std::string& Path,
-                               const TZipProgressEvent& ZipProgress);
-    static void ExtractZipFile(const std::string& ZipFileName, const std::string& Path,
-                               const TZipEncoding* Encoding, const TZipProgressEvent& ZipProgress);
-    static bool GetUTF8PathFromExtraField(const TZipHeader& AHeader, std::string& AFileName);
+    static bool IsValid(const std::string& zipFileName);
+    static bool IsValid(TStream& stream);
+    static void ExtractZipFile(const std::string& zipFileName, const std::string& path,
+                               const TZipProgressEvent& zipProgress);
+    static void ExtractZipFile(const std::string& zipFileName, const std::string& path,
+                               const TZipEncoding* encoding, const TZipProgressEvent& zipProgress);
+    static bool GetUTF8PathFromExtraField(const TZipHeader& aHeader, std::string& aFileName);
 
     TZipMode Mode() const { return FMode; }
     int FileCount() const;
     std::vector<std::string> FileNames() const;
     std::vector<TZipHeader> FileInfos() const;
-    virtual std::string GetFileName(int Index) const;
-    TZipHeader GetFileInfo(int Index) const;
-    virtual std::string GetFileComment(int Index) const;
-    virtual void SetFileComment(int Index, const std::string& Value);
+    virtual std::string GetFileName(int index) const;
+    TZipHeader GetFileInfo(int index) const;
+    virtual std::string GetFileComment(int index) const;
+    virtual void SetFileComment(int index, const std::string& value);
     virtual std::string Comment() const;
-    virtual void SetComment(const std::string& Value);
+    virtual void SetComment(const std::string& value);
     bool UTF8Support() const { return FUTF8Support; }
-    void SetUTF8Support(bool Value);
+    void SetUTF8Support(bool value);
     // The encoding set, else the shared code page 437.
     virtual const TZipEncoding& Encoding() const;
-    void SetEncoding(const TZipEncoding* Value) { FEncoding = Value; }
+    void SetEncoding(const TZipEncoding* value) { FEncoding = value; }
 
-    // The first entry whose name equals FileName, letters a to z compared without regard to case.
-    int IndexOf(const std::string& FileName) const;
-    // The path below the target folder under which Extract writes entry Index: the Unicode Path of
+    // The first entry whose name equals fileName, letters a to z compared without regard to case.
+    int IndexOf(const std::string& fileName) const;
+    // The path below the target folder under which Extract writes entry index: the Unicode Path of
     // its local header where present, backslashes read as "/" for DOS hosts, "." and empty parts dropped; a
     // folder entry ends in "/" (the target folder itself gives ""). A name that Extract refuses raises
     // the same EZipException here.
-    std::string ExtractedName(int Index) const;
+    std::string ExtractedName(int index) const;
 
     // The entry's data as a stream over the archive, which checks the CRC-32 and the size as the last
     // byte is read; release it before the archive is closed.
-    void Read(int Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
-    void Read(const std::string& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
-    void Read(int Index, TBytes& Bytes);
-    void Read(const std::string& FileName, TBytes& Bytes);
-    // Writes one entry under Path, at ExtractedName. A name that begins with "/", has a ".." part or
+    void Read(int index, std::unique_ptr<TStream>& stream, TZipHeader& localHeader);
+    void Read(const std::string& fileName, std::unique_ptr<TStream>& stream, TZipHeader& localHeader);
+    void Read(int index, TBytes& bytes);
+    void Read(const std::string& fileName, TBytes& bytes);
+    // Writes one entry under path, at ExtractedName. A name that begins with "/", has a ".." part or
     // holds a NUL is refused before anything is created; data whose CRC-32 or size is wrong, or deflate
     // data that does not end at the entry's compressed size, raises EZipException and its file is
     // removed. Modes of Unix entries are restored without set-user-id and set-group-id.
-    void Extract(int Index, const std::string& Path, bool CreateSubdirs);
-    void Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs);
-    void ExtractAll(const std::string& Path);
-    // Appends the entry's data to Stream.
-    void ExtractStream(int Index, TStream& Stream);
-    void ExtractStream(const std::string& FileName, TStream& Stream);
-    void ExtractAllStream(TStream& Stream);
+    void Extract(int index, const std::string& path, bool createSubdirs);
+    void Extract(const std::string& fileName, const std::string& path, bool createSubdirs);
+    void ExtractAll(const std::string& path);
+    // Appends the entry's data to stream.
+    void ExtractStream(int index, TStream& stream);
+    void ExtractStream(const std::string& fileName, TStream& stream);
+    void ExtractAllStream(TStream& stream);
 
     TZipProgressEvent OnProgress;
 
   protected:
-    virtual void CheckFileName(const std::string& ArchiveFileName) const;
-    virtual const TZipEncoding& HeaderEncoding(const TZipHeader& Header) const;
+    virtual void CheckFileName(const std::string& archiveFileName) const;
+    virtual const TZipEncoding& HeaderEncoding(const TZipHeader& header) const;
 
   private:
     friend class TFileStreamProgress;
     friend class TZCompressionStream;
     friend class TZDecompressionStream;
+    friend class TZipWriteQueue;
 
     void ReadCentralHeader();
     void WriteCentralDirectory();
@@ -284,55 +283,36 @@ class TZipFile {
         TBytes FirstHeader;
         int64_t DataStart = 0;
     };
-    TEntryStart BeginEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size);
-    void FinishEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
-                     uint32_t CRC);
+    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size);
+    void FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
+                     uint32_t crc);
     // The header fields known before the data, for an entry at the end of the archive's data.
-    TEntryStart PrepareEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, uint64_t Size) const;
+    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size) const;
     // The header fields known after the data; answers the final local header, as long as the first.
-    TBytes SealEntry(TZipHeader& LocalHeader, PZipHeader CentralHeader, const TEntryStart& Start,
-                     int64_t DataEnd, uint32_t CRC) const;
-    void RecordEntry(TZipHeader LocalHeader, PZipHeader CentralHeader, int64_t DataStart);
+    TBytes SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader, const TEntryStart& start,
+                     int64_t dataEnd, uint32_t crc) const;
+    void RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart);
     // A deflated entry whose data is all at hand: its header is final from the start, and header and
-    // data wait with those of the entries after it to go into the archive in one write.
-    void AppendWholeEntry(TZipHeader LocalHeader, const uint8_t* Data, int64_t Length, uint64_t Size,
-                          uint32_t CRC);
-    // Writes the entries that AppendWholeEntry keeps; before anything else touches the archive stream.
-    void FlushPendingEntries();
-    // An entry queued while deflate threads work. The deflater reads a deflated file's stream through
-    // its handle; other entries are written from their stream when their turn comes.
-    struct TQueuedEntry {
-        std::string FileName;
-        TZipHeader Header;
-        std::unique_ptr<TFileStreamProgress> Source;
-        std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
-        bool ByDeflater = false;
-        uint64_t Size = 0; // as the file was examined; the deflater reads that much
-    };
-    bool Parallel() const { return FDeflateThreads != 1; }
-    void Queue(TQueuedEntry Entry);
-    // Info is null for a file that could not be examined; opening it then raises.
-    void AddFile(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression,
-                 const struct stat* Info);
-    void WriteQueued(TQueuedEntry& Entry);
-    // False when cancelled before the entry is whole.
-    bool WriteDeflatedEntry(TQueuedEntry& Entry);
-    // Drops the queue and stops the deflater.
-    void AbandonQueue();
-    // The archive ends again after the last whole entry.
-    void CutUnfinishedEntry();
-    TZipParallelDeflate& Deflater();
-    void WriteEntry(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader);
+    // data wait in the write queue's batch with those of the entries after it to go into the archive
+    // in one write.
+    void AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
+                          uint32_t crc);
+    // The last count entries, which began at start, did not reach the archive.
+    void ForgetLastEntries(size_t count, int64_t start);
+    // info is null for a file that could not be examined; opening it then raises.
+    void AddFile(const std::string& fileName, const std::string& archiveFileName, TZipCompression compression,
+                 const struct stat* info);
+    void WriteEntry(TStream& data, TZipHeader localHeader, TZipHeader* centralHeader);
     void RequireWriting() const;
     void RequireReading() const;
     void RequireOpen() const;
-    const TZipHeader& Entry(int Index) const;
-    TZipHeader NewLocalHeader(const std::string& ArchiveFileName, TZipCompression Compression,
-                              uint32_t PosixMode, uint32_t DosTime) const;
-    void WriteChecked(const TBytes& Bytes);
-    void WriteCheckedAt(int64_t Offset, const TBytes& Bytes);
-    std::unique_ptr<TStream> OpenCheckedEntry(int Index, TZipHeader& LocalHeader);
-    std::string EntryName(int Index, const TZipHeader& LocalHeader, const TZipEncoding& Encoding) const;
+    const TZipHeader& Entry(int index) const;
+    TZipHeader NewLocalHeader(const std::string& archiveFileName, TZipCompression compression,
+                              uint32_t posixMode, uint32_t dosTime) const;
+    void WriteChecked(const TBytes& bytes);
+    void WriteCheckedAt(int64_t offset, const TBytes& bytes);
+    std::unique_ptr<TStream> OpenCheckedEntry(int index, TZipHeader& localHeader);
+    std::string EntryName(int index, const TZipHeader& localHeader, const TZipEncoding& encoding) const;
     struct TLocalEntry {
         TZipHeader Header;
         int64_t DataStart = 0;
@@ -340,18 +320,18 @@ class TZipFile {
     // Reads every entry's local header and refuses an archive whose entries overlap each other or the
     // central directory, or whose local and central names differ.
     void ReadLocalEntries();
-    const TLocalEntry& LocalEntry(int Index) const;
-    // Mode: the POSIX mode to restore, 0 for none.
-    void ExtractFileData(TStream& Entry, const std::string& Target, uint32_t DosDateTime, uint32_t Mode);
+    const TLocalEntry& LocalEntry(int index) const;
+    // mode: the POSIX mode to restore, 0 for none.
+    void ExtractFileData(TStream& entry, const std::string& target, uint32_t dosDateTime, uint32_t mode);
     // Folders of consecutive entries are mostly the same; only a new one is looked at.
-    void MakeFolder(const std::string& Folder);
-    std::unique_ptr<TFileStreamProgress> CreateOutput(const std::string& Target);
+    void MakeFolder(const std::string& folder);
+    std::unique_ptr<TFileStreamProgress> CreateOutput(const std::string& target);
     // The local time of a DOS date and time; false when its fields form no calendar date.
-    bool ModifiedTimeOf(uint32_t DosDateTime, int64_t& Time);
-    void NotifyProgress(int64_t Position);
+    bool ModifiedTimeOf(uint32_t dosDateTime, int64_t& time);
+    void NotifyProgress(int64_t position);
     // The file stream counts what it has read and a deflater what it has compressed, which lags
     // behind; only positions that do not fall within the current entry are passed on.
-    void ReportProgress(void* Sender, int64_t Position);
+    void ReportProgress(void* sender, int64_t position);
     TZipBlockPool& BlockPool();
     TZipReadBuffer& ReadBuffer();
 
@@ -361,10 +341,6 @@ class TZipFile {
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
     std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
-    // Whole entries not yet written, which begin at FPendingStart; the last FPendingEntries of FFiles.
-    TBytes FPending;
-    int64_t FPendingStart = 0;
-    size_t FPendingEntries = 0;
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
@@ -377,35 +353,32 @@ class TZipFile {
     // The last DOS date and time an extraction converted, with the time: mktime reads the time zone
     // file again on every call, and files written together share their times.
     std::optional<std::pair<uint32_t, int64_t>> FLastModified;
-    int FDeflateThreads = 1;
     const std::atomic<bool>* FCancel = nullptr;
-    std::deque<TQueuedEntry> FQueue;
-    std::unique_ptr<TZipParallelDeflate> FDeflater;
-    int FPeakChunksInFlight = 0;
+    std::unique_ptr<TZipWriteQueue> FWriteQueue;
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the
 // CRC-32 of the bytes read.
 class TFileStreamProgress : public TFileStream {
   public:
-    TFileStreamProgress(TZipFile& ZipFile, const std::string& AFileName, uint32_t Mode);
+    TFileStreamProgress(TZipFile& zipFile, const std::string& aFileName, uint32_t mode);
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
 
-    // Copies Count bytes from the position into Dest: this thread reads and checksums, a thread of its
+    // Copies count bytes from the position into dest: this thread reads and checksums, a thread of its
     // own writes where the process may use more than one processor. The checksum is that of the bytes
     // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here.
-    void CopyTo(TStream& Dest, int64_t Count);
+    void CopyTo(TStream& dest, int64_t count);
 
     uint32_t CRC32() const { return FCRC32; }
     int64_t Progress() const { return FProgress; }
 
   private:
-    // Reads, checksums and hands on each piece of Count bytes from Start: Slot answers the buffer for the
-    // next piece, Filled takes it once it holds the piece (to write or hand to the writer).
-    void CopyPieces(int64_t Start, int64_t Count, const std::function<uint8_t*()>& Slot,
-                    const std::function<void(int64_t)>& Filled);
+    // Reads, checksums and hands on each piece of count bytes from start: slot answers the buffer for the
+    // next piece, filled takes it once it holds the piece (to write or hand to the writer).
+    void CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
+                    const std::function<void(int64_t)>& filled);
     void DoProgress(int64_t count);
 
     int64_t FProgress = 0;
@@ -416,7 +389,7 @@ class TFileStreamProgress : public TFileStream {
 // Stored entries: the archive stream itself, positions counted from where the entry's data begins.
 class TStoredStream : public TStream {
   public:
-    explicit TStoredStream(TStream& Stream);
+    explicit TStoredStream(TStream& stream);
 
     int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
     // A shortfall raises the wrapped stream's own error, which carries the reason (a full disk).
@@ -435,9 +408,9 @@ class TStoredStream : public TStream {
 // without Finish finishes quietly.
 class TZCompressionStream : public TStream {
   public:
-    explicit TZCompressionStream(TStream& Dest, int Level = -1);
+    explicit TZCompressionStream(TStream& dest, int level = -1);
     // At the default level, with the state that the zip file keeps from entry to entry.
-    TZCompressionStream(TStream& Dest, TZipFile& ZipFile);
+    TZCompressionStream(TStream& dest, TZipFile& zipFile);
     ~TZCompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -449,12 +422,12 @@ class TZCompressionStream : public TStream {
     void Finish();
 
     // Called with the position after each block handed to the destination.
-    std::function<void(int64_t Position)> OnProgress;
+    std::function<void(int64_t position)> OnProgress;
 
   private:
     void FlushOutput();
 
-    void Start(int Level);
+    void Start(int level);
 
     TStream& FDest;
     TZipBlockPool* FPool = nullptr; // takes the state back
@@ -467,9 +440,9 @@ class TZCompressionStream : public TStream {
 // the deflate data or of the source.
 class TZDecompressionStream : public TStream {
   public:
-    explicit TZDecompressionStream(TStream& Source);
+    explicit TZDecompressionStream(TStream& source);
     // With the state that the zip file keeps from entry to entry.
-    TZDecompressionStream(TStream& Source, TZipFile& ZipFile);
+    TZDecompressionStream(TStream& source, TZipFile& zipFile);
     ~TZDecompressionStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -480,7 +453,7 @@ class TZDecompressionStream : public TStream {
     void SetSize(int64_t newSize) override;
 
     // Called with the position each time more input has been read from the source.
-    std::function<void(int64_t Position)> OnProgress;
+    std::function<void(int64_t position)> OnProgress;
 
     // Whether the deflate data has ended, and how many bytes read from the source lie after its end.
     bool Ended() const { return FEnded; }

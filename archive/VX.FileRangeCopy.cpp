@@ -18,25 +18,25 @@ std::atomic<TCopyFileRangeFunction> gCopyFileRange{SystemCopyFileRange};
 
 } // namespace
 
-void SetCopyFileRangeFunction(TCopyFileRangeFunction Function) {
-    gCopyFileRange = Function ? Function : SystemCopyFileRange;
+void SetCopyFileRangeFunction(TCopyFileRangeFunction function) {
+    gCopyFileRange = function ? function : SystemCopyFileRange;
 }
 
-int64_t CopyFileRange(int Source, int64_t SourceOffset, int Dest, int64_t DestOffset, int64_t Count,
-                      const std::function<bool(int64_t Done, int64_t Length)>& Piece) {
+int64_t CopyFileRange(int source, int64_t sourceOffset, int dest, int64_t destOffset, int64_t count,
+                      const std::function<bool(int64_t done, int64_t length)>& piece) {
     const TCopyFileRangeFunction copy = gCopyFileRange.load();
     int64_t done = 0;
-    while (done < Count) {
-        off_t from = SourceOffset + done;
-        off_t to = DestOffset + done;
-        const auto length = static_cast<size_t>(std::min(Count - done, kFileRangePiece));
-        const ssize_t n = copy(Source, &from, Dest, &to, length, 0);
+    while (done < count) {
+        off_t from = sourceOffset + done;
+        off_t to = destOffset + done;
+        const auto length = static_cast<size_t>(std::min(count - done, kFileRangePiece));
+        const ssize_t n = copy(source, &from, dest, &to, length, 0);
         if (n < 0 && errno == EINTR) continue;
         // A refusal (EXDEV, ENOSYS, EOPNOTSUPP, EINVAL) or a failure: reading and writing go on.
         if (n <= 0) break;
-        const int64_t piece = n;
-        done += piece;
-        if (!Piece(done - piece, piece)) break;
+        const int64_t copied = n;
+        done += copied;
+        if (!piece(done - copied, copied)) break;
     }
     return done;
 }

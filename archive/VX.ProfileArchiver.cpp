@@ -57,52 +57,52 @@ TProgressBridge::TProgressBridge(TvxArchiveProgress archiveProgress, const std::
     : FArchiveProgress(std::move(archiveProgress)), FCancelPtr(cancelPtr), FBasePercent(basePercent),
       FRangePercent(rangePercent), FStatusPrefix(std::move(statusPrefix)), FTotalBytes(totalBytes) {}
 
-void TProgressBridge::OnZipProgress(void*, const std::string& FileName, const TZipHeader&, int64_t Position) {
+void TProgressBridge::OnZipProgress(void*, const std::string& fileName, const TZipHeader&, int64_t position) {
     if (!FArchiveProgress || FTotalBytes <= 0) return;
-    if (FileName != FLastFileName) {
+    if (fileName != FLastFileName) {
         FBytesDone += FLastFilePosition;
         FLastFilePosition = 0;
-        FLastFileName = FileName;
+        FLastFileName = fileName;
     }
-    FLastFilePosition = Position;
-    const double share = static_cast<double>(FBytesDone + Position) / static_cast<double>(FTotalBytes);
+    FLastFilePosition = position;
+    const double share = static_cast<double>(FBytesDone + position) / static_cast<double>(FTotalBytes);
     const int32_t percent =
         std::min(FBasePercent + static_cast<int32_t>(share * FRangePercent), FBasePercent + FRangePercent);
-    FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(FileName), percent);
+    FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(fileName), percent);
 }
 
-void TProgressBridge::OnZipFileProgress(void*, const std::string& FileName, int32_t Progress, bool& Abort) {
+void TProgressBridge::OnZipFileProgress(void*, const std::string& fileName, int32_t progress, bool& abort) {
     if (FArchiveProgress)
-        FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(FileName),
-                         Progress * FRangePercent / 100 + FBasePercent);
-    Abort = IsCancelled(FCancelPtr);
+        FArchiveProgress(nullptr, FStatusPrefix + ExtractFileName(fileName),
+                         progress * FRangePercent / 100 + FBasePercent);
+    abort = IsCancelled(FCancelPtr);
 }
 
 // ---- routines
 
-bool IsMediaPath(const std::string& ArchiveName) {
-    return ContainsTextAscii(ArchiveName, "/Videos/") || ContainsTextAscii(ArchiveName, "/Images/") ||
-           ContainsTextAscii(ArchiveName, "/Audio/");
+bool IsMediaPath(const std::string& archiveName) {
+    return ContainsTextAscii(archiveName, "/Videos/") || ContainsTextAscii(archiveName, "/Images/") ||
+           ContainsTextAscii(archiveName, "/Audio/");
 }
 
 // One look at each entry: the directory's type tells folders, and a single stat (links followed) gives
 // the archive what it needs of a file. Folders reached through links are never entered, so a link
 // cannot lead the walk in circles.
-void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
-                    bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added) {
-    const std::string folder = TvxProfilesMgr::TrailingSlash(Folder);
-    ForEachFolderEntry(folder, [&](const TFolderEntry& entry) {
+void AddFolderToZip(TZipFile& zip, const std::string& folder, const std::string& archivePrefix,
+                    bool includeResources, const std::atomic<bool>* cancel, int64_t& added) {
+    const std::string base = TvxProfilesMgr::TrailingSlash(folder);
+    ForEachFolderEntry(base, [&](const TFolderEntry& entry) {
         const std::string name = entry.Name();
         struct stat info;
         if (entry.IsRealFolder()) {
-            if (IncludeResources || !IsResourcesFolder(name))
-                AddFolderToZip(Zip, folder + name, ArchivePrefix + name + "/", IncludeResources, Cancel, Added);
+            if (includeResources || !IsResourcesFolder(name))
+                AddFolderToZip(zip, base + name, archivePrefix + name + "/", includeResources, cancel, added);
         } else if (entry.Examine(info) && S_ISREG(info.st_mode)) {
-            const std::string entryName = ArchivePrefix + name;
-            Zip.Add(folder + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate, info);
-            Added += info.st_size;
+            const std::string entryName = archivePrefix + name;
+            zip.Add(base + name, entryName, IsMediaPath(entryName) ? zcStored : zcDeflate, info);
+            added += info.st_size;
         }
-        return !IsCancelled(Cancel);
+        return !IsCancelled(cancel);
     });
 }
 
@@ -114,37 +114,38 @@ std::string CopyStatusText(int64_t size) {
 
 } // namespace
 
-bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
-                          const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
-                          int32_t BasePercent, int32_t RangePercent) {
-    TFileStream source(Source, fmOpenRead | fmShareDenyWrite);
-    const int64_t size = source.Size();
-    TvxPartFile::RemoveStaleParts(Dest);
-    TvxPartFile dest(Dest);
+bool CopyFileWithProgress(const std::string& source, const std::string& dest,
+                          const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel,
+                          int32_t basePercent, int32_t rangePercent) {
+    TFileStream input(source, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = input.Size();
+    TvxPartFile::RemoveStaleParts(dest);
+    TvxPartFile output(dest);
     const auto reportCopied = [&](int64_t done) {
-        if (!OnProgress || size <= 0) return;
+        if (!onProgress || size <= 0) return;
         const double share = static_cast<double>(done) / static_cast<double>(size);
-        const int32_t percent = BasePercent + static_cast<int32_t>(share * RangePercent);
-        Report(OnProgress, CopyStatusText(size), std::min(percent, BasePercent + RangePercent));
+        const int32_t percent = basePercent + static_cast<int32_t>(share * rangePercent);
+        Report(onProgress, CopyStatusText(size), std::min(percent, basePercent + rangePercent));
     };
     // Inside the kernel where it can; reading and writing carry on from where it stopped.
-    int64_t done = CopyFileRange(source.Handle(), 0, dest.Handle(), 0, size, [&](int64_t at, int64_t length) {
-        reportCopied(at + length);
-        return !IsCancelled(Cancel);
-    });
-    source.Seek(done, TSeekOrigin::soBeginning);
-    dest.Stream().Seek(done, TSeekOrigin::soBeginning);
+    int64_t done =
+        CopyFileRange(input.Handle(), 0, output.Handle(), 0, size, [&](int64_t at, int64_t length) {
+            reportCopied(at + length);
+            return !IsCancelled(cancel);
+        });
+    input.Seek(done, TSeekOrigin::soBeginning);
+    output.Stream().Seek(done, TSeekOrigin::soBeginning);
     std::vector<uint8_t> buffer(kCopyBlockSize);
-    while (!IsCancelled(Cancel)) {
-        const int64_t count = source.Read(buffer.data(), kCopyBlockSize);
-        dest.Stream().WriteBuffer(buffer.data(), count);
+    while (!IsCancelled(cancel)) {
+        const int64_t count = input.Read(buffer.data(), kCopyBlockSize);
+        output.Stream().WriteBuffer(buffer.data(), count);
         done += count;
         reportCopied(done);
         if (count == 0) break;
     }
-    if (IsCancelled(Cancel)) return false;
+    if (IsCancelled(cancel)) return false;
     if (done != size) throw EReadError("Stream read error: the archive changed while it was copied");
-    dest.Commit();
+    output.Commit();
     return true;
 }
 
@@ -178,8 +179,8 @@ std::string TUniqueNameRow::Next(const std::string& start) {
     return name;
 }
 
-std::string UniqueFolderName(const std::string& Path) {
-    return TUniqueNameRow([](const std::string& name) { return DirectoryExists(name); }).Next(Path);
+std::string UniqueFolderName(const std::string& path) {
+    return TUniqueNameRow([](const std::string& name) { return DirectoryExists(name); }).Next(path);
 }
 
 namespace {
@@ -204,10 +205,10 @@ size_t DataDirKeyPrefixLength(const std::string& line) {
 
 } // namespace
 
-void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
-                           const std::string& DataDir) {
+void RewriteAppInstDataDir(const std::string& sourceFile, const std::string& destFile,
+                           const std::string& dataDir) {
     TStringList lines;
-    lines.LoadFromFile(SourceFile);
+    lines.LoadFromFile(sourceFile);
     bool inProfile = false;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string trimmed = Trim(lines[i]);
@@ -217,9 +218,9 @@ void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& Des
         }
         const size_t prefix = inProfile && !trimmed.starts_with(';') ? DataDirKeyPrefixLength(lines[i]) : 0;
         if (prefix > 0)
-            lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(DataDir));
+            lines.SetStrings(i, lines[i].substr(0, prefix) + TvxProfilesMgr::TrailingSlash(dataDir));
     }
-    lines.SaveToFile(DestFile, lines.Encoding());
+    lines.SaveToFile(destFile, lines.Encoding());
 }
 
 // ---- the archiver
@@ -462,59 +463,103 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     return true;
 }
 
-} // namespace
+// Writes the archive into stream, which must outlive the zip file: a cancelled zip file still writes
+// into it as it goes. False when cancelled, which leaves the archive incomplete.
+bool WriteArchive(TStream& stream, const TvxProfileList& profiles, bool includeResources,
+                  const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    TvxProfileManifest manifest;
+    TProgressBridge bridge(onProgress, cancel, 0, 50, "Adding: ", BytesToAdd(profiles, includeResources));
+    TZipFile zip;
+    zip.OnProgress = [&bridge](void* sender, const std::string& fileName, const TZipHeader& header,
+                               int64_t position) {
+        bridge.OnZipProgress(sender, fileName, header, position);
+    };
+    zip.Open(stream, zmWrite);
+    zip.SetDeflateThreads(0);
+    zip.SetCancel(cancel);
+    if (!AddProfiles(zip, manifest, profiles, includeResources, cancel)) return false;
+    TBytesStream manifestBytes;
+    manifest.SaveToStream(manifestBytes);
+    zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
+    // A cancel while the last queued entries were written leaves an archive without them.
+    if (zip.Cancelled()) return false;
+    zip.Close();
+    return true;
+}
 
-void TvxProfileArchiver::CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
-                                       bool IncludeResources, const TvxArchiveProgress& OnProgress,
-                                       const std::atomic<bool>* Cancel) {
-    RemoveAbandonedTransferTemps();
+// The archive is written into a temporary file, which is gone when this returns, and copied to
+// destPath; false when cancelled.
+bool ExportThroughTemp(const std::string& destPath, const TvxProfileList& profiles, bool includeResources,
+                       const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
     TvxExportTemp temp = CreateExportTemp();
-    const std::string& tempPath = temp.Path;
-    std::unique_ptr<TFileStream>& tempStream = temp.Stream;
-    try {
-        TvxProfileManifest manifest;
-        TProgressBridge bridge(OnProgress, Cancel, 0, 50, "Adding: ", BytesToAdd(Profiles, IncludeResources));
-        bool complete = false;
-        {
-            TZipFile zip;
-            zip.OnProgress = [&bridge](void* sender, const std::string& fileName, const TZipHeader& header,
-                                       int64_t position) {
-                bridge.OnZipProgress(sender, fileName, header, position);
-            };
-            zip.Open(*tempStream, zmWrite);
-            zip.SetDeflateThreads(0);
-            zip.SetCancel(Cancel);
-            complete = AddProfiles(zip, manifest, Profiles, IncludeResources, Cancel);
-            if (complete) {
-                TBytesStream manifestBytes;
-                manifest.SaveToStream(manifestBytes);
-                zip.Add(manifestBytes.Bytes(), "manifest.json", zcDeflate);
-                // A cancel while the last queued entries were written leaves an archive without them.
-                complete = !zip.Cancelled();
-                if (complete) zip.Close();
-            }
-        }
-        // Only now: a cancelled zip file still writes into the stream as it goes.
-        tempStream.reset();
-        if (!complete) {
-            DeleteFile(tempPath);
-            return;
-        }
-        const bool written = CopyFileWithProgress(tempPath, DestPath, OnProgress, Cancel, 50, 45);
-        DeleteFile(tempPath);
-        if (written) Report(OnProgress, "Export complete", 100);
-    } catch (...) {
-        tempStream.reset();
-        DeleteFile(tempPath);
-        throw;
+    if (!WriteArchive(temp.Stream(), profiles, includeResources, onProgress, cancel)) return false;
+    temp.CloseStream();
+    return CopyFileWithProgress(temp.Path(), destPath, onProgress, cancel, 50, 45);
+}
+
+// Every entry of the archive below folder, after the checks that need only the central directory.
+void ExtractToFolder(const std::string& archivePath, const std::string& folder,
+                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    CheckBeforeExtracting(archivePath, folder);
+    Report(onProgress, "Extracting archive...", 0);
+    TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
+    const std::shared_ptr<TvxZip> zip = TvxZip::Create();
+    zip->SetOnFileProgress(
+        [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
+            bridge.OnZipFileProgress(sender, fileName, progress, abort);
+        });
+    zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(folder));
+    if (zip->Open(archivePath)) {
+        zip->ExtractFiles("*");
+        zip->Close();
     }
 }
 
-std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& ArchivePath) {
+std::unique_ptr<TvxProfileManifest> LoadExtractedManifest(const std::string& extractDir) {
+    const std::string manifestPath = CombinePath(extractDir, "manifest.json");
+    if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
+    TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
+    return TvxProfileManifest::LoadFromStream(manifestFile);
+}
+
+// Installs the profiles the manifest lists at the selected indices from the extracted archive; indices
+// out of range and names unfit for a folder are passed over. False when cancelled.
+bool InstallProfiles(const std::string& extractDir, const std::string& stagingDir,
+                     const std::vector<int32_t>& selectedIndices, int32_t targetVersionIndex,
+                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    const std::unique_ptr<TvxProfileManifest> manifest = LoadExtractedManifest(extractDir);
+    const std::string source = CombinePath(extractDir, "profiles");
+    const auto& entries = manifest->Profiles();
+    const size_t count = selectedIndices.size();
+    TInstallTarget target(targetVersionIndex, stagingDir);
+    for (size_t i = 0; i < count; ++i) {
+        if (IsCancelled(cancel)) return false;
+        const int32_t index = selectedIndices[i];
+        if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
+        const std::string& name = entries[index]->ProfileName();
+        if (!IsUsableProfileName(name)) continue;
+        Report(onProgress, "Importing: " + name,
+               80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
+        if (!InstallProfile(source, name, target, cancel)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                                       bool includeResources, const TvxArchiveProgress& onProgress,
+                                       const std::atomic<bool>* cancel) {
+    RemoveAbandonedTransferTemps();
+    if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
+        Report(onProgress, "Export complete", 100);
+}
+
+std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
     TBytes bytes;
     {
         TZipFile zip;
-        zip.Open(ArchivePath, zmRead);
+        zip.Open(archivePath, zmRead);
         // The entry the import extracts as the manifest, refused on its declared size before it is read.
         const TArchiveSurvey survey = SurveyEntries(zip);
         if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
@@ -526,79 +571,30 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     return TvxProfileManifest::LoadFromStream(stream);
 }
 
-TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& ArchivePath) {
+TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
     TZipFile zip;
-    zip.Open(ArchivePath, zmRead);
+    zip.Open(archivePath, zmRead);
     TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
     zip.Close();
     return bytes;
 }
 
-void TvxProfileArchiver::ExtractArchive(const std::string& ArchivePath,
-                                        const std::vector<int32_t>& SelectedIndices,
-                                        int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
-                                        const std::atomic<bool>* Cancel) {
+void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
+                                        const std::vector<int32_t>& selectedIndices,
+                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                                        const std::atomic<bool>* cancel) {
     RemoveAbandonedTransferTemps();
     const TvxImportTemp temp = CreateImportTemp();
-    const std::string& tempDir = temp.Path;
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
-    const std::string extractDir = CombinePath(tempDir, "archive");
-    const std::string stagingDir = CombinePath(tempDir, "settings");
-    try {
-        if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
-            throw EInOutError(
-                Format("Cannot create folder \"%s\". %s", tempDir.c_str(), SysErrorMessage(errno).c_str()));
-        CheckBeforeExtracting(ArchivePath, extractDir);
-        Report(OnProgress, "Extracting archive...", 0);
-        {
-            TProgressBridge bridge(OnProgress, Cancel, 0, 80, "Extracting: ");
-            const std::shared_ptr<TvxZip> zip = TvxZip::Create();
-            zip->SetOnFileProgress(
-                [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
-                    bridge.OnZipFileProgress(sender, fileName, progress, abort);
-                });
-            zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(extractDir));
-            if (zip->Open(ArchivePath)) {
-                zip->ExtractFiles("*");
-                zip->Close();
-            }
-        }
-        if (!IsCancelled(Cancel)) {
-            const std::string manifestPath = CombinePath(extractDir, "manifest.json");
-            if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
-            std::unique_ptr<TvxProfileManifest> manifest;
-            {
-                TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
-                manifest = TvxProfileManifest::LoadFromStream(manifestFile);
-            }
-            const std::string source = CombinePath(extractDir, "profiles");
-            const auto& entries = manifest->Profiles();
-            const size_t count = SelectedIndices.size();
-            bool finished = true;
-            TInstallTarget target(TargetVersionIndex, stagingDir);
-            for (size_t i = 0; i < count; ++i) {
-                if (IsCancelled(Cancel)) {
-                    finished = false;
-                    break;
-                }
-                const int32_t index = SelectedIndices[i];
-                if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
-                const std::string& name = entries[index]->ProfileName();
-                if (!IsUsableProfileName(name)) continue;
-                Report(OnProgress, "Importing: " + name,
-                       80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
-                if (!InstallProfile(source, name, target, Cancel)) {
-                    finished = false;
-                    break;
-                }
-            }
-            if (finished) Report(OnProgress, "Import complete", 100);
-        }
-    } catch (...) {
-        DeleteDirectoryTree(tempDir);
-        throw;
-    }
-    DeleteDirectoryTree(tempDir);
+    const std::string extractDir = CombinePath(temp.Path(), "archive");
+    const std::string stagingDir = CombinePath(temp.Path(), "settings");
+    if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
+        throw EInOutError(
+            Format("Cannot create folder \"%s\". %s", temp.Path().c_str(), SysErrorMessage(errno).c_str()));
+    ExtractToFolder(archivePath, extractDir, onProgress, cancel);
+    if (IsCancelled(cancel)) return;
+    if (InstallProfiles(extractDir, stagingDir, selectedIndices, targetVersionIndex, onProgress, cancel))
+        Report(onProgress, "Import complete", 100);
 }
 
 } // namespace vx

@@ -18,9 +18,9 @@ namespace vx {
 class TZipFile;
 struct TZipHeader;
 
-// Called on the worker thread; the receiver forwards to the main thread itself. Sender is always null.
+// Called on the worker thread; the receiver forwards to the main thread itself. sender is always null.
 using TvxArchiveProgress =
-    std::function<void(void* Sender, const std::string& StatusText, int32_t PercentComplete)>;
+    std::function<void(void* sender, const std::string& statusText, int32_t percentComplete)>;
 
 // Maps the zip engine's progress into a percent range of the archive progress.
 class TProgressBridge {
@@ -30,9 +30,9 @@ class TProgressBridge {
                     int64_t totalBytes = 0);
 
     // While a file is read into the archive.
-    void OnZipProgress(void* Sender, const std::string& FileName, const TZipHeader& Header, int64_t Position);
-    // The wrapper's overall percent with the current entry; answers the cancel flag through Abort.
-    void OnZipFileProgress(void* Sender, const std::string& FileName, int32_t Progress, bool& Abort);
+    void OnZipProgress(void* sender, const std::string& fileName, const TZipHeader& header, int64_t position);
+    // The wrapper's overall percent with the current entry; answers the cancel flag through abort.
+    void OnZipFileProgress(void* sender, const std::string& fileName, int32_t progress, bool& abort);
 
   private:
     TvxArchiveProgress FArchiveProgress;
@@ -53,27 +53,27 @@ class TvxProfileArchiver {
   public:
     TvxProfileArchiver() = delete;
 
-    static void CreateArchive(const std::string& DestPath, const TvxProfileList& Profiles,
-                              bool IncludeResources, const TvxArchiveProgress& OnProgress,
-                              const std::atomic<bool>* Cancel);
-    static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& ArchivePath);
+    static void CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                              bool includeResources, const TvxArchiveProgress& onProgress,
+                              const std::atomic<bool>* cancel);
+    static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& archivePath);
     // What the central directory says the profiles hold, whatever the manifest claims.
-    static TvxDeclaredProfileBytes ReadDeclaredProfileBytes(const std::string& ArchivePath);
-    static void ExtractArchive(const std::string& ArchivePath, const std::vector<int32_t>& SelectedIndices,
-                               int32_t TargetVersionIndex, const TvxArchiveProgress& OnProgress,
-                               const std::atomic<bool>* Cancel);
+    static TvxDeclaredProfileBytes ReadDeclaredProfileBytes(const std::string& archivePath);
+    static void ExtractArchive(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
+                               int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                               const std::atomic<bool>* cancel);
 };
 
-// Adds every file below Folder as ArchivePrefix + its relative path; Added grows by the listed sizes.
-void AddFolderToZip(TZipFile& Zip, const std::string& Folder, const std::string& ArchivePrefix,
-                    bool IncludeResources, const std::atomic<bool>* Cancel, int64_t& Added);
-// Copies in 1 MiB blocks into a file that takes Dest's place only when complete (TvxPartFile); a
-// cancel, a failure or a kill leaves Dest as it was. Answers whether Dest was written.
-bool CopyFileWithProgress(const std::string& Source, const std::string& Dest,
-                          const TvxArchiveProgress& OnProgress, const std::atomic<bool>* Cancel,
-                          int32_t BasePercent, int32_t RangePercent);
-// Path, or Path with "_1" appended (or its number raised) until no folder of that name exists.
-std::string UniqueFolderName(const std::string& Path);
+// Adds every file below folder as archivePrefix + its relative path; added grows by the listed sizes.
+void AddFolderToZip(TZipFile& zip, const std::string& folder, const std::string& archivePrefix,
+                    bool includeResources, const std::atomic<bool>* cancel, int64_t& added);
+// Copies in 1 MiB blocks into a file that takes dest's place only when complete (TvxPartFile); a
+// cancel, a failure or a kill leaves dest as it was. Answers whether dest was written.
+bool CopyFileWithProgress(const std::string& source, const std::string& dest,
+                          const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel,
+                          int32_t basePercent, int32_t rangePercent);
+// path, or path with "_1" appended (or its number raised) until no folder of that name exists.
+std::string UniqueFolderName(const std::string& path);
 
 // Hands out the first free name of a row such as Sunday, Sunday_1, Sunday_2. It remembers the last name
 // it gave for each start and goes on from there, so asking n times for one name costs about n checks.
@@ -88,9 +88,9 @@ class TUniqueNameRow {
     std::unordered_map<std::string, std::string> FLastGiven;
 };
 // Copies a settings file in the encoding it came in, every data-folder line of its section "Profile"
-// (key and section in any letter case, as the store reads them) pointed at DataDir.
-void RewriteAppInstDataDir(const std::string& SourceFile, const std::string& DestFile,
-                           const std::string& DataDir);
-bool IsMediaPath(const std::string& ArchiveName);
+// (key and section in any letter case, as the store reads them) pointed at dataDir.
+void RewriteAppInstDataDir(const std::string& sourceFile, const std::string& destFile,
+                           const std::string& dataDir);
+bool IsMediaPath(const std::string& archiveName);
 
 } // namespace vx

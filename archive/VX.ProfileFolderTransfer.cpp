@@ -118,15 +118,16 @@ void TransferFolderContent(const std::string& source, const std::string& dest, c
 
 } // namespace
 
-void TransferFolder(const std::string& Source, const std::string& Dest, const TFolderTransfer& how) {
-    const std::string dest = IncludeTrailingPathDelimiter(Dest);
-    if (!ForceDirectories(dest)) throw EFCreateError(Format("Cannot create folder \"%s\".", dest.c_str()));
-    TransferFolderContent(IncludeTrailingPathDelimiter(Source), dest, how);
+void TransferFolder(const std::string& source, const std::string& dest, const TFolderTransfer& how) {
+    const std::string folder = IncludeTrailingPathDelimiter(dest);
+    if (!ForceDirectories(folder))
+        throw EFCreateError(Format("Cannot create folder \"%s\".", folder.c_str()));
+    TransferFolderContent(IncludeTrailingPathDelimiter(source), folder, how);
 }
 
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel) {
-    TransferFolder(Source, Dest, {TFolderTransferKind::Copy, IncludeResources, Cancel});
+void CopyFolder(const std::string& source, const std::string& dest, bool includeResources,
+                const std::atomic<bool>* cancel) {
+    TransferFolder(source, dest, {TFolderTransferKind::Copy, includeResources, cancel});
 }
 
 bool OnSameFileSystem(const std::string& a, const std::string& b) {

@@ -17,13 +17,13 @@ struct TFolderTransfer {
     const std::atomic<bool>* Cancel = nullptr;
 };
 
-// Every regular file below Source (links to files are copied, never moved) into the same place below
-// Dest; folders reached through links, special files and, unless included, folders named "Resources"
+// Every regular file below source (links to files are copied, never moved) into the same place below
+// dest; folders reached through links, special files and, unless included, folders named "Resources"
 // are passed over. A cancel stops after the entry in hand. A file that cannot be brought raises
 // EFCreateError.
-void TransferFolder(const std::string& Source, const std::string& Dest, const TFolderTransfer& how);
-void CopyFolder(const std::string& Source, const std::string& Dest, bool IncludeResources,
-                const std::atomic<bool>* Cancel);
+void TransferFolder(const std::string& source, const std::string& dest, const TFolderTransfer& how);
+void CopyFolder(const std::string& source, const std::string& dest, bool includeResources,
+                const std::atomic<bool>* cancel);
 // Whether two existing paths lie on one file system, so that a rename can move between them.
 bool OnSameFileSystem(const std::string& a, const std::string& b);
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace vx {
 
@@ -49,17 +50,32 @@ std::string ImportTempName(const std::string& stamp) {
     return std::string(kImportHead) + stamp;
 }
 
-bool IsExportTempName(const std::string& Name) {
-    const std::string_view name(Name);
-    return name.size() > kExportHead.size() + kExportTail.size() && name.starts_with(kExportHead) &&
-           name.ends_with(kExportTail) &&
+bool IsExportTempName(const std::string& name) {
+    const std::string_view view(name);
+    return view.size() > kExportHead.size() + kExportTail.size() && view.starts_with(kExportHead) &&
+           view.ends_with(kExportTail) &&
            IsNumberedStamp(
-               name.substr(kExportHead.size(), name.size() - kExportHead.size() - kExportTail.size()));
+               view.substr(kExportHead.size(), view.size() - kExportHead.size() - kExportTail.size()));
 }
 
-bool IsImportTempName(const std::string& Name) {
-    const std::string_view name(Name);
-    return name.starts_with(kImportHead) && IsNumberedStamp(name.substr(kImportHead.size()));
+bool IsImportTempName(const std::string& name) {
+    const std::string_view view(name);
+    return view.starts_with(kImportHead) && IsNumberedStamp(view.substr(kImportHead.size()));
+}
+
+TvxExportTemp::TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxFileClaim claim)
+    : FPath(std::move(path)), FStream(std::move(stream)), FClaim(std::move(claim)) {}
+
+TvxExportTemp::~TvxExportTemp() {
+    FStream.reset();
+    DeleteFile(FPath);
+}
+
+TvxImportTemp::TvxImportTemp(std::string path, TvxFileClaim claim)
+    : FPath(std::move(path)), FClaim(std::move(claim)) {}
+
+TvxImportTemp::~TvxImportTemp() {
+    DeleteDirectoryTree(FPath);
 }
 
 // Made exclusively, so that two exports started in the same second each get their own file; a file
@@ -68,15 +84,17 @@ TvxExportTemp CreateExportTemp() {
     const std::string stamp = LocalStamp();
     const std::string folder = GetTempDirectory();
     for (int n = 0;; ++n) {
-        TvxExportTemp temp;
-        temp.Path = folder + ExportTempName(StampNumbered(stamp, n));
+        std::string path = folder + ExportTempName(StampNumbered(stamp, n));
+        std::unique_ptr<TFileStream> stream;
         try {
-            temp.Stream = std::make_unique<TFileStream>(temp.Path, fmCreate | fmExclusive, 0600);
+            stream = std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0600);
         } catch (const EFCreateError&) {
-            if (!PathExists(temp.Path, false) || n >= 1000) throw;
+            if (!PathExists(path, false) || n >= 1000) throw;
             continue;
         }
-        if (temp.Claim.Claim(temp.Stream->Handle(), temp.Path)) return temp;
+        TvxFileClaim claim;
+        if (claim.Claim(stream->Handle(), path))
+            return TvxExportTemp(std::move(path), std::move(stream), std::move(claim));
     }
 }
 
@@ -85,12 +103,12 @@ TvxImportTemp CreateImportTemp() {
     const std::string folder = GetTempDirectory();
     ForceDirectories(folder);
     for (int n = 0;; ++n) {
-        TvxImportTemp temp;
-        temp.Path = folder + ImportTempName(StampNumbered(stamp, n));
-        if (CreateClaimedFolder(temp.Path, 0700, temp.Claim)) return temp;
+        std::string path = folder + ImportTempName(StampNumbered(stamp, n));
+        TvxFileClaim claim;
+        if (CreateClaimedFolder(path, 0700, claim)) return TvxImportTemp(std::move(path), std::move(claim));
         if (errno != EEXIST || n >= 1000)
             throw EInOutError(
-                Format("Cannot create folder \"%s\". %s", temp.Path.c_str(), SysErrorMessage(errno).c_str()));
+                Format("Cannot create folder \"%s\". %s", path.c_str(), SysErrorMessage(errno).c_str()));
     }
 }
 

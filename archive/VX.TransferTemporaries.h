@@ -14,23 +14,44 @@ namespace vx {
 // The temporary names, from a local time stamp "yyyymmddhhnnss".
 std::string ExportTempName(const std::string& stamp);
 std::string ImportTempName(const std::string& stamp);
-// Whether Name is one that the program gives: from a stamp, with "_" and a number after it when a
+// Whether name is one that the program gives: from a stamp, with "_" and a number after it when a
 // name of that second was taken.
-bool IsExportTempName(const std::string& Name);
-bool IsImportTempName(const std::string& Name);
+bool IsExportTempName(const std::string& name);
+bool IsImportTempName(const std::string& name);
 
-// The export's temporary archive, open for writing; claimed for as long as this lives.
-struct TvxExportTemp {
-    std::string Path;
-    std::unique_ptr<TFileStream> Stream;
-    TvxFileClaim Claim;
+// The export's temporary archive, open for writing until CloseStream; claimed, and removed when this
+// goes, whatever ended the export.
+class TvxExportTemp {
+  public:
+    TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxFileClaim claim);
+    ~TvxExportTemp();
+    TvxExportTemp(const TvxExportTemp&) = delete;
+    TvxExportTemp& operator=(const TvxExportTemp&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    TFileStream& Stream() { return *FStream; }
+    void CloseStream() { FStream.reset(); }
+
+  private:
+    std::string FPath;
+    std::unique_ptr<TFileStream> FStream;
+    TvxFileClaim FClaim;
 };
 TvxExportTemp CreateExportTemp();
 
-// The import's temporary folder; claimed for as long as this lives.
-struct TvxImportTemp {
-    std::string Path;
-    TvxFileClaim Claim;
+// The import's temporary folder; claimed, and removed with all it holds when this goes.
+class TvxImportTemp {
+  public:
+    TvxImportTemp(std::string path, TvxFileClaim claim);
+    ~TvxImportTemp();
+    TvxImportTemp(const TvxImportTemp&) = delete;
+    TvxImportTemp& operator=(const TvxImportTemp&) = delete;
+
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+    TvxFileClaim FClaim;
 };
 TvxImportTemp CreateImportTemp();
 

@@ -47,34 +47,34 @@ std::pair<std::string_view, std::string_view> SplitFolder(std::string_view path)
 
 } // namespace
 
-bool ZipWildcardMatch(std::string_view Text, std::string_view Pattern) {
-    if (Text.empty()) return Pattern.empty();
-    if (Pattern == "*" || Pattern == "*.*") return true;
-    return MatchRuns(Utf8ToUtf32(Text), Utf8ToUtf32(Pattern));
+bool ZipWildcardMatch(std::string_view text, std::string_view pattern) {
+    if (text.empty()) return pattern.empty();
+    if (pattern == "*" || pattern == "*.*") return true;
+    return MatchRuns(Utf8ToUtf32(text), Utf8ToUtf32(pattern));
 }
 
-bool ZipEntryMatchesMask(std::string_view EntryName, std::string_view Mask) {
-    if (EndsWith(EntryName, "/")) EntryName.remove_suffix(1);
-    const std::string name = AsciiUpper(EntryName);
-    const std::string mask = AsciiUpper(Mask);
+bool ZipEntryMatchesMask(std::string_view entryName, std::string_view mask) {
+    if (EndsWith(entryName, "/")) entryName.remove_suffix(1);
+    const std::string name = AsciiUpper(entryName);
+    const std::string upperMask = AsciiUpper(mask);
     const auto [nameFolder, nameFile] = SplitFolder(name);
-    const auto [maskFolder, maskFile] = SplitFolder(mask);
+    const auto [maskFolder, maskFile] = SplitFolder(upperMask);
     if (!maskFolder.empty() && !ZipWildcardMatch(nameFolder, maskFolder)) return false;
     return ZipWildcardMatch(nameFile, maskFile);
 }
 
-TvxFileMaskList::TvxFileMaskList(std::string_view FileMask) {
+TvxFileMaskList::TvxFileMaskList(std::string_view fileMask) {
     size_t start = 0;
-    while (start < FileMask.size()) {
-        const size_t colon = std::min(FileMask.find(':', start), FileMask.size());
-        Add(AsciiLower(Trim(FileMask.substr(start, colon - start))));
+    while (start < fileMask.size()) {
+        const size_t colon = std::min(fileMask.find(':', start), fileMask.size());
+        Add(AsciiLower(Trim(fileMask.substr(start, colon - start))));
         start = colon + 1;
     }
 }
 
-bool TvxFileMaskList::Matches(std::string_view EntryName) const {
+bool TvxFileMaskList::Matches(std::string_view entryName) const {
     for (const std::string& mask : *this)
-        if (ZipEntryMatchesMask(EntryName, mask)) return true;
+        if (ZipEntryMatchesMask(entryName, mask)) return true;
     return false;
 }
 
@@ -84,50 +84,50 @@ std::shared_ptr<TvxZip> TvxZip::Create() {
     return std::make_shared<TvxZip2>();
 }
 
-bool TvxZip::IsValid(const std::string& FileName) {
+bool TvxZip::IsValid(const std::string& fileName) {
     TvxZip2 zip;
     TvxZip& base = zip;
-    return base.IsValidLow(FileName);
+    return base.IsValidLow(fileName);
 }
 
 // The implementation closes itself while it still exists; what is left here is the owned stream.
 TvxZip::~TvxZip() = default;
 
-void TvxZip::SetBaseDir(const std::string& Folder) {
-    FBaseDir = Folder;
-    PrepareFolder(Folder);
+void TvxZip::SetBaseDir(const std::string& folder) {
+    FBaseDir = folder;
+    PrepareFolder(folder);
 }
 
-bool TvxZip::Open(const std::string& FileName, uint32_t Mode) {
-    FFileName = FileName;
-    return Open(Mode);
+bool TvxZip::Open(const std::string& fileName, uint32_t mode) {
+    FFileName = fileName;
+    return Open(mode);
 }
 
-bool TvxZip::Open(uint32_t Mode) {
+bool TvxZip::Open(uint32_t mode) {
     Close();
     try {
-        FOwnedStream = std::make_unique<TFileStream>(FFileName, Mode);
+        FOwnedStream = std::make_unique<TFileStream>(FFileName, mode);
     } catch (const std::exception&) {
         return false;
     }
     return OpenStream(*FOwnedStream);
 }
 
-bool TvxZip::Open(TStream& Stream) {
+bool TvxZip::Open(TStream& stream) {
     FFileName.clear();
     Close();
-    return OpenStream(Stream);
+    return OpenStream(stream);
 }
 
-bool TvxZip::OpenStream(TStream& Stream) {
+bool TvxZip::OpenStream(TStream& stream) {
     bool opened = false;
     try {
-        opened = OpenLow(Stream);
+        opened = OpenLow(stream);
     } catch (const std::exception&) {
         opened = false;
     }
     if (opened) {
-        FStream = &Stream;
+        FStream = &stream;
     } else {
         Close();
     }
@@ -141,9 +141,9 @@ void TvxZip::Close() {
     FOwnedStream.reset();
 }
 
-void TvxZip::AddExtractFileMask(const std::string& FileMask) {
+void TvxZip::AddExtractFileMask(const std::string& fileMask) {
     if (!FExtractFileMask.empty()) FExtractFileMask += ':';
-    FExtractFileMask += FileMask;
+    FExtractFileMask += fileMask;
 }
 
 void TvxZip::ExtractFiles() {
@@ -152,26 +152,26 @@ void TvxZip::ExtractFiles() {
     ExtractFiles(masks);
 }
 
-void TvxZip::ExtractFiles(const std::string& FileMask) {
+void TvxZip::ExtractFiles(const std::string& fileMask) {
     if (!Active()) return;
-    ExtractLow(TvxFileMaskList(FileMask));
+    ExtractLow(TvxFileMaskList(fileMask));
 }
 
-void TvxZip::AddFiles(const std::string& FileMask, bool StoreOnly) {
-    if (Active()) AddFilesLow(FileMask, false, StoreOnly);
+void TvxZip::AddFiles(const std::string& fileMask, bool storeOnly) {
+    if (Active()) AddFilesLow(fileMask, false, storeOnly);
 }
 
-void TvxZip::AddFilesRecursive(const std::string& FileMask, bool StoreOnly) {
-    if (Active()) AddFilesLow(FileMask, true, StoreOnly);
+void TvxZip::AddFilesRecursive(const std::string& fileMask, bool storeOnly) {
+    if (Active()) AddFilesLow(fileMask, true, storeOnly);
 }
 
 void TvxZip::CompressFiles() {
     if (Active()) CompressLow();
 }
 
-void TvxZip::DoProgress(const std::string& FileName, int32_t Percent, bool& Abort) {
-    if (FOnFileProgress) FOnFileProgress(this, FileName, Percent, Abort);
-    if (FOnProgress) FOnProgress(this, Percent, Abort);
+void TvxZip::DoProgress(const std::string& fileName, int32_t percent, bool& abort) {
+    if (FOnFileProgress) FOnFileProgress(this, fileName, percent, abort);
+    if (FOnProgress) FOnProgress(this, percent, abort);
 }
 
 } // namespace vx

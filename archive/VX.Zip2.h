@@ -19,30 +19,30 @@ class TvxZip2 : public TvxZip {
 
   protected:
     // An empty stream (a new archive) or one that holds a zip archive.
-    bool OpenLow(TStream& Stream) override;
+    bool OpenLow(TStream& stream) override;
     void CloseLow() override;
-    void PrepareFolder(const std::string& Folder) override;
+    void PrepareFolder(const std::string& folder) override;
     // Entries whose names would leave the base folder are passed over.
-    void ExtractLow(const TvxFileMaskList& Masks) override;
-    void AddFilesLow(const std::string& FileMask, bool Recursive, bool StoreOnly) override;
+    void ExtractLow(const TvxFileMaskList& masks) override;
+    void AddFilesLow(const std::string& fileMask, bool recursive, bool storeOnly) override;
     void CompressLow() override;
-    bool IsValidLow(const std::string& FileName) override;
+    bool IsValidLow(const std::string& fileName) override;
 
   private:
     // Every operation works on a zip file of its own, so that nothing of an earlier one (such as the
     // offset where entries are written) carries over.
     void RenewZipFile();
-    void ResetProgress(uint64_t Total);
-    // The zip file's progress event: Position is the byte position within the current file.
-    void ZipProgress(const std::string& FileName, int64_t Position);
+    void ResetProgress(uint64_t total);
+    // The zip file's progress event: position is the byte position within the current file.
+    void ZipProgress(const std::string& fileName, int64_t position);
     // Counts a finished entry as done, so that the percentage reaches 100 even for entries that
     // raised no event.
-    void EntryDone(const std::string& FileName, uint64_t Size);
-    void ExtractEntry(int Index, const TZipHeader& Header);
-    void CompressList(TvxFileList& List, bool StoreAll);
-    void AddEntry(const TvxFileListObject& Item, bool StoreAll);
-    std::string ArchiveNameOf(const TvxFileListObject& Item) const;
-    bool InStoreDir(const std::string& Path) const;
+    void EntryDone(const std::string& fileName, uint64_t size);
+    void ExtractEntry(int index, const TZipHeader& header);
+    void CompressList(TvxFileList& list, bool storeAll);
+    void AddEntry(const TvxFileListObject& item, bool storeAll);
+    std::string ArchiveNameOf(const TvxFileListObject& item) const;
+    bool InStoreDir(const std::string& path) const;
 
     std::unique_ptr<TZipFile> FZipFile;
     TStream* FStream = nullptr;

@@ -4,6 +4,7 @@
 
 #include "foundation/VX.Mutex.Posix.h"
 #include "foundation/VX.Mutex.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,45 +23,25 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// A forked process that creates the named mutex, says so and keeps it until it is killed. The test
-// process has no other threads at this point; the child still uses only the mutex code and system
-// calls, and ends with _exit.
+// A child process that creates the named mutex, says so and keeps it until it is killed.
 class MutexHolder {
   public:
-    explicit MutexHolder(const std::string& name) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        FPid = fork();
-        if (FPid == 0) {
-            close(ready[0]);
-            const std::shared_ptr<IvxMutex> mutex = TvxMutex::Create(name);
-            const char signal = mutex ? 'y' : 'n';
-            [[maybe_unused]] const ssize_t written = write(ready[1], &signal, 1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        pollfd wait{ready[0], POLLIN, 0};
-        char signal = 0;
-        if (FPid > 0 && poll(&wait, 1, 10000) == 1 && read(ready[0], &signal, 1) == 1) FHolds = signal == 'y';
-        close(ready[0]);
-    }
-    ~MutexHolder() { Kill(); }
-    MutexHolder(const MutexHolder&) = delete;
-    MutexHolder& operator=(const MutexHolder&) = delete;
+    explicit MutexHolder(const std::string& name)
+        : FChild([name](const TChildChannel& channel) {
+              const std::shared_ptr<IvxMutex> mutex = TvxMutex::Create(name);
+              channel.Report(mutex ? 'y' : 'n');
+              channel.Await();
+              return 0;
+          }),
+          FHolds(FChild.Receive() == 'y') {}
 
     bool Holds() const { return FHolds; }
     // Kills and reaps the child, so that it no longer counts as a live holder.
-    void Kill() {
-        if (FPid <= 0) return;
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-        FPid = 0;
-    }
+    void Kill() { FChild.Kill(); }
 
   private:
-    pid_t FPid = -1;
-    bool FHolds = false;
+    TChildProcess FChild;
+    bool FHolds;
 };
 
 bool ListsProcess(const std::string& blockFile, pid_t pid) {
@@ -72,40 +52,33 @@ bool ListsProcess(const std::string& blockFile, pid_t pid) {
     return std::find(std::begin(slots), std::end(slots), pid) != std::end(slots);
 }
 
-// A forked process that runs the running check over and over until it is killed.
+// A child process that runs the running check over and over until it is killed.
 class CheckingProcess {
   public:
-    CheckingProcess() {
-        FPid = fork();
-        if (FPid == 0)
-            for (;;)
-                IsVesperanRunning();
-    }
-    ~CheckingProcess() {
-        if (FPid <= 0) return;
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-    }
-    CheckingProcess(const CheckingProcess&) = delete;
-    CheckingProcess& operator=(const CheckingProcess&) = delete;
+    CheckingProcess()
+        : FChild([](const TChildChannel&) -> int {
+              for (;;)
+                  IsVesperanRunning();
+          }) {}
 
     // Watches the block file for the time given and stops the checker at a moment when the block
     // lists it; false when that moment never came.
     bool StopWhileListedIn(const std::string& blockFile, std::chrono::milliseconds watch) {
+        const pid_t pid = FChild.Pid();
         const auto end = std::chrono::steady_clock::now() + watch;
         while (std::chrono::steady_clock::now() < end) {
-            if (!ListsProcess(blockFile, FPid)) continue;
-            kill(FPid, SIGSTOP);
+            if (!ListsProcess(blockFile, pid)) continue;
+            kill(pid, SIGSTOP);
             int status = 0;
-            waitpid(FPid, &status, WUNTRACED);
-            if (ListsProcess(blockFile, FPid)) return true;
-            kill(FPid, SIGCONT);
+            waitpid(pid, &status, WUNTRACED);
+            if (ListsProcess(blockFile, pid)) return true;
+            kill(pid, SIGCONT);
         }
         return false;
     }
 
   private:
-    pid_t FPid = -1;
+    TChildProcess FChild;
 };
 
 void ExpectEveryProcessSlotTakenIsSeen(const char* name) {

@@ -1,9 +1,7 @@
 #include "archive/VX.Zip.h"
 #include "archive/VX.Zip2.h"
-#include "runtime/Paths.h"
 #include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +13,6 @@
 
 namespace vx {
 namespace {
-
-using test::ToBytes;
-using test::ToText;
 
 struct Entry {
     std::string Name;

@@ -1,10 +1,7 @@
 // Damaged and hostile archives: every one must end in an exception of the zip unit or the inflater,
 // with nothing written outside the target folder.
 
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +10,6 @@
 
 namespace vx {
 namespace {
-
-using test::Get16;
-using test::Get32;
-using test::Set16;
-using test::Set32;
-using test::Set64;
-using test::ToBytes;
 
 class ZipBadInput : public test::ZipTest {};
 

@@ -2,10 +2,7 @@
 // directory, local headers that name another file, and deflate data that does not end where the entry
 // says. Each is refused, naming the entry, before any file is written.
 
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +10,6 @@
 
 namespace vx {
 namespace {
-
-using test::Get16;
-using test::Get32;
-using test::Set16;
-using test::Set32;
-using test::ToBytes;
-using test::ToText;
 
 class ZipHostile : public test::ZipTest {};
 

@@ -1,10 +1,7 @@
 // Interoperability both ways: archives we write pass Info-ZIP (unzip -t, zipinfo) and Python's zipfile;
 // archives that Info-ZIP zip and Python's zipfile write are read and extracted by ours.
 
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +13,6 @@
 
 namespace vx {
 namespace {
-
-using test::ToBytes;
-using test::ToText;
 
 const std::string kUnzip = "/usr/bin/unzip";
 const std::string kZipInfo = "/usr/bin/zipinfo";

@@ -1,11 +1,9 @@
 // The finished archive is copied inside the kernel in pieces of at most 1 MiB; a kernel that refuses or
 // fails part-way leaves the rest to reading and writing.
 
-#include "archive/System.Zip2.h"
 #include "archive/VX.FileRangeCopy.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +13,6 @@
 
 namespace vx {
 namespace {
-
-using test::ToText;
 
 // The kernel as a test plays it; a plain function, so its settings live here.
 struct FakeKernel {

@@ -3,10 +3,7 @@
 // and a cancel leaves only whole entries.
 
 #include "archive/System.Zip2.ParallelDeflate.h"
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +14,6 @@
 namespace vx {
 namespace {
 
-using test::ToText;
 constexpr int64_t kChunk = TZipParallelDeflate::kChunkSize;
 
 // Text that compresses, with matches reaching back across chunk borders.

@@ -1,8 +1,5 @@
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +11,6 @@
 
 namespace vx {
 namespace {
-
-using test::ExpectRefusedEverywhere;
-using test::Get32;
-using test::MessageOf;
-using test::Set32;
-using test::ToBytes;
-using test::ToText;
 
 class ZipReader : public test::ZipTest {};
 

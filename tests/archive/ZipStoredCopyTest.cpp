@@ -3,9 +3,7 @@
 // file's bytes, its CRC-32 is that of the bytes it holds even when the file changes meanwhile, progress
 // moves in steps of 1 MiB, and a failure on either side stops the copy and reaches the caller.
 
-#include "archive/System.Zip2.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +15,6 @@
 
 namespace vx {
 namespace {
-
-using test::ToText;
 
 constexpr int64_t kMiB = 1 << 20;
 

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the zip container tests: a fixture that registers the methods, raw little-endian
-// access to archive bytes, running the external zip tools without a shell, and the check that a
-// corrupt entry is refused by every reading route.
+// What the zip container tests share: the zip unit, paths and temporary folders, a fixture that registers
+// the methods, raw little-endian access to archive bytes, running the external zip tools without a shell,
+// and the check that a corrupt entry is refused by every reading route.
 
 #include "archive/System.Zip2.h"
 #include "runtime/Paths.h"
@@ -163,3 +163,18 @@ inline void ExpectRefusedEverywhere(const TBytes& bytes, const std::string& reas
 }
 
 } // namespace vx::test
+
+// The zip tests live in namespace vx and call these by their plain names.
+namespace vx {
+using test::ExpectRefusedEverywhere;
+using test::FindSignature;
+using test::Get16;
+using test::Get32;
+using test::Get64;
+using test::MessageOf;
+using test::Set16;
+using test::Set32;
+using test::Set64;
+using test::ToBytes;
+using test::ToText;
+} // namespace vx

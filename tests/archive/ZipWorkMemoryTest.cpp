@@ -1,10 +1,8 @@
 // An archive takes work memory for what it holds: opening, reading, extracting and adding to a small
 // one never maps a whole copy block or read window (fresh memory costs the kernel a fault per page).
 
-#include "archive/System.Zip2.h"
 #include "runtime/Streams.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,5 @@
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +12,6 @@
 
 namespace vx {
 namespace {
-
-using test::Get16;
-using test::Get32;
-using test::Get64;
-using test::ToBytes;
 
 class ZipWriter : public test::ZipTest {};
 

@@ -1,10 +1,7 @@
 // Zip64 at its boundaries. A sparse memory stream stands in for archives of more than 4 GiB; one real
 // archive of that size is written from sparse files and checked with Info-ZIP.
 
-#include "archive/System.Zip2.h"
-#include "runtime/Paths.h"
 #include "tests/archive/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +13,6 @@
 
 namespace vx {
 namespace {
-
-using test::Get16;
-using test::Get32;
-using test::Get64;
-using test::ToBytes;
 
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 constexpr uint32_t kMarker = 0xFFFFFFFF;

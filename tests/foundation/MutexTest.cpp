@@ -1,6 +1,7 @@
 #include "foundation/VX.Mutex.Posix.h"
 #include "foundation/VX.Mutex.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <poll.h>
-#include <signal.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,87 +58,9 @@ std::vector<int32_t> RegisteredPids(const std::string& blockFile) {
     return pids;
 }
 
-// The child's end of the pipes to the test.
-class TChildChannel {
-  public:
-    TChildChannel(int toParent, int fromParent) : FToParent(toParent), FFromParent(fromParent) {}
-    void Report(char signal) const { [[maybe_unused]] auto written = write(FToParent, &signal, 1); }
-    // The parent's next character; 0 when the parent went away.
-    char Await() const {
-        char command = 0;
-        return read(FFromParent, &command, 1) == 1 ? command : 0;
-    }
-
-  private:
-    int FToParent;
-    int FFromParent;
-};
-
-using TChildBody = std::function<int(const TChildChannel&)>;
-
-// A forked process that runs a body and exits with the body's result. The test is multi-threaded,
-// so the child uses only system calls and the mutex code under test, and ends with _exit.
-class TChildProcess {
-  public:
-    explicit TChildProcess(const TChildBody& body) {
-        int toParent[2];
-        int fromParent[2];
-        if (pipe(toParent) != 0 || pipe(fromParent) != 0) return;
-        FPid = fork();
-        if (FPid == 0) {
-            close(toParent[0]);
-            close(fromParent[1]);
-            int result = 99;
-            try {
-                result = body(TChildChannel(toParent[1], fromParent[0]));
-            } catch (...) {
-            }
-            _exit(result);
-        }
-        close(toParent[1]);
-        close(fromParent[0]);
-        FFromChild = toParent[0];
-        FToChild = fromParent[1];
-    }
-    ~TChildProcess() {
-        Kill();
-        if (FFromChild >= 0) close(FFromChild);
-        if (FToChild >= 0) close(FToChild);
-    }
-    TChildProcess(const TChildProcess&) = delete;
-    TChildProcess& operator=(const TChildProcess&) = delete;
-
-    pid_t Pid() const { return FPid; }
-
-    // The child's next report; 0 when none came within the time.
-    char Receive(int timeoutMs = 10000) const {
-        pollfd ready{FFromChild, POLLIN, 0};
-        char signal = 0;
-        if (poll(&ready, 1, timeoutMs) != 1 || read(FFromChild, &signal, 1) != 1) return 0;
-        return signal;
-    }
-    void Send(char command) const { [[maybe_unused]] auto written = write(FToChild, &command, 1); }
-
-    // The exit code, or -1 when the child did not exit normally.
-    int Wait() {
-        if (FPid <= 0) return -1;
-        int status = 0;
-        const pid_t reaped = waitpid(FPid, &status, 0);
-        FPid = 0;
-        return reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // Kills and reaps the child, so that it no longer exists for the mutex's liveness check.
-    void Kill() {
-        if (FPid <= 0) return;
-        kill(FPid, SIGKILL);
-        Wait();
-    }
-
-  private:
-    pid_t FPid = -1;
-    int FFromChild = -1;
-    int FToChild = -1;
-};
+using test::TChildBody;
+using test::TChildChannel;
+using test::TChildProcess;
 
 // Child bodies. Each reports 'y' when it got what it asked for, 'n' otherwise, then follows commands.
 
@@ -813,7 +733,7 @@ TEST_F(MutexTest, AForgedOwnerOfTheBlocksMutexesCannotHangAHolder) {
         WriteIntoBlock(File(), test.Write);
         const auto start = Clock::now();
         holder->Send('g');
-        const char answer = holder->Receive(8000);
+        const char answer = holder->Receive(8s);
         const long long took = MillisecondsSince(start);
         EXPECT_NE(answer, 0) << "the holder hung";
         if (answer != 0) {
@@ -859,7 +779,7 @@ TEST_F(MutexTest, ALookAtABlockWhoseStateCannotBeRightAnswersNotHeldAndEnds) {
             channel.Report(TvxMutex::IsHeld(name) ? 'y' : 'n');
             return 0;
         });
-        const char answer = look.Receive(8000);
+        const char answer = look.Receive(8s);
         EXPECT_NE(answer, 0) << "the look hung";
         if (answer != 0) {
             EXPECT_EQ(answer, test.Held ? 'y' : 'n');

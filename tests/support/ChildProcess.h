@@ -1,9 +1,11 @@
 #pragma once
-// Runs part of a test in a child process with a deadline, so that a hang fails the test instead of
-// holding up the whole run; or until the test kills it at a moment the child marks.
+// Runs part of a test in a forked child process that talks with the test over pipes: to hold something
+// another process must see, to fail the test instead of holding up the whole run when it hangs, or to
+// be killed at a moment the child marks, as a user, a crash or a power loss would.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,89 +14,151 @@
 
 namespace vx::test {
 
+// The child's end of the pipes to the test.
+class TChildChannel {
+  public:
+    TChildChannel(int toParent, int fromParent) : FToParent(toParent), FFromParent(fromParent) {}
+    void Report(char signal) const { [[maybe_unused]] auto written = ::write(FToParent, &signal, 1); }
+    // The parent's next character; 0 when the parent went away.
+    char Await() const {
+        char command = 0;
+        return ::read(FFromParent, &command, 1) == 1 ? command : 0;
+    }
+
+  private:
+    int FToParent;
+    int FFromParent;
+};
+
+// Answers the child's exit code.
+using TChildBody = std::function<int(const TChildChannel& channel)>;
+
+// A forked process that runs a body and exits with the body's result (99 for an exception). The test
+// may be multi-threaded, so the child uses only system calls and the code under test, and ends with
+// _exit, so that nothing of the parent's state is torn down twice. Killed and reaped when released.
+class TChildProcess {
+  public:
+    explicit TChildProcess(const TChildBody& body) {
+        int toParent[2];
+        int fromParent[2];
+        if (::pipe(toParent) != 0) return;
+        if (::pipe(fromParent) != 0) {
+            ::close(toParent[0]);
+            ::close(toParent[1]);
+            return;
+        }
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(toParent[0]);
+            ::close(fromParent[1]);
+            int result = 99;
+            try {
+                result = body(TChildChannel(toParent[1], fromParent[0]));
+            } catch (...) {
+            }
+            ::_exit(result);
+        }
+        ::close(toParent[1]);
+        ::close(fromParent[0]);
+        FFromChild = toParent[0];
+        FToChild = fromParent[1];
+    }
+    ~TChildProcess() {
+        Kill();
+        if (FFromChild >= 0) ::close(FFromChild);
+        if (FToChild >= 0) ::close(FToChild);
+    }
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    // Above 0 while the child runs; not above when the fork failed.
+    pid_t Pid() const { return FPid; }
+
+    // The child's next report; 0 when none came within the deadline.
+    char Receive(std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
+        if (FFromChild < 0) return 0;
+        pollfd ready{FFromChild, POLLIN, 0};
+        char signal = 0;
+        if (::poll(&ready, 1, static_cast<int>(deadline.count())) != 1 || ::read(FFromChild, &signal, 1) != 1)
+            return 0;
+        return signal;
+    }
+    void Send(char command) const { [[maybe_unused]] auto written = ::write(FToChild, &command, 1); }
+
+    // The exit code, or -1 when the child did not exit normally.
+    int Wait() {
+        if (FPid <= 0) return -1;
+        int status = 0;
+        const pid_t reaped = ::waitpid(FPid, &status, 0);
+        FPid = 0;
+        return ExitCodeOf(reaped, status);
+    }
+    // As Wait; nothing when the child has not ended within the deadline, and it is then killed.
+    std::optional<int> WaitWithin(std::chrono::milliseconds deadline) {
+        if (FPid <= 0) return -1;
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(FPid, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                Kill();
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FPid = 0;
+        return ExitCodeOf(reaped, status);
+    }
+    // Kills and reaps the child, so that it no longer exists for any liveness check.
+    void Kill() {
+        if (FPid <= 0) return;
+        ::kill(FPid, SIGKILL);
+        Wait();
+    }
+
+  private:
+    static int ExitCodeOf(pid_t reaped, int status) {
+        return reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t FPid = -1;
+    int FFromChild = -1;
+    int FToChild = -1;
+};
+
 enum class TChildEnd { Passed, Failed, TimedOut };
 
 inline const char* ToText(TChildEnd end) {
     return end == TChildEnd::Passed ? "passed" : end == TChildEnd::Failed ? "failed" : "timed out";
 }
 
-// Body answers whether it passed; an exception is a failure. The child ends with _exit, so nothing of
-// the parent's state is torn down twice.
+// The body answers whether it passed; an exception is a failure.
 inline TChildEnd RunInChildWithin(std::chrono::milliseconds deadline, const std::function<bool()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return TChildEnd::Failed;
-    if (child == 0) {
-        bool passed = false;
-        try {
-            passed = body();
-        } catch (...) {
-        }
-        ::_exit(passed ? 0 : 1);
-    }
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return TChildEnd::TimedOut;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TChildEnd::Passed : TChildEnd::Failed;
+    TChildProcess child([&body](const TChildChannel&) { return body() ? 0 : 1; });
+    const std::optional<int> code = child.WaitWithin(deadline);
+    return !code ? TChildEnd::TimedOut : *code == 0 ? TChildEnd::Passed : TChildEnd::Failed;
 }
 
-// A child process that runs Body until Body calls the Reached it is given, and then waits there to be
-// killed: the test kills it at that moment, as a user, a crash or a power loss would.
+// A child process that runs body until body calls the reached it is given, and then waits there to be
+// killed.
 class TKillableChild {
   public:
-    explicit TKillableChild(const std::function<void(const std::function<void()>& Reached)>& body) {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::close(ends[0]);
-            const auto reached = [writer = ends[1]] {
-                const char mark = 1;
-                if (::write(writer, &mark, 1) != 1) ::_exit(2);
-                for (;;)
-                    ::pause();
-            };
-            try {
-                body(reached);
-            } catch (...) {
-            }
-            ::_exit(1); // ended without reaching the moment
-        }
-        ::close(ends[1]);
-        FReader = ends[0];
-    }
-    ~TKillableChild() {
-        Kill();
-        if (FReader >= 0) ::close(FReader);
-    }
-    TKillableChild(const TKillableChild&) = delete;
-    TKillableChild& operator=(const TKillableChild&) = delete;
+    explicit TKillableChild(const std::function<void(const std::function<void()>& reached)>& body)
+        : FChild([&body](const TChildChannel& channel) {
+              body([&channel] {
+                  channel.Report('r');
+                  for (;;)
+                      ::pause();
+              });
+              return 1; // ended without reaching the moment
+          }) {}
 
     // True once the child has reached its moment; false when it ended without, or did not within deadline.
-    bool WaitForMoment(std::chrono::milliseconds deadline) {
-        if (FPid <= 0 || FReader < 0) return false;
-        pollfd reader{FReader, POLLIN, 0};
-        char mark = 0;
-        return ::poll(&reader, 1, static_cast<int>(deadline.count())) == 1 && ::read(FReader, &mark, 1) == 1;
-    }
-
-    void Kill() {
-        if (FPid <= 0) return;
-        ::kill(FPid, SIGKILL);
-        int status = 0;
-        ::waitpid(FPid, &status, 0);
-        FPid = -1;
-    }
+    bool WaitForMoment(std::chrono::milliseconds deadline) { return FChild.Receive(deadline) != 0; }
+    void Kill() { FChild.Kill(); }
 
   private:
-    pid_t FPid = -1;
-    int FReader = -1;
+    TChildProcess FChild;
 };
 
 } // namespace vx::test
