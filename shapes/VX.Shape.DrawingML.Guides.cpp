@@ -66,7 +66,30 @@ int BuiltInSideIndex(std::string_view name) {
     return -1;
 }
 
+// Every built-in name starts with one of these: most guide names are told apart by their first letter.
+constexpr std::string_view BuiltInFirstLetters = "357bchlrstvw";
+
+constexpr bool MayBeBuiltInGuideName(std::string_view name) {
+    return !name.empty() && BuiltInFirstLetters.find(name.front()) != std::string_view::npos;
+}
+
+constexpr bool FirstLettersCoverBuiltIns() {
+    for (std::string_view name : BuiltInFamilies)
+        if (!MayBeBuiltInGuideName(name))
+            return false;
+    for (const auto& angle : BuiltInAngles)
+        if (!MayBeBuiltInGuideName(angle.first))
+            return false;
+    for (std::string_view name : BuiltInSideNames)
+        if (!MayBeBuiltInGuideName(name))
+            return false;
+    return true;
+}
+static_assert(FirstLettersCoverBuiltIns(), "a built-in guide name starts with a letter missing from the list");
+
 bool IsBuiltInGuideName(std::string_view name) {
+    if (!MayBeBuiltInGuideName(name))
+        return false;
     float divisor = 0;
     return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
 }
