@@ -66,7 +66,30 @@ int BuiltInSideIndex(std::string_view name) {
     return -1;
 }
 
+// Every built-in name starts with one of these: most guide names are told apart by their first letter.
+constexpr std::string_view BuiltInFirstLetters = "357bchlrstvw";
+
+constexpr bool MayBeBuiltInGuideName(std::string_view name) {
+    return !name.empty() && BuiltInFirstLetters.find(name.front()) != std::string_view::npos;
+}
+
+constexpr bool FirstLettersCoverBuiltIns() {
+    for (std::string_view name : BuiltInFamilies)
+        if (!MayBeBuiltInGuideName(name))
+            return false;
+    for (const auto& angle : BuiltInAngles)
+        if (!MayBeBuiltInGuideName(angle.first))
+            return false;
+    for (std::string_view name : BuiltInSideNames)
+        if (!MayBeBuiltInGuideName(name))
+            return false;
+    return true;
+}
+static_assert(FirstLettersCoverBuiltIns(), "a built-in guide name starts with a letter missing from the list");
+
 bool IsBuiltInGuideName(std::string_view name) {
+    if (!MayBeBuiltInGuideName(name))
+        return false;
     float divisor = 0;
     return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
 }
@@ -91,6 +114,7 @@ struct TFormulaWords {
     size_t Count = 0;
 };
 
+// Formulas are a few short words: a plain loop is cheaper than a library search per word.
 TFormulaWords SplitFormula(std::string_view text) {
     TFormulaWords result;
     const auto add = [&](std::string_view word) {
@@ -98,16 +122,17 @@ TFormulaWords SplitFormula(std::string_view text) {
             result.Words[result.Count] = word;
         ++result.Count;
     };
-    size_t start = 0;
-    for (size_t blank; (blank = text.find(' ', start)) != std::string_view::npos;) {
-        add(text.substr(start, blank - start));
-        start = text.find_first_not_of(' ', blank);
-        if (start == std::string_view::npos) {
-            start = text.size();
-            break;
-        }
+    const char* const end = text.data() + text.size();
+    const char* start = text.data();
+    for (const char* c = start; c != end; ++c) {
+        if (*c != ' ')
+            continue;
+        add({start, static_cast<size_t>(c - start)});
+        while (c + 1 != end && c[1] == ' ')
+            ++c;
+        start = c + 1;
     }
-    add(text.substr(start));
+    add({start, static_cast<size_t>(end - start)});
     return result;
 }
 

@@ -7,11 +7,15 @@ namespace vx {
 namespace {
 
 // FNV-1a: guide names are short.
-uint32_t NameHash(std::string_view name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+// Names are short: a plain loop, not a library call per compare.
+bool SameName(const std::string& stored, std::string_view name) {
+    if (stored.size() != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (stored[i] != name[i])
+            return false;
+    }
+    return true;
 }
 
 constexpr size_t MinimumTableSize = 64;
@@ -28,16 +32,22 @@ uint64_t Slot(uint32_t hash, TMLNameId id) {
 
 } // namespace
 
-bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
+uint32_t TMLValueCache::NameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+bool TMLValueCache::Find(std::string_view name, uint32_t hash, TMLNameId& id) const {
     if (FTable.empty())
         return false;
-    const uint32_t hash = NameHash(name);
     const size_t mask = FTable.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint64_t stored = FTable[slot];
         if (stored == 0)
             return false;
-        if (uint32_t(stored >> 32) == hash && FNames[uint32_t(stored) - 1] == name) {
+        if (uint32_t(stored >> 32) == hash && SameName(FNames[uint32_t(stored) - 1], name)) {
             id = uint32_t(stored) - 1;
             return true;
         }
@@ -60,12 +70,12 @@ void TMLValueCache::Rehash(size_t size) {
 
 TMLNameId TMLValueCache::Intern(std::string_view name) {
     TMLNameId id = 0;
-    if (Find(name, id))
+    const uint32_t hash = NameHash(name);
+    if (Find(name, hash, id))
         return id;
     if (2 * (FNames.size() + 1) > FTable.size())
         Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
     id = static_cast<TMLNameId>(FNames.size());
-    const uint32_t hash = NameHash(name);
     FNames.emplace_back(name);
     FEntries.emplace_back();
     const size_t mask = FTable.size() - 1;

@@ -99,7 +99,9 @@ class TMLValueCache final : public IMLValueCache {
         uint32_t Next;
     };
 
-    bool Find(std::string_view name, TMLNameId& id) const;
+    bool Find(std::string_view name, TMLNameId& id) const { return Find(name, NameHash(name), id); }
+    bool Find(std::string_view name, uint32_t hash, TMLNameId& id) const;
+    static uint32_t NameHash(std::string_view name);
     void Rehash(size_t tableSize);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);

@@ -30,6 +30,15 @@ const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
 struct TvxShapeDrawingML::TWalkState {
     TvxXMLElement ShapeParent;
     TvxXMLElement Xfrm;
+    std::vector<TvxXMLElement> Children; // of the element being visited
+};
+
+// An element the walk has still to visit, with the parent that put it there (nothing for the document
+// elements) and that parent's local name: the walk knows both without asking the tree.
+struct TvxShapeDrawingML::TPendingElement {
+    TvxXMLElement Node;
+    TvxXMLElement Parent;
+    std::string_view ParentName;
 };
 
 TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly)
@@ -78,11 +87,11 @@ void TvxShapeDrawingML::Validate() {
     if (!FRootNode)
         return;
     // Depth first in document order, without recursion: the next element to visit is on top.
-    std::vector<TvxXMLElement> pending{FRootNode->Element()};
+    std::vector<TPendingElement> pending{{FRootNode->Element(), {}, {}}};
     while (!pending.empty()) {
-        const TvxXMLElement node = pending.back();
+        const TPendingElement next = pending.back();
         pending.pop_back();
-        VisitNode(node, state, pending);
+        VisitNode(next, state, pending);
     }
     if (!FShapeGeomNode)
         throw EvxDrawingMLException(
@@ -90,54 +99,60 @@ void TvxShapeDrawingML::Validate() {
     InsertMissingParts(state);
 }
 
-void TvxShapeDrawingML::VisitNode(TvxXMLElement node, TWalkState& state, std::vector<TvxXMLElement>& pending) {
+void TvxShapeDrawingML::VisitNode(const TPendingElement& element, TWalkState& state,
+                                  std::vector<TPendingElement>& pending) {
+    const TvxXMLElement node = element.Node, parent = element.Parent;
     const std::string_view name = node.LocalName();
     const bool source = IsSourceElement(node);
     bool presetPushed = false;
+    TvxGuideList* guideList = nullptr;
     if (source && name == "xfrm") {
         if (!state.ShapeParent)
-            state.ShapeParent = node.Parent();
+            state.ShapeParent = parent;
         if (!state.Xfrm)
             state.Xfrm = node;
     } else if (source && name == "ext") {
-        if (state.Xfrm && node.Parent() == state.Xfrm)
+        if (state.Xfrm && parent == state.Xfrm)
             VisitExt(node);
     } else if (source && name == "prstGeom") {
         if (!state.ShapeParent)
-            state.ShapeParent = node.Parent();
+            state.ShapeParent = parent;
         VisitPresetGeom(node, pending);
         presetPushed = FPresetGeomDoc != nullptr;
     } else if (source && name == "custGeom") {
         if (!state.ShapeParent)
-            state.ShapeParent = node.Parent();
+            state.ShapeParent = parent;
         FShapeGeomNode = node.Handle();
     } else if (name == "gdLst" || name == "avLst") {
         if (source && name == "avLst" && !FAdjustValuesParentNode)
             FAdjustValuesParentNode = node.Handle();
-        ReserveGuides(name == "gdLst" ? FGuides : FAdjustValues, node);
+        guideList = name == "gdLst" ? &FGuides : &FAdjustValues;
     } else if (source && name == "ahLst") {
         if (!FAdjustHandlesParentNode)
             FAdjustHandlesParentNode = node.Handle();
     }
     if (name == "rect" && !node.HasChildren() && !FTextRectNode) {
         FTextRectNode = node.Handle();
-    } else if (name == "gd" && node.Parent().HasLocalName("avLst")) {
+    } else if (name == "gd" && element.ParentName == "avLst") {
         AddGuideTo(FAdjustValues, node);
-    } else if (name == "gd" && node.Parent().HasLocalName("gdLst")) {
+    } else if (name == "gd" && element.ParentName == "gdLst") {
         AddGuideTo(FGuides, node);
-    } else if ((name == "ahXY" || name == "ahPolar") && node.Parent().HasLocalName("ahLst")) {
+    } else if ((name == "ahXY" || name == "ahPolar") && element.ParentName == "ahLst") {
         FAdjustHandleNodes.push_back(node.Handle());
     }
     // The expanded preset is visited at once, before the prstGeom's own children.
-    TvxXMLElement preset;
+    TPendingElement preset;
     if (presetPushed) {
         preset = pending.back();
         pending.pop_back();
     }
-    const size_t first = pending.size();
-    node.AppendChildren(pending);
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
-    if (preset)
+    state.Children.clear();
+    node.AppendChildren(state.Children);
+    if (guideList)
+        ReserveGuides(*guideList, state.Children.size());
+    for (auto child = state.Children.rbegin(); child != state.Children.rend(); ++child)
+        pending.push_back({*child, node, name});
+    if (preset.Node)
         pending.push_back(preset);
 }
 
@@ -154,7 +169,7 @@ void TvxShapeDrawingML::VisitExt(TvxXMLElement node) {
         FEmuExtNode->SetAttribute("cy", "200");
 }
 
-void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLElement>& pending) {
+void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TPendingElement>& pending) {
     if (FShapeGeomNode)
         throw EvxDrawingMLException("Invalid document. Cannot have two shape geometry nodes.");
     std::string_view presetText;
@@ -169,14 +184,11 @@ void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLEl
         FPresetGeomDoc = document;
         FPresetName = preset;
     }
-    pending.push_back(FPresetGeomDoc->DocumentElement()->Element());
+    pending.push_back({FPresetGeomDoc->DocumentElement()->Element(), {}, {}});
 }
 
 // Big geometries are mostly guides: their list grows once.
-void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, TvxXMLElement listNode) {
-    size_t count = 0;
-    for (TvxXMLElement child = listNode.FirstChild(); child; child = child.NextSibling())
-        ++count;
+void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, size_t count) {
     list.Reserve(count);
     FCache->Reserve(count);
 }

@@ -81,6 +81,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
 
   private:
     struct TWalkState;
+    struct TPendingElement;
     // An adjust value or guide by its list and place.
     struct TGuideRef {
         TvxGuideList* List = nullptr;
@@ -105,11 +106,11 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     void ResetAndValidate();
     // The walk and the evaluation go over plain element references: the model keeps both of its
     // documents alive, and handles are made only for what it keeps or hands out.
-    void VisitNode(TvxXMLElement node, TWalkState& state, std::vector<TvxXMLElement>& pending);
+    void VisitNode(const TPendingElement& element, TWalkState& state, std::vector<TPendingElement>& pending);
     void VisitExt(TvxXMLElement node);
-    void VisitPresetGeom(TvxXMLElement node, std::vector<TvxXMLElement>& pending);
+    void VisitPresetGeom(TvxXMLElement node, std::vector<TPendingElement>& pending);
     void AddGuideTo(TvxGuideList& list, TvxXMLElement node);
-    void ReserveGuides(TvxGuideList& list, TvxXMLElement listNode);
+    void ReserveGuides(TvxGuideList& list, size_t count);
     void InsertMissingParts(const TWalkState& state);
     void WriteEmuExtent();
     bool IsSourceElement(TvxXMLElement node) const;

@@ -26,28 +26,33 @@ std::string_view LocalPart(const char* name) {
     return {start, static_cast<size_t>(end - start)};
 }
 
-// The next element in document order below root, without recursion; depth follows the move.
-pugi::xml_node NextElement(pugi::xml_node current, pugi::xml_node root, int& depth) {
-    if (pugi::xml_node child = current.first_child()) {
-        ++depth;
-        return child;
-    }
-    while (current && current != root) {
-        if (pugi::xml_node sibling = current.next_sibling())
-            return sibling;
-        current = current.parent();
-        --depth;
-    }
-    return {};
-}
+// Whether elements below the walk's root nest deeper than the limit; stops at the first that does. The
+// library walks the tree itself, so a node costs one call here rather than a call per step.
+class TDepthLimit final : public pugi::xml_tree_walker {
+  public:
+    explicit TDepthLimit(int limit) : FLimit(limit) {}
 
-int ElementDepth(pugi::xml_node root) {
-    int depth = 0, deepest = 0;
-    for (pugi::xml_node n = root.first_child(); n; n = NextElement(n, root, depth)) {
-        if (n.type() == pugi::node_element && depth + 1 > deepest)
-            deepest = depth + 1;
+    bool Exceeded() const { return FExceeded; }
+
+    bool for_each(pugi::xml_node& node) override {
+        // depth() is 0 for the root's children. Text, comments and the like sit below an element that
+        // was seen before them, so only a node past the limit needs its type asked.
+        if (depth() + 1 > FLimit && node.type() == pugi::node_element) {
+            FExceeded = true;
+            return false;
+        }
+        return true;
     }
-    return deepest;
+
+  private:
+    int FLimit;
+    bool FExceeded = false;
+};
+
+bool NestsDeeperThan(pugi::xml_node root, int limit) {
+    TDepthLimit walker(limit);
+    root.traverse(walker);
+    return walker.Exceeded();
 }
 
 pugi::xml_node FirstElement(pugi::xml_node node) {
@@ -353,7 +358,7 @@ TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detec
     // A document without any element loads empty: its reader decides whether that is an error.
     if (!result && result.status != pugi::status_no_document_element)
         throw EvxXMLError(Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
-    if (ElementDepth(*document->FDocument) > MaxXMLDepth)
+    if (NestsDeeperThan(*document->FDocument, MaxXMLDepth))
         throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));
     return document;
 }
@@ -405,7 +410,7 @@ pugi::xml_node_struct* TvxXMLDocument::RemovedHolder() {
 
 std::string TvxXMLDocument::SaveToString() {
     const IXMLNodePtr root = DocumentElement();
-    const bool indent = !root || ElementDepth(Node(root->FNode)) < MaxIndentedXMLDepth;
+    const bool indent = !root || !NestsDeeperThan(Node(root->FNode), MaxIndentedXMLDepth - 1);
     const unsigned flags = indent ? pugi::format_indent : pugi::format_raw;
     std::ostringstream out;
     for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {

@@ -62,6 +62,10 @@ TEST(GuideFormulaTest, FormulaErrors) {
         {"<gd name=\"g\" fmla=\"val\"/>", "Invalid formula"},
         {"<gd name=\"g\" fmla=\"*/  1 2\"/>", "Invalid argument count in formula */ 1 2"},
         {"<gd name=\"g\" fmla=\"pow 1 2\"/>", "Unknown formula pow"},
+        // A blank at either end makes an empty word.
+        {"<gd name=\"g\" fmla=\"val 5 \"/>", "Invalid argument count in formula val 5 "},
+        {"<gd name=\"g\" fmla=\"   \"/>", "Unknown formula "},
+        {"<gd name=\"g\" fmla=\" val 5\"/>", "Unknown formula "},
     };
     for (const TCase& c : cases) {
         auto model = std::make_shared<TvxShapeDrawingML>(std::string("<spPr><custGeom><gdLst>") + c.Guide +

@@ -9,10 +9,11 @@
 namespace vx {
 namespace {
 
-std::string Nested(int depth) {
+std::string Nested(int depth, const std::string& inner = {}) {
     std::string text;
     for (int i = 0; i < depth; ++i)
         text += "<a>";
+    text += inner;
     for (int i = 0; i < depth; ++i)
         text += "</a>";
     return text;
@@ -98,6 +99,11 @@ TEST(XMLDocTest, DepthIsCheckedBeforeAnyWalk) {
     EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(1000000)), EvxXMLError);
+    // Text inside the deepest element is no element: it does not count.
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth, "text")));
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth, "<![CDATA[x]]><?pi x?>")));
+    EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1, "text")), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromString("<r><b/>" + Nested(MaxXMLDepth) + "</r>"), EvxXMLError);
     EXPECT_THROW(TvxXMLDocument::FromString("<a><b></a>"), EvxXMLError);
 }
 
@@ -112,6 +118,11 @@ TEST(XMLDocTest, SavedIndentationStaysBounded) {
     EXPECT_LT(text.size(), size_t(depth) * 12);
     TvxXMLDocumentPtr shallow = TvxXMLDocument::FromString("<a><b><c/></b></a>");
     EXPECT_NE(shallow->SaveToString().find("\n  <b>"), std::string::npos);
+    // The limit counts the levels below the document element.
+    EXPECT_NE(TvxXMLDocument::FromString(Nested(MaxIndentedXMLDepth))->SaveToString().find("\n  <a>"),
+              std::string::npos);
+    EXPECT_EQ(TvxXMLDocument::FromString(Nested(MaxIndentedXMLDepth + 1))->SaveToString().find("\n  <a>"),
+              std::string::npos);
 }
 
 TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
