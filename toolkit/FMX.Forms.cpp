@@ -349,14 +349,14 @@ void TCommonCustomForm::SetFocused(TControl* control) {
     if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
         return;
     TControl* previous = FFocused;
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, false));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
     FFocused = control;
     if (control) FActiveControl = control;
     if (previous) previous->DoExit();
     if (control) control->DoEnter();
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, true));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
 }
 
 void TCommonCustomForm::SetActiveControl(TControl* control) {
@@ -527,7 +527,7 @@ void TCommonCustomForm::SetVisible(bool v) {
     if (v == FVisible) return;
     if (v) {
         FFormState |= fsShowing;
-        TMessageManager::DefaultManager().SendMessage(this, new TFormBeforeShownMessage(this));
+        TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TFormBeforeShownMessage>(this));
         FFormState &= ~uint32_t(fsShowing);
         FVisible = true;
         PlaceOnShow();
