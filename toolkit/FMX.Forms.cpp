@@ -220,22 +220,12 @@ void TCommonCustomForm::Realign() {
 
 
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
-    if (auto* c = dynamic_cast<TControl*>(child)) {
-        FControls.Added(Children(), c);
-        c->SetDefaultTabOrder(int(Controls().size()) - 1);
-        c->RecalcEnabled();
-        if (c->Align() != TAlignLayout::None) Realign();
-        c->Repaint();
-    }
+    FControls.Join(*this, child, [this] { Realign(); });
 }
 
 void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
-    FControls.Removed(child);
-    if (auto* c = dynamic_cast<TControl*>(child)) {
-        ControlRemoved(c);
-        if (!IsDestroying()) Realign();
-        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(c->PaintOverhang()));
-    }
+    // The form places all its controls again, whichever left: its realign is one pass over them.
+    FControls.Leave(*this, child, this, this, [this](TControl&, int) { Realign(); });
 }
 
 // ---------------------------------------------------------------- painting
@@ -349,14 +339,14 @@ void TCommonCustomForm::SetFocused(TControl* control) {
     if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
         return;
     TControl* previous = FFocused;
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, false));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
     FFocused = control;
     if (control) FActiveControl = control;
     if (previous) previous->DoExit();
     if (control) control->DoEnter();
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, true));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
 }
 
 void TCommonCustomForm::SetActiveControl(TControl* control) {
@@ -425,66 +415,59 @@ bool TCommonCustomForm::IgnoresMouse() const {
     return FIgnoresMouseEvents || InputBlocked();
 }
 
+template <class THandler>
+TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
+    TObjectGuard self(this), targetAlive(target);
+    handler();
+    return {self.Alive(), !target || targetAlive.Alive()};
+}
+
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
-    if (OnMouseMove) OnMouseMove(this, shift, x, y);
-    if (!self.Alive()) return;
-    if (FCaptured) {
+    if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
+    if (TControl* captured = FCaptured) {
         // Hover follows the pointer over the captured control only, as a pressed button shows.
-        TControl* captured = FCaptured;
-        TObjectGuard capturedAlive(captured);
-        UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr);
-        if (!self.Alive() || !capturedAlive.Alive()) return;
+        TControl* hovered = ObjectAtPoint({x, y}) == captured ? captured : nullptr;
+        if (!Dispatch(captured, [&] { UpdateHover(hovered); })) return;
         const TPointF p = LocalPoint(captured, x, y);
         captured->MouseMove(shift, p.X, p.Y);
         return;
     }
     TControl* target = ObjectAtPoint({x, y});
-    TObjectGuard targetAlive(target);
-    UpdateHover(target);
-    if (target && self.Alive() && targetAlive.Alive()) {
+    if (Dispatch(target, [&] { UpdateHover(target); }) && target) {
         const TPointF p = LocalPoint(target, x, y);
         target->MouseMove(shift, p.X, p.Y);
     }
 }
 
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
     FDoubleClickDown = (shift & ssDouble) != 0;
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
-    if (!self.Alive()) return;
+    if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
     TControl* target = ObjectAtPoint({x, y});
-    TObjectGuard targetAlive(target);
-    UpdateHover(target);
-    if (!target || !self.Alive() || !targetAlive.Alive()) return;
-    if (target->CanFocus()) target->SetFocus();
-    if (!self.Alive() || !targetAlive.Alive()) return;
+    if (!Dispatch(target, [&] { UpdateHover(target); }) || !target) return;
+    if (target->CanFocus() && !Dispatch(target, [&] { target->SetFocus(); })) return;
     target->Capture();
     const TPointF p = LocalPoint(target, x, y);
     target->MouseDown(button, shift, p.X, p.Y);
 }
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
     // The second press of a double click makes its click a double click.
     const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
     FDoubleClickDown = false;
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
-    if (!self.Alive()) return;
+    if (OnMouseUp && !Dispatch(nullptr, [&] { OnMouseUp(this, button, shift, x, y); })) return;
     if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
-        TObjectGuard targetAlive(target);
         const TPointF p = LocalPoint(target, x, y);
         const bool inside = target->PointInObject(p.X, p.Y);
-        target->MouseUp(button, shift, p.X, p.Y);
-        if (!self.Alive()) return;
+        const TSurvivors alive = Dispatch(target, [&] { target->MouseUp(button, shift, p.X, p.Y); });
+        if (!alive.Form) return;
         const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
-        if (targetAlive.Alive() && stillTarget) {
+        if (alive.Target && stillTarget) {
             FCaptured = nullptr;
-            if (inside) target->MouseClick(button, clickShift, p.X, p.Y);
-            if (!self.Alive()) return;
+            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); }))
+                return;
         }
     }
     FCaptured = nullptr;
@@ -534,7 +517,7 @@ void TCommonCustomForm::SetVisible(bool v) {
     if (v == FVisible) return;
     if (v) {
         FFormState |= fsShowing;
-        TMessageManager::DefaultManager().SendMessage(this, new TFormBeforeShownMessage(this));
+        TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TFormBeforeShownMessage>(this));
         FFormState &= ~uint32_t(fsShowing);
         FVisible = true;
         PlaceOnShow();

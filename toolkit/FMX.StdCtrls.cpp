@@ -77,11 +77,7 @@ void TTextControl::ApplyStyle() {
     if (FOwnTextSettings) settings.AssignChanges(*FStyleTextSettings, *FTextSettings);
     FStyleTextSettings->Assign(FTextObject->TextSettings());
     {
-        FTakingStyleSettings = true;
-        struct TGuard {
-            bool& Flag;
-            ~TGuard() { Flag = false; }
-        } guard{FTakingStyleSettings};
+        TFlagGuard guard(FTakingStyleSettings);
         FTextSettings->Assign(&settings);
     }
     if (FOwnTextSettings) UpdateTextObject();
@@ -138,7 +134,8 @@ void TCustomButton::SetIsPressed(bool v) {
     StateChanged("IsPressed");
     Repaint();
     if (v && FStaysPressed && !FGroupName.empty())
-        TMessageManager::DefaultManager().SendMessage(this, new TSpeedButtonGroupMessage(FGroupName));
+        TMessageManager::DefaultManager().SendMessage(this,
+                                                      std::make_unique<TSpeedButtonGroupMessage>(FGroupName));
 }
 
 void TCustomButton::GroupMessage(const void* sender, const TSpeedButtonGroupMessage& message) {

@@ -261,11 +261,7 @@ void TvxCustomButton::ApplyStyleLookup() {
 }
 
 void TvxCustomButton::PrepareStyleForPaint() {
-    FInPrepareForPaint = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FInPrepareForPaint};
+    TFlagGuard guard(FInPrepareForPaint);
     ApplyNestedStyles(ResourceLink());
     FPainted = true;
     UpdateTriggers();
@@ -401,7 +397,8 @@ void TvxCustomButton::SelectedChanged() {
         return;
     }
     if (FIsSelected)
-        TMessageManager::DefaultManager().SendMessage(SenderOf(this), new TSpeedButtonGroupMessage(FGroupName));
+        TMessageManager::DefaultManager().SendMessage(SenderOf(this),
+                                                      std::make_unique<TSpeedButtonGroupMessage>(FGroupName));
 }
 
 void TvxCustomButton::GroupMessage(const void* sender, const TSpeedButtonGroupMessage& message) {
@@ -470,9 +467,9 @@ TRectF TvxCustomButton::MouseGroupRect() const {
     if (!NamesGroup(FMouseGroup)) return FMouseGroupRect;
     TMessageManager& manager = TMessageManager::DefaultManager();
     TvxCustomButtonMouseGroupMessage want(FMouseGroup, TMsgType::mtWantMouseGroupRect, screen);
-    manager.SendMessage(SenderOf(this), &want, false);
+    manager.SendMessage(SenderOf(this), want);
     TvxCustomButtonMouseGroupMessage set(FMouseGroup, TMsgType::mtInMouseGroupRectSet, want.MouseGroupRect);
-    manager.SendMessage(SenderOf(this), &set, false);
+    manager.SendMessage(SenderOf(this), set);
     FMouseGroupRect = want.MouseGroupRect;
     return FMouseGroupRect;
 }
@@ -480,17 +477,13 @@ TRectF TvxCustomButton::MouseGroupRect() const {
 void TvxCustomButton::SendMouseGroup(TMsgType type) {
     if (FInMouseGroupMessage || !NamesGroup(FMouseGroup)) return;
     TvxCustomButtonMouseGroupMessage message(FMouseGroup, type);
-    TMessageManager::DefaultManager().SendMessage(SenderOf(this), &message, false);
+    TMessageManager::DefaultManager().SendMessage(SenderOf(this), message);
 }
 
 void TvxCustomButton::MouseGroupMessage(const void* sender, TvxCustomButtonMouseGroupMessage& message) {
     if (FMouseGroup.empty() || !SameTextAscii(FMouseGroup, message.Value())) return;
     if (FInMouseGroupMessage || !AcceptsGroupSender(sender)) return;
-    FInMouseGroupMessage = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FInMouseGroupMessage};
+    TFlagGuard guard(FInMouseGroupMessage);
     switch (message.MsgType) {
     case TMsgType::mtWantMouseGroupRect:
         message.MouseGroupRect = TRectF::Union(message.MouseGroupRect, ScreenRect());

@@ -1,3 +1,4 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 
@@ -6,6 +7,7 @@
 #include <functional>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -111,9 +113,7 @@ TEST(Controls, OpacityEnablementAndCoordinatesFollowParents) {
     TLayout parent(nullptr);
     parent.SetBounds(10, 20, 100, 100);
     parent.SetOpacity(0.5f);
-    auto* child = new TLayout(&parent);
-    child->SetParent(&parent);
-    child->SetBounds(5, 5, 10, 10);
+    auto* child = AddChild<TLayout>(&parent, {5, 5, 10, 10});
     child->SetOpacity(0.5f);
     EXPECT_FLOAT_EQ(child->AbsoluteOpacity(), 0.25f);
     EXPECT_EQ(child->LocalToAbsolute({1, 1}), TPointF(16, 26));
@@ -158,10 +158,7 @@ class TProbe : public TRectangle {
 struct FormFixture : ::testing::Test {
     std::unique_ptr<TForm> Form{new TForm(nullptr)};
     TProbe* Add(float x, float y, float w, float h, TFmxObject* parent = nullptr) {
-        auto* p = new TProbe(Form.get());
-        p->SetParent(parent ? parent : Form.get());
-        p->SetBounds(x, y, w, h);
-        return p;
+        return AddChild<TProbe>(parent ? parent : Form.get(), {x, y, w, h}, Form.get());
     }
 };
 

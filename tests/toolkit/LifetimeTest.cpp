@@ -1,6 +1,7 @@
 // Objects that go away inside their own events, or while the form dispatches to them: the deferred
 // release, the guarded mouse dispatch and the modal run. The ASan build runs these for bad reads.
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -16,10 +18,7 @@ struct LifetimeFixture : ::testing::Test {
     void SetUp() override { Application().Initialize(); }
     TForm Form{nullptr};
     TRectangle* Add(float x, float y, float w, float h, TFmxObject* parent = nullptr) {
-        auto* r = new TRectangle(&Form);
-        r->SetParent(parent ? parent : &Form);
-        r->SetBounds(x, y, w, h);
-        return r;
+        return AddChild<TRectangle>(parent ? parent : &Form, {x, y, w, h}, &Form);
     }
     void Click(float x, float y) {
         Form.MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
@@ -78,15 +77,9 @@ TEST_F(LifetimeFixture, AControlGoneDuringTheMouseDispatchIsNotTouchedAgain) {
         SCOPED_TRACE(c.Name);
         TForm form(nullptr);
         form.SetClientSize({200, 200});
-        auto* parent = new TRectangle(&form);
-        parent->SetParent(&form);
-        parent->SetBounds(0, 0, 100, 100);
-        auto* target = new TRectangle(&form);
-        target->SetParent(parent);
-        target->SetBounds(10, 10, 50, 50);
-        auto* other = new TRectangle(&form);
-        other->SetParent(&form);
-        other->SetBounds(140, 140, 40, 40);
+        auto* parent = AddChild<TRectangle>(&form, {0, 0, 100, 100});
+        auto* target = AddChild<TRectangle>(parent, {10, 10, 50, 50}, &form);
+        auto* other = AddChild<TRectangle>(&form, {140, 140, 40, 40});
         TRectangle* victim = parent;
         c.Arm(form, target, victim);
         form.MouseMove(0, 20, 20);

@@ -2,6 +2,7 @@
 // ctest runs these as RealWindowUnderXvfb (xvfb-run, Qt's xcb platform).
 
 #include "RealWindowSupport.h"
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -34,9 +36,7 @@ TEST(RealWindowInput, TypesIntoAnEditAndReadsTheTextBack) {
     TForm form(nullptr);
     form.SetCaption("Typing");
     form.SetBoundsF(60, 60, 320, 120);
-    auto* edit = new TEdit(&form);
-    edit->SetParent(&form);
-    edit->SetBounds(20, 20, 260, 28);
+    auto* edit = AddChild<TEdit>(&form, {20, 20, 260, 28});
     form.Show();
     form.BringToFront();
     const TPointF inEdit = edit->LocalToAbsolute({130, 14});
@@ -75,16 +75,12 @@ TEST(RealWindowInput, OpensAPopupAndClosesItByAClickOutside) {
     form.SetCaption("Popup");
     form.SetBoundsF(60, 60, 320, 240);
     form.Fill()->SetColor(0xFF3A6DCE);
-    auto* button = new TButton(&form);
-    button->SetParent(&form);
-    button->SetBounds(20, 20, 100, 26);
+    auto* button = AddChild<TButton>(&form, {20, 20, 100, 26});
     auto* popup = new TPopup(&form);
     popup->SetParent(&form);
     popup->SetPlacementTarget(button);
     popup->SetBounds(0, 0, 150, 80);
-    auto* swatch = new TRectangle(&form);
-    swatch->SetParent(popup);
-    swatch->SetBounds(20, 20, 60, 30);
+    auto* swatch = AddChild<TRectangle>(popup, {20, 20, 60, 30}, &form);
     swatch->Fill()->SetColor(0xFFE0A000);
     swatch->Stroke()->SetKind(TBrushKind::None);
     button->OnClick = [&](TFmxObject*) { popup->Popup(); };

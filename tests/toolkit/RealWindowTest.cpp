@@ -3,12 +3,14 @@
 
 #include "tests/toolkit/RealWindowSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace tk::testing;
 
 namespace {
@@ -53,9 +55,7 @@ class RealWindow : public ::testing::Test {
 } // namespace
 
 TEST_F(RealWindow, ShowsAndItsScreenshotHasTheFormsColour) {
-    auto* box = new TRectangle(&Form);
-    box->SetParent(&Form);
-    box->SetBounds(100, 50, 40, 30);
+    auto* box = AddChild<TRectangle>(&Form, {100, 50, 40, 30});
     box->Fill()->SetColor(0xFFFF0000);
     box->Stroke()->SetKind(TBrushKind::None);
     ASSERT_TRUE(ShowAndWaitForColour(Form, 10, 10, FormColour));
@@ -128,9 +128,7 @@ TEST_F(RealWindow, AMoveByTheWindowSystemGoesThroughSetBoundsF) {
 
 TEST_F(RealWindow, WhileAFormRunsModalTheMainFormIgnoresAClick) {
     constexpr uint32_t ButtonColour = 0xC03030, ClickedColour = 0x30C030, DialogColour = 0xE0E0E0;
-    auto* button = new TRectangle(&Form);
-    button->SetParent(&Form);
-    button->SetBounds(40, 30, 80, 40);
+    auto* button = AddChild<TRectangle>(&Form, {40, 30, 80, 40});
     button->Fill()->SetColor(0xFF000000 | ButtonColour);
     button->Stroke()->SetKind(TBrushKind::None);
     int clicks = 0;
@@ -202,9 +200,7 @@ TEST_F(RealWindow, AResizeByTheWindowSystemStartsAndThenEndsAWindowResize) {
 }
 
 TEST_F(RealWindow, AWindowMarkedToIgnoreTheMouseDropsClicksAfterTheHookSawThem) {
-    auto* button = new TRectangle(&Form);
-    button->SetParent(&Form);
-    button->SetBounds(40, 30, 80, 40);
+    auto* button = AddChild<TRectangle>(&Form, {40, 30, 80, 40});
     int clicks = 0;
     button->OnClick = [&](TFmxObject*) { ++clicks; };
     ASSERT_TRUE(ShowAndWaitForColour(Form, 10, 10, FormColour));

@@ -2,6 +2,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
 
+#include "tests/support/AddChild.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -55,9 +57,7 @@ struct TwoBoxes {
         Still->OnPaint = [this](TFmxObject*, TCanvas&, const TRectF&) { ++StillPaints; };
     }
     TRectangle* AddBox(float x, TAlphaColor colour) {
-        auto* box = new TRectangle(&Form);
-        box->SetParent(&Form);
-        box->SetBounds(x, 10, 40, 40);
+        auto* box = AddChild<TRectangle>(&Form, {x, 10, 40, 40});
         box->Fill()->SetColor(colour);
         box->Stroke()->SetKind(TBrushKind::None);
         return box;
@@ -79,9 +79,7 @@ TEST(Render, StyledFormPaintsIntoAPngWithItsRoundedRectangleAndText) {
     form.SetStyleBook(&book);
     form.SetClientSize({120, 60});
     form.Fill()->SetColor(0xFF202020);
-    auto* card = new TCard(&form);
-    card->SetParent(&form);
-    card->SetBounds(10, 10, 100, 40);
+    auto* card = AddChild<TCard>(&form, {10, 10, 100, 40});
 
     TBitmap bitmap;
     form.PaintTo(bitmap);
@@ -236,9 +234,7 @@ TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
     TForm form(nullptr);
     form.SetClientSize({60, 40});
     form.Fill()->SetColor(0xFFFFFFFF);
-    auto* tab = new TRectangle(&form);
-    tab->SetParent(&form);
-    tab->SetBounds(0, 0, 60, 40);
+    auto* tab = AddChild<TRectangle>(&form, {0, 0, 60, 40});
     tab->SetXRadius(12);
     tab->SetYRadius(12);
     tab->Fill()->SetKind(TBrushKind::None);
@@ -287,9 +283,7 @@ TEST(Render, TheDirtyAreaOfAShapeCoversItsShadow) {
     InitializeToolkit();
     TForm form(nullptr);
     form.SetClientSize({200, 200});
-    auto* card = new TRectangle(&form);
-    card->SetParent(&form);
-    card->SetBounds(40, 40, 40, 40);
+    auto* card = AddChild<TRectangle>(&form, {40, 40, 40, 40});
     auto* shadow = new TShadowEffect(&form);
     shadow->SetParent(card);
     shadow->SetDistance(20);

@@ -1,9 +1,11 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -199,9 +201,7 @@ TEST(ScrollBar, ThumbShowsTheViewportsShareAndPlace) {
 TEST(ScrollBar, DraggingTheThumbAndClickingTheTrackMoveTheValue) {
     InitializeToolkit();
     TForm form(nullptr);
-    auto* bar = new TScrollBar(&form);
-    bar->SetParent(&form);
-    bar->SetBounds(0, 0, 100, 10);
+    auto* bar = AddChild<TScrollBar>(&form, {0, 0, 100, 10});
     bar->SetMax(200);
     bar->SetViewportSize(50); // thumb 25 wide, 75 px of travel for 150 of value
     int changes = 0;
@@ -238,9 +238,7 @@ class TCountingBox : public TScrollBox {
 } // namespace
 
 TEST_F(ScrollFixture, AScrollStepOfASettledBoxDoesNotMeasureTheContentAgain) {
-    auto* box = new TCountingBox(Form.get());
-    box->SetParent(Form.get());
-    box->SetBounds(0, 0, 100, 100);
+    auto* box = AddChild<TCountingBox>(Form.get(), {0, 0, 100, 100});
     for (int i = 0; i < 20; ++i) {
         auto* row = new TControl(Form.get());
         row->SetBounds(0, i * 20, 50, 20);

@@ -1,3 +1,4 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.StdStyles.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -15,10 +17,7 @@ struct StdCtrlsFixture : ::testing::Test {
         Form->SetClientSize({300, 200});
     }
     template <class T> T* Add(float x, float y, float w, float h, TFmxObject* parent = nullptr) {
-        auto* c = new T(Form.get());
-        c->SetParent(parent ? parent : Form.get());
-        c->SetBounds(x, y, w, h);
-        return c;
+        return AddChild<T>(parent ? parent : Form.get(), {x, y, w, h}, Form.get());
     }
     void Click(float x, float y) {
         Form->MouseDown(TMouseButton::mbLeft, ssLeft, x, y);

@@ -1,3 +1,4 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -290,15 +292,11 @@ TEST(StylePool, TwoBooksWithTheSameNamesTheLastLoadedWinsAndFreeingItRestoresThe
 }
 
 TEST_F(StyleFixture, AStyleAppliesOnFirstPaintOrPartRequestAndNeverForClippedControls) {
-    auto* viewport = new TLayout(Form.get());
-    viewport->SetParent(Form.get());
-    viewport->SetBounds(0, 0, 200, 100);
+    auto* viewport = AddChild<TLayout>(Form.get(), {0, 0, 200, 100});
     viewport->SetClipChildren(true);
     std::vector<TTestButton*> rows;
     for (int i = 0; i < 20; ++i) {
-        auto* row = new TTestButton(Form.get());
-        row->SetParent(viewport);
-        row->SetBounds(0, float(i) * 24, 80, 24);
+        auto* row = AddChild<TTestButton>(viewport, {0, float(i) * 24, 80, 24}, Form.get());
         rows.push_back(row);
     }
     TBitmap frame;

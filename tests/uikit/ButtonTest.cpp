@@ -1,5 +1,6 @@
 #include "ButtonTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.ActnList.h"
 #include "toolkit/FMX.Forms.h"
 
@@ -74,9 +75,7 @@ TEST_F(ButtonFixture, MouseAndFocusDriveTheStatesAndTheSelectorsColour) {
 }
 
 TEST_F(ButtonFixture, TriggersFireOnlyOnChangeAndNotBeforeTheStyleIsPrepared) {
-    auto* button = new TvxButton(Form.get());
-    button->SetParent(Form.get());
-    button->SetBounds(10, 10, 80, 24);
+    auto* button = AddChild<TvxButton>(Form.get(), {10, 10, 80, 24});
     std::vector<std::string> fired;
     // An animation of the button's own that records each IsHot trigger it hears.
     auto* probe = new TFloatAnimation(button);
@@ -389,9 +388,7 @@ TEST_F(ButtonFixture, MouseGroupHoversAsOneArea) {
 TEST_F(ButtonFixture, ButtonInsideAHotButtonIsParentHot) {
     TvxButton* outer = AddButton(10, 10);
     outer->SetBounds(10, 10, 120, 60);
-    auto* inner = new TvxSpeedButton(Form.get());
-    inner->SetParent(outer);
-    inner->SetBounds(80, 30, 30, 20);
+    auto* inner = AddChild<TvxSpeedButton>(outer, {80, 30, 30, 20}, Form.get());
     inner->ApplyStyleLookup();
     EXPECT_FALSE(inner->IsParentHot());
     Move(20, 20);

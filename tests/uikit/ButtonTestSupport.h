@@ -7,6 +7,7 @@
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <string>
@@ -65,9 +66,7 @@ struct ButtonFixture : StyleResourceFixture {
         StyleResourceFixture::TearDown();
     }
     template <class B = TvxButton> B* AddButton(float x, float y, const std::string& text = "OK") {
-        auto* button = new B(Form.get());
-        button->SetParent(Form.get());
-        button->SetBounds(x, y, 80, 24);
+        auto* button = AddChild<B>(Form.get(), {x, y, 80, 24});
         button->SetText(text);
         button->ApplyStyleLookup();
         return button;

@@ -5,6 +5,7 @@
 #include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 
@@ -44,10 +45,7 @@ struct GlyphFixture : ButtonFixture {
     }
     TvxGlyph* AddGlyph(float x, float y, float w, float h) {
         Form->Fill()->SetKind(TBrushKind::None);
-        auto* glyph = new TvxGlyph(Form.get());
-        glyph->SetParent(Form.get());
-        glyph->SetBounds(x, y, w, h);
-        return glyph;
+        return AddChild<TvxGlyph>(Form.get(), {x, y, w, h});
     }
     static void ShowRedBlue(TvxPictureHelper& helper) {
         helper.SetImageCollectionName("test_icons");
@@ -175,13 +173,9 @@ TEST_F(GlyphFixture, OwnBitmapMapsOneToOneOnDevicePixels) {
 }
 
 TEST_F(GlyphFixture, GlyphDrawsAtItsAbsoluteOpacity) {
-    auto* holder = new TLayout(Form.get());
-    holder->SetParent(Form.get());
-    holder->SetBounds(0, 0, 100, 50);
+    auto* holder = AddChild<TLayout>(Form.get(), {0, 0, 100, 50});
     holder->SetOpacity(0.5f);
-    auto* glyph = new TvxGlyph(Form.get());
-    glyph->SetParent(holder);
-    glyph->SetBounds(10, 10, 20, 10);
+    auto* glyph = AddChild<TvxGlyph>(holder, {10, 10, 20, 10}, Form.get());
     ShowRedBlue(*glyph->PictureHelper());
     const auto shotBitmap = Shot(1);
     const TBitmap& shot = *shotBitmap;

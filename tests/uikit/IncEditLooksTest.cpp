@@ -4,6 +4,7 @@
 #include "IncEditTestSupport.h"
 #include "StyleBookTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.StyleBook.FMX.h"
 
 #include <filesystem>
@@ -118,9 +119,7 @@ struct IncEditLooksFixture : ::testing::Test {
         FinalizeIncEdit();
     }
     TvxIncEdit* Add(TControl* parent, float top) {
-        auto* edit = new TvxIncEdit(parent);
-        edit->SetParent(parent);
-        edit->SetBounds(10, top, 140, 22);
+        auto* edit = AddChild<TvxIncEdit>(parent, {10, top, 140, 22});
         edit->SetFormat("NN:NN");
         return edit;
     }

@@ -4,6 +4,7 @@
 #include "uikit/VX.MessageHook.FMX.h"
 
 #include "foundation/VX.Thread.h"
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 
 namespace {
@@ -40,10 +42,7 @@ struct PopupFixture : ::testing::Test {
         FinalizeMessageHook();
     }
     TvxPopup* MakePopup(TFmxObject* parent) {
-        auto* popup = new TvxPopup(Main.get());
-        popup->SetParent(parent);
-        popup->SetBounds(0, 0, 100, 80);
-        return popup;
+        return AddChild<TvxPopup>(parent, {0, 0, 100, 80}, Main.get());
     }
     // What the native window does with an event: the hook first, then the form's own handling.
     void Deliver(TCommonCustomForm* form, TPlatformEvent::TKind kind, TPointF at = {50, 50}) {

@@ -3,6 +3,7 @@
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "tests/toolkit/RealWindowSupport.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 using tk::testing::PumpUntil;
 using tk::testing::ScreenPoint;
@@ -26,19 +28,13 @@ TEST(RealWindowKitPopup, AClickOutsideClosesThePopupAndStillReachesItsTarget) {
     form.SetCaption("Kit popup");
     form.SetBoundsF(60, 60, 320, 240);
     form.Fill()->SetColor(0xFF3A6DCE);
-    auto* opener = new TButton(&form);
-    opener->SetParent(&form);
-    opener->SetBounds(20, 20, 100, 26);
-    auto* other = new TButton(&form);
-    other->SetParent(&form);
-    other->SetBounds(180, 180, 100, 26);
+    auto* opener = AddChild<TButton>(&form, {20, 20, 100, 26});
+    auto* other = AddChild<TButton>(&form, {180, 180, 100, 26});
     auto* popup = new TvxPopup(&form);
     popup->SetParent(&form);
     popup->SetPlacementTarget(opener);
     popup->SetBounds(0, 0, 150, 80);
-    auto* swatch = new TRectangle(&form);
-    swatch->SetParent(popup);
-    swatch->SetBounds(20, 20, 60, 30);
+    auto* swatch = AddChild<TRectangle>(popup, {20, 20, 60, 30}, &form);
     swatch->Fill()->SetColor(0xFFE0A000);
     swatch->Stroke()->SetKind(TBrushKind::None);
     int otherClicks = 0;

@@ -4,6 +4,7 @@
 #include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 
@@ -85,9 +86,7 @@ TEST_F(BookButtonFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
             SCOPED_TRACE(std::string(c.Name) + (look == TvxInterfaceColorType::icDark ? " dark" : " light"));
             NewForm();
             Form->Fill()->SetColor(0xFF808080);
-            auto* button = new TvxButton(Form.get());
-            button->SetParent(Form.get());
-            button->SetBounds(10, 10, 100, 30);
+            auto* button = AddChild<TvxButton>(Form.get(), {10, 10, 100, 30});
             button->SetText("Export");
             button->ApplyStyleLookup();
             c.Steps(*this, *button);

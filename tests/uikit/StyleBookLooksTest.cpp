@@ -3,6 +3,7 @@
 #include "StyleBookTestSupport.h"
 #include "uikit/VXctrl.Button.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
@@ -35,16 +36,12 @@ struct RecolourFixture : ::testing::Test {
         SwitchTo(TvxInterfaceColorType::icLight);
     }
     TvxStyledLayout* AddLayout(const char* style, const TRectF& r) {
-        auto* layout = new TvxStyledLayout(Form.get());
-        layout->SetParent(Form.get());
-        layout->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        auto* layout = AddChild<TvxStyledLayout>(Form.get(), {r.Left, r.Top, r.Width(), r.Height()});
         layout->SetStyleLookup(style);
         return layout;
     }
     TLabel* AddLabel(const char* style, const TRectF& r) {
-        auto* label = new TLabel(Form.get());
-        label->SetParent(Form.get());
-        label->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        auto* label = AddChild<TLabel>(Form.get(), {r.Left, r.Top, r.Width(), r.Height()});
         label->SetStyleLookup(style);
         label->SetText("Profiles");
         return label;
@@ -220,9 +217,7 @@ TEST_F(StateStylesFixture, FocusedEditStrokesWithTheHighlightAtTwoPoints) {
 }
 
 TEST_F(RecolourFixture, CheckBoxDrawsBoxTickAndTextFromThePaletteInBothLooks) {
-    auto* box = new TCheckBox(Form.get());
-    box->SetParent(Form.get());
-    box->SetBounds(60, 72, 120, 20);
+    auto* box = AddChild<TCheckBox>(Form.get(), {60, 72, 120, 20});
     box->SetStyleLookup("vx.checkbox.style");
     box->SetText("Select All");
     struct TLook {
@@ -340,9 +335,7 @@ TEST_F(KitButtonFixture, FocusedButtonIsFramedWithATwoPointHighlightStroke) {
 }
 
 TEST_F(KitButtonFixture, TabButtonFillsFollowNormalSelectedAndHotSelected) {
-    auto* tab = new TvxSpeedButton(Form.get());
-    tab->SetParent(Form.get());
-    tab->SetBounds(10, 10, 80, 30);
+    auto* tab = AddChild<TvxSpeedButton>(Form.get(), {10, 10, 80, 30});
     tab->SetStyleLookup("vx.tabbarbutton.3.style");
     tab->SetStaysSelected(true);
     tab->SetText("Export Profiles");

@@ -3,6 +3,7 @@
 #include "StyleBookTestSupport.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -29,9 +30,7 @@ struct PlainStyleFixture : ::testing::Test {
     }
     void TearDown() override { Form.reset(); }
     TProgressBar* AddProgressBar(float value) {
-        auto* bar = new TProgressBar(Form.get());
-        bar->SetParent(Form.get());
-        bar->SetBounds(10, 10, 200, 20);
+        auto* bar = AddChild<TProgressBar>(Form.get(), {10, 10, 200, 20});
         bar->SetStyleLookup("vx.progressbar.style");
         bar->SetValue(value);
         bar->ApplyStyleLookup();

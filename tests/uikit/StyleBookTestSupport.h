@@ -91,7 +91,8 @@ inline tk::TAlphaColor Over(tk::TAlphaColor color, float opacity, tk::TAlphaColo
 // Switches the look as the main window does: the colour, then the message that style resources follow.
 inline void SwitchTo(TvxInterfaceColorType color) {
     SetInterfaceColor(color);
-    tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+    tk::TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
 }
 
 } // namespace vx::test

@@ -2,6 +2,7 @@
 // A form with its own small style book, real input through the form's dispatch, offscreen shots
 // and the toolkit's clock under the test's hand.
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
@@ -32,10 +33,7 @@ class StyledControlTest : public ::testing::Test {
     }
 
     template <class T> T* Add(float x, float y, float w, float h, tk::TFmxObject* parent = nullptr) {
-        auto* control = new T(Form.get());
-        control->SetParent(parent ? parent : Form.get());
-        control->SetBounds(x, y, w, h);
-        return control;
+        return AddChild<T>(parent ? parent : Form.get(), {x, y, w, h}, Form.get());
     }
     void Click(float x, float y) {
         Form->MouseDown(tk::TMouseButton::mbLeft, tk::ssLeft, x, y);

@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -162,9 +163,7 @@ end
     EXPECT_EQ(style->Height(), 15);
 
     // No HitTest: a click on the layout reaches the control below it.
-    auto* below = new TControl(Form.get());
-    below->SetParent(Form.get());
-    below->SetBounds(0, 0, 400, 300);
+    auto* below = vx::test::AddChild<TControl>(Form.get(), {0, 0, 400, 300});
     below->SetIndex(0);
     EXPECT_EQ(Form->ObjectAtPoint({50, 50}), below);
 }

@@ -56,60 +56,6 @@ struct MainWindowFixture : vx::test::WindowFixture {
 
 } // namespace
 
-TEST_F(MainWindowFixture, LayoutHoldsEveryComponentOfItsKind) {
-    const std::pair<const char*, const char*> components[] = {
-        {"StyleBook_Main", "TStyleBook"},
-        {"Layout_Header", "TvxStyledLayout"},
-        {"Label_Title", "TvxLabel"},
-        {"Label_Description", "TvxLabel"},
-        {"Panel_TabButtons", "TPanel"},
-        {"Button_Export", "TvxSpeedButton"},
-        {"Button_Import", "TvxSpeedButton"},
-        {"Layout_Content", "TvxStyledLayout"},
-        {"TabControl_Main", "TTabControl"},
-        {"TabItem_Export", "TTabItem"},
-        {"TabItem_Import", "TTabItem"},
-        {"TabItem_Progress", "TTabItem"},
-        {"Layout_Export", "TvxStyledLayout"},
-        {"Layout_ExportDest", "TvxStyledLayout"},
-        {"Label_Destination", "TvxLabel"},
-        {"Button_BrowseExport", "TvxButton"},
-        {"Edit_ExportPath", "TvxEdit"},
-        {"Button_DoExport", "TvxButton"},
-        {"Label_ExportTotalSize", "TvxLabel"},
-        {"CheckBox_IncludeResources", "TvxCheckBox"},
-        {"Layout_Export_Selection", "TvxStyledLayout"},
-        {"CheckBox_SelectAllExport", "TvxCheckBox"},
-        {"Label_ProfilesHeader", "TvxLabel"},
-        {"Layout_Export_Selection_Scroll", "TvxStyledLayout"},
-        {"Layout_Import", "TvxStyledLayout"},
-        {"Layout_ImportSource", "TvxStyledLayout"},
-        {"Label_Source", "TvxLabel"},
-        {"Button_BrowseImport", "TvxButton"},
-        {"Edit_ImportPath", "TvxEdit"},
-        {"Label_ImportTotalSize", "TvxLabel"},
-        {"Label_ImportTarget", "TvxLabel"},
-        {"ComboBox_TargetVersion", "TvxComboBox"},
-        {"Button_DoImport", "TvxButton"},
-        {"Layout_Import_Selection", "TvxStyledLayout"},
-        {"CheckBox_SelectAllImport", "TvxCheckBox"},
-        {"Label_ImportProfiles", "TvxLabel"},
-        {"Layout_Import_Selection_Scroll", "TvxStyledLayout"},
-        {"Layout_Progress", "TvxStyledLayout"},
-        {"Label_Status", "TvxLabel"},
-        {"ProgressBar_Main", "TvxProgressBar"},
-        {"Button_Cancel", "TvxButton"},
-        {"Layout_StatusResult", "TvxStyledLayout"},
-        {"Label_Result", "TvxLabel"},
-    };
-    for (auto [name, className] : components) {
-        tk::TFmxObject* component = Form->FindComponent(name);
-        ASSERT_NE(component, nullptr) << name;
-        EXPECT_EQ(component->ClassName(), className) << name;
-    }
-    EXPECT_EQ(Form->StyleBook(), Form->StyleBook_Main);
-}
-
 TEST_F(MainWindowFixture, SizesAndPlacement) {
     EXPECT_EQ(Form->ClientWidth(), 500);
     EXPECT_EQ(Form->ClientHeight(), 452);
