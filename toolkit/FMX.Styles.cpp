@@ -7,6 +7,7 @@
 #include "runtime/Utf.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tk {
 
@@ -324,6 +325,58 @@ std::vector<TFmxObject*> ReadObjects(const std::string& text, TFmxObject* owner,
     for (TFmxObject* o : objects)
         o->EndLoading();
     return objects;
+}
+
+// ---------------------------------------------------------------- style-resource pool
+
+namespace {
+
+// Per name, every registered object in registration order: the last one is found, and removing it
+// brings back the one registered before (another book's).
+// Names compare without case, and without copies: every style part renamed in a clone looks here.
+using TPool = std::map<std::string, std::vector<TFmxObject*>, vx::TAsciiCaseLess>;
+TPool& Pool() {
+    static TPool pool;
+    return pool;
+}
+
+bool IsResourcesLayout(const TFmxObject* o) {
+    return o && vx::SameTextAscii(o->StyleName(), "_vx.resources");
+}
+
+bool BelongsInPool(const TFmxObject* object) {
+    const TFmxObject* parent = object->Parent();
+    if (!parent) return false;
+    if (InterfaceCast<IStyleContainer>(parent)) return true;
+    return IsResourcesLayout(parent) || IsResourcesLayout(parent->Parent());
+}
+
+} // namespace
+
+void TStyleResourcePool::Add(TFmxObject* object) {
+    if (!object || object->StyleName().empty() || !BelongsInPool(object)) return;
+    std::vector<TFmxObject*>& entries = Pool()[object->StyleName()];
+    std::erase(entries, object);
+    entries.push_back(object);
+}
+
+// Objects register under their current style name (SetStyleName removes before renaming).
+void TStyleResourcePool::Remove(TFmxObject* object) {
+    if (!object || object->StyleName().empty()) return;
+    auto& pool = Pool();
+    const auto it = pool.find(object->StyleName());
+    if (it == pool.end()) return;
+    std::erase(it->second, object);
+    if (it->second.empty()) pool.erase(it);
+}
+
+TFmxObject* TStyleResourcePool::Find(const std::string& styleName) {
+    const auto it = Pool().find(styleName);
+    return it == Pool().end() ? nullptr : it->second.back();
+}
+
+void TStyleResourcePool::Clear() {
+    Pool().clear();
 }
 
 // ---------------------------------------------------------------- style books

@@ -45,6 +45,23 @@ void ReadLayout(const std::string& text, TFmxObject& root);
 std::vector<TFmxObject*> ReadObjects(const std::string& text, TFmxObject* owner,
                                      TFmxObject* parent = nullptr);
 
+// The global style-resource pool: named style objects found without cloning.
+class TStyleResourcePool {
+  public:
+    // Keeps objects that sit at the top of a style container or at most two levels below an
+    // object styled "_vx.resources"; the latest registration of a name wins.
+    static void Add(TFmxObject* object);
+    static void Remove(TFmxObject* object);
+    static TFmxObject* Find(const std::string& styleName); // case-insensitive
+    static void Clear();
+};
+
+// Marks an object whose direct children are top-level styles (the style book's container).
+class IStyleContainer {
+  public:
+    virtual ~IStyleContainer() = default;
+};
+
 // The parent of a style book's top-level styles; their style names enter the resource pool.
 class TStyleContainer : public TLayout, public IStyleContainer {
     TK_CLASS(TStyleContainer)

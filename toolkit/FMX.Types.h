@@ -1,7 +1,7 @@
 #pragma once
 // The object tree of the toolkit: persistent objects with published properties reachable by name,
-// the class registry, TFmxObject (owner, parent, children, names, style names, free notification),
-// input types, and timers on an injectable clock.
+// the class registry, TFmxObject (owner, parent, children, names, style names, free notification)
+// and input types. The value objects and the timers have units of their own, included below.
 
 #include "toolkit/FMX.Colors.h"
 #include "toolkit/FMX.Geometry.h"
@@ -521,83 +521,6 @@ class TFlagGuard {
     bool& FFlag;
 };
 
-// The global style-resource pool: named style objects found without cloning.
-class TStyleResourcePool {
-  public:
-    // Keeps objects that sit at the top of a style container or at most two levels below an
-    // object styled "_vx.resources"; the latest registration of a name wins.
-    static void Add(TFmxObject* object);
-    static void Remove(TFmxObject* object);
-    static TFmxObject* Find(const std::string& styleName); // case-insensitive
-    static void Clear();
-};
-
-// Marks an object whose direct children are top-level styles (the style book's container).
-class IStyleContainer {
-  public:
-    virtual ~IStyleContainer() = default;
-};
-
-// ---------------------------------------------------------------- small persistent value objects
-
-// Four sides (margins, padding) with a change notification.
-class TBounds : public TPersistent {
-    TK_CLASS(TBounds)
-  public:
-    TBounds() = default;
-    TBounds(float l, float t, float r, float b) : FLeft(l), FTop(t), FRight(r), FBottom(b) {}
-    float Left() const { return FLeft; }
-    float Top() const { return FTop; }
-    float Right() const { return FRight; }
-    float Bottom() const { return FBottom; }
-    void SetLeft(float v) { Change(FLeft, v); }
-    void SetTop(float v) { Change(FTop, v); }
-    void SetRight(float v) { Change(FRight, v); }
-    void SetBottom(float v) { Change(FBottom, v); }
-    void SetRect(float l, float t, float r, float b);
-    TRectF Rect() const { return TRectF(FLeft, FTop, FRight, FBottom); }
-    bool Empty() const { return FLeft == 0 && FTop == 0 && FRight == 0 && FBottom == 0; }
-    TRectF PaddingRect(const TRectF& r) const;
-    void Assign(const TPersistent* source) override;
-    std::function<void()> OnChange;
-
-  private:
-    void Change(float& field, float v);
-    float FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
-};
-
-class TPosition : public TPersistent {
-    TK_CLASS(TPosition)
-  public:
-    float X() const { return FPoint.X; }
-    float Y() const { return FPoint.Y; }
-    void SetX(float v) { SetPoint({v, FPoint.Y}); }
-    void SetY(float v) { SetPoint({FPoint.X, v}); }
-    TPointF Point() const { return FPoint; }
-    void SetPoint(const TPointF& p);
-    void Assign(const TPersistent* source) override;
-    std::function<void()> OnChange;
-
-  private:
-    TPointF FPoint;
-};
-
-class TControlSize : public TPersistent {
-    TK_CLASS(TControlSize)
-  public:
-    float Width() const { return FSize.cx; }
-    float Height() const { return FSize.cy; }
-    void SetWidth(float v) { SetSize({v, FSize.cy}); }
-    void SetHeight(float v) { SetSize({FSize.cx, v}); }
-    TSizeF Size() const { return FSize; }
-    void SetSize(const TSizeF& s);
-    void Assign(const TPersistent* source) override;
-    std::function<void()> OnChange;
-
-  private:
-    TSizeF FSize;
-};
-
 // ---------------------------------------------------------------- input
 
 enum TShiftStateFlag : uint32_t {
@@ -623,37 +546,6 @@ inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 
                           Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
                           Right = 39, Down = 40, Insert = 45, Delete = 46, LWin = 91, F1 = 112;
 } // namespace vk
-
-// ---------------------------------------------------------------- time
-
-// Milliseconds from the toolkit's clock: the monotonic clock unless a test installed its own.
-double ClockNowMs();
-// nullptr restores the monotonic clock.
-void SetClock(std::function<double()> clock);
-
-// A timer that fires OnTimer on the main thread from the event loop (or ProcessTimers).
-class TTimer : public TFmxObject {
-    TK_CLASS(TTimer)
-  public:
-    explicit TTimer(TFmxObject* owner);
-    ~TTimer() override;
-    bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool enabled);
-    int Interval() const { return FInterval; }
-    void SetInterval(int ms);
-    std::function<void(TTimer*)> OnTimer;
-
-    // Fires every enabled timer whose interval elapsed; answers the milliseconds until the next is
-    // due (-1 when no timer runs). The event loop calls it; tests call it after moving their clock.
-    static double ProcessTimers();
-
-  private:
-    void Restart();
-    bool FEnabled = true;
-    int FInterval = 1000;
-    double FDueAt = 0;
-    friend struct TTimerList;
-};
 
 // A downcast by the run-time class chain, for loops over many children where a failing
 // dynamic_cast (which compares type names) costs: T and its subclasses declare TK_CLASS with T's
@@ -695,3 +587,7 @@ template <class I> I* InterfaceCast(const TFmxObject* object) {
 }
 
 } // namespace tk
+
+// Once part of this header: whoever includes it still gets them.
+#include "toolkit/FMX.Bounds.h"
+#include "toolkit/FMX.Timers.h"
