@@ -14,6 +14,36 @@ TEST(Geometry, MatrixInverseUndoesTransform) {
     EXPECT_NEAR(m.Determinant(), 6, 1e-4);
 }
 
+// Document units to pixels at a small zoom have a tiny determinant and still invert; what flattens the
+// plane, or would invert past float, has no inverse.
+TEST(Geometry, MatrixInverseIsJudgedAgainstTheMatrixScale) {
+    const float emuToPixels = 96.0f / 914400.0f;
+    for (const float zoom : {1.0f, 0.01f, 0.005f, 0.001f}) {
+        const float s = emuToPixels * zoom;
+        const TMatrix m = TMatrix::CreateScaling(s, s) * TMatrix::CreateTranslation(10, 10);
+        ASSERT_TRUE(m.TryInverse()) << zoom;
+        const TPointF back = m.Inverse().Transform(m.Transform({914400, 914400}));
+        EXPECT_NEAR(back.X, 914400, 914400 * 1e-4) << zoom; // the device point holds a float's digits
+        EXPECT_NEAR(back.Y, 914400, 914400 * 1e-4) << zoom;
+    }
+    const float nan = std::nanf("");
+    const struct {
+        const char* Name;
+        TMatrix Matrix;
+    } singular[] = {
+        {"zero scale", TMatrix::CreateScaling(0, 1) * TMatrix::CreateTranslation(3, 4)},
+        {"turned onto a line", TMatrix::CreateScaling(1, 0) * TMatrix::CreateRotation(0.7f)},
+        {"parallel rows", {2, 4, 0, 1, 2, 0, 5, 5, 1}},
+        {"rows parallel after rounding", {0.1f, 0.3f, 0, 0.2f, 0.6f, 0, 0, 0, 1}},
+        {"not a number", TMatrix::CreateScaling(nan, 1)},
+        {"inverse past float", TMatrix::CreateScaling(1e-39f, 1e-39f)},
+    };
+    for (const auto& c : singular) {
+        EXPECT_FALSE(c.Matrix.TryInverse()) << c.Name;
+        EXPECT_EQ(c.Matrix.Inverse(), TMatrix::Identity()) << c.Name;
+    }
+}
+
 TEST(Geometry, RotationUsesRowVectors) {
     const TMatrix r = TMatrix::CreateRotation(3.14159265f / 2);
     const TPointF p = r.Transform({1, 0});
