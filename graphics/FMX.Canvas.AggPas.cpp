@@ -80,9 +80,11 @@ void TCanvasAggPas::ResetClipRect() {
 
 void TCanvasAggPas::SetClipRects(const std::vector<TRectF>& rects) {
     if (rects.empty()) return;
-    TRectF all = MapRect(rects.front());
-    for (size_t i = 1; i < rects.size(); ++i)
-        all = TRectF::Union(all, MapRect(rects[i]));
+    TRectF all;
+    for (const TRectF& r : rects) {
+        const TRectF mapped = MapRect(r);
+        if (!mapped.IsEmpty()) all = TRectF::Union(all, mapped); // a rectangle without area adds none
+    }
     ApplyClipRect(TRectF::Intersect(all, TRectF(0, 0, float(FAgg.Width()), float(FAgg.Height()))));
 }
 

@@ -32,9 +32,15 @@ TRect TRectF::Round() const {
                  int(std::lround(Bottom)));
 }
 
+namespace {
+bool ExtendsUnion(const TRectF& r) {
+    return r.Right >= r.Left && r.Bottom >= r.Top && !(r == TRectF());
+}
+} // namespace
+
 TRectF TRectF::Union(const TRectF& a, const TRectF& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
+    if (!ExtendsUnion(a)) return b;
+    if (!ExtendsUnion(b)) return a;
     return TRectF(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
                   std::max(a.Bottom, b.Bottom));
 }

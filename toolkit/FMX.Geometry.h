@@ -81,6 +81,9 @@ struct TRectF {
     TRectF SnapToPixel(float scale) const;
     TRect Round() const;
 
+    // The bounds of both. A line (zero height or width) or a point extends the other like any
+    // rectangle; left out are the empty TRectF() that unions start from and an operand turned inside
+    // out (or not a number).
     static TRectF Union(const TRectF& a, const TRectF& b);
     // Empty (all zero) when the two do not overlap.
     static TRectF Intersect(const TRectF& a, const TRectF& b);

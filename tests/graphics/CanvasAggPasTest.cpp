@@ -408,6 +408,11 @@ TEST(CanvasAggPas, ClipRectsUniteWithinTheBitmap) {
     EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
     canvas.SetClipRects({});
     EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
+    // Rectangles without area widen nothing; only them leave nothing to draw in.
+    canvas.SetClipRects({TRectF(-4, 2, 6, 8), TRectF(20, 20, 30, 20), TRectF(25, 0, 25, 30)});
+    EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 6, 8));
+    canvas.SetClipRects({TRectF(20, 20, 30, 20)});
+    EXPECT_TRUE(canvas.ClipRect().IsEmpty());
     canvas.EndScene();
 }
 

@@ -62,6 +62,31 @@ TEST(Geometry, RectUnionIntersectAndContainment) {
     EXPECT_EQ(TRectF(10, 10, 0, 0).Normalized(), a);
 }
 
+// A line's bounds (zero height or width) extend a union; the empty TRectF() that unions start from and
+// rectangles turned inside out do not.
+TEST(Geometry, RectUnionTakesLinesAndLeavesOutWhatCoversNothing) {
+    const float nan = std::nanf("");
+    const TRectF square(0, 0, 10, 10);
+    const struct {
+        const char* Name;
+        TRectF A, B, Union;
+    } cases[] = {
+        {"horizontal line", square, TRectF(20, 5, 30, 5), TRectF(0, 0, 30, 10)},
+        {"vertical line", square, TRectF(5, 20, 5, 30), TRectF(0, 0, 10, 30)},
+        {"line first", TRectF(20, 5, 30, 5), square, TRectF(0, 0, 30, 10)},
+        {"two lines", TRectF(2, 3, 8, 3), TRectF(4, 1, 4, 9), TRectF(2, 1, 8, 9)},
+        {"a point", square, TRectF(20, 20, 20, 20), TRectF(0, 0, 20, 20)},
+        {"from nothing", TRectF(), TRectF(20, 5, 30, 5), TRectF(20, 5, 30, 5)},
+        {"to nothing", TRectF(20, 5, 30, 5), TRectF(), TRectF(20, 5, 30, 5)},
+        {"nothing added", square, TRectF(), square},
+        {"inside out", square, TRectF(30, 30, 20, 20), square},
+        {"not a number", square, TRectF(nan, 0, nan, 20), square},
+        {"nothing at all", TRectF(), TRectF(), TRectF()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRectF::Union(c.A, c.B), c.Union) << c.Name;
+}
+
 namespace {
 
 constexpr float HalfPi = 1.57079633f;
