@@ -228,8 +228,9 @@ bool TCanvasAggPas::BeginDrawing(float opacity) {
     return true;
 }
 
-void TCanvasAggPas::FillPath(const TPathData& path, float opacity, const TBrush& brush) {
+void TCanvasAggPas::FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) {
     if (!BeginDrawing(opacity) || !PathDataToAgg(path)) return;
+    FAgg.FillEvenOdd(rule == TFillRule::EvenOdd);
     if (PrepareBrush(path.GetBounds(), brush, opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
 }
 
@@ -257,6 +258,8 @@ void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool word
     if (!PathDataToAgg(outlines)) return;
     const TRectF clip = FClipRect;
     IntersectClipRect(r);
+    // Glyph outlines are drawn for non-zero filling: overlapping contours of one glyph stay filled.
+    FAgg.FillEvenOdd(false);
     if (PrepareBrush(r, Fill(), opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
     ApplyClipRect(clip);
 }

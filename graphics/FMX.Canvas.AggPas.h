@@ -36,7 +36,8 @@ class TCanvasAggPas final : public tk::TCanvas {
 
     void Clear(tk::TAlphaColor color) override;
     void ClearRect(const tk::TRectF& r, tk::TAlphaColor color) override;
-    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush) override;
+    using tk::TCanvas::FillPath;
+    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush, tk::TFillRule rule) override;
     void DrawPath(const tk::TPathData& path, float opacity, const tk::TStrokeBrush& brush) override;
     void DrawBitmap(const tk::TBitmap& bitmap, const tk::TRectF& src, const tk::TRectF& dst, float opacity,
                     bool highSpeed = false) override;

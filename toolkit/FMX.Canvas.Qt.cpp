@@ -204,9 +204,11 @@ class TCanvasQt final : public TCanvas {
         FPainter.restore();
     }
 
-    void FillPath(const TPathData& path, float opacity, const TBrush& brush) override {
+    using TCanvas::FillPath;
+    void FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) override {
         if (brush.Kind() == TBrushKind::None || path.IsEmpty() || !FPainter.isActive()) return;
-        const QPainterPath qpath = ToQPath(path);
+        QPainterPath qpath = ToQPath(path);
+        qpath.setFillRule(rule == TFillRule::NonZero ? Qt::WindingFill : Qt::OddEvenFill);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
         FPainter.fillPath(qpath, ToQBrush(brush, path.GetBounds()));
     }

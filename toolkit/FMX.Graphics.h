@@ -411,6 +411,10 @@ enum TSideFlag : uint32_t { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8 };
 using TSides = uint32_t;
 inline constexpr TSides AllSides = sdTop | sdLeft | sdBottom | sdRight;
 
+// Where the figures of one path overlap or nest: even-odd leaves a hole wherever a point lies inside an
+// even number of them (as the hit test PtInPolygon counts), non-zero adds up their directions.
+enum class TFillRule { EvenOdd, NonZero };
+
 class TCanvas {
   public:
     explicit TCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
@@ -461,8 +465,12 @@ class TCanvas {
     void FillEllipse(const TRectF& r, float opacity);
     void DrawEllipse(const TRectF& r, float opacity);
     void DrawLine(const TPointF& a, const TPointF& b, float opacity);
-    virtual void FillPath(const TPathData& path, float opacity, const TBrush& brush) = 0;
+    // Every canvas class fills by the rule asked for; without one, even-odd.
+    virtual void FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) = 0;
     virtual void DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) = 0;
+    void FillPath(const TPathData& path, float opacity, const TBrush& brush) {
+        FillPath(path, opacity, brush, TFillRule::EvenOdd);
+    }
     void FillPath(const TPathData& path, float opacity) { FillPath(path, opacity, FFill); }
     void DrawPath(const TPathData& path, float opacity) { DrawPath(path, opacity, FStroke); }
     virtual void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,

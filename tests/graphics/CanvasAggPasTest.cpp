@@ -2,6 +2,7 @@
 // same pixels within a small tolerance, except where the raster canvas differs on purpose.
 
 #include "graphics/FMX.Canvas.AggPas.h"
+#include "graphics/VX.PolygonUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vx {
 namespace {
@@ -479,6 +482,69 @@ TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
         for (int x = 0; x < 64; ++x)
             d.Max = std::max(d.Max, std::abs(Channel(*agg, x, y, 0) - Channel(*qt, x, y, 0)));
     EXPECT_LE(d.Max, 16);
+}
+
+// ---------------------------------------------------------------- fill rules
+
+TPathData OverlappingSquares() {
+    TPathData p;
+    p.AddRectangle(TRectF(4, 4, 36, 36));
+    p.AddRectangle(TRectF(20, 20, 60, 60));
+    return p;
+}
+
+// Five points on a circle joined in steps of two: the centre is inside the outline twice.
+TPathData Pentagram() {
+    TPathData p;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = float(-M_PI / 2 + i * 4 * M_PI / 5);
+        const TPointF corner(32 + 28 * std::cos(angle), 32 + 28 * std::sin(angle));
+        i ? p.LineTo(corner) : p.MoveTo(corner);
+    }
+    p.ClosePath();
+    return p;
+}
+
+// One path of overlapping figures fills alike on both canvases under either rule; even-odd, what a path
+// fills by unless asked otherwise, leaves the holes the hit test sees.
+TEST(CanvasFillRule, OverlapsFillAlikeOnBothCanvasesAndEvenOddMatchesTheHitTest) {
+    const struct {
+        const char* Name;
+        TPathData Path;
+        TPoint Twice, Once;
+    } paths[] = {
+        {"two squares", OverlappingSquares(), {28, 28}, {10, 30}},
+        {"pentagram", Pentagram(), {32, 32}, {32, 12}},
+    };
+    const struct {
+        const char* Name;
+        std::optional<TFillRule> Rule;
+        bool FillsTwice;
+    } rules[] = {
+        {"default", std::nullopt, false},
+        {"even-odd", TFillRule::EvenOdd, false},
+        {"non-zero", TFillRule::NonZero, true},
+    };
+    for (const auto& path : paths) {
+        const TPolygon polygon = path.Path.FlattenToPolygon();
+        EXPECT_FALSE(PtInPolygon(TPointF(path.Twice.X + 0.5f, path.Twice.Y + 0.5f), polygon)) << path.Name;
+        EXPECT_TRUE(PtInPolygon(TPointF(path.Once.X + 0.5f, path.Once.Y + 0.5f), polygon)) << path.Name;
+        for (const auto& rule : rules) {
+            const TDraw draw = [&](TCanvas& c) {
+                const TBrush black(TBrushKind::Solid, 0xFF000000);
+                rule.Rule ? c.FillPath(path.Path, 1, black, *rule.Rule) : c.FillPath(path.Path, 1, black);
+            };
+            const auto agg = Render(true, draw);
+            const auto qt = Render(false, draw);
+            const std::string name = std::string(path.Name) + ", " + rule.Name;
+            const TDifference d = Compare(*agg, *qt, 24);
+            EXPECT_EQ(d.Over, 0) << name << ": largest difference " << d.Max;
+            for (const TBitmap* b : {agg.get(), qt.get()}) {
+                EXPECT_EQ(b->Pixel(path.Twice.X, path.Twice.Y), rule.FillsTwice ? 0xFF000000u : 0xFFFFFFFFu) << name;
+                EXPECT_EQ(b->Pixel(path.Once.X, path.Once.Y), 0xFF000000u) << name;
+            }
+        }
+    }
 }
 
 } // namespace
