@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,25 @@ class TPathData : public TPersistent {
     std::vector<TPathPoint> FPoints;
     TPointF FStart; // start of the current figure
 };
+
+// ---------------------------------------------------------------- device range
+
+// Device coordinates, in pixels of either sign, that reach a canvas class. AGG rasterises in 24.8 fixed
+// point and subtracts coordinates in int: points within 2^21 pixels, and strokes at most 2^21 pixels
+// wide around them, stay clear of its overflow; any bitmap lies far inside.
+inline constexpr double MaxDeviceCoordinate = 2097152;
+inline constexpr double MaxDeviceStroke = 2097152;
+
+// The path a canvas draws for `path` under `toDevice` (user space to device pixels), in user space.
+// Empty optional: `path` as it is, every point landing within MaxDeviceCoordinate. An empty path:
+// nothing to draw, since a point (or the matrix) is not finite, or the matrix flattens the plane.
+// Otherwise the path clipped to that square: out there curves become lines and lines run along its
+// edge, so every pixel near a bitmap is covered as by the whole path. `forFill` clips every figure as
+// closed (as filling closes it); stroking keeps open figures open.
+std::optional<TPathData> PathInDeviceRange(const TPathData& path, const TMatrix& toDevice, bool forFill);
+// A stroke thickness no wider than MaxDeviceStroke device pixels under `toDevice`; 0 for one that is not
+// a number.
+float StrokeInDeviceRange(float thickness, const TMatrix& toDevice);
 
 // ---------------------------------------------------------------- bitmaps
 
@@ -497,6 +517,8 @@ class TCanvas {
     virtual void MatrixChanged() = 0;
     virtual void DoSaveState() = 0;
     virtual void DoRestoreState() = 0;
+    // User space to device pixels: the matrix, then the bitmap scale.
+    TMatrix DeviceMatrix() const { return FMatrix * TMatrix::CreateScaling(FScale, FScale); }
     // For reading by the canvas classes, leaving the saved states as they are.
     const TBrush& CurrentFill() const { return FFill; }
     const TFont& CurrentFont() const { return FFont; }

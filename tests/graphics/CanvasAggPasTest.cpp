@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -545,6 +546,160 @@ TEST(CanvasFillRule, OverlapsFillAlikeOnBothCanvasesAndEvenOddMatchesTheHitTest)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------- device coordinates far out
+
+TPathData Square(float s) {
+    TPathData p;
+    p.MoveTo({-s, -s});
+    p.LineTo({s, -s});
+    p.LineTo({s, s});
+    p.LineTo({-s, s});
+    p.ClosePath();
+    return p;
+}
+
+TPathData Triangle(float reach) {
+    // One side along the left edge, one falling by a hundredth to the right: a hundred times `reach`
+    // away the third, out of sight for any reach here.
+    TPathData p;
+    p.MoveTo({0, 0});
+    p.LineTo({100 * reach, reach});
+    p.LineTo({0, 100 * reach});
+    p.ClosePath();
+    return p;
+}
+
+void FillBlack(TCanvas& c, const TPathData& p) {
+    c.FillPath(p, 1, TBrush(TBrushKind::Solid, 0xFF000000));
+}
+
+TDraw Filled(const TPathData& p, const TMatrix& m = TMatrix::Identity()) {
+    return [=](TCanvas& c) {
+        c.SetMatrix(m);
+        FillBlack(c, p);
+    };
+}
+
+// A fill reaching millions of pixels out, or to the end of float, covers the bitmap as one that stays
+// near: on both canvases, whether the points or the matrix take it out there.
+TEST(CanvasDeviceRange, FarFillsCoverTheBitmapAsNearOnesDo) {
+    const TMatrix centre = TMatrix::CreateTranslation(32, 32);
+    const TMatrix turned = TMatrix::CreateRotation(0.3f) * TMatrix::CreateTranslation(20, 4);
+    // Out to the right and back: the bitmap lies between its two ends.
+    TPathData bulge;
+    bulge.MoveTo({0, 0});
+    bulge.CurveTo({1e30f, 0}, {1e30f, 64}, {0, 64});
+    bulge.ClosePath();
+    const struct {
+        const char* Name;
+        TDraw Draw, Near;
+    } cases[] = {
+        {"square 1e6", Filled(Square(1e6f)), Filled(Square(100))},
+        {"square 9e6", Filled(Square(9e6f)), Filled(Square(100))},
+        {"square 1e9", Filled(Square(1e9f)), Filled(Square(100))},
+        {"square 1e30", Filled(Square(1e30f)), Filled(Square(100))},
+        {"square 3e38", Filled(Square(3e38f)), Filled(Square(100))},
+        {"square scaled by 1e30", Filled(Square(1), TMatrix::CreateScaling(1e30f, 1e30f) * centre),
+         Filled(Square(100))},
+        {"slanted side to 1e7", Filled(Triangle(1e7f)), Filled(Triangle(1e3f))},
+        {"slanted side to 1e30", Filled(Triangle(1e30f)), Filled(Triangle(1e3f))},
+        {"slanted side turned", Filled(Triangle(1e12f), turned), Filled(Triangle(1e3f), turned)},
+        {"curve bulging to 1e30", Filled(bulge), Filled(Square(100))},
+    };
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const auto far = Render(agg, c.Draw);
+            const auto near = Render(agg, c.Near);
+            const TDifference d = Compare(*far, *near, 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
+// A line along y = 32 from `from` to `to`, stroked `thickness` wide.
+TDraw StrokedLine(float thickness, float from, float to) {
+    return [=](TCanvas& c) {
+        Pen(c, 0xFF000000, thickness);
+        c.DrawLine({from, 32}, {to, 32}, 1);
+    };
+}
+
+TEST(CanvasDeviceRange, FarStrokesAndEndlessWidthsDrawAsNearOnes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* Name;
+        TDraw Draw, Near;
+    } cases[] = {
+        {"line to 1e30", StrokedLine(4, -1e30f, 1e30f), StrokedLine(4, -10, 80)},
+        {"width 1e30", StrokedLine(1e30f, -10, 80), StrokedLine(200, -10, 80)},
+        {"endless width", StrokedLine(inf, -10, 80), StrokedLine(200, -10, 80)},
+    };
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const TDifference d = Compare(*Render(agg, c.Draw), *Render(agg, c.Near), 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
+// A point that is not a number (or endless) draws nothing of its path, and drawing finishes: AGG would
+// divide its curve for ever. The ctest timeout guards this test.
+TEST(CanvasDeviceRange, PathsWithPointsThatAreNotNumbersDrawNothing) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const auto curve = [](TPointF control) {
+        TPathData p;
+        p.MoveTo({0, 0});
+        p.CurveTo(control, {64, 64}, {0, 64});
+        p.ClosePath();
+        return p;
+    };
+    const struct {
+        const char* Name;
+        TPathData Path;
+        TMatrix Matrix;
+    } cases[] = {
+        {"curve control", curve({nan, 10}), TMatrix::Identity()},
+        {"line point", Square(nan), TMatrix::Identity()},
+        {"endless corners", Square(inf), TMatrix::Identity()},
+        {"endless control", curve({inf, -inf}), TMatrix::Identity()},
+        {"matrix", Square(10), TMatrix::CreateScaling(nan, 1)},
+        {"endless matrix", Square(10), TMatrix::CreateScaling(inf, inf)},
+    };
+    for (const auto& c : cases)
+        for (const bool agg : {true, false}) {
+            const auto b = Render(agg, [&](TCanvas& canvas) {
+                canvas.SetMatrix(c.Matrix);
+                FillBlack(canvas, c.Path);
+                Pen(canvas, 0xFF000000, 3);
+                canvas.DrawPath(c.Path, 1);
+            });
+            EXPECT_TRUE(Unchanged(*b, 0xFFFFFFFF)) << c.Name << (agg ? " (AGG)" : " (Qt)");
+        }
+}
+
+TEST(CanvasDeviceRange, PathsWithinRangeReachTheCanvasAsTheyAre) {
+    TPathData p = Square(1000);
+    p.CurveTo({5, 5}, {1e6f, 7}, {8, 9});
+    EXPECT_FALSE(PathInDeviceRange(p, TMatrix::CreateScaling(2, 2), true));
+    EXPECT_FALSE(PathInDeviceRange(p, TMatrix::CreateScaling(0, 0), false)); // nothing to clip
+    // Out of range under a matrix that flattens the plane: nothing to draw.
+    const std::optional<TPathData> flat = PathInDeviceRange(p, TMatrix::CreateScaling(1e4f, 0), true);
+    ASSERT_TRUE(flat);
+    EXPECT_TRUE(flat->IsEmpty());
+    // Clipped: every point lands within the range, the points that were within it as they were.
+    const std::optional<TPathData> clipped = PathInDeviceRange(Triangle(1e30f), TMatrix::Identity(), false);
+    ASSERT_TRUE(clipped);
+    ASSERT_FALSE(clipped->IsEmpty());
+    EXPECT_EQ(clipped->Points().front().Point, TPointF(0, 0));
+    for (const TPathPoint& point : clipped->Points()) {
+        EXPECT_LE(std::fabs(point.Point.X), MaxDeviceCoordinate);
+        EXPECT_LE(std::fabs(point.Point.Y), MaxDeviceCoordinate);
+    }
+    EXPECT_EQ(StrokeInDeviceRange(3, TMatrix::CreateScaling(2, 2)), 3);
+    EXPECT_EQ(StrokeInDeviceRange(1e30f, TMatrix::CreateScaling(2, 0.5f)), float(MaxDeviceStroke / 2));
+    EXPECT_EQ(StrokeInDeviceRange(std::nanf(""), TMatrix::Identity()), 0);
 }
 
 } // namespace
