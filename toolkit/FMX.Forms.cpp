@@ -425,66 +425,57 @@ bool TCommonCustomForm::IgnoresMouse() const {
     return FIgnoresMouseEvents || InputBlocked();
 }
 
+template <class THandler> TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
+    TObjectGuard self(this), targetAlive(target);
+    handler();
+    return {self.Alive(), !target || targetAlive.Alive()};
+}
+
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
-    if (OnMouseMove) OnMouseMove(this, shift, x, y);
-    if (!self.Alive()) return;
-    if (FCaptured) {
+    if (!Dispatch(nullptr, [&] { if (OnMouseMove) OnMouseMove(this, shift, x, y); })) return;
+    if (TControl* captured = FCaptured) {
         // Hover follows the pointer over the captured control only, as a pressed button shows.
-        TControl* captured = FCaptured;
-        TObjectGuard capturedAlive(captured);
-        UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr);
-        if (!self.Alive() || !capturedAlive.Alive()) return;
+        if (!Dispatch(captured, [&] { UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr); }))
+            return;
         const TPointF p = LocalPoint(captured, x, y);
         captured->MouseMove(shift, p.X, p.Y);
         return;
     }
     TControl* target = ObjectAtPoint({x, y});
-    TObjectGuard targetAlive(target);
-    UpdateHover(target);
-    if (target && self.Alive() && targetAlive.Alive()) {
+    if (Dispatch(target, [&] { UpdateHover(target); }) && target) {
         const TPointF p = LocalPoint(target, x, y);
         target->MouseMove(shift, p.X, p.Y);
     }
 }
 
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
     FDoubleClickDown = (shift & ssDouble) != 0;
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
-    if (!self.Alive()) return;
+    if (!Dispatch(nullptr, [&] { if (OnMouseDown) OnMouseDown(this, button, shift, x, y); })) return;
     TControl* target = ObjectAtPoint({x, y});
-    TObjectGuard targetAlive(target);
-    UpdateHover(target);
-    if (!target || !self.Alive() || !targetAlive.Alive()) return;
-    if (target->CanFocus()) target->SetFocus();
-    if (!self.Alive() || !targetAlive.Alive()) return;
+    if (!Dispatch(target, [&] { UpdateHover(target); }) || !target) return;
+    if (!Dispatch(target, [&] { if (target->CanFocus()) target->SetFocus(); })) return;
     target->Capture();
     const TPointF p = LocalPoint(target, x, y);
     target->MouseDown(button, shift, p.X, p.Y);
 }
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
-    TObjectGuard self(this);
     FMousePos = {x, y};
     // The second press of a double click makes its click a double click.
     const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
     FDoubleClickDown = false;
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
-    if (!self.Alive()) return;
+    if (!Dispatch(nullptr, [&] { if (OnMouseUp) OnMouseUp(this, button, shift, x, y); })) return;
     if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
-        TObjectGuard targetAlive(target);
         const TPointF p = LocalPoint(target, x, y);
         const bool inside = target->PointInObject(p.X, p.Y);
-        target->MouseUp(button, shift, p.X, p.Y);
-        if (!self.Alive()) return;
+        const TSurvivors alive = Dispatch(target, [&] { target->MouseUp(button, shift, p.X, p.Y); });
+        if (!alive.Form) return;
         const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
-        if (targetAlive.Alive() && stillTarget) {
+        if (alive.Target && stillTarget) {
             FCaptured = nullptr;
-            if (inside) target->MouseClick(button, clickShift, p.X, p.Y);
-            if (!self.Alive()) return;
+            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); })) return;
         }
     }
     FCaptured = nullptr;

@@ -260,6 +260,13 @@ class TCommonCustomForm : public TFmxObject,
     void WindowCloseRequested();
 
   private:
+    // What a dispatched handler left alive; a null target counts as alive.
+    struct TSurvivors {
+        bool Form, Target;
+        explicit operator bool() const { return Form && Target; }
+    };
+    // Calls a handler that may free this form or the target, and says which of them outlived it.
+    template <class THandler> TSurvivors Dispatch(TFmxObject* target, THandler&& handler);
     void UpdateHover(TControl* now);
     void PrepareArea(const TRectF& area);
     TSize ClientPixels(float scale) const;

@@ -317,11 +317,7 @@ void TScrollBox::PlaceBars(bool horizontal, bool vertical) {
 
 void TScrollBox::UpdateContent() {
     if (FUpdating || IsLoading() || IsDestroying()) return;
-    FUpdating = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FUpdating};
+    TFlagGuard guard(FUpdating);
     FContentDirty = false;
     const TRectF area = Padding()->PaddingRect(LocalRect());
     bool horizontal = FHScrollBar->Visible(), vertical = FVScrollBar->Visible();

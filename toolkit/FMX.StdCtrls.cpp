@@ -77,11 +77,7 @@ void TTextControl::ApplyStyle() {
     if (FOwnTextSettings) settings.AssignChanges(*FStyleTextSettings, *FTextSettings);
     FStyleTextSettings->Assign(FTextObject->TextSettings());
     {
-        FTakingStyleSettings = true;
-        struct TGuard {
-            bool& Flag;
-            ~TGuard() { Flag = false; }
-        } guard{FTakingStyleSettings};
+        TFlagGuard guard(FTakingStyleSettings);
         FTextSettings->Assign(&settings);
     }
     if (FOwnTextSettings) UpdateTextObject();

@@ -175,11 +175,7 @@ void TTabControl::ShowCurrentPage() {
 
 void TTabControl::RebuildHeaders() {
     if (FRebuilding || IsDestroying()) return;
-    FRebuilding = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FRebuilding};
+    TFlagGuard guard(FRebuilding);
     FStrip->DeleteChildren();
     FHeaderItems = Items();
     for (TTabItem* item : FHeaderItems) {

@@ -261,11 +261,7 @@ void TvxCustomButton::ApplyStyleLookup() {
 }
 
 void TvxCustomButton::PrepareStyleForPaint() {
-    FInPrepareForPaint = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FInPrepareForPaint};
+    TFlagGuard guard(FInPrepareForPaint);
     ApplyNestedStyles(ResourceLink());
     FPainted = true;
     UpdateTriggers();
@@ -486,11 +482,7 @@ void TvxCustomButton::SendMouseGroup(TMsgType type) {
 void TvxCustomButton::MouseGroupMessage(const void* sender, TvxCustomButtonMouseGroupMessage& message) {
     if (FMouseGroup.empty() || !SameTextAscii(FMouseGroup, message.Value())) return;
     if (FInMouseGroupMessage || !AcceptsGroupSender(sender)) return;
-    FInMouseGroupMessage = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FInMouseGroupMessage};
+    TFlagGuard guard(FInMouseGroupMessage);
     switch (message.MsgType) {
     case TMsgType::mtWantMouseGroupRect:
         message.MouseGroupRect = TRectF::Union(message.MouseGroupRect, ScreenRect());

@@ -118,11 +118,7 @@ TPointF TvxCheckBox::TextOffset() const {
 void TvxCheckBox::FitSize() {
     const TAlignLayout align = Align();
     if (FInFitSize || align == TAlignLayout::Client || align == TAlignLayout::Contents) return;
-    FInFitSize = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FInFitSize};
+    TFlagGuard guard(FInFitSize);
     // The text is measured in the style's settings, so a box without its style owes the fit.
     if (!ResourceLink()) {
         FNeedFitSize = true;

@@ -71,11 +71,7 @@ void TvxGlyph::ImagesChanged() {
         FIsChanged = true;
         return;
     }
-    FIsChanging = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FIsChanging};
+    TFlagGuard guard(FIsChanging);
     FIsChanged = false;
     UpdateVisible();
     DoChanged();

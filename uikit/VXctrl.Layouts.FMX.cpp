@@ -116,11 +116,7 @@ void TvxStyledLayout::DoAutoSize() {
     const A align = Align();
     const bool onlyStyle = Controls().size() == (ResourceLink() ? 1u : 0u);
     if (AlignIn(align, {A::Client, A::Contents, A::Scale}) || onlyStyle) return;
-    FDisableAutoSize = true;
-    struct TGuard {
-        bool& Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FDisableAutoSize};
+    TFlagGuard guard(FDisableAutoSize);
     const TSizeF wanted = ContentSize();
     const bool applyWidth = AlignIn(align, {A::None, A::Left, A::Right, A::MostLeft, A::MostRight, A::Center,
                                             A::Vertical, A::Fit, A::FitLeft, A::FitRight});
