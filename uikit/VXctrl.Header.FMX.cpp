@@ -269,13 +269,11 @@ void TvxHeaderColumn::PositionChanged() {
 TvxHeaderColumn* TvxHeaderColumn::PreviousVisibleColumn() const {
     if (!FHeader) return nullptr;
     TvxHeaderColumn* previous = nullptr;
-    for (TControl* control : FHeader->Controls()) {
-        if (control == this) return previous;
-        auto* column = ClassCast<TvxHeaderColumn>(control);
-        if (column && column->Visible() && FHeader->IsRealColumn(column)) previous = column;
+    for (TvxHeaderColumn* column : FHeader->RowColumns()) {
+        if (column == this) return previous;
+        if (column->Visible()) previous = column;
     }
-    // The filler comes first among the children but last in the row.
-    return this == FHeader->FLastColumn ? previous : nullptr;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- resizing
@@ -389,7 +387,8 @@ void TvxHeaderColumn::MouseMove(TShiftState shift, float x, float y) {
     TvxSpeedButton::MouseUp(TMouseButton::mbLeft, 0, -1, -1);
     if (!self.Alive()) return;
     FInButtonRelease = false;
-    if (FHeader) FHeader->BeginDrag(this, headerX);
+    // The column stays under the point where it was taken.
+    if (FHeader) FHeader->BeginDrag(this, FHeader->AbsoluteToLocal(LocalToAbsolute(FDownPos)).X, headerX);
 }
 
 void TvxHeaderColumn::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
@@ -726,7 +725,7 @@ float TvxHeader::MovableStart() const {
     float x = FOffset + Padding()->Left();
     for (TvxHeaderColumn* column : RowColumns()) {
         if (column == FLastColumn || !column->Visible()) continue;
-        if (column->Options() & hcoMovable) break;
+        if (column->HeaderAllowedOptions() & hcoMovable) break;
         x += column->Width();
     }
     return x;
@@ -757,13 +756,13 @@ void TvxHeader::PlaceEmptyColumn() {
     if (index >= 0 && index != FEmptyColumn->Index()) FEmptyColumn->SetIndex(index);
 }
 
-void TvxHeader::BeginDrag(TvxHeaderColumn* column, float x) {
+void TvxHeader::BeginDrag(TvxHeaderColumn* column, float pressX, float x) {
     if (FDragging) EndDrag(false);
     FDragColumnIndex = column->ColumnIndex();
     FDragChildIndex = column->Index();
     FDragColumnX = column->Position()->X();
     FMouseMoveX = FDragColumnX;
-    FMouseDownX = FLastMousePos = x;
+    FMouseDownX = FLastMousePos = pressX;
     FMouseDir = 0;
     FDragColumn = column;
     FDragging = true;
@@ -775,8 +774,7 @@ void TvxHeader::BeginDrag(TvxHeaderColumn* column, float x) {
     empty->SetBounds(FDragColumnX, column->Position()->Y(), column->Width(), column->Height());
     empty->FNewX = column->FNewX;
     FEmptyColumn = empty;
-    empty->SetParent(this);
-    empty->SetIndex(FDragChildIndex);
+    InsertObject(FDragChildIndex, empty);
     ResetColumnIndexes();
     DragMove(x);
 }

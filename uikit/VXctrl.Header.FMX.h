@@ -233,8 +233,8 @@ class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer {
     void PlaceEmptyColumn();
     int DropIndex() const;
     void DeselectOthers(TvxHeaderColumn* selected);
-    // Dragging, told by the dragged column (x in header coordinates).
-    void BeginDrag(TvxHeaderColumn* column, float x);
+    // Dragging, told by the dragged column (x in header coordinates): taken at pressX, now at x.
+    void BeginDrag(TvxHeaderColumn* column, float pressX, float x);
     void DragMove(float x);
     void EndDrag(bool drop);
 

@@ -58,6 +58,13 @@ struct HeaderFixture : ::testing::Test {
             out += (i ? "," : "") + Column(i)->Text();
         return out;
     }
+    // Name, Size, Type, Date again.
+    void RestoreOrder() {
+        const char* names[] = {"Name", "Size", "Type", "Date"};
+        for (int place = 0; place < 4; ++place)
+            for (int i = place; i < Header->Count(); ++i)
+                if (Column(i)->Text() == names[place]) Header->MoveColumn(i, place);
+    }
     void Move(float x, float y, tk::TShiftState shift = 0) { Form->MouseMove(shift, x, y); }
     void Down(float x, float y) { Form->MouseDown(tk::TMouseButton::mbLeft, tk::ssLeft, x, y); }
     void Up(float x, float y) { Form->MouseUp(tk::TMouseButton::mbLeft, 0, x, y); }
