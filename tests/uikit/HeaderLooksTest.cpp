@@ -5,8 +5,6 @@
 
 #include "uikit/VXctrl.Layouts.FMX.h"
 
-#include <filesystem>
-
 using namespace tk;
 using namespace vx;
 using namespace vx::test;
@@ -52,13 +50,7 @@ struct HeaderLooksTest : HeaderFixture {
         const TPointF a = column->LocalToAbsolute({column->Width() - 12, column->Height() / 2 - 3});
         return {TRectF(a.X, a.Y, a.X + 8, a.Y + 3), TRectF(a.X, a.Y + 3, a.X + 8, a.Y + 6)};
     }
-    void Save(const std::string& name) {
-        const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(folder);
-        TBitmap big;
-        Form->PaintTo(big, 3);
-        big.SaveToFile((folder / name).string());
-    }
+    void Save(const std::string& name) { SaveForAPerson(*Form, name); }
     TvxHeader *Descending = nullptr, *Dragging = nullptr;
     TBitmap Shot;
 };
