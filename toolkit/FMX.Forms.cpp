@@ -349,14 +349,14 @@ void TCommonCustomForm::SetFocused(TControl* control) {
     if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
         return;
     TControl* previous = FFocused;
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, false));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
     FFocused = control;
     if (control) FActiveControl = control;
     if (previous) previous->DoExit();
     if (control) control->DoEnter();
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  new TFormChangingFocusControl(previous, control, true));
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
 }
 
 void TCommonCustomForm::SetActiveControl(TControl* control) {
@@ -443,7 +443,8 @@ bool TCommonCustomForm::IgnoresMouse() const {
     return FIgnoresMouseEvents || InputBlocked();
 }
 
-template <class THandler> TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
+template <class THandler>
+TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
     TObjectGuard self(this), targetAlive(target);
     handler();
     return {self.Alive(), !target || targetAlive.Alive()};
@@ -451,11 +452,11 @@ template <class THandler> TCommonCustomForm::TSurvivors TCommonCustomForm::Dispa
 
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
     FMousePos = {x, y};
-    if (!Dispatch(nullptr, [&] { if (OnMouseMove) OnMouseMove(this, shift, x, y); })) return;
+    if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
     if (TControl* captured = FCaptured) {
         // Hover follows the pointer over the captured control only, as a pressed button shows.
-        if (!Dispatch(captured, [&] { UpdateHover(ObjectAtPoint({x, y}) == captured ? captured : nullptr); }))
-            return;
+        TControl* hovered = ObjectAtPoint({x, y}) == captured ? captured : nullptr;
+        if (!Dispatch(captured, [&] { UpdateHover(hovered); })) return;
         const TPointF p = LocalPoint(captured, x, y);
         captured->MouseMove(shift, p.X, p.Y);
         return;
@@ -470,10 +471,10 @@ void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     FMousePos = {x, y};
     FDoubleClickDown = (shift & ssDouble) != 0;
-    if (!Dispatch(nullptr, [&] { if (OnMouseDown) OnMouseDown(this, button, shift, x, y); })) return;
+    if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
     TControl* target = ObjectAtPoint({x, y});
     if (!Dispatch(target, [&] { UpdateHover(target); }) || !target) return;
-    if (!Dispatch(target, [&] { if (target->CanFocus()) target->SetFocus(); })) return;
+    if (target->CanFocus() && !Dispatch(target, [&] { target->SetFocus(); })) return;
     target->Capture();
     const TPointF p = LocalPoint(target, x, y);
     target->MouseDown(button, shift, p.X, p.Y);
@@ -484,7 +485,7 @@ void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x,
     // The second press of a double click makes its click a double click.
     const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
     FDoubleClickDown = false;
-    if (!Dispatch(nullptr, [&] { if (OnMouseUp) OnMouseUp(this, button, shift, x, y); })) return;
+    if (OnMouseUp && !Dispatch(nullptr, [&] { OnMouseUp(this, button, shift, x, y); })) return;
     if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
         const TPointF p = LocalPoint(target, x, y);
         const bool inside = target->PointInObject(p.X, p.Y);
@@ -493,7 +494,8 @@ void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x,
         const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
         if (alive.Target && stillTarget) {
             FCaptured = nullptr;
-            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); })) return;
+            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); }))
+                return;
         }
     }
     FCaptured = nullptr;
@@ -554,7 +556,7 @@ void TCommonCustomForm::SetVisible(bool v) {
     if (v == FVisible) return;
     if (v) {
         FFormState |= fsShowing;
-        TMessageManager::DefaultManager().SendMessage(this, new TFormBeforeShownMessage(this));
+        TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TFormBeforeShownMessage>(this));
         FFormState &= ~uint32_t(fsShowing);
         FVisible = true;
         PlaceOnShow();

@@ -74,10 +74,8 @@ void TMessageManager::Unsubscribe(std::type_index messageClass, int id) {
     if (FDelivering > 0) FLeftDuringDelivery.push_back(std::move(subscription));
 }
 
-void TMessageManager::SendMessage(const void* sender, TMessageBase* message, bool dispose) {
-    std::unique_ptr<TMessageBase> owned(dispose ? message : nullptr);
-    if (!message) return;
-    const auto it = FLists.find(typeid(*message));
+void TMessageManager::SendMessage(const void* sender, TMessageBase& message) {
+    const auto it = FLists.find(typeid(message));
     if (it == FLists.end()) return;
     TMessageListenerList& list = it->second;
     // Subscriptions are appended with rising serials: the first one past this started later.
@@ -97,7 +95,7 @@ void TMessageManager::SendMessage(const void* sender, TMessageBase* message, boo
     while (next && next->FSerial <= last) {
         TMessageSubscription* s = next;
         next = s->FNext;
-        s->FListener(sender, *message);
+        s->FListener(sender, message);
     }
 }
 

@@ -87,12 +87,13 @@ class TMessageManager {
     void Unsubscribe(std::type_index messageClass, int id);
     template <class M> void Unsubscribe(int id) { Unsubscribe(typeid(M), id); }
 
-    // Delivers to the listeners subscribed when the delivery starts; with dispose the manager frees
-    // the message afterwards (also when a listener raises).
-    void SendMessage(const void* sender, TMessageBase* message, bool dispose = true);
+    // Delivers to the listeners subscribed when the delivery starts. An owned message is freed
+    // afterwards (also when a listener raises); a borrowed one stays the sender's, who reads what the
+    // listeners changed in it.
     void SendMessage(const void* sender, std::unique_ptr<TMessageBase> message) {
-        SendMessage(sender, message.release(), true);
+        if (message) SendMessage(sender, *message);
     }
+    void SendMessage(const void* sender, TMessageBase& message);
     // Number of live subscriptions for the class (for diagnostics and tests).
     int ListenerCount(std::type_index messageClass) const;
 

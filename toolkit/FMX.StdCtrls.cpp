@@ -134,7 +134,8 @@ void TCustomButton::SetIsPressed(bool v) {
     StateChanged("IsPressed");
     Repaint();
     if (v && FStaysPressed && !FGroupName.empty())
-        TMessageManager::DefaultManager().SendMessage(this, new TSpeedButtonGroupMessage(FGroupName));
+        TMessageManager::DefaultManager().SendMessage(this,
+                                                      std::make_unique<TSpeedButtonGroupMessage>(FGroupName));
 }
 
 void TCustomButton::GroupMessage(const void* sender, const TSpeedButtonGroupMessage& message) {

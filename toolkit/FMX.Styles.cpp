@@ -420,7 +420,7 @@ TFmxObject* TStyleBook::FindStyle(const std::string& styleName) const {
 }
 
 void TStyleBook::StyleChanged() {
-    TMessageManager::DefaultManager().SendMessage(this, new TStyleChangedMessage(this));
+    TMessageManager::DefaultManager().SendMessage(this, std::make_unique<TStyleChangedMessage>(this));
     for (TCommonCustomForm* form : TScreen::Forms())
         if (form->StyleBook() == this || (!form->StyleBook() && TStyleManager::ActiveStyleBook() == this))
             ReapplyStylesBelow(form);

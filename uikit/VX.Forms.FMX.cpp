@@ -14,8 +14,8 @@ using namespace tk;
 
 namespace {
 
-void Broadcast(const void* sender, TMessageBase* message) {
-    TMessageManager::DefaultManager().SendMessage(sender, message, true);
+void Broadcast(const void* sender, std::unique_ptr<TMessageBase> message) {
+    TMessageManager::DefaultManager().SendMessage(sender, std::move(message));
 }
 
 // The minimise button goes for the time of a modal run and comes back on every way out, unless
@@ -129,7 +129,7 @@ void TvxForm::SetBoundsF(float left, float top, float width, float height) {
     if (left == FLastLeft && top == FLastTop) return;
     FLastLeft = left;
     FLastTop = top;
-    Broadcast(nullptr, new TvxFormMovedMessage(this));
+    Broadcast(nullptr, std::make_unique<TvxFormMovedMessage>(this));
 }
 
 void TvxForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
@@ -138,7 +138,7 @@ void TvxForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) 
     TForm::MouseUp(button, shift, x, y);
     if (!alive.Alive() || !FResizing) return;
     FResizing = false;
-    Broadcast(this, new TvxMessageSizeEnd(this));
+    Broadcast(this, std::make_unique<TvxMessageSizeEnd>(this));
 }
 
 void TvxForm::MouseLeave() {
@@ -153,7 +153,7 @@ void TvxForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
 void TvxForm::StartWindowResize() {
     TForm::StartWindowResize();
     FResizing = true;
-    Broadcast(this, new TvxMessageSizeBegin(this));
+    Broadcast(this, std::make_unique<TvxMessageSizeBegin>(this));
 }
 
 void TvxForm::PaintWindow() {
@@ -171,14 +171,14 @@ void TvxForm::DoShow() {
 
 void TvxForm::DoClose(TCloseAction& action) {
     TForm::DoClose(action);
-    Broadcast(nullptr, new TvxAfterFormCloseMessage(this));
+    Broadcast(nullptr, std::make_unique<TvxAfterFormCloseMessage>(this));
 }
 
 void TvxForm::ScaleChanged() {
     const float scale = WindowScale();
     if (scale != FLastScale) {
         FLastScale = scale;
-        Broadcast(nullptr, new TvxScaleChangedMessage(this, scale));
+        Broadcast(nullptr, std::make_unique<TvxScaleChangedMessage>(this, scale));
     }
     TForm::ScaleChanged();
 }

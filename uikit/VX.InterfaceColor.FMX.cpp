@@ -64,7 +64,8 @@ void TvxInterfaceColorSelector::SetActiveColor(TvxInterfaceColorType value) {
     if (value == GetInterfaceColor()) return;
     SetInterfaceColor(value);
     if (IsLoading()) return;
-    tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+    tk::TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
     if (tk::TCustomForm* form = GetParentForm(this)) ReapplyStyles(form);
 }
 

@@ -120,7 +120,7 @@ bool PassesSuppression(const TvxHookMsgMouse& msg, const TPlatformEvent& event) 
 }
 
 template <class M> bool SendAndAnswer(const void* sender, M& msg) {
-    TMessageManager::DefaultManager().SendMessage(sender, &msg, false);
+    TMessageManager::DefaultManager().SendMessage(sender, msg);
     return !msg.Handled;
 }
 

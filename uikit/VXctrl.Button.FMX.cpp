@@ -397,7 +397,8 @@ void TvxCustomButton::SelectedChanged() {
         return;
     }
     if (FIsSelected)
-        TMessageManager::DefaultManager().SendMessage(SenderOf(this), new TSpeedButtonGroupMessage(FGroupName));
+        TMessageManager::DefaultManager().SendMessage(SenderOf(this),
+                                                      std::make_unique<TSpeedButtonGroupMessage>(FGroupName));
 }
 
 void TvxCustomButton::GroupMessage(const void* sender, const TSpeedButtonGroupMessage& message) {
@@ -466,9 +467,9 @@ TRectF TvxCustomButton::MouseGroupRect() const {
     if (!NamesGroup(FMouseGroup)) return FMouseGroupRect;
     TMessageManager& manager = TMessageManager::DefaultManager();
     TvxCustomButtonMouseGroupMessage want(FMouseGroup, TMsgType::mtWantMouseGroupRect, screen);
-    manager.SendMessage(SenderOf(this), &want, false);
+    manager.SendMessage(SenderOf(this), want);
     TvxCustomButtonMouseGroupMessage set(FMouseGroup, TMsgType::mtInMouseGroupRectSet, want.MouseGroupRect);
-    manager.SendMessage(SenderOf(this), &set, false);
+    manager.SendMessage(SenderOf(this), set);
     FMouseGroupRect = want.MouseGroupRect;
     return FMouseGroupRect;
 }
@@ -476,7 +477,7 @@ TRectF TvxCustomButton::MouseGroupRect() const {
 void TvxCustomButton::SendMouseGroup(TMsgType type) {
     if (FInMouseGroupMessage || !NamesGroup(FMouseGroup)) return;
     TvxCustomButtonMouseGroupMessage message(FMouseGroup, type);
-    TMessageManager::DefaultManager().SendMessage(SenderOf(this), &message, false);
+    TMessageManager::DefaultManager().SendMessage(SenderOf(this), message);
 }
 
 void TvxCustomButton::MouseGroupMessage(const void* sender, TvxCustomButtonMouseGroupMessage& message) {

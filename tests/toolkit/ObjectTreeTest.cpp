@@ -143,11 +143,11 @@ TEST(MessageManager, UnsubscribeDuringDeliveryTakesEffectAfterwards) {
         manager.SubscribeToMessage<TPingMessage>(
             [&](const void*, const TPingMessage&) { calls.push_back("late"); });
     });
-    manager.SendMessage(nullptr, new TPingMessage);
+    manager.SendMessage(nullptr, std::make_unique<TPingMessage>());
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
     EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 2);
     calls.clear();
-    manager.SendMessage(nullptr, new TOtherMessage); // another class reaches nobody
+    manager.SendMessage(nullptr, std::make_unique<TOtherMessage>()); // another class reaches nobody
     EXPECT_TRUE(calls.empty());
 }
 
@@ -160,7 +160,7 @@ TEST(MessageManager, DisposesTheMessageEvenWhenAListenerRaises) {
     TMessageManager manager;
     int live = 0;
     manager.SubscribeToMessage<TCounted>([](const void*, const TCounted&) { throw vx::Exception("boom"); });
-    EXPECT_THROW(manager.SendMessage(nullptr, new TCounted(&live)), vx::Exception);
+    EXPECT_THROW(manager.SendMessage(nullptr, std::make_unique<TCounted>(&live)), vx::Exception);
     EXPECT_EQ(live, 0);
 }
 
@@ -197,7 +197,7 @@ TEST(MessageManager, AListenerMarksTheMessageHandledForTheSender) {
     TMessageManager manager;
     manager.SubscribeToMessage<THookMessage>([](const void*, THookMessage& m) { m.Handled = true; });
     THookMessage message;
-    manager.SendMessage(nullptr, &message, false);
+    manager.SendMessage(nullptr, message);
     EXPECT_TRUE(message.Handled);
 }
 
@@ -214,7 +214,7 @@ TEST(MessageManager, ManySubscriptionsReleaseInAnyOrderAndTheRestStillHear) {
         manager.Unsubscribe<TPingMessage>(ids[i]);
     manager.Unsubscribe<TPingMessage>(ids[0]); // twice is once
     EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 500);
-    manager.SendMessage(nullptr, new TPingMessage);
+    manager.SendMessage(nullptr, std::make_unique<TPingMessage>());
     EXPECT_EQ(heard, 500);
     for (size_t i = 1; i < ids.size(); i += 2)
         manager.Unsubscribe<TPingMessage>(ids[i]);
@@ -240,12 +240,12 @@ TEST(MessageManager, KeptSubscriptionsHearInOrderWithIdsAndLeaveWhenDestroyed) {
         manager.Subscribe<TPingMessage>(*gone, [&](const void*, TPingMessage&) { calls.push_back("gone"); });
         manager.Subscribe<TPingMessage>(*outlived, [](const void*, TPingMessage&) {});
         EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 5);
-        manager.SendMessage(nullptr, new TPingMessage);
+        manager.SendMessage(nullptr, std::make_unique<TPingMessage>());
         // "first" subscribed again during the delivery: last in line, heard from the next one on.
         EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third"}));
         calls.clear();
         manager.Unsubscribe<TPingMessage>(second);
-        manager.SendMessage(nullptr, new TPingMessage);
+        manager.SendMessage(nullptr, std::make_unique<TPingMessage>());
         EXPECT_EQ(calls, (std::vector<std::string>{"third", "again"}));
         EXPECT_EQ(manager.ListenerCount(typeid(TPingMessage)), 3);
     }

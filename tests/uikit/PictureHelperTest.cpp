@@ -592,7 +592,8 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lookup + " " + c.State);
         SetInterfaceColor(c.Color);
-        tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+        tk::TMessageManager::DefaultManager().SendMessage(
+            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
         TvxStyleResource resource;
         resource.SetStyleLookup(c.Lookup);
         resource.SetStyleState(c.State);

@@ -93,7 +93,8 @@ inline tk::TAlphaColor Over(tk::TAlphaColor color, float opacity, tk::TAlphaColo
 // Switches the look as the main window does: the colour, then the message that style resources follow.
 inline void SwitchTo(TvxInterfaceColorType color) {
     SetInterfaceColor(color);
-    tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+    tk::TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
 }
 
 // The whole form drawn at three times its size into the test output folder, for a person to look at.

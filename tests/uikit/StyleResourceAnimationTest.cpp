@@ -387,7 +387,8 @@ TEST_F(AnimationFixture, UpdateActionFallsBackToTheOtherEndAndFollowsScaleAndCol
     ASSERT_EQ(animation->LastAction(), adDst);
 
     Rect->Fill()->SetColor(TAlphaColors::White);
-    TMessageManager::DefaultManager().SendMessage(nullptr, new TvxScaleChangedMessage(nullptr, 2));
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  std::make_unique<TvxScaleChangedMessage>(nullptr, 2));
     EXPECT_EQ(Rect->Fill()->Color(), 0xFF0000FFu);
     Rect->Fill()->SetColor(TAlphaColors::White);
     SwitchInterfaceColor(TvxInterfaceColorType::icDark);

@@ -70,7 +70,8 @@ class StyleResourceTest : public testing::Test {
         Book->LoadFromText(text);
     }
     static void BroadcastColorChange() {
-        tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+        tk::TMessageManager::DefaultManager().SendMessage(
+            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
     }
     // As the program's main window does it.
     static void SwitchColor(TvxInterfaceColorType color) {

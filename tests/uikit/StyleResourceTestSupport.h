@@ -162,7 +162,8 @@ struct StyleResourceFixture : ::testing::Test {
     }
     void SwitchInterfaceColor(TvxInterfaceColorType color) {
         SetInterfaceColor(color);
-        tk::TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage);
+        tk::TMessageManager::DefaultManager().SendMessage(
+            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
     }
     TStateControl* AddStateControl(const std::string& styleName = "teststatestyle") {
         auto* control = new TStateControl(Form.get());

@@ -46,7 +46,8 @@ class ProfileItemTest : public ::testing::Test {
     }
     static void SetDark(bool dark) {
         SetInterfaceColor(dark ? TvxInterfaceColorType::icDark : TvxInterfaceColorType::icLight);
-        TMessageManager::DefaultManager().SendMessage(nullptr, new TvxInterfaceColorChangedMessage());
+        TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
     }
     TFrame_ProfileItem* AddRow(int32_t index, const std::string& text) {
         auto* row = new TFrame_ProfileItem(Form.get(), index, text,
