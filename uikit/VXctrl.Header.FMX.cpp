@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vx {
 
@@ -339,9 +340,11 @@ bool TvxHeaderColumn::TrackWidth(float& width, TvxHeaderColumnTrackState state) 
 
 void TvxHeaderColumn::SendSizeMessage(bool begin) {
     TCommonCustomForm* form = GetParentForm(this);
-    TMessageBase* message = begin ? static_cast<TMessageBase*>(new TvxMessageSizeBegin(form))
-                                  : static_cast<TMessageBase*>(new TvxMessageSizeEnd(form));
-    TMessageManager::DefaultManager().SendMessage(static_cast<TFmxObject*>(this), message);
+    const void* sender = static_cast<TFmxObject*>(this);
+    if (begin)
+        TMessageManager::DefaultManager().SendMessage(sender, std::make_unique<TvxMessageSizeBegin>(form));
+    else
+        TMessageManager::DefaultManager().SendMessage(sender, std::make_unique<TvxMessageSizeEnd>(form));
 }
 
 // ---------------------------------------------------------------- the mouse: clicks and drags
