@@ -725,24 +725,14 @@ void TControl::DialogKey(uint16_t& key, TShiftState shift) {
 }
 
 void TControl::DoAddObject(TFmxObject* child) {
-    if (auto* c = ClassCast<TControl>(child)) {
-        FControls.Added(Children(), c);
-        c->SetDefaultTabOrder(int(Controls().size()) - 1);
-        c->RecalcEnabled();
-        if (c->FAlign != TAlignLayout::None) Realign();
-        c->Repaint();
-    }
+    FControls.Join(*this, child, [this] { Realign(); });
 }
 
 void TControl::DoRemoveObject(TFmxObject* child) {
-    const int index = FControls.Removed(child);
-    if (auto* c = ClassCast<TControl>(child)) {
-        if (IRoot* root = RootInterface()) root->ControlRemoved(c);
-        if (!IsDestroying() && c->FAlign != TAlignLayout::None) RealignAfterRemoval(*c, index);
-        IScene* scene = Scene();
-        if (scene && !IsDestroying() && !c->FPaintedRect.IsEmpty())
-            scene->AddUpdateRect(c->FPaintedRect.Inflated(c->PaintOverhang()));
-    }
+    // An unaligned control leaving moves nobody; an aligned one may be taken out on its own.
+    FControls.Leave(*this, child, RootInterface(), Scene(), [this](TControl& c, int index) {
+        if (c.Align() != TAlignLayout::None) RealignAfterRemoval(c, index);
+    });
 }
 
 void TControl::ParentChanged() {

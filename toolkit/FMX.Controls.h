@@ -97,6 +97,15 @@ class TControlList {
     int Removed(const TFmxObject* object);
     void Invalidate() { FValid = false; }
 
+    // What every parent of controls (a control, a form) does as a child joins: lists a control, gives
+    // it the next tab order and its enabled state, realigns when it is aligned, then paints it.
+    template <class TRealign> void Join(const TFmxObject& parent, TFmxObject* child, TRealign realign);
+    // ... and as a child leaves: unlists a control and has the root forget it; unless the parent is
+    // being destroyed, realign(control, index) places the rest (index: where it stood among the
+    // controls, -1 when not known) and the scene repaints the place the control had.
+    template <class TRealign>
+    void Leave(const TFmxObject& parent, TFmxObject* child, IRoot* root, IScene* scene, TRealign realign);
+
   private:
     mutable std::vector<TControl*> FControls;
     mutable bool FValid = true;
@@ -327,6 +336,30 @@ class TControl : public TFmxObject, public IContainerSize {
     TControl* FParentControl = nullptr; // the parent when it is a control (kept by ParentChanged)
     TControlList FControls;
 };
+
+template <class TRealign>
+void TControlList::Join(const TFmxObject& parent, TFmxObject* child, TRealign realign) {
+    auto* c = ClassCast<TControl>(child);
+    if (!c) return;
+    Added(parent.Children(), c);
+    c->SetDefaultTabOrder(int(Get(parent.Children()).size()) - 1);
+    c->RecalcEnabled();
+    if (c->Align() != TAlignLayout::None) realign();
+    c->Repaint();
+}
+
+template <class TRealign>
+void TControlList::Leave(const TFmxObject& parent, TFmxObject* child, IRoot* root, IScene* scene,
+                         TRealign realign) {
+    const int index = Removed(child);
+    auto* c = ClassCast<TControl>(child);
+    if (!c) return;
+    if (root) root->ControlRemoved(c);
+    if (parent.IsDestroying()) return;
+    realign(*c, index);
+    if (scene && !c->PaintedRect().IsEmpty())
+        scene->AddUpdateRect(c->PaintedRect().Inflated(c->PaintOverhang()));
+}
 
 // A control whose look is a copy of a style object, found by StyleLookup (or its default style
 // name) in the form's style book, the active style book or the style-resource pool.

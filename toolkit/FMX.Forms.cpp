@@ -220,22 +220,12 @@ void TCommonCustomForm::Realign() {
 
 
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
-    if (auto* c = dynamic_cast<TControl*>(child)) {
-        FControls.Added(Children(), c);
-        c->SetDefaultTabOrder(int(Controls().size()) - 1);
-        c->RecalcEnabled();
-        if (c->Align() != TAlignLayout::None) Realign();
-        c->Repaint();
-    }
+    FControls.Join(*this, child, [this] { Realign(); });
 }
 
 void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
-    FControls.Removed(child);
-    if (auto* c = dynamic_cast<TControl*>(child)) {
-        ControlRemoved(c);
-        if (!IsDestroying()) Realign();
-        if (!c->PaintedRect().IsEmpty()) AddUpdateRect(c->PaintedRect().Inflated(c->PaintOverhang()));
-    }
+    // The form places all its controls again, whichever left: its realign is one pass over them.
+    FControls.Leave(*this, child, this, this, [this](TControl&, int) { Realign(); });
 }
 
 // ---------------------------------------------------------------- painting
