@@ -19,6 +19,10 @@ std::vector<std::string> AlignLayoutNames() {
             "Horizontal", "Vertical",  "Scale",  "Fit",      "FitLeft", "FitRight"};
 }
 
+std::vector<std::string> CursorNames() {
+    return {"Default", "Arrow", "IBeam", "Cross", "HandPoint", "SizeWE", "SizeNS", "HSplit", "VSplit"};
+}
+
 // ---------------------------------------------------------------- alignment
 
 namespace {
@@ -153,6 +157,7 @@ const TMetaClass& TControl::StaticClass() {
         m.AddObject<TControl, TBounds>("Margins", &TControl::Margins);
         m.AddObject<TControl, TBounds>("Padding", &TControl::Padding);
         m.AddEnum<TControl, TAlignLayout>("Align", &TControl::Align, &TControl::SetAlign, AlignLayoutNames());
+        m.AddEnum<TControl, TCursor>("Cursor", &TControl::Cursor, &TControl::SetCursor, CursorNames());
         m.AddFloat<TControl>("RotationAngle", &TControl::RotationAngle, &TControl::SetRotationAngle);
         m.AddFloat<TControl>("Opacity", &TControl::Opacity, &TControl::SetOpacity);
         m.AddBool<TControl>("Visible", &TControl::Visible, &TControl::SetVisible);
@@ -196,7 +201,10 @@ const TMetaClass& TControl::StaticClass() {
 TControl::TControl(TFmxObject* owner)
     : TFmxObject(owner), FPosition(std::make_unique<TPosition>()), FSize(std::make_unique<TControlSize>()),
       FMargins(std::make_unique<TBounds>()), FPadding(std::make_unique<TBounds>()) {
-    FPosition->OnChange = [this] { GeometryChanged(); };
+    FPosition->OnChange = [this] {
+        GeometryChanged();
+        PositionChanged();
+    };
     FSize->OnChange = [this] { SizeChanged(); };
     FMargins->OnChange = [this] { ParentRealign(); };
     FPadding->OnChange = [this] { Realign(); };
@@ -224,6 +232,7 @@ void TControl::SetBounds(float x, float y, float w, float h) {
         SizeChanged();
     else
         GeometryChanged();
+    if (moved) PositionChanged();
 }
 
 TRectF TControl::BoundsRect() const {
@@ -234,6 +243,18 @@ void TControl::SetAlign(TAlignLayout align) {
     if (align == FAlign) return;
     FAlign = align;
     ParentRealign();
+}
+
+void TControl::SetCursor(TCursor cursor) {
+    if (cursor == FCursor) return;
+    FCursor = cursor;
+    if (IRoot* root = RootInterface()) root->CursorChanged();
+}
+
+TCursor TControl::InheritedCursor() const {
+    for (const TControl* c = this; c; c = c->ParentControl())
+        if (c->FCursor != TCursor::Default) return c->FCursor;
+    return TCursor::Default;
 }
 
 void TControl::SetRotationAngle(float degrees) {

@@ -36,6 +36,10 @@ enum class TAlignLayout {
 };
 std::vector<std::string> AlignLayoutNames();
 
+// Pointer shapes a control asks the window for; Default shows the parent's.
+enum class TCursor { Default, Arrow, IBeam, Cross, HandPoint, SizeWE, SizeNS, HSplit, VSplit };
+std::vector<std::string> CursorNames();
+
 // What a control needs of the object at the top of its tree (a form): drawing surface and scale.
 class IScene {
   public:
@@ -58,6 +62,8 @@ class IRoot {
     virtual TControl* GetHovered() const = 0;
     // Drops every reference the root keeps to a control that leaves the tree.
     virtual void ControlRemoved(TControl* control) = 0;
+    // A control's cursor changed: the root shows it when that control is under the pointer.
+    virtual void CursorChanged() {}
 };
 
 // A non-control parent that aligns its controls (a form).
@@ -195,6 +201,10 @@ class TControl : public TFmxObject, public IContainerSize {
     // Parts of a style copy: painted, never the target of the mouse themselves.
     bool Locked() const { return FLocked; }
     void SetLocked(bool v) { FLocked = v; }
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor cursor);
+    // The first cursor other than Default up the parent chain (Default when none asks for one).
+    TCursor InheritedCursor() const;
 
     // Layout
     void BeginUpdate();
@@ -246,6 +256,13 @@ class TControl : public TFmxObject, public IContainerSize {
     virtual void KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift);
     virtual void KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift);
     virtual void DialogKey(uint16_t& key, TShiftState shift);
+    // A right-button release over the control (or a child that did not answer): shows the
+    // control's context menu at the screen point and answers true, or answers false, and the form
+    // asks the parent next.
+    virtual bool ShowContextMenu(const TPointF& screenPoint) {
+        (void)screenPoint;
+        return false;
+    }
 
     TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnEnter, OnExit, OnResize, OnResized;
     TMouseEvent OnMouseDown, OnMouseUp;
@@ -269,6 +286,8 @@ class TControl : public TFmxObject, public IContainerSize {
     // Realign must wait: disabled, updating, loading or being destroyed.
     bool RealignDeferred() const { return FDisableAlign || IsUpdating() || IsLoading() || IsDestroying(); }
     virtual void Resize() {}
+    // The position changed, by code, alignment or an animation.
+    virtual void PositionChanged() {}
     virtual void DoEndUpdate();
     virtual void EnabledChanged() {}
     virtual void VisibleChanged() {}
@@ -300,6 +319,7 @@ class TControl : public TFmxObject, public IContainerSize {
     std::unique_ptr<TControlSize> FSize;
     std::unique_ptr<TBounds> FMargins, FPadding;
     TAlignLayout FAlign = TAlignLayout::None;
+    TCursor FCursor = TCursor::Default;
     float FRotationAngle = 0;
     float FOpacity = 1;
     bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;

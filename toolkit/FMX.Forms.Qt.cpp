@@ -7,6 +7,7 @@
 
 #include "foundation/VX.Thread.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
 #include <QKeyEvent>
@@ -419,6 +420,29 @@ void RequestWindowUpdate(TFormWindow& window, const TRectF& area) {
                             int(std::ceil(area.Right) - std::floor(area.Left)),
                             int(std::ceil(area.Bottom) - std::floor(area.Top))));
 }
+namespace {
+
+constexpr std::pair<TCursor, Qt::CursorShape> CursorShapes[] = {
+    {TCursor::Arrow, Qt::ArrowCursor},        {TCursor::IBeam, Qt::IBeamCursor},
+    {TCursor::Cross, Qt::CrossCursor},        {TCursor::HandPoint, Qt::PointingHandCursor},
+    {TCursor::SizeWE, Qt::SizeHorCursor},     {TCursor::SizeNS, Qt::SizeVerCursor},
+    {TCursor::HSplit, Qt::SplitHCursor},      {TCursor::VSplit, Qt::SplitVCursor}};
+
+} // namespace
+
+void SyncWindowCursor(TFormWindow& window, TCursor cursor) {
+    for (auto [kind, shape] : CursorShapes)
+        if (kind == cursor) return window.setCursor(QCursor(shape));
+    window.unsetCursor();
+}
+
+TCursor NativeWindowCursor(const TFormWindow& window) {
+    const Qt::CursorShape shape = window.cursor().shape();
+    for (auto [kind, qtShape] : CursorShapes)
+        if (qtShape == shape) return kind;
+    return TCursor::Default;
+}
+
 float NativeWindowScale(const TFormWindow& window) {
     return float(window.devicePixelRatio());
 }

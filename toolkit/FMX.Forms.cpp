@@ -356,6 +356,22 @@ void TCommonCustomForm::SetActiveControl(TControl* control) {
 
 void TCommonCustomForm::SetCaptured(TControl* control) {
     FCaptured = control;
+    ShowCursorOf(control ? control : FHovered);
+}
+
+void TCommonCustomForm::CursorChanged() {
+    ShowCursorOf(FCaptured ? FCaptured : FHovered);
+}
+
+void TCommonCustomForm::ShowCursorOf(const TControl* control) {
+    const TCursor cursor = control ? control->InheritedCursor() : TCursor::Default;
+    if (cursor == FCursor) return;
+    FCursor = cursor;
+    if (FWindow) SyncWindowCursor(*FWindow, cursor);
+}
+
+TCursor TCommonCustomForm::WindowCursor() const {
+    return FWindow ? NativeWindowCursor(*FWindow) : TCursor::Default;
 }
 
 namespace {
@@ -373,6 +389,7 @@ void TCommonCustomForm::ControlRemoved(TControl* control) {
     if (gone(FFocused)) FFocused = nullptr;
     if (gone(FActiveControl)) FActiveControl = nullptr;
     if (gone(FCaptured)) FCaptured = nullptr;
+    ShowCursorOf(FCaptured ? FCaptured : gone(FHovered) ? nullptr : FHovered);
     if (gone(FHovered)) {
         // Disabled, hidden or taken out under the pointer: it hears the leave, else it stayed hot
         // until the pointer crossed it again. Objects being freed hear nothing.
@@ -396,6 +413,7 @@ void TCommonCustomForm::SelectNext(bool forward) {
 }
 
 void TCommonCustomForm::UpdateHover(TControl* now) {
+    ShowCursorOf(FCaptured ? FCaptured : now);
     if (now == FHovered) return;
     TControl* previous = FHovered;
     FHovered = now;
@@ -471,7 +489,18 @@ void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x,
         }
     }
     FCaptured = nullptr;
-    UpdateHover(ObjectAtPoint({x, y}));
+    if (!Dispatch(nullptr, [&] { UpdateHover(ObjectAtPoint({x, y})); })) return;
+    if (button == TMouseButton::mbRight) ShowContextMenuAt({x, y});
+}
+
+void TCommonCustomForm::ShowContextMenuAt(const TPointF& client) {
+    const TPointF screen = LocalToScreen(client);
+    for (TControl* control = ObjectAtPoint(client); control;) {
+        TControl* parent = control->ParentControl();
+        bool shown = false;
+        if (!Dispatch(parent, [&] { shown = control->ShowContextMenu(screen); }) || shown) return;
+        control = parent;
+    }
 }
 
 void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) {
@@ -553,6 +582,7 @@ void TCommonCustomForm::PlaceOnShow() {
 void TCommonCustomForm::CreateWindow() {
     if (!FWindow) {
         FWindow = MakeNativeWindow(*this);
+        if (FCursor != TCursor::Default) SyncWindowCursor(*FWindow, FCursor);
         CreateHandle();
     }
     SyncWindowFlags(*FWindow, *this);

@@ -166,6 +166,11 @@ class TCommonCustomForm : public TFmxObject,
     void SetCaptured(TControl* control) override;
     TControl* GetHovered() const override { return FHovered; }
     void ControlRemoved(TControl* control) override;
+    void CursorChanged() override;
+    // The cursor the form shows: that of the control holding the capture, else of the one under
+    // the pointer. WindowCursor: what the native window has (Default without one).
+    TCursor Cursor() const { return FCursor; }
+    TCursor WindowCursor() const;
     TControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TControl* control);
     TControl* Focused() const { return FFocused; }
@@ -268,6 +273,9 @@ class TCommonCustomForm : public TFmxObject,
     // Calls a handler that may free this form or the target, and says which of them outlived it.
     template <class THandler> TSurvivors Dispatch(TFmxObject* target, THandler&& handler);
     void UpdateHover(TControl* now);
+    void ShowCursorOf(const TControl* control);
+    // A right-button release: the control under the pointer, then its parents, may show a menu.
+    void ShowContextMenuAt(const TPointF& client);
     void PrepareArea(const TRectF& area);
     TSize ClientPixels(float scale) const;
     void SizeToClient(TBitmap& target, float scale) const;
@@ -296,6 +304,7 @@ class TCommonCustomForm : public TFmxObject,
     TControl* FCaptured = nullptr;
     TControl* FHovered = nullptr;
     TControl* FActiveControl = nullptr;
+    TCursor FCursor = TCursor::Default;
     TPointF FMousePos;
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;

@@ -19,6 +19,8 @@ void SyncWindowOwner(TFormWindow& window, TFormWindow* owner);
 void MarkWindowModal(TFormWindow& window);
 // Marks the area (client coordinates; empty for all of it) for the next paint of the window.
 void RequestWindowUpdate(TFormWindow& window, const TRectF& area);
+void SyncWindowCursor(TFormWindow& window, TCursor cursor);
+TCursor NativeWindowCursor(const TFormWindow& window);
 float NativeWindowScale(const TFormWindow& window);
 bool NativeWindowExposed(const TFormWindow& window);
 bool GrabNativeWindow(const TFormWindow& window, TBitmap& target);

@@ -14,6 +14,7 @@
 #include "uikit/VXctrl.ComboBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 #include "uikit/VXctrl.Glyph.FMX.h"
+#include "uikit/VXctrl.Header.FMX.h"
 #include "uikit/VXctrl.IncEdit.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
@@ -35,6 +36,7 @@ void InitializeUIKit() {
     InitializeStyleResourceSelector();
     InitializeGlyph();
     InitializeButtons();
+    InitializeHeader();
     InitializeProgressBar();
     InitializeCheckBox();
     InitializeComboBox();

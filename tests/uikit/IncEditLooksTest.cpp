@@ -7,8 +7,6 @@
 #include "tests/support/AddChild.h"
 #include "uikit/VX.StyleBook.FMX.h"
 
-#include <filesystem>
-
 using namespace tk;
 using namespace vx;
 using namespace vx::test;
@@ -132,13 +130,7 @@ struct IncEditLooksFixture : ::testing::Test {
                 if (Near(Shot.Pixel(x, y), colour, 24)) ++count;
         return count;
     }
-    void Save(const std::string& name) {
-        const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(folder);
-        TBitmap big;
-        Form->PaintTo(big, 3);
-        big.SaveToFile((folder / name).string());
-    }
+    void Save(const std::string& name) { SaveForAPerson(*Form, name); }
     TStyleBook Book{nullptr};
     std::unique_ptr<TForm> Form{new TForm(nullptr)};
     TvxIncEdit *Empty = nullptr, *Typing = nullptr, *Kept = nullptr, *ReadOnly = nullptr;

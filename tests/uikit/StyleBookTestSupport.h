@@ -10,12 +10,14 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vx::test {
@@ -93,6 +95,15 @@ inline void SwitchTo(TvxInterfaceColorType color) {
     SetInterfaceColor(color);
     tk::TMessageManager::DefaultManager().SendMessage(nullptr,
                                                       std::make_unique<TvxInterfaceColorChangedMessage>());
+}
+
+// The whole form drawn at three times its size into the test output folder, for a person to look at.
+inline void SaveForAPerson(tk::TCommonCustomForm& form, const std::string& name) {
+    const std::filesystem::path folder = VX_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(folder);
+    tk::TBitmap big;
+    form.PaintTo(big, 3);
+    big.SaveToFile((folder / name).string());
 }
 
 } // namespace vx::test
