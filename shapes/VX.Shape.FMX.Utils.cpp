@@ -17,13 +17,6 @@ using tk::TRectF;
 constexpr double HalfPi = std::numbers::pi / 2;
 constexpr double TwoPi = 2 * std::numbers::pi;
 
-void Unite(TRectF& r, const TRectF& by) {
-    r.Left = std::min(r.Left, by.Left);
-    r.Top = std::min(r.Top, by.Top);
-    r.Right = std::max(r.Right, by.Right);
-    r.Bottom = std::max(r.Bottom, by.Bottom);
-}
-
 class TBoundsBuilder {
   public:
     void Add(const TPointF& p) {
@@ -31,7 +24,7 @@ class TBoundsBuilder {
         if (FEmpty)
             FBounds = point;
         else
-            Unite(FBounds, point);
+            UniteRect(FBounds, point);
         FEmpty = false;
     }
     const TRectF& Bounds() const { return FBounds; }
@@ -222,7 +215,14 @@ void ExtendRect(TRectF& extent, const TRectF& by) {
     if (extent.IsEmpty())
         extent = by;
     else
-        Unite(extent, by);
+        UniteRect(extent, by);
+}
+
+void UniteRect(TRectF& extent, const TRectF& by) {
+    extent.Left = std::min(extent.Left, by.Left);
+    extent.Top = std::min(extent.Top, by.Top);
+    extent.Right = std::max(extent.Right, by.Right);
+    extent.Bottom = std::max(extent.Bottom, by.Bottom);
 }
 
 } // namespace vx

@@ -40,5 +40,7 @@ void WritePathToDrawingML(const tk::TPathData& path, const IXMLNodePtr& pathNode
 // Extending a rectangle: an empty one (left not below right, or top not below bottom) is replaced,
 // any other grows to the union, also by a rectangle of zero width or height.
 void ExtendRect(tk::TRectF& extent, const tk::TRectF& by);
+// The plain union, also of rectangles of zero width or height.
+void UniteRect(tk::TRectF& extent, const tk::TRectF& by);
 
 } // namespace vx
