@@ -28,46 +28,62 @@ float SideRatio(float side, float divisor) {
     return divisor == 0 ? 0.0f : side / divisor;
 }
 
-float FiniteCoordinate(float v) {
+// Device coordinates the canvases draw correctly: AGG's 24.8 fixed point holds about 8.4 million pixels,
+// and its curve subdivision stays short well inside that.
+constexpr float MaxCanvasCoordinate = 4194304;
+
+float Clamped(float v, float limit) {
     if (std::isnan(v))
         return 0;
-    const float big = std::numeric_limits<float>::max();
-    return v > big ? big : v < -big ? -big : v;
+    return v > limit ? limit : v < -limit ? -limit : v;
 }
 
-bool IsFinitePath(const tk::TPathData& path) {
+bool IsWithin(const tk::TPathData& path, float limit) {
     for (const tk::TPathPoint& p : path.Points())
-        if (!std::isfinite(p.Point.X) || !std::isfinite(p.Point.Y))
+        if (!(std::fabs(p.Point.X) <= limit) || !(std::fabs(p.Point.Y) <= limit))
             return false;
     return true;
 }
 
-// The path again with every coordinate finite, when some is not.
-void MakeFinite(tk::TPathData& path) {
-    if (IsFinitePath(path))
-        return;
-    tk::TPathData finite;
+// The path with every coordinate clamped into +-limit (NaN as 0).
+tk::TPathData ClampedPath(const tk::TPathData& path, float limit) {
+    tk::TPathData clamped;
     const auto& points = path.Points();
-    auto at = [&](size_t i) { return TPointF(FiniteCoordinate(points[i].Point.X), FiniteCoordinate(points[i].Point.Y)); };
+    auto at = [&](size_t i) { return TPointF(Clamped(points[i].Point.X, limit), Clamped(points[i].Point.Y, limit)); };
     for (size_t i = 0; i < points.size(); ++i) {
         switch (points[i].Kind) {
         case TPathPointKind::MoveTo:
-            finite.MoveTo(at(i));
+            clamped.MoveTo(at(i));
             break;
         case TPathPointKind::LineTo:
-            finite.LineTo(at(i));
+            clamped.LineTo(at(i));
             break;
         case TPathPointKind::CurveTo:
             if (i + 2 < points.size())
-                finite.CurveTo(at(i), at(i + 1), at(i + 2));
+                clamped.CurveTo(at(i), at(i + 1), at(i + 2));
             i += 2;
             break;
         case TPathPointKind::Close:
-            finite.ClosePath();
+            clamped.ClosePath();
             break;
         }
     }
-    path = finite;
+    return clamped;
+}
+
+// Overflowing device points become the largest floats (NaN 0), so that every extent stays finite.
+void MakeFinite(tk::TPathData& path) {
+    const float limit = std::numeric_limits<float>::max();
+    if (!IsWithin(path, limit))
+        path = ClampedPath(path, limit);
+}
+
+// What goes to the canvas: the path itself, or a copy clamped into the range both canvases draw.
+const tk::TPathData& CanvasPath(const tk::TPathData& path, tk::TPathData& scratch) {
+    if (IsWithin(path, MaxCanvasCoordinate))
+        return path;
+    scratch = ClampedPath(path, MaxCanvasCoordinate);
+    return scratch;
 }
 
 // The first path's bounds replace the run's empty extent; later ones join them, also when the first
@@ -425,25 +441,29 @@ void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, boo
     if (FSkipRasterization)
         return;
     const IvxShapePaintStylePtr& style = FMasking ? FMasking_PaintStyle : FPaintStyle;
+    tk::TPathData scratch, traceScratch;
+    const tk::TPathData& path = CanvasPath(FCurrentPath, scratch);
+    const tk::TPathData* trace = FAlternateTracePath ? &CanvasPath(*FAlternateTracePath, traceScratch) : nullptr;
     if (fillStyle != spfsClear && style->GetAllowFill() && FRenderingLayers.Contains(srlFill))
-        FTargetCanvas->FillPath(FCurrentPath, 1,
+        FTargetCanvas->FillPath(path, 1,
                                 tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()));
     if (FRenderingLayers.Contains(srlStroke))
-        StrokePath(style, stroke);
+        StrokePath(style, stroke, path, trace);
 }
 
-void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke) {
+void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke,
+                                            const tk::TPathData& path, const tk::TPathData* trace) {
     if (style->GetAllowStroke() && stroke) {
         tk::TStrokeBrush brush(tk::TBrushKind::Solid, style->GetStrokeColor()->GetAlphaColor());
         brush.SetThickness(std::max(1.0f, style->GetStrokeSize() * FZoom));
         brush.SetCap(StrokeCapOf(style->GetLineCap()));
         brush.SetJoin(StrokeJoinOf(style->GetLineJoin()));
-        FTargetCanvas->DrawPath(FCurrentPath, 1, brush);
+        FTargetCanvas->DrawPath(path, 1, brush);
     }
     if (style->GetTracePaths())
-        FTargetCanvas->DrawPath(FAlternateTracePath ? *FAlternateTracePath : FCurrentPath, 1, TraceStroke(style));
-    else if (FAlternateTracePath)
-        FTargetCanvas->DrawPath(*FAlternateTracePath, 1, TraceStroke(style));
+        FTargetCanvas->DrawPath(trace ? *trace : path, 1, TraceStroke(style));
+    else if (trace)
+        FTargetCanvas->DrawPath(*trace, 1, TraceStroke(style));
 }
 
 void TvxDrawingMLShapeFMXRender::WritePathToTarget(const IXMLNodePtr& pathNode) {
