@@ -355,7 +355,7 @@ bool TvxDrawingMLShapeFMXRender::DivertsToTrace(const IXMLNodePtr& node) {
 
 void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, float y) {
     const TPointF point(x, y);
-    if (!FInPath || (!FCurrentPath.IsEmpty() && SameShapePoint(point, FCurrentPath.LastPoint())))
+    if (!FInPath || StartsFigure(point) || SameShapePoint(point, FCurrentPath.LastPoint()))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->LineTo(point);
@@ -365,9 +365,16 @@ void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, f
     }
 }
 
+bool TvxDrawingMLShapeFMXRender::StartsFigure(const TPointF& end) {
+    if (!FCurrentPath.IsEmpty())
+        return false;
+    FCurrentPath.MoveTo(end);
+    return true;
+}
+
 void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                    float y2, float x3, float y3) {
-    if (!FInPath)
+    if (!FInPath || StartsFigure(TPointF(x3, y3)))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->CurveTo(TPointF(x1, y1), TPointF(x2, y2), TPointF(x3, y3));
@@ -379,7 +386,7 @@ void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, floa
 
 void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                   float y2) {
-    if (!FInPath)
+    if (!FInPath || StartsFigure(TPointF(x2, y2)))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->QuadCurveTo(TPointF(x1, y1), TPointF(x2, y2));
