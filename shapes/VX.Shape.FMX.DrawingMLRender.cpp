@@ -28,9 +28,9 @@ float SideRatio(float side, float divisor) {
     return divisor == 0 ? 0.0f : side / divisor;
 }
 
-// Device coordinates the canvases draw correctly: AGG's 24.8 fixed point holds about 8.4 million pixels,
-// and its curve subdivision stays short well inside that.
-constexpr float MaxCanvasCoordinate = 4194304;
+// Device coordinates the canvases draw correctly: AGG works in 24.8 fixed point and takes differences of
+// two coordinates (below 2^31 / 256 / 2 = 4.2 million pixels apart), and subdivides curves quickly here.
+constexpr float MaxCanvasCoordinate = 1048576;
 
 float Clamped(float v, float limit) {
     if (std::isnan(v))
