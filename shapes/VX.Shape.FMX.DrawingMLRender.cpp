@@ -28,10 +28,6 @@ float SideRatio(float side, float divisor) {
     return divisor == 0 ? 0.0f : side / divisor;
 }
 
-// Device coordinates the canvases draw correctly: AGG works in 24.8 fixed point and takes differences of
-// two coordinates (below 2^31 / 256 / 2 = 4.2 million pixels apart), and subdivides curves quickly here.
-constexpr float MaxCanvasCoordinate = 1048576;
-
 float Clamped(float v, float limit) {
     if (std::isnan(v))
         return 0;
@@ -76,14 +72,6 @@ void MakeFinite(tk::TPathData& path) {
     const float limit = std::numeric_limits<float>::max();
     if (!IsWithin(path, limit))
         path = ClampedPath(path, limit);
-}
-
-// What goes to the canvas: the path itself, or a copy clamped into the range both canvases draw.
-const tk::TPathData& CanvasPath(const tk::TPathData& path, tk::TPathData& scratch) {
-    if (IsWithin(path, MaxCanvasCoordinate))
-        return path;
-    scratch = ClampedPath(path, MaxCanvasCoordinate);
-    return scratch;
 }
 
 // The first path's bounds replace the run's empty extent; later ones join them, also when the first
@@ -448,29 +436,27 @@ void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, boo
     if (FSkipRasterization)
         return;
     const IvxShapePaintStylePtr& style = FMasking ? FMasking_PaintStyle : FPaintStyle;
-    tk::TPathData scratch, traceScratch;
-    const tk::TPathData& path = CanvasPath(FCurrentPath, scratch);
-    const tk::TPathData* trace = FAlternateTracePath ? &CanvasPath(*FAlternateTracePath, traceScratch) : nullptr;
+    // Even-odd, as the hit tests on the flattened polygons decide what is inside.
     if (fillStyle != spfsClear && style->GetAllowFill() && FRenderingLayers.Contains(srlFill))
-        FTargetCanvas->FillPath(path, 1,
-                                tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()));
+        FTargetCanvas->FillPath(FCurrentPath, 1,
+                                tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()),
+                                tk::TFillRule::EvenOdd);
     if (FRenderingLayers.Contains(srlStroke))
-        StrokePath(style, stroke, path, trace);
+        StrokePath(style, stroke);
 }
 
-void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke,
-                                            const tk::TPathData& path, const tk::TPathData* trace) {
+void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke) {
     if (style->GetAllowStroke() && stroke) {
         tk::TStrokeBrush brush(tk::TBrushKind::Solid, style->GetStrokeColor()->GetAlphaColor());
         brush.SetThickness(std::max(1.0f, style->GetStrokeSize() * FZoom));
         brush.SetCap(StrokeCapOf(style->GetLineCap()));
         brush.SetJoin(StrokeJoinOf(style->GetLineJoin()));
-        FTargetCanvas->DrawPath(path, 1, brush);
+        FTargetCanvas->DrawPath(FCurrentPath, 1, brush);
     }
     if (style->GetTracePaths())
-        FTargetCanvas->DrawPath(trace ? *trace : path, 1, TraceStroke(style));
-    else if (trace)
-        FTargetCanvas->DrawPath(*trace, 1, TraceStroke(style));
+        FTargetCanvas->DrawPath(FAlternateTracePath ? *FAlternateTracePath : FCurrentPath, 1, TraceStroke(style));
+    else if (FAlternateTracePath)
+        FTargetCanvas->DrawPath(*FAlternateTracePath, 1, TraceStroke(style));
 }
 
 void TvxDrawingMLShapeFMXRender::WritePathToTarget(const IXMLNodePtr& pathNode) {

@@ -6,10 +6,10 @@
 //
 // Where stored geometry would divide by zero: a shape extent of 0 squeezes that side to 0, a path side
 // ("w", "h") of 0 reads as absent. Device points that overflow come out finite (NaN as 0, infinities as
-// the largest float), and reach a canvas clamped into +-1048576 pixels, a range both canvases draw
-// correctly. Commands outside any path draw nothing; a line or curve that begins a path moves to its
-// end. The transformer's handle steps (frame, inside handles, hit-test records) are not drawn by this
-// renderer yet; its matrices are used.
+// the largest float); the canvases keep what they draw within their device range. Paths fill even-odd.
+// Commands outside any path draw nothing; a line or curve that begins a path moves to its end. The
+// transformer's handle steps (frame, inside handles, hit-test records) are not drawn by this renderer
+// yet; its matrices are used.
 
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
@@ -87,9 +87,7 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     // Whether the command ends a pen-edit path and goes to the trace line (making that path when due).
     bool DivertsToTrace(const IXMLNodePtr& node);
     void PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke);
-    // The path and trace line as the canvas gets them.
-    void StrokePath(const IvxShapePaintStylePtr& style, bool stroke, const tk::TPathData& path,
-                    const tk::TPathData* trace);
+    void StrokePath(const IvxShapePaintStylePtr& style, bool stroke);
     void WritePathToTarget(const IXMLNodePtr& pathNode);
 
     std::unique_ptr<tk::TBitmap> FOwnedBitmap;

@@ -176,6 +176,22 @@ TEST(DrawingMLRenderTest, PixelsOfPathsOnBothCanvases) {
         }
 }
 
+// Non-zero and even-odd differ in the overlap of two rectangles drawn the same way round: DrawingML
+// paths fill even-odd on both canvases.
+TEST(DrawingMLRenderTest, OverlappingPathGivesTheSamePixelsOnBothCanvases) {
+    const std::string paths = Path(Rect(4, 4, 24, 24) + Rect(14, 14, 34, 34), "w=\"40\" h=\"40\" stroke=\"false\"");
+    auto qt = Draw(TCanvasKind::Qt, MakeShape(ShapeXML(paths)));
+    auto agg = Draw(TCanvasKind::Agg, MakeShape(ShapeXML(paths)));
+    EXPECT_EQ(InkAt(*qt, 8, 8), TInk::Fill);
+    EXPECT_EQ(InkAt(*qt, 19, 19), TInk::Empty);
+    EXPECT_EQ(InkAt(*agg, 19, 19), TInk::Empty);
+    int worst = 0;
+    for (int y = 0; y < ShapeSide; ++y)
+        for (int x = 0; x < ShapeSide; ++x)
+            worst = std::max(worst, std::abs(int(qt->Pixel(x, y) >> 24) - int(agg->Pixel(x, y) >> 24)));
+    EXPECT_LE(worst, 40);
+}
+
 class TFakeTransformer final : public IvxShapeTransformer {
   public:
     bool Flipped = false;
