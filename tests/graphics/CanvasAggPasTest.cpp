@@ -485,6 +485,22 @@ TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
     EXPECT_LE(d.Max, 16);
 }
 
+// A bitmap without pixels has no scene to begin, quietly, on both canvases: a caller with nothing to
+// draw into (a shape of empty bounds) skips its drawing, and only a bitmap with pixels that refuses is
+// a failure to report.
+TEST(CanvasScenes, ABitmapWithoutPixelsBeginsNoSceneOnEitherCanvas) {
+    for (const bool agg : {true, false})
+        for (const TSize size : {TSize{0, 0}, TSize{0, 8}, TSize{8, 0}}) {
+            TBitmap b(size.cx, size.cy);
+            if (agg) b.SetCanvasFactory(CreateAggPasCanvas);
+            EXPECT_FALSE(b.Canvas().BeginScene()) << size.cx << " x " << size.cy << (agg ? " (AGG)" : " (Qt)");
+            EXPECT_EQ(b.Canvas().BeginSceneCount(), 0);
+            b.SetSize(8, 8);
+            ASSERT_TRUE(b.Canvas().BeginScene());
+            b.Canvas().EndScene();
+        }
+}
+
 // ---------------------------------------------------------------- fill rules
 
 TPathData OverlappingSquares() {
