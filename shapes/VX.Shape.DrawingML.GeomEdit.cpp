@@ -1,7 +1,9 @@
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 
 #include "shapes/VX.Shape.DrawingML.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.Factories.h"
 
 namespace vx {
 
@@ -240,6 +242,43 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
 
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML) {
     DrawingMLModel(drawingML).LoadFromXMLSnippet(EmptyValidShapeXML);
+}
+
+namespace {
+
+IvxShapeDrawingMLPtr GeometryOf(const IvxShapePtr& shape) {
+    return std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape)->GetDrawingML();
+}
+
+} // namespace
+
+IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& offsetX, float& offsetY) {
+    if (!std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape))
+        throw EvxDrawingMLException("Shape does not support DrawingML");
+    const tk::TSizeF extent = GeometryOf(shape)->GetEmuExtent();
+    tk::TRectF bounds(0, 0, extent.cx, extent.cy);
+    offsetX = offsetY = 0;
+    if (trimToContent) {
+        IvxShapePtr scratch = NewEmptyValidDrawingMLShape();
+        scratch->SetSize(shape->GetSize());
+        const tk::TRectF drawn = TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(
+            shape, scratch, true, 0, 0, 1);
+        bounds = tk::TRectF(float(RoundToInt32(drawn.Left)), float(RoundToInt32(drawn.Top)),
+                            float(RoundToInt32(drawn.Right)), float(RoundToInt32(drawn.Bottom)));
+        offsetX = -bounds.Left;
+        offsetY = -bounds.Top;
+    }
+    IvxShapePtr result = NewEmptyValidDrawingMLShape();
+    if (bounds.IsEmpty())
+        result->SetSize(shape->GetSize());
+    else
+        GeometryOf(result)->SetEmuExtent(bounds.Width(), bounds.Height());
+    TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(shape, result, false, offsetX,
+                                                                                     offsetY, 1);
+    RemoveTrailingMoveTos(GeometryOf(result));
+    offsetX = -offsetX;
+    offsetY = -offsetY;
+    return result;
 }
 
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {

@@ -15,6 +15,11 @@ namespace vx {
 // Copies source's fixed geometry into dest (empty), making it editable; raises EvxDrawingMLException
 // for a source with guides, adjust values or a preset, and for a destination with paths or handles.
 void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest);
+// A new DrawingML shape with the rendered outline of shape as fixed paths. With trimToContent its
+// extent is the drawn content's EMU bounds, and the offsets give the content's top-left corner inside
+// the original shape; otherwise the extent and the offsets stay (0, 0 offsets). Raises
+// EvxDrawingMLException for a shape without DrawingML.
+IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& offsetX, float& offsetY);
 // Reloads the model from the empty custom geometry: new document, new cache.
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML);
 // Drops moveTo commands that end a path, and paths left empty.

@@ -28,6 +28,17 @@ double RadiansToAngle(double radians) {
     return radians * 180 / std::numbers::pi * 60000;
 }
 
+bool SameShapeValue(float a, float b) {
+    float bound = 1.25e-6f * std::max(std::fabs(a), std::fabs(b));
+    if (bound == 0)
+        bound = 6.25e-37f;
+    return std::fabs(a - b) <= bound;
+}
+
+bool SameShapePoint(const tk::TPointF& a, const tk::TPointF& b) {
+    return SameShapeValue(a.X, b.X) && SameShapeValue(a.Y, b.Y);
+}
+
 namespace {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -45,6 +45,10 @@ bool DrawingMLStrToBool(std::string_view text);
 std::string DrawingMLFloatToStr(float value);
 // Rounds halves to even, then clamps into the 32-bit range (NaN gives 0).
 int32_t RoundToInt32(long double value);
+// The engine's equality of coordinates: |a - b| <= 1.25e-6 x max(|a|, |b|) in single precision, the
+// bound 6.25e-37 where that is 0.
+bool SameShapeValue(float a, float b);
+bool SameShapePoint(const tk::TPointF& a, const tk::TPointF& b);
 
 struct TvxShapeCubicCurve {
     tk::TPointF CtlPt1;

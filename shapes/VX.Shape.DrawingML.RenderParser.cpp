@@ -1,0 +1,135 @@
+#include "shapes/VX.Shape.DrawingML.RenderParser.h"
+
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+namespace vx {
+
+namespace {
+
+constexpr float MinArcRadius = 0.1f;
+
+bool IsSkippedElement(std::string_view name) {
+    return name == "xfrm" || name == "cxnLst" || name == "ahLst" || name == "ahPolar" || name == "avLst" ||
+           name == "gdLst" || name == "prstTxWarp";
+}
+
+float ArcRadius(float value) {
+    return value >= MinArcRadius ? value : MinArcRadius;
+}
+
+// 60000ths of a degree to radians; a non-finite angle (none comes from the guides) is 0.
+float AngleToArcRadians(float angle) {
+    const double radians = double(angle) / 60000.0 * std::numbers::pi / 180.0;
+    return std::isfinite(radians) ? float(radians) : 0.0f;
+}
+
+} // namespace
+
+void TvxShapeDrawingMLParser::ParseDrawingML(const IvxShapeDrawingMLPtr& drawingML) {
+    FMoveToCount = 0;
+    FCloseCount = 0;
+    FDrawingML = drawingML;
+    const IXMLNodePtr shapeNode = drawingML->GetShapeNode();
+    FEmuExtents = drawingML->GetEmuExtent();
+    FCallback.Path_ShapeBegin(FEmuExtents);
+    if (shapeNode)
+        Visit(shapeNode, 0);
+    FCallback.Path_ShapeEnd();
+}
+
+void TvxShapeDrawingMLParser::Visit(const IXMLNodePtr& node, int depth) {
+    if (depth > MaxXMLDepth)
+        throw EvxDrawingMLException("Geometry nested too deeply");
+    const std::string name = node->LocalName();
+    if (IsSkippedElement(name) || (name == "rect" && !node->HasChildren()))
+        return;
+    if (name == "prstGeom") {
+        if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode())
+            VisitChildren(preset, depth);
+    } else if (name == "pathLst") {
+        FCallback.Path_ListNew(node);
+        VisitChildren(node, depth);
+    } else if (name == "path") {
+        VisitPath(node, depth);
+    } else if (name == "arcTo") {
+        VisitArc(node);
+    } else if (name == "cubicBezTo") {
+        const TvxDrawingMLPoints p = CommandPoints(node, 3, "cubicBezTo must contain 3 pts");
+        FCallback.Path_CubicCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y);
+    } else if (name == "quadBezTo") {
+        const TvxDrawingMLPoints p = CommandPoints(node, 2, "quadBezTo must contain 2 pts");
+        FCallback.Path_QuadCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y);
+    } else if (name == "moveTo") {
+        const TvxDrawingMLPoints p = CommandPoints(node, 1, "moveTo must contain a pt");
+        FCallback.Path_MoveTo(node, p[0].X, p[0].Y);
+        ++FMoveToCount;
+    } else if (name == "lnTo") {
+        const TvxDrawingMLPoints p = CommandPoints(node, 1, "lnTo must contain a pt");
+        FCallback.Path_LineTo(node, p[0].X, p[0].Y);
+    } else if (name == "close") {
+        FCallback.Path_Close(node);
+        ++FCloseCount;
+    } else {
+        VisitChildren(node, depth);
+    }
+}
+
+void TvxShapeDrawingMLParser::VisitChildren(const IXMLNodePtr& node, int depth) {
+    for (IXMLNodePtr child = node->FirstChild(); child; child = child->NextSibling())
+        Visit(child, depth + 1);
+}
+
+float TvxShapeDrawingMLParser::PathSide(const IXMLNodePtr& node, const char* name, float shapeSide) {
+    std::string_view text;
+    return node->TryGetAttributeView(name, text) ? DrawingMLStrToFloat(text) : shapeSide;
+}
+
+void TvxShapeDrawingMLParser::VisitPath(const IXMLNodePtr& node, int depth) {
+    const tk::TSizeF extent(PathSide(node, "w", FEmuExtents.cx), PathSide(node, "h", FEmuExtents.cy));
+    FCallback.Path_PathBegin(node, extent);
+    const int32_t savedMoveTos = FMoveToCount, savedCloses = FCloseCount;
+    FMoveToCount = 0;
+    FCloseCount = 0;
+    VisitChildren(node, depth);
+    const bool closed = FMoveToCount == FCloseCount;
+    FMoveToCount = savedMoveTos;
+    FCloseCount = savedCloses;
+    std::string fill = "norm", stroke;
+    node->TryGetAttribute("fill", fill);
+    const bool stroked = !(node->TryGetAttribute("stroke", stroke) && stroke == "false");
+    FCallback.Path_PathEnd(node, FillStyleFromString(fill), stroked, closed);
+}
+
+void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
+    std::string hR, wR, stAng, swAng;
+    if (!node->TryGetAttribute("hR", hR) || !node->TryGetAttribute("stAng", stAng) ||
+        !node->TryGetAttribute("swAng", swAng) || !node->TryGetAttribute("wR", wR))
+        throw EvxDrawingMLException("arcTo Missing attributes");
+    const float heightRadius = FDrawingML->CalcValue(hR, nullptr);
+    const float widthRadius = FDrawingML->CalcValue(wR, nullptr);
+    if (heightRadius == 0 && widthRadius == 0)
+        return;
+    const float start = FDrawingML->CalcValue(stAng, nullptr);
+    const float swing = FDrawingML->CalcValue(swAng, nullptr);
+    FCallback.Path_ArcTo(node, ArcRadius(widthRadius), ArcRadius(heightRadius), AngleToArcRadians(start),
+                         AngleToArcRadians(swing));
+}
+
+TvxDrawingMLPoints TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,
+                                                          const char* message) {
+    TvxDrawingMLPoints points;
+    if (FDrawingML->GetChildPosValues(node, points) < count)
+        throw EvxDrawingMLException(message);
+    return points;
+}
+
+std::shared_ptr<IvxShapeDrawingMLParser> NewDrawingMLParser(IvxShapeDrawingMLParserCallback& callback) {
+    return std::make_shared<TvxShapeDrawingMLParser>(callback);
+}
+
+} // namespace vx

@@ -1,0 +1,228 @@
+#include "shapes/VX.Shape.FMX.Utils.h"
+
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vx {
+
+namespace {
+
+using tk::TPathPointKind;
+using tk::TPointF;
+using tk::TRectF;
+
+constexpr double HalfPi = std::numbers::pi / 2;
+constexpr double TwoPi = 2 * std::numbers::pi;
+
+class TBoundsBuilder {
+  public:
+    void Add(const TPointF& p) {
+        const TRectF point(p.X, p.Y, p.X, p.Y);
+        if (FEmpty)
+            FBounds = point;
+        else
+            UniteRect(FBounds, point);
+        FEmpty = false;
+    }
+    const TRectF& Bounds() const { return FBounds; }
+
+  private:
+    TRectF FBounds{0, 0, 0, 0};
+    bool FEmpty = true;
+};
+
+// The cubic as P0 + c t + b t^2 + a t^3, one coordinate at a time.
+struct TCubicAxis {
+    double a, b, c, d;
+    TCubicAxis(double p0, double p1, double p2, double p3) {
+        d = p0;
+        c = 3 * (p1 - p0);
+        b = 3 * (p2 - p1) - c;
+        a = p3 - p0 - c - b;
+    }
+    double At(double t) const { return ((a * t + b) * t + c) * t + d; }
+    // The parameters in (0, 1) where the derivative c + 2 b t + 3 a t^2 is zero.
+    int Extremes(double (&t)[2]) const {
+        int count = 0;
+        auto keep = [&](double v) {
+            if (v > 0 && v < 1)
+                t[count++] = v;
+        };
+        if (std::fabs(a) < 1e-12 * (std::fabs(b) + std::fabs(c) + 1e-30)) {
+            if (b != 0)
+                keep(-c / (2 * b));
+            return count;
+        }
+        const double disc = 4 * b * b - 12 * a * c;
+        if (disc < 0)
+            return 0;
+        const double root = std::sqrt(disc);
+        keep((-2 * b + root) / (6 * a));
+        keep((-2 * b - root) / (6 * a));
+        return count;
+    }
+};
+
+void AddCubicBounds(TBoundsBuilder& bounds, const TPointF& p0, const TPointF& p1, const TPointF& p2,
+                    const TPointF& p3) {
+    const TCubicAxis x(p0.X, p1.X, p2.X, p3.X), y(p0.Y, p1.Y, p2.Y, p3.Y);
+    bounds.Add(p0);
+    bounds.Add(p3);
+    double t[2];
+    for (int i = 0, n = x.Extremes(t); i < n; ++i)
+        bounds.Add(TPointF(float(x.At(t[i])), float(y.At(t[i]))));
+    for (int i = 0, n = y.Extremes(t); i < n; ++i)
+        bounds.Add(TPointF(float(x.At(t[i])), float(y.At(t[i]))));
+}
+
+TPointF Rotated(double x, double y, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return TPointF(float(x * c - y * s), float(x * s + y * c));
+}
+
+} // namespace
+
+TRectF GetPathBounds(const tk::TPathData& path, bool controlPoints) {
+    TBoundsBuilder bounds;
+    const auto& points = path.Points();
+    TPointF current(0, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const tk::TPathPoint& p = points[i];
+        if (p.Kind == TPathPointKind::Close)
+            continue;
+        if (controlPoints || p.Kind != TPathPointKind::CurveTo || i + 2 >= points.size()) {
+            bounds.Add(p.Point);
+            current = p.Point;
+            continue;
+        }
+        AddCubicBounds(bounds, current, p.Point, points[i + 1].Point, points[i + 2].Point);
+        current = points[i + 2].Point;
+        i += 2;
+    }
+    return bounds.Bounds();
+}
+
+TPointF GetLastMoveToPoint(const tk::TPathData& path) {
+    const auto& points = path.Points();
+    for (auto it = points.rbegin(); it != points.rend(); ++it)
+        if (it->Kind == TPathPointKind::MoveTo)
+            return it->Point;
+    return TPointF(0, 0);
+}
+
+void TransformBezierPoints(TvxBezierPoints& points, const tk::TMatrix& matrix) {
+    for (TPointF& p : points)
+        p = matrix.Transform(p);
+}
+
+TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngle) {
+    const double r = radius, a1 = startAngle, a2 = endAngle;
+    const double h = (a2 - a1) / 2;
+    const double x4 = r * std::cos(h), y4 = r * std::sin(h);
+    const double q1 = x4 * x4 + y4 * y4;
+    const double q2 = q1 + x4 * x4 - y4 * y4;
+    const double divisor = 2 * x4 * y4;
+    // A zero radius or sweep is a point: its controls lie on it.
+    const double k = divisor == 0 ? 0 : 4.0 / 3.0 * (std::sqrt(std::max(0.0, 2 * q1 * q2)) - q2) / divisor;
+    const double turn = a1 + h;
+    return {TPointF(float(r * std::cos(a1)), float(r * std::sin(a1))), Rotated(x4 + k * y4, -y4 + k * x4, turn),
+            Rotated(x4 + k * y4, y4 - k * x4, turn), TPointF(float(r * std::cos(a2)), float(r * std::sin(a2)))};
+}
+
+void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matrix, float radius,
+                    float startAngle, float endAngle) {
+    double start = startAngle, end = endAngle, direction = 1, sweep;
+    if (std::fabs(end - start) < 0.001) {
+        sweep = TwoPi;
+    } else if (clockwise) {
+        if (end < start)
+            end += TwoPi;
+        sweep = end - start;
+    } else {
+        direction = -1;
+        if (start < end)
+            start += TwoPi;
+        sweep = start - end;
+    }
+    const int count = int(std::clamp(std::nearbyint(sweep / HalfPi), 1.0, 4.0));
+    const double step = sweep / count;
+    double current = start;
+    for (int i = 0; i < count; ++i) {
+        const double next = current + direction * step;
+        TvxBezierPoints segment = ArcSegmentToBezier(radius, float(current), float(next));
+        TransformBezierPoints(segment, matrix);
+        path.CurveTo(segment[1], segment[2], segment[3]);
+        current = next;
+    }
+}
+
+void PathArcTo(tk::TPathData& path, float widthRadius, float heightRadius, float startRadians,
+               float swingRadians) {
+    // A swing of 0 would read as the full turn of equal angles below.
+    if (path.IsEmpty() || swingRadians == 0)
+        return;
+    const double wr = widthRadius, hr = heightRadius;
+    const double start = startRadians, end = double(startRadians) + swingRadians;
+    const TPointF p = path.LastPoint();
+    const double ps = std::atan2(std::sin(start) * wr, std::cos(start) * hr);
+    const double pe = std::atan2(std::sin(end) * wr, std::cos(end) * hr);
+    const double cx = p.X - std::cos(ps) * wr, cy = p.Y - std::sin(ps) * hr;
+    const double ex = p.X - wr * (std::cos(ps) - std::cos(pe)), ey = p.Y - hr * (std::sin(ps) - std::sin(pe));
+    // On the unit circle of the ellipse's own space.
+    auto angleOf = [&](double x, double y) {
+        const double a = std::atan2((y - cy) / hr, (x - cx) / wr);
+        return a < 0 ? a + TwoPi : a;
+    };
+    const tk::TMatrix toEllipse = tk::TMatrix::CreateScaling(widthRadius, heightRadius) *
+                                  tk::TMatrix::CreateTranslation(float(cx), float(cy));
+    AddArcSegments(path, swingRadians >= 0, toEllipse, 1, float(angleOf(p.X, p.Y)), float(angleOf(ex, ey)));
+}
+
+void AddPointNode(const IXMLNodePtr& node, const TPointF& point) {
+    IXMLNodePtr pt = node->AppendChild("pt");
+    pt->SetAttribute("x", std::to_string(RoundToInt32(point.X)));
+    pt->SetAttribute("y", std::to_string(RoundToInt32(point.Y)));
+}
+
+void WritePathToDrawingML(const tk::TPathData& path, const IXMLNodePtr& pathNode) {
+    const auto& points = path.Points();
+    for (size_t i = 0; i < points.size(); ++i) {
+        switch (points[i].Kind) {
+        case TPathPointKind::MoveTo:
+            AddPointNode(pathNode->AppendChild("moveTo"), points[i].Point);
+            break;
+        case TPathPointKind::LineTo:
+            AddPointNode(pathNode->AppendChild("lnTo"), points[i].Point);
+            break;
+        case TPathPointKind::CurveTo: {
+            IXMLNodePtr curve = pathNode->AppendChild("cubicBezTo");
+            for (size_t j = i; j < i + 3 && j < points.size(); ++j)
+                AddPointNode(curve, points[j].Point);
+            i += 2;
+            break;
+        }
+        case TPathPointKind::Close:
+            pathNode->AppendChild("close");
+            break;
+        }
+    }
+}
+
+void ExtendRect(TRectF& extent, const TRectF& by) {
+    if (extent.IsEmpty())
+        extent = by;
+    else
+        UniteRect(extent, by);
+}
+
+void UniteRect(TRectF& extent, const TRectF& by) {
+    extent.Left = std::min(extent.Left, by.Left);
+    extent.Top = std::min(extent.Top, by.Top);
+    extent.Right = std::max(extent.Right, by.Right);
+    extent.Bottom = std::max(extent.Bottom, by.Bottom);
+}
+
+} // namespace vx

@@ -1,0 +1,16 @@
+#pragma once
+// One-operation factories of the shape engine.
+
+#include "shapes/VX.Shape.Intf.h"
+
+#include <memory>
+
+namespace vx {
+
+class TvxShapeFlattenFactory {
+  public:
+    // The DrawingML renderer (on a 1 x 1 bitmap) that writes any shape's paths into a DrawingML shape.
+    static std::shared_ptr<IvxShapeRenderToDrawingMLSupport> NewDrawingMLShapeToDrawingMLShape();
+};
+
+} // namespace vx

@@ -1,0 +1,75 @@
+// Flattening a DrawingML shape into fixed paths: the content trimmed to its drawn bounds, the offset of
+// those bounds, and the flatten factory's renderer.
+
+#include "shapes/VX.Shape.DrawingML.GeomEdit.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
+#include "shapes/VX.Shape.Factories.h"
+
+#include "graphics/VX.Bitmap.Agg.FMX.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vx {
+namespace {
+
+// A 40 x 40 pixel shape with a guide-driven rectangle from (10, 10) to (30, 30) of its 40 x 40 path
+// space, followed by a path that only moves (inside the rectangle).
+const char* const GuidedRect =
+    "<spPr><xfrm><ext cx=\"381000\" cy=\"381000\"/></xfrm><custGeom><avLst><gd name=\"inset\" fmla=\"val 10\"/>"
+    "</avLst><gdLst><gd name=\"far\" fmla=\"+- 40 0 inset\"/></gdLst><pathLst><path w=\"40\" h=\"40\" fill=\"darken\">"
+    "<moveTo><pt x=\"inset\" y=\"inset\"/></moveTo><lnTo><pt x=\"far\" y=\"inset\"/></lnTo>"
+    "<lnTo><pt x=\"far\" y=\"far\"/></lnTo><lnTo><pt x=\"inset\" y=\"far\"/></lnTo><close/></path>"
+    "<path><moveTo><pt x=\"200000\" y=\"200000\"/></moveTo></path></pathLst></custGeom></spPr>";
+
+IvxShapeDrawingMLPtr GeometryOf(const IvxShapePtr& shape) {
+    return std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape)->GetDrawingML();
+}
+
+std::string PathsOf(const IvxShapePtr& shape) {
+    return GeometryOf(shape)->GetCustGeomPathLstNode(false)->ToXML();
+}
+
+TEST(FlattenShapeTest, TrimsToTheDrawnContent) {
+    IvxShapePtr shape = std::make_shared<TvxDrawingMLShape>(GuidedRect);
+    float x = -1, y = -1;
+    IvxShapePtr flat = FlattenShape(shape, true, x, y);
+    EXPECT_EQ(x, 95250);
+    EXPECT_EQ(y, 95250);
+    EXPECT_EQ(GeometryOf(flat)->GetEmuExtent(), tk::TSizeF(190500, 190500));
+    // Fixed points (no guides), the trailing moveTo after the close and the path that only moved gone.
+    EXPECT_EQ(PathsOf(flat),
+              "<a:pathLst><a:path fill=\"darken\" w=\"190500\" h=\"190500\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>"
+              "<a:lnTo><a:pt x=\"190500\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"190500\" y=\"190500\"/></a:lnTo>"
+              "<a:lnTo><a:pt x=\"0\" y=\"190500\"/></a:lnTo><a:close/></a:path></a:pathLst>");
+    EXPECT_FALSE(GeometryOf(flat)->ContainsVariableGeometry());
+}
+
+TEST(FlattenShapeTest, WithoutTrimmingKeepsTheExtent) {
+    IvxShapePtr shape = std::make_shared<TvxDrawingMLShape>(GuidedRect);
+    float x = -1, y = -1;
+    IvxShapePtr flat = FlattenShape(shape, false, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(GeometryOf(flat)->GetEmuExtent(), tk::TSizeF(381000, 381000));
+    EXPECT_NE(PathsOf(flat).find("<a:moveTo><a:pt x=\"95250\" y=\"95250\"/></a:moveTo>"), std::string::npos);
+}
+
+TEST(FlattenShapeTest, EmptyContentKeepsTheShapesSize) {
+    IvxShapePtr shape = NewEmptyValidDrawingMLShape();
+    float x = -1, y = -1;
+    IvxShapePtr flat = FlattenShape(shape, true, x, y);
+    EXPECT_EQ(flat->GetSize(), shape->GetSize());
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST(FlattenShapeTest, RefusesShapesWithoutDrawingML) {
+    float x, y;
+    EXPECT_THROW(FlattenShape(nullptr, true, x, y), EvxDrawingMLException);
+    EXPECT_TRUE(TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape());
+}
+
+} // namespace
+} // namespace vx
