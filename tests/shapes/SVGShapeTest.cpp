@@ -9,14 +9,17 @@
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/TempDir.h"
 
+#include "ShapeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <functional>
 
 namespace vx {
 namespace {
+
+using test::MessageOf;
 
 constexpr tk::TAlphaColor Red = 0xFFFF0000;
 constexpr tk::TAlphaColor Clear = 0;
@@ -48,15 +51,6 @@ IXMLNodePtr ElementWithStream(const std::string& text) {
 
 std::string Encoded(const std::string& bytes) {
     return EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
 }
 
 bool NothingDrawn(const tk::TBitmap& bitmap) {
@@ -256,19 +250,8 @@ TEST_F(SVGRenderTest, RefusesOtherShapesSVGObjectsAndBitmaps) {
     EXPECT_EQ(MessageOf([&] { renderer->Render(NewEmptyValidDrawingMLShape(), AllLayers); }),
               "Shape does not support IvxShapeSVGObject");
     // A shape whose SVG object is something else.
-    class Foreign final : public IvxShape, public IvxShapeSVGSupport {
+    class Foreign final : public test::UnitShape, public IvxShapeSVGSupport {
       public:
-        tk::TSizeF GetSize() override { return {1, 1}; }
-        void SetSize(const tk::TSizeF&) override {}
-        float GetWidth() override { return 1; }
-        void SetWidth(float) override {}
-        float GetHeight() override { return 1; }
-        void SetHeight(float) override {}
-        bool GetDefinesTextRect() override { return false; }
-        tk::TRectF GetTextRect() override { return {}; }
-        bool GetIsEmpty() override { return false; }
-        bool GetCanRenderLayers() override { return false; }
-        tk::TSizeF DesignedDims() override { return {1, 1}; }
         IInterfacePtr GetSVGObject() override { return std::make_shared<NotADocumentRoot>(); }
     };
     const IvxShapePtr foreign = std::static_pointer_cast<IvxShape>(std::make_shared<Foreign>());
