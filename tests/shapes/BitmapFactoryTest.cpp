@@ -15,11 +15,10 @@
 namespace vx {
 namespace {
 
+using test::AllLayers;
+using test::Clear;
 using test::MessageOf;
-
-constexpr tk::TAlphaColor Red = 0xFFFF0000;
-constexpr tk::TAlphaColor Clear = 0;
-const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
+using test::Red;
 constexpr float Inf = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 

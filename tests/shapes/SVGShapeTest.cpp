@@ -15,15 +15,13 @@
 
 #include <sys/stat.h>
 
-
 namespace vx {
 namespace {
 
+using test::AllLayers;
+using test::Clear;
 using test::MessageOf;
-
-constexpr tk::TAlphaColor Red = 0xFFFF0000;
-constexpr tk::TAlphaColor Clear = 0;
-const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
+using test::Red;
 
 // 10 x 10, red, with a comment that makes its base64 longer than a line and bytes that are not ASCII.
 const std::string RedSquare = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"

@@ -1,6 +1,6 @@
 #pragma once
-// What the shape tests share: a shape of size 1 x 1 that answers nothing else, to derive shapes of other
-// abilities from, and the message of what an action raises.
+// What the shape tests share: colours, the layers, a shape of size 1 x 1 that answers nothing else, to
+// derive shapes of other abilities from, and the message of what an action raises.
 
 #include "runtime/Exceptions.h"
 #include "shapes/VX.Shape.Intf.h"
@@ -9,6 +9,10 @@
 #include <string>
 
 namespace vx::test {
+
+inline constexpr tk::TAlphaColor Red = 0xFFFF0000;
+inline constexpr tk::TAlphaColor Clear = 0;
+inline const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
 
 class UnitShape : public IvxShape {
   public:
