@@ -85,6 +85,17 @@ bool HasArea(const tk::TSize& size) {
     return size.cx > 0 && size.cy > 0;
 }
 
+bool HasSize(const IvxShapePtr& shape) {
+    const tk::TSizeF size = shape->GetSize();
+    return size.cx > 0 && size.cy > 0;
+}
+
+void DrawWhole(tk::TCanvas& canvas, const tk::TBitmap& bitmap, tk::TPoint at) {
+    const auto width = float(bitmap.Width()), height = float(bitmap.Height());
+    canvas.DrawBitmap(bitmap, tk::TRectF(0, 0, width, height),
+                      tk::TRectF(float(at.X), float(at.Y), float(at.X) + width, float(at.Y) + height), 1, false);
+}
+
 } // namespace
 
 std::shared_ptr<IvxShapeRenderer> TRenderFactory::NewShapeMemRenderer(const IvxShapePtr& shape) {
@@ -182,8 +193,7 @@ tk::TPoint TvxShapeBitmapFactory::RenderShapeBitmapForClientPlacement(
 }
 
 void TvxShapeBitmapFactory::RenderShapeFit(const IvxShapePtr& shape, tk::TPersistent& bitmap, bool center) {
-    const tk::TSizeF size = shape->GetSize();
-    if (!(size.cx > 0) || !(size.cy > 0)) return;
+    if (!HasSize(shape)) return;
     const TvxShapeBitmapFactoryRasterBounds b =
         GetBoundsMulti(shape, tk::TPointF(0, 0), tk::TRectF(0, 0, 0, 0), nullptr, 1, 1);
     if (!HasArea(b.BitmapSize)) return;
@@ -196,6 +206,29 @@ void TvxShapeBitmapFactory::RenderShapeFit(const IvxShapePtr& shape, tk::TPersis
     if (center && sy > sx) origin.Y += (float(height) - float(b.BitmapSize.cy) * s) / 2;
     if (center && sx > sy) origin.X += (float(width) - float(b.BitmapSize.cx) * s) / 2;
     RenderShape(shape, target, origin, false, AllLayers, nullptr, s, 1);
+}
+
+tk::TPoint TvxShapeBitmapFactory::RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas,
+                                                      const tk::TRect& rect) {
+    if (rect.IsEmpty() || !HasSize(shape)) return {};
+    tk::TBitmap fitted;
+    SizeAndClear(fitted, {rect.Width(), rect.Height()});
+    RenderShapeFit(shape, fitted, true);
+    DrawWhole(canvas, fitted, {rect.Left, rect.Top});
+    return {rect.Left, rect.Top};
+}
+
+tk::TPoint TvxShapeBitmapFactory::RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas,
+                                                      const tk::TRect& clientRect, tk::TPointF shapeOrigin, bool mask,
+                                                      const TvxShapeRenderLayers& renderLayers,
+                                                      const IvxShapeTransformerPtr& transformer, float zoom,
+                                                      float windowScale) {
+    if (clientRect.IsEmpty() || !HasSize(shape)) return {};
+    tk::TBitmap placed;
+    const tk::TPoint at = RenderShapeBitmapForClientPlacement(clientRect, shapeOrigin, shape, placed, mask,
+                                                              renderLayers, transformer, zoom, windowScale);
+    if (placed.Width() > 0 && placed.Height() > 0) DrawWhole(canvas, placed, at);
+    return at;
 }
 
 bool TvxShapeBitmapFactory::ValidateShape(const IvxShapePtr& shape, std::string& error) {

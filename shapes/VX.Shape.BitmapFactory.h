@@ -91,6 +91,14 @@ class TvxShapeBitmapFactory {
     // aspect kept, at the top-left or centred on the other axis. The bitmap keeps its size and content:
     // callers size and clear it. A shape without a positive size, or one that draws nothing, draws nothing.
     static void RenderShapeFit(const IvxShapePtr& shape, tk::TPersistent& bitmap, bool center);
+    // Fits the shape, centred, into rect on the canvas (at opacity 1); answers rect's top-left, (0, 0)
+    // when rect is empty or the shape has no size.
+    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas, const tk::TRect& rect);
+    // Draws the shape at its own placement on the canvas; answers the placement, (0, 0) when clientRect
+    // is empty or the shape has no size. clientRect only decides whether anything is drawn.
+    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas, const tk::TRect& clientRect,
+                                          tk::TPointF shapeOrigin, bool mask, const TvxShapeRenderLayers& renderLayers,
+                                          const IvxShapeTransformerPtr& transformer, float zoom, float windowScale);
     // True when a trial render succeeds; else false with the failure's message.
     static bool ValidateShape(const IvxShapePtr& shape, std::string& error);
 };

@@ -201,6 +201,42 @@ TEST(BitmapFactory, AnEmptyRectangleSizesTheBitmapToNothing) {
     }
 }
 
+TEST(BitmapFactory, CanvasesGetTheShapeFittedIntoARectangleOrAtItsPlacement) {
+    tk::TBitmap target(40, 40);
+    target.Clear(Clear);
+    ASSERT_TRUE(target.Canvas().BeginScene());
+    // 10 x 10: raster 12 x 12 fitted into 20 x 10 at scale 10 / 12, centred across: x from 16 to 24.
+    const tk::TPoint at = TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(10, 10), target.Canvas(),
+                                                                     tk::TRect(10, 10, 30, 20));
+    target.Canvas().EndScene();
+    EXPECT_EQ(at, (tk::TPoint{10, 10}));
+    EXPECT_EQ(target.Pixel(20, 15), Red);
+    EXPECT_EQ(target.Pixel(13, 15), Clear);
+    EXPECT_EQ(target.Pixel(27, 15), Clear);
+    EXPECT_EQ(target.Pixel(20, 22), Clear);
+
+    target.Clear(Clear);
+    ASSERT_TRUE(target.Canvas().BeginScene());
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(10, 10), target.Canvas(), tk::TRect(10, 10, 10, 30)),
+              (tk::TPoint{0, 0}));
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(0, 10), target.Canvas(), tk::TRect(0, 0, 9, 9)),
+              (tk::TPoint{0, 0}));
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(), tk::TRect(), {1, 1}, false,
+                                                         AllLayers, nullptr, 1, 1),
+              (tk::TPoint{0, 0}));
+    target.Canvas().EndScene();
+    EXPECT_EQ(FirstInkedRow(target, 5), -1);
+
+    ASSERT_TRUE(target.Canvas().BeginScene());
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(), tk::TRect(0, 0, 40, 40),
+                                                         {20.5f, 20.5f}, false, AllLayers, nullptr, 2, 1),
+              (tk::TPoint{20, 20}));
+    target.Canvas().EndScene();
+    EXPECT_EQ(target.Pixel(24, 24), Red);
+    EXPECT_EQ(target.Pixel(19, 24), Clear);
+    EXPECT_EQ(target.Pixel(29, 24), Clear);
+}
+
 TEST(BitmapFactory, ValidationTurnsFailuresIntoTheirMessage) {
     std::string error = "stale";
     EXPECT_TRUE(TvxShapeBitmapFactory::ValidateShape(RedShape(10, 10), error));
