@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace vx {
 namespace {
 
@@ -239,6 +241,115 @@ TEST_F(SVGRenderTest, RenderingToDrawingMLDrawsAtTheOffsetAndWritesNothing) {
     EXPECT_EQ(after->ToXML(), before);
     EXPECT_EQ(MessageOf([&] { renderer->RenderToDrawingMLShape(AsShape(FShape), AsShape(FShape), true, 0, 0, 1); }),
               "DrawingML not supported in TargetShape");
+}
+
+// A transformer that only answers its turn and centre and records how it was set up.
+class TurningTransformer final : public IvxShapeTransformer, public IvxShapeInsideAdjustHandles {
+  public:
+    float Rotation = 0, CenterX = 0, CenterY = 0;
+    tk::TPointF Live;
+    TvxShapeTransformerHandles Handles;
+    int InitCount = 0, InsideClearCount = 0;
+    tk::TPointF InitOrigin;
+    float InitZoom = 0;
+
+    void InitShape(const IvxShapePtr&, tk::TPointF origin, float zoom) override {
+        ++InitCount;
+        InitOrigin = origin;
+        InitZoom = zoom;
+    }
+    float GetRotation() override { return Rotation; }
+    float GetCenterX() override { return CenterX; }
+    float GetCenterY() override { return CenterY; }
+    tk::TPointF GetLiveAdjustmentTranslate() override { return Live; }
+    TvxShapeTransformerHandles GetSupportHandles() override { return Handles; }
+    void SetInsideAdjustHandles(const IvxShapeAdjustmentHandlesPtr& handles) override {
+        if (!handles) ++InsideClearCount;
+    }
+
+    // Nothing else is asked of it.
+    void TransformPointToDevice(float&, float&) override {}
+    void TransformPointToDevice(tk::TPointF&) override {}
+    void TransformPointToShape(float&, float&) override {}
+    void TransformPointToShape(tk::TPointF&) override {}
+    void TransformDistanceToDevice(float&, float&) override {}
+    void TransformDistanceToShape(float&, float&) override {}
+    void TransformSizeToDevice(float&, float&) override {}
+    void TransformSizeToShape(float&, float&) override {}
+    void TransformPointToShapeUser(float&, float&) override {}
+    tk::TPointF Transform_GetOrigin() override { return {}; }
+    IvxShapeAdjustmentHandleVisiblePropertiesPtr GetHandleVisibleProperties() override { return nullptr; }
+    void SetHandleVisibleProperties(const IvxShapeAdjustmentHandleVisiblePropertiesPtr&) override {}
+    void InitShapeUserMatrix(const IvxShapePtr&, const tk::TMatrix&) override {}
+    void SetRotation(float) override {}
+    void ApplyRotation(float) override {}
+    tk::TPointF GetOrigin() override { return {}; }
+    bool GetOriginSet() override { return false; }
+    float GetZoom() override { return 1; }
+    tk::TSizeF GetLastSize() override { return {}; }
+    void ResetCenter() override {}
+    bool GetResetCenterOnNewSize() override { return false; }
+    void SetResetCenterOnNewSize(bool) override {}
+    bool GetIsFlipped() override { return false; }
+    void SetIsFlipped(bool) override {}
+    IvxShapeAdjustmentHandlePtr GetSelectedHandle() override { return nullptr; }
+    void SetSelectedHandle(const IvxShapeAdjustmentHandlePtr&) override {}
+    IvxShapeAdjustmentHandlePtr GetPenEditAdjustHandle(bool) override { return nullptr; }
+    TvxShapeTransformerUpdate GetOnShapeUpdate() override { return {}; }
+    void SetOnShapeUpdate(const TvxShapeTransformerUpdate&) override {}
+    TvxShapeTransformerMove GetOnShapeMove() override { return {}; }
+    void SetOnShapeMove(const TvxShapeTransformerMove&) override {}
+    void SetSupportHandles(const TvxShapeTransformerHandles&) override {}
+    void AdjustDeviceWidth(float, bool) override {}
+    void AdjustDeviceHeight(float, bool) override {}
+    void AdjustDeviceOrigin(float, float) override {}
+    void GetProperties(float&, float&, float&, float&) override {}
+    void GetDeviceCenter(float&, float&) override {}
+    void GetDeviceCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
+    void GetShapeCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
+    void MoveHandleX(const IvxShapeAdjustmentHandlePtr&, float) override {}
+    void MoveHandleY(const IvxShapeAdjustmentHandlePtr&, float) override {}
+    void MoveHandleXY(const IvxShapeAdjustmentHandlePtr&, float, float) override {}
+    void FinishMovement(bool, bool) override {}
+    IvxShapeAdjustmentHandlePtr GetHandleAtXY(float, float) override { return nullptr; }
+    bool IsPointInFill(float, float) override { return false; }
+    bool IsPointInStroke(float, float, float) override { return false; }
+    bool RectIntersectsFill(const tk::TRectF&) override { return false; }
+    bool RectIntersectsStroke(const tk::TRectF&, float) override { return false; }
+    IvxShapeAdjustmentHandlesPtr InsideAdjustHandles() override { return nullptr; }
+    IvxShapeAdjustmentHandlePtr InsideAdjustHandleLastPenPathPoint() override { return nullptr; }
+    void SetInsideAdjustHandleLastPenPathPoint(const IvxShapeAdjustmentHandlePtr&) override {}
+    void ClearInsideAdjustHandles() override {}
+};
+
+TEST_F(SVGRenderTest, ATransformerTurnsTheShapeAboutItsCentreBeforeTheZoom) {
+    const auto renderer = TvxSVGShapeBVERender::CreateBitmap(FTarget);
+    const auto transformer = std::make_shared<TurningTransformer>();
+    transformer->Rotation = float(M_PI / 2);
+    transformer->CenterX = 10;
+    transformer->CenterY = 5;
+    transformer->Live = tk::TPointF(1, 0);
+    transformer->Handles = TvxShapeTransformerHandles{stfInsideAdjust};
+    renderer->SetTransformer(transformer);
+    FShape->SetSize({20, 10});
+    // Moved by (1, 0), turned a quarter about (10, 5): (5, -4) to (15, 16); zoomed by 2 and moved by (4, 10).
+    const tk::TRectF r = renderer->Calculate(AsShape(FShape), {4, 10}, 2, 1);
+    EXPECT_NEAR(r.Left, 14, 1e-4);
+    EXPECT_NEAR(r.Top, 2, 1e-4);
+    EXPECT_NEAR(r.Right, 34, 1e-4);
+    EXPECT_NEAR(r.Bottom, 42, 1e-4);
+    EXPECT_EQ(transformer->InitCount, 1);
+    EXPECT_EQ(transformer->InitOrigin, tk::TPointF(4, 10));
+    EXPECT_EQ(transformer->InitZoom, 2);
+    EXPECT_EQ(transformer->InsideClearCount, 1);
+    // Without inside handles among its handles they are left alone.
+    transformer->Handles = TvxShapeTransformerHandles{};
+    renderer->Render(AsShape(FShape), {4, 10}, AllLayers, 2, 1);
+    EXPECT_EQ(transformer->InsideClearCount, 1);
+    EXPECT_EQ(FTarget.Pixel(24, 20), Red);
+    EXPECT_EQ(FTarget.Pixel(10, 20), Clear);
+    renderer->SetTransformer(nullptr);
+    EXPECT_EQ(renderer->Calculate(AsShape(FShape), {4, 10}, 2, 1), tk::TRectF(4, 10, 44, 30));
 }
 
 class NotADocumentRoot final : public IvxInterface {};
