@@ -244,7 +244,7 @@ TEST_F(SVGRenderTest, RenderingToDrawingMLDrawsAtTheOffsetAndWritesNothing) {
 }
 
 // A transformer that only answers its turn and centre and records how it was set up.
-class TurningTransformer final : public IvxShapeTransformer, public IvxShapeInsideAdjustHandles {
+class TurningTransformer final : public test::InertTransformer, public IvxShapeInsideAdjustHandles {
   public:
     float Rotation = 0, CenterX = 0, CenterY = 0;
     tk::TPointF Live;
@@ -267,55 +267,6 @@ class TurningTransformer final : public IvxShapeTransformer, public IvxShapeInsi
         if (!handles) ++InsideClearCount;
     }
 
-    // Nothing else is asked of it.
-    void TransformPointToDevice(float&, float&) override {}
-    void TransformPointToDevice(tk::TPointF&) override {}
-    void TransformPointToShape(float&, float&) override {}
-    void TransformPointToShape(tk::TPointF&) override {}
-    void TransformDistanceToDevice(float&, float&) override {}
-    void TransformDistanceToShape(float&, float&) override {}
-    void TransformSizeToDevice(float&, float&) override {}
-    void TransformSizeToShape(float&, float&) override {}
-    void TransformPointToShapeUser(float&, float&) override {}
-    tk::TPointF Transform_GetOrigin() override { return {}; }
-    IvxShapeAdjustmentHandleVisiblePropertiesPtr GetHandleVisibleProperties() override { return nullptr; }
-    void SetHandleVisibleProperties(const IvxShapeAdjustmentHandleVisiblePropertiesPtr&) override {}
-    void InitShapeUserMatrix(const IvxShapePtr&, const tk::TMatrix&) override {}
-    void SetRotation(float) override {}
-    void ApplyRotation(float) override {}
-    tk::TPointF GetOrigin() override { return {}; }
-    bool GetOriginSet() override { return false; }
-    float GetZoom() override { return 1; }
-    tk::TSizeF GetLastSize() override { return {}; }
-    void ResetCenter() override {}
-    bool GetResetCenterOnNewSize() override { return false; }
-    void SetResetCenterOnNewSize(bool) override {}
-    bool GetIsFlipped() override { return false; }
-    void SetIsFlipped(bool) override {}
-    IvxShapeAdjustmentHandlePtr GetSelectedHandle() override { return nullptr; }
-    void SetSelectedHandle(const IvxShapeAdjustmentHandlePtr&) override {}
-    IvxShapeAdjustmentHandlePtr GetPenEditAdjustHandle(bool) override { return nullptr; }
-    TvxShapeTransformerUpdate GetOnShapeUpdate() override { return {}; }
-    void SetOnShapeUpdate(const TvxShapeTransformerUpdate&) override {}
-    TvxShapeTransformerMove GetOnShapeMove() override { return {}; }
-    void SetOnShapeMove(const TvxShapeTransformerMove&) override {}
-    void SetSupportHandles(const TvxShapeTransformerHandles&) override {}
-    void AdjustDeviceWidth(float, bool) override {}
-    void AdjustDeviceHeight(float, bool) override {}
-    void AdjustDeviceOrigin(float, float) override {}
-    void GetProperties(float&, float&, float&, float&) override {}
-    void GetDeviceCenter(float&, float&) override {}
-    void GetDeviceCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
-    void GetShapeCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
-    void MoveHandleX(const IvxShapeAdjustmentHandlePtr&, float) override {}
-    void MoveHandleY(const IvxShapeAdjustmentHandlePtr&, float) override {}
-    void MoveHandleXY(const IvxShapeAdjustmentHandlePtr&, float, float) override {}
-    void FinishMovement(bool, bool) override {}
-    IvxShapeAdjustmentHandlePtr GetHandleAtXY(float, float) override { return nullptr; }
-    bool IsPointInFill(float, float) override { return false; }
-    bool IsPointInStroke(float, float, float) override { return false; }
-    bool RectIntersectsFill(const tk::TRectF&) override { return false; }
-    bool RectIntersectsStroke(const tk::TRectF&, float) override { return false; }
     IvxShapeAdjustmentHandlesPtr InsideAdjustHandles() override { return nullptr; }
     IvxShapeAdjustmentHandlePtr InsideAdjustHandleLastPenPathPoint() override { return nullptr; }
     void SetInsideAdjustHandleLastPenPathPoint(const IvxShapeAdjustmentHandlePtr&) override {}
