@@ -1,9 +1,16 @@
 // Reads arbitrary bytes as a DrawingML snippet, evaluates every adjust value, guide, path point and the
-// text rectangle, changes the size, writes the geometry out and reads it back. Only the engine's own
-// exceptions may escape; anything else aborts.
+// text rectangle, changes the size, writes the geometry out and reads it back, then draws the shape
+// fitted into 16 x 16 pixels on both canvases. Only the engine's own exceptions (and the renderer's
+// failures, the general exception) may escape; anything else aborts.
 
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
+#include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 
+#include "graphics/FMX.Canvas.AggPas.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -57,7 +64,26 @@ void Exercise(const std::string& snippet) {
     vx::NewDrawingML(again->DocumentElement(), true);
 }
 
+void RenderInto16(const std::string& snippet) {
+    auto shape = std::make_shared<vx::TvxDrawingMLShape>(snippet);
+    const tk::TSizeF size = shape->GetSize();
+    const float side = std::max(size.cx, size.cy);
+    const float zoom = std::isfinite(side) && side > 0 ? 16 / side : 1;
+    for (bool agg : {false, true}) {
+        tk::TBitmap bitmap(16, 16);
+        if (agg)
+            bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+        bitmap.Clear(0);
+        vx::NewDrawingMLBitmapRenderer(bitmap)->Render(shape, {0, 0}, {vx::srlFill, vx::srlStroke}, zoom, 1);
+    }
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
@@ -66,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const vx::EvxDrawingMLValException&) {
     } catch (const vx::EvxDrawingMLFmlaException&) {
     } catch (const vx::EvxXMLError&) {
+    } catch (...) {
+        std::abort();
+    }
+    try {
+        RenderInto16(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const vx::Exception&) {
     } catch (...) {
         std::abort();
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (VX_FUZZ_SECONDS each, default
-# 45): the zip reader, the import of whole archives, then the DrawingML geometry model. A crash, a
-# sanitizer report, a leak or a hang fails the script.
+# 45): the zip reader, the import of whole archives, then the DrawingML geometry model and its rendering.
+# A crash, a sanitizer report, a leak or a hang fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -44,10 +44,6 @@ void TCanvasAggPas::DoEndScene() {
     FBitmap->Unmap(FBitmapData);
 }
 
-TMatrix TCanvasAggPas::DeviceMatrix() const {
-    return Matrix() * TMatrix::CreateScaling(Scale(), Scale());
-}
-
 void TCanvasAggPas::MatrixChanged() {
     const TMatrix m = DeviceMatrix();
     FAgg.SetTransform(agg::trans_affine(m.m11, m.m12, m.m21, m.m22, m.m31, m.m32));
@@ -80,9 +76,11 @@ void TCanvasAggPas::ResetClipRect() {
 
 void TCanvasAggPas::SetClipRects(const std::vector<TRectF>& rects) {
     if (rects.empty()) return;
-    TRectF all = MapRect(rects.front());
-    for (size_t i = 1; i < rects.size(); ++i)
-        all = TRectF::Union(all, MapRect(rects[i]));
+    TRectF all;
+    for (const TRectF& r : rects) {
+        const TRectF mapped = MapRect(r);
+        if (!mapped.IsEmpty()) all = TRectF::Union(all, mapped); // a rectangle without area adds none
+    }
     ApplyClipRect(TRectF::Intersect(all, TRectF(0, 0, float(FAgg.Width()), float(FAgg.Height()))));
 }
 
@@ -115,8 +113,12 @@ void TCanvasAggPas::ClearRect(const TRectF& r, TAlphaColor color) {
 
 // ---------------------------------------------------------------- paths and brushes
 
-bool TCanvasAggPas::PathDataToAgg(const TPathData& path) {
+bool TCanvasAggPas::PathDataToAgg(const TPathData& source, bool forFill, TRectF& bounds) {
+    if (source.IsEmpty()) return false;
+    const std::optional<TPathData> bounded = PathInDeviceRange(source, DeviceMatrix(), forFill);
+    const TPathData& path = bounded ? *bounded : source;
     if (path.IsEmpty()) return false;
+    bounds = path.GetBounds();
     FAgg.ResetPath();
     const auto& pts = path.Points();
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -207,8 +209,7 @@ std::vector<std::pair<float, float>> TCanvasAggPas::DashPairs(const TStrokeBrush
     return pairs;
 }
 
-void TCanvasAggPas::SetupStroke(const TStrokeBrush& brush) {
-    const float thickness = brush.Thickness();
+void TCanvasAggPas::SetupStroke(const TStrokeBrush& brush, float thickness) {
     FAgg.LineWidth(thickness);
     static const TAggLineJoin joins[] = {TAggLineJoin::ljMiter, TAggLineJoin::ljRound, TAggLineJoin::ljBevel};
     FAgg.LineJoin(joins[int(brush.Join())]);
@@ -226,15 +227,19 @@ bool TCanvasAggPas::BeginDrawing(float opacity) {
     return true;
 }
 
-void TCanvasAggPas::FillPath(const TPathData& path, float opacity, const TBrush& brush) {
-    if (!BeginDrawing(opacity) || !PathDataToAgg(path)) return;
-    if (PrepareBrush(path.GetBounds(), brush, opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
+void TCanvasAggPas::FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) {
+    TRectF bounds;
+    if (!BeginDrawing(opacity) || !PathDataToAgg(path, true, bounds)) return;
+    FAgg.FillEvenOdd(rule == TFillRule::EvenOdd);
+    if (PrepareBrush(bounds, brush, opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
 }
 
 void TCanvasAggPas::DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) {
-    if (!BeginDrawing(opacity) || brush.Thickness() <= 0 || !PathDataToAgg(path)) return;
-    SetupStroke(brush);
-    if (PrepareBrush(path.GetBounds(), brush, opacity, true)) FAgg.DrawPath(TAggDrawPathFlag::dpfStrokeOnly);
+    const float thickness = StrokeInDeviceRange(brush.Thickness(), DeviceMatrix());
+    TRectF bounds;
+    if (!BeginDrawing(opacity) || !(thickness > 0) || !PathDataToAgg(path, false, bounds)) return;
+    SetupStroke(brush, thickness);
+    if (PrepareBrush(bounds, brush, opacity, true)) FAgg.DrawPath(TAggDrawPathFlag::dpfStrokeOnly);
 }
 
 // ---------------------------------------------------------------- bitmaps and text
@@ -252,9 +257,12 @@ void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool word
                              TTextAlign vert, TTextTrimming trimming) {
     if (text.empty() || !BeginDrawing(opacity)) return;
     const TPathData outlines = TextToPath(text, Font(), r, wordWrap, horz, vert, trimming);
-    if (!PathDataToAgg(outlines)) return;
+    TRectF bounds;
+    if (!PathDataToAgg(outlines, true, bounds)) return;
     const TRectF clip = FClipRect;
     IntersectClipRect(r);
+    // Glyph outlines are drawn for non-zero filling: overlapping contours of one glyph stay filled.
+    FAgg.FillEvenOdd(false);
     if (PrepareBrush(r, Fill(), opacity, false)) FAgg.DrawPath(TAggDrawPathFlag::dpfFillOnly);
     ApplyClipRect(clip);
 }

@@ -36,7 +36,8 @@ class TCanvasAggPas final : public tk::TCanvas {
 
     void Clear(tk::TAlphaColor color) override;
     void ClearRect(const tk::TRectF& r, tk::TAlphaColor color) override;
-    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush) override;
+    using tk::TCanvas::FillPath;
+    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush, tk::TFillRule rule) override;
     void DrawPath(const tk::TPathData& path, float opacity, const tk::TStrokeBrush& brush) override;
     void DrawBitmap(const tk::TBitmap& bitmap, const tk::TRectF& src, const tk::TRectF& dst, float opacity,
                     bool highSpeed = false) override;
@@ -57,13 +58,14 @@ class TCanvasAggPas final : public tk::TCanvas {
     void DoRestoreState() override;
 
   private:
-    tk::TMatrix DeviceMatrix() const;
     tk::TRectF MapRect(const tk::TRectF& r) const;
     void ApplyClipRect(const tk::TRectF& r);
-    bool PathDataToAgg(const tk::TPathData& path);
+    // The path as it reaches AGG: within the device range (see tk::PathInDeviceRange); false when
+    // nothing of it is drawn. `bounds` are those the brush spans.
+    bool PathDataToAgg(const tk::TPathData& path, bool forFill, tk::TRectF& bounds);
     bool PrepareBrush(const tk::TRectF& bounds, const tk::TBrush& brush, float opacity, bool forLine);
     bool SetupGradient(const tk::TGradient& gradient, const tk::TRectF& r, bool forLine);
-    void SetupStroke(const tk::TStrokeBrush& brush);
+    void SetupStroke(const tk::TStrokeBrush& brush, float thickness);
     bool BeginDrawing(float opacity);
 
     TAgg2D FAgg{TAggPixelFormat::pfBGRA};

@@ -7,6 +7,8 @@ VX_PACKAGES=(
   acl zip unzip python3 python3-xlib
   qt6-base-dev libxcb1-dev qt6-image-formats-plugins libgif-dev fonts-dejavu-core xvfb xauth xdotool openbox
   librsvg2-dev
+  # Bench-only (it comes with librsvg2-dev): cairo fills the shape benchmark's reference paths.
+  libcairo2-dev
   libagg-dev
   libpugixml-dev
   # Test-only: an independent reference for the drawing-context camera.

@@ -28,46 +28,50 @@ float SideRatio(float side, float divisor) {
     return divisor == 0 ? 0.0f : side / divisor;
 }
 
-float FiniteCoordinate(float v) {
+float Clamped(float v, float limit) {
     if (std::isnan(v))
         return 0;
-    const float big = std::numeric_limits<float>::max();
-    return v > big ? big : v < -big ? -big : v;
+    return v > limit ? limit : v < -limit ? -limit : v;
 }
 
-bool IsFinitePath(const tk::TPathData& path) {
+bool IsWithin(const tk::TPathData& path, float limit) {
     for (const tk::TPathPoint& p : path.Points())
-        if (!std::isfinite(p.Point.X) || !std::isfinite(p.Point.Y))
+        if (!(std::fabs(p.Point.X) <= limit) || !(std::fabs(p.Point.Y) <= limit))
             return false;
     return true;
 }
 
-// The path again with every coordinate finite, when some is not.
-void MakeFinite(tk::TPathData& path) {
-    if (IsFinitePath(path))
-        return;
-    tk::TPathData finite;
+// The path with every coordinate clamped into +-limit (NaN as 0).
+tk::TPathData ClampedPath(const tk::TPathData& path, float limit) {
+    tk::TPathData clamped;
     const auto& points = path.Points();
-    auto at = [&](size_t i) { return TPointF(FiniteCoordinate(points[i].Point.X), FiniteCoordinate(points[i].Point.Y)); };
+    auto at = [&](size_t i) { return TPointF(Clamped(points[i].Point.X, limit), Clamped(points[i].Point.Y, limit)); };
     for (size_t i = 0; i < points.size(); ++i) {
         switch (points[i].Kind) {
         case TPathPointKind::MoveTo:
-            finite.MoveTo(at(i));
+            clamped.MoveTo(at(i));
             break;
         case TPathPointKind::LineTo:
-            finite.LineTo(at(i));
+            clamped.LineTo(at(i));
             break;
         case TPathPointKind::CurveTo:
             if (i + 2 < points.size())
-                finite.CurveTo(at(i), at(i + 1), at(i + 2));
+                clamped.CurveTo(at(i), at(i + 1), at(i + 2));
             i += 2;
             break;
         case TPathPointKind::Close:
-            finite.ClosePath();
+            clamped.ClosePath();
             break;
         }
     }
-    path = finite;
+    return clamped;
+}
+
+// Overflowing device points become the largest floats (NaN 0), so that every extent stays finite.
+void MakeFinite(tk::TPathData& path) {
+    const float limit = std::numeric_limits<float>::max();
+    if (!IsWithin(path, limit))
+        path = ClampedPath(path, limit);
 }
 
 // The first path's bounds replace the run's empty extent; later ones join them, also when the first
@@ -339,7 +343,7 @@ bool TvxDrawingMLShapeFMXRender::DivertsToTrace(const IXMLNodePtr& node) {
 
 void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, float y) {
     const TPointF point(x, y);
-    if (!FInPath || (!FCurrentPath.IsEmpty() && SameShapePoint(point, FCurrentPath.LastPoint())))
+    if (!FInPath || StartsFigure(point) || SameShapePoint(point, FCurrentPath.LastPoint()))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->LineTo(point);
@@ -349,9 +353,16 @@ void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, f
     }
 }
 
+bool TvxDrawingMLShapeFMXRender::StartsFigure(const TPointF& end) {
+    if (!FCurrentPath.IsEmpty())
+        return false;
+    FCurrentPath.MoveTo(end);
+    return true;
+}
+
 void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                    float y2, float x3, float y3) {
-    if (!FInPath)
+    if (!FInPath || StartsFigure(TPointF(x3, y3)))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->CurveTo(TPointF(x1, y1), TPointF(x2, y2), TPointF(x3, y3));
@@ -363,7 +374,7 @@ void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, floa
 
 void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                   float y2) {
-    if (!FInPath)
+    if (!FInPath || StartsFigure(TPointF(x2, y2)))
         return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->QuadCurveTo(TPointF(x1, y1), TPointF(x2, y2));
@@ -425,9 +436,11 @@ void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, boo
     if (FSkipRasterization)
         return;
     const IvxShapePaintStylePtr& style = FMasking ? FMasking_PaintStyle : FPaintStyle;
+    // Even-odd, as the hit tests on the flattened polygons decide what is inside.
     if (fillStyle != spfsClear && style->GetAllowFill() && FRenderingLayers.Contains(srlFill))
         FTargetCanvas->FillPath(FCurrentPath, 1,
-                                tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()));
+                                tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()),
+                                tk::TFillRule::EvenOdd);
     if (FRenderingLayers.Contains(srlStroke))
         StrokePath(style, stroke);
 }

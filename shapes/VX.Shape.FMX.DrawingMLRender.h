@@ -6,8 +6,10 @@
 //
 // Where stored geometry would divide by zero: a shape extent of 0 squeezes that side to 0, a path side
 // ("w", "h") of 0 reads as absent. Device points that overflow come out finite (NaN as 0, infinities as
-// the largest float). Commands outside any path draw nothing. The transformer's handle steps (frame,
-// inside handles, hit-test records) are not drawn by this renderer yet; its matrices are used.
+// the largest float); the canvases keep what they draw within their device range. Paths fill even-odd.
+// Commands outside any path draw nothing; a line or curve that begins a path moves to its end. The
+// transformer's handle steps (frame, inside handles, hit-test records) are not drawn by this renderer
+// yet; its matrices are used.
 
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
@@ -80,6 +82,8 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     tk::TMatrix ShapeMatrix(const IvxShapePtr& shape, const tk::TPointF& stretch) const;
     tk::TMatrix PathMatrix() const;
     void EndRun();
+    // A line or curve that begins a path only moves to its end point (there is no point to draw from).
+    bool StartsFigure(const tk::TPointF& end);
     // Whether the command ends a pen-edit path and goes to the trace line (making that path when due).
     bool DivertsToTrace(const IXMLNodePtr& node);
     void PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke);

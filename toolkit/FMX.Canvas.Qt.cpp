@@ -204,18 +204,26 @@ class TCanvasQt final : public TCanvas {
         FPainter.restore();
     }
 
-    void FillPath(const TPathData& path, float opacity, const TBrush& brush) override {
+    using TCanvas::FillPath;
+    void FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) override {
         if (brush.Kind() == TBrushKind::None || path.IsEmpty() || !FPainter.isActive()) return;
-        const QPainterPath qpath = ToQPath(path);
+        const std::optional<TPathData> bounded = PathInDeviceRange(path, DeviceMatrix(), true);
+        const TPathData& drawn = bounded ? *bounded : path;
+        if (drawn.IsEmpty()) return;
+        QPainterPath qpath = ToQPath(drawn);
+        qpath.setFillRule(rule == TFillRule::NonZero ? Qt::WindingFill : Qt::OddEvenFill);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-        FPainter.fillPath(qpath, ToQBrush(brush, path.GetBounds()));
+        FPainter.fillPath(qpath, ToQBrush(brush, drawn.GetBounds()));
     }
 
     void DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) override {
-        if (brush.Kind() == TBrushKind::None || path.IsEmpty() || brush.Thickness() <= 0 ||
-            !FPainter.isActive())
+        const float thickness = StrokeInDeviceRange(brush.Thickness(), DeviceMatrix());
+        if (brush.Kind() == TBrushKind::None || path.IsEmpty() || !(thickness > 0) || !FPainter.isActive())
             return;
-        QPen pen(ToQBrush(brush, path.GetBounds()), brush.Thickness());
+        const std::optional<TPathData> bounded = PathInDeviceRange(path, DeviceMatrix(), false);
+        const TPathData& drawn = bounded ? *bounded : path;
+        if (drawn.IsEmpty()) return;
+        QPen pen(ToQBrush(brush, drawn.GetBounds()), thickness);
         pen.setCapStyle(brush.Cap() == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
         pen.setJoinStyle(brush.Join() == TStrokeJoin::Round   ? Qt::RoundJoin
                          : brush.Join() == TStrokeJoin::Bevel ? Qt::BevelJoin
@@ -229,7 +237,7 @@ class TCanvasQt final : public TCanvas {
             pen.setDashPattern(pattern);
         }
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-        FPainter.strokePath(ToQPath(path), pen);
+        FPainter.strokePath(ToQPath(drawn), pen);
     }
 
     void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,

@@ -32,9 +32,15 @@ TRect TRectF::Round() const {
                  int(std::lround(Bottom)));
 }
 
+namespace {
+bool ExtendsUnion(const TRectF& r) {
+    return r.Right >= r.Left && r.Bottom >= r.Top && !(r == TRectF());
+}
+} // namespace
+
 TRectF TRectF::Union(const TRectF& a, const TRectF& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
+    if (!ExtendsUnion(a)) return b;
+    if (!ExtendsUnion(b)) return a;
     return TRectF(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
                   std::max(a.Bottom, b.Bottom));
 }
@@ -87,20 +93,23 @@ float TMatrix::Determinant() const {
     return m11 * (m22 * m33 - m23 * m32) - m12 * (m21 * m33 - m23 * m31) + m13 * (m21 * m32 - m22 * m31);
 }
 
-TMatrix TMatrix::Inverse() const {
-    const float det = Determinant();
-    if (std::fabs(det) < 1e-12f) return Identity();
-    TMatrix r;
-    r.m11 = (m22 * m33 - m23 * m32) / det;
-    r.m12 = (m13 * m32 - m12 * m33) / det;
-    r.m13 = (m12 * m23 - m13 * m22) / det;
-    r.m21 = (m23 * m31 - m21 * m33) / det;
-    r.m22 = (m11 * m33 - m13 * m31) / det;
-    r.m23 = (m13 * m21 - m11 * m23) / det;
-    r.m31 = (m21 * m32 - m22 * m31) / det;
-    r.m32 = (m12 * m31 - m11 * m32) / det;
-    r.m33 = (m11 * m22 - m12 * m21) / det;
-    return r;
+std::optional<TMatrix> TMatrix::TryInverse() const {
+    // In double: the products of two floats are exact there, so only a determinant that the
+    // cancellation of its terms leaves within rounding counts as zero.
+    const double a = m11, b = m12, c = m13, d = m21, e = m22, f = m23, g = m31, h = m32, i = m33;
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    const double terms = std::fabs(a * e * i) + std::fabs(a * f * h) + std::fabs(b * d * i) +
+                         std::fabs(b * f * g) + std::fabs(c * d * h) + std::fabs(c * e * g);
+    if (!std::isfinite(det) || !(std::fabs(det) > terms * 1e-6)) return std::nullopt;
+    const double inverse[9] = {e * i - f * h, c * h - b * i, b * f - c * e,
+                               f * g - d * i, a * i - c * g, c * d - a * f,
+                               d * h - e * g, b * g - a * h, a * e - b * d};
+    float out[9];
+    for (int k = 0; k < 9; ++k) {
+        out[k] = float(inverse[k] / det);
+        if (!std::isfinite(out[k])) return std::nullopt;
+    }
+    return TMatrix{out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8]};
 }
 
 TPointF TMatrix::Transform(const TPointF& p) const {

@@ -81,6 +81,9 @@ struct TRectF {
     TRectF SnapToPixel(float scale) const;
     TRect Round() const;
 
+    // The bounds of both. A line (zero height or width) or a point extends the other like any
+    // rectangle; left out are the empty TRectF() that unions start from and an operand turned inside
+    // out (or not a number).
     static TRectF Union(const TRectF& a, const TRectF& b);
     // Empty (all zero) when the two do not overlap.
     static TRectF Intersect(const TRectF& a, const TRectF& b);
@@ -102,7 +105,11 @@ struct TMatrix {
 
     TMatrix operator*(const TMatrix& b) const;
     float Determinant() const;
-    TMatrix Inverse() const; // identity when singular
+    // Empty when the matrix is singular or its inverse is not finite, as TMatrix3D::Inverse. Singular
+    // is judged against the size of the products the determinant is made of, not against a fixed
+    // bound, so a matrix of tiny scale (document units to pixels, zoomed far out) still inverts.
+    std::optional<TMatrix> TryInverse() const;
+    TMatrix Inverse() const { return TryInverse().value_or(Identity()); } // the identity when singular
     TPointF Transform(const TPointF& p) const;
     TRectF TransformRect(const TRectF& r) const; // bounding box of the transformed corners
     bool IsTranslationOnly() const { return m11 == 1 && m12 == 0 && m21 == 0 && m22 == 1; }

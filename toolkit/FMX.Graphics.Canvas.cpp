@@ -213,7 +213,9 @@ TRectF TCanvas::AlignToPixel(const TRectF& r) const {
     const TRectF device = toDevice.TransformRect(r);
     const TRectF snapped(std::round(device.Left), std::round(device.Top), std::round(device.Right),
                          std::round(device.Bottom));
-    return toDevice.Inverse().TransformRect(snapped);
+    // A matrix that flattens the plane has no grid to align to.
+    const std::optional<TMatrix> fromDevice = toDevice.TryInverse();
+    return fromDevice ? fromDevice->TransformRect(snapped) : r;
 }
 
 } // namespace tk

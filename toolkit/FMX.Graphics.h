@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,25 @@ class TPathData : public TPersistent {
     TPointF FStart; // start of the current figure
 };
 
+// ---------------------------------------------------------------- device range
+
+// Device coordinates, in pixels of either sign, that reach a canvas class. AGG rasterises in 24.8 fixed
+// point and subtracts coordinates in int: points within 2^21 pixels, and strokes at most 2^21 pixels
+// wide around them, stay clear of its overflow; any bitmap lies far inside.
+inline constexpr double MaxDeviceCoordinate = 2097152;
+inline constexpr double MaxDeviceStroke = 2097152;
+
+// The path a canvas draws for `path` under `toDevice` (user space to device pixels), in user space.
+// Empty optional: `path` as it is, every point landing within MaxDeviceCoordinate. An empty path:
+// nothing to draw, since a point (or the matrix) is not finite, or the matrix flattens the plane.
+// Otherwise the path clipped to that square: out there curves become lines and lines run along its
+// edge, so every pixel near a bitmap is covered as by the whole path. `forFill` clips every figure as
+// closed (as filling closes it); stroking keeps open figures open.
+std::optional<TPathData> PathInDeviceRange(const TPathData& path, const TMatrix& toDevice, bool forFill);
+// A stroke thickness no wider than MaxDeviceStroke device pixels under `toDevice`; 0 for one that is not
+// a number.
+float StrokeInDeviceRange(float thickness, const TMatrix& toDevice);
+
 // ---------------------------------------------------------------- bitmaps
 
 enum class TPixelFormat {
@@ -411,6 +431,10 @@ enum TSideFlag : uint32_t { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8 };
 using TSides = uint32_t;
 inline constexpr TSides AllSides = sdTop | sdLeft | sdBottom | sdRight;
 
+// Where the figures of one path overlap or nest: even-odd leaves a hole wherever a point lies inside an
+// even number of them (as the hit test PtInPolygon counts), non-zero adds up their directions.
+enum class TFillRule { EvenOdd, NonZero };
+
 class TCanvas {
   public:
     explicit TCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
@@ -461,8 +485,12 @@ class TCanvas {
     void FillEllipse(const TRectF& r, float opacity);
     void DrawEllipse(const TRectF& r, float opacity);
     void DrawLine(const TPointF& a, const TPointF& b, float opacity);
-    virtual void FillPath(const TPathData& path, float opacity, const TBrush& brush) = 0;
+    // Every canvas class fills by the rule asked for; without one, even-odd.
+    virtual void FillPath(const TPathData& path, float opacity, const TBrush& brush, TFillRule rule) = 0;
     virtual void DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) = 0;
+    void FillPath(const TPathData& path, float opacity, const TBrush& brush) {
+        FillPath(path, opacity, brush, TFillRule::EvenOdd);
+    }
     void FillPath(const TPathData& path, float opacity) { FillPath(path, opacity, FFill); }
     void DrawPath(const TPathData& path, float opacity) { DrawPath(path, opacity, FStroke); }
     virtual void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
@@ -489,6 +517,8 @@ class TCanvas {
     virtual void MatrixChanged() = 0;
     virtual void DoSaveState() = 0;
     virtual void DoRestoreState() = 0;
+    // User space to device pixels: the matrix, then the bitmap scale.
+    TMatrix DeviceMatrix() const { return FMatrix * TMatrix::CreateScaling(FScale, FScale); }
     // For reading by the canvas classes, leaving the saved states as they are.
     const TBrush& CurrentFill() const { return FFill; }
     const TFont& CurrentFont() const { return FFont; }

@@ -2,6 +2,7 @@
 // same pixels within a small tolerance, except where the raster canvas differs on purpose.
 
 #include "graphics/FMX.Canvas.AggPas.h"
+#include "graphics/VX.PolygonUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vx {
 namespace {
@@ -408,6 +412,11 @@ TEST(CanvasAggPas, ClipRectsUniteWithinTheBitmap) {
     EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
     canvas.SetClipRects({});
     EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 32, 12));
+    // Rectangles without area widen nothing; only them leave nothing to draw in.
+    canvas.SetClipRects({TRectF(-4, 2, 6, 8), TRectF(20, 20, 30, 20), TRectF(25, 0, 25, 30)});
+    EXPECT_EQ(canvas.ClipRect(), TRectF(0, 2, 6, 8));
+    canvas.SetClipRects({TRectF(20, 20, 30, 20)});
+    EXPECT_TRUE(canvas.ClipRect().IsEmpty());
     canvas.EndScene();
 }
 
@@ -474,6 +483,223 @@ TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
         for (int x = 0; x < 64; ++x)
             d.Max = std::max(d.Max, std::abs(Channel(*agg, x, y, 0) - Channel(*qt, x, y, 0)));
     EXPECT_LE(d.Max, 16);
+}
+
+// ---------------------------------------------------------------- fill rules
+
+TPathData OverlappingSquares() {
+    TPathData p;
+    p.AddRectangle(TRectF(4, 4, 36, 36));
+    p.AddRectangle(TRectF(20, 20, 60, 60));
+    return p;
+}
+
+// Five points on a circle joined in steps of two: the centre is inside the outline twice.
+TPathData Pentagram() {
+    TPathData p;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = float(-M_PI / 2 + i * 4 * M_PI / 5);
+        const TPointF corner(32 + 28 * std::cos(angle), 32 + 28 * std::sin(angle));
+        i ? p.LineTo(corner) : p.MoveTo(corner);
+    }
+    p.ClosePath();
+    return p;
+}
+
+// One path of overlapping figures fills alike on both canvases under either rule; even-odd, what a path
+// fills by unless asked otherwise, leaves the holes the hit test sees.
+TEST(CanvasFillRule, OverlapsFillAlikeOnBothCanvasesAndEvenOddMatchesTheHitTest) {
+    const struct {
+        const char* Name;
+        TPathData Path;
+        TPoint Twice, Once;
+    } paths[] = {
+        {"two squares", OverlappingSquares(), {28, 28}, {10, 30}},
+        {"pentagram", Pentagram(), {32, 32}, {32, 12}},
+    };
+    const struct {
+        const char* Name;
+        std::optional<TFillRule> Rule;
+        bool FillsTwice;
+    } rules[] = {
+        {"default", std::nullopt, false},
+        {"even-odd", TFillRule::EvenOdd, false},
+        {"non-zero", TFillRule::NonZero, true},
+    };
+    for (const auto& path : paths) {
+        const TPolygon polygon = path.Path.FlattenToPolygon();
+        EXPECT_FALSE(PtInPolygon(TPointF(path.Twice.X + 0.5f, path.Twice.Y + 0.5f), polygon)) << path.Name;
+        EXPECT_TRUE(PtInPolygon(TPointF(path.Once.X + 0.5f, path.Once.Y + 0.5f), polygon)) << path.Name;
+        for (const auto& rule : rules) {
+            const TDraw draw = [&](TCanvas& c) {
+                const TBrush black(TBrushKind::Solid, 0xFF000000);
+                rule.Rule ? c.FillPath(path.Path, 1, black, *rule.Rule) : c.FillPath(path.Path, 1, black);
+            };
+            const auto agg = Render(true, draw);
+            const auto qt = Render(false, draw);
+            const std::string name = std::string(path.Name) + ", " + rule.Name;
+            const TDifference d = Compare(*agg, *qt, 24);
+            EXPECT_EQ(d.Over, 0) << name << ": largest difference " << d.Max;
+            for (const TBitmap* b : {agg.get(), qt.get()}) {
+                EXPECT_EQ(b->Pixel(path.Twice.X, path.Twice.Y), rule.FillsTwice ? 0xFF000000u : 0xFFFFFFFFu) << name;
+                EXPECT_EQ(b->Pixel(path.Once.X, path.Once.Y), 0xFF000000u) << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- device coordinates far out
+
+TPathData Square(float s) {
+    TPathData p;
+    p.MoveTo({-s, -s});
+    p.LineTo({s, -s});
+    p.LineTo({s, s});
+    p.LineTo({-s, s});
+    p.ClosePath();
+    return p;
+}
+
+TPathData Triangle(float reach) {
+    // One side along the left edge, one falling by a hundredth to the right: a hundred times `reach`
+    // away the third, out of sight for any reach here.
+    TPathData p;
+    p.MoveTo({0, 0});
+    p.LineTo({100 * reach, reach});
+    p.LineTo({0, 100 * reach});
+    p.ClosePath();
+    return p;
+}
+
+void FillBlack(TCanvas& c, const TPathData& p) {
+    c.FillPath(p, 1, TBrush(TBrushKind::Solid, 0xFF000000));
+}
+
+TDraw Filled(const TPathData& p, const TMatrix& m = TMatrix::Identity()) {
+    return [=](TCanvas& c) {
+        c.SetMatrix(m);
+        FillBlack(c, p);
+    };
+}
+
+// A fill reaching millions of pixels out, or to the end of float, covers the bitmap as one that stays
+// near: on both canvases, whether the points or the matrix take it out there.
+TEST(CanvasDeviceRange, FarFillsCoverTheBitmapAsNearOnesDo) {
+    const TMatrix centre = TMatrix::CreateTranslation(32, 32);
+    const TMatrix turned = TMatrix::CreateRotation(0.3f) * TMatrix::CreateTranslation(20, 4);
+    // Out to the right and back: the bitmap lies between its two ends.
+    TPathData bulge;
+    bulge.MoveTo({0, 0});
+    bulge.CurveTo({1e30f, 0}, {1e30f, 64}, {0, 64});
+    bulge.ClosePath();
+    const struct {
+        const char* Name;
+        TDraw Draw, Near;
+    } cases[] = {
+        {"square 1e6", Filled(Square(1e6f)), Filled(Square(100))},
+        {"square 9e6", Filled(Square(9e6f)), Filled(Square(100))},
+        {"square 1e9", Filled(Square(1e9f)), Filled(Square(100))},
+        {"square 1e30", Filled(Square(1e30f)), Filled(Square(100))},
+        {"square 3e38", Filled(Square(3e38f)), Filled(Square(100))},
+        {"square scaled by 1e30", Filled(Square(1), TMatrix::CreateScaling(1e30f, 1e30f) * centre),
+         Filled(Square(100))},
+        {"slanted side to 1e7", Filled(Triangle(1e7f)), Filled(Triangle(1e3f))},
+        {"slanted side to 1e30", Filled(Triangle(1e30f)), Filled(Triangle(1e3f))},
+        {"slanted side turned", Filled(Triangle(1e12f), turned), Filled(Triangle(1e3f), turned)},
+        {"curve bulging to 1e30", Filled(bulge), Filled(Square(100))},
+    };
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const auto far = Render(agg, c.Draw);
+            const auto near = Render(agg, c.Near);
+            const TDifference d = Compare(*far, *near, 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
+// A line along y = 32 from `from` to `to`, stroked `thickness` wide.
+TDraw StrokedLine(float thickness, float from, float to) {
+    return [=](TCanvas& c) {
+        Pen(c, 0xFF000000, thickness);
+        c.DrawLine({from, 32}, {to, 32}, 1);
+    };
+}
+
+TEST(CanvasDeviceRange, FarStrokesAndEndlessWidthsDrawAsNearOnes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* Name;
+        TDraw Draw, Near;
+    } cases[] = {
+        {"line to 1e30", StrokedLine(4, -1e30f, 1e30f), StrokedLine(4, -10, 80)},
+        {"width 1e30", StrokedLine(1e30f, -10, 80), StrokedLine(200, -10, 80)},
+        {"endless width", StrokedLine(inf, -10, 80), StrokedLine(200, -10, 80)},
+    };
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const TDifference d = Compare(*Render(agg, c.Draw), *Render(agg, c.Near), 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
+// A point that is not a number (or endless) draws nothing of its path, and drawing finishes: AGG would
+// divide its curve for ever. The ctest timeout guards this test.
+TEST(CanvasDeviceRange, PathsWithPointsThatAreNotNumbersDrawNothing) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const auto curve = [](TPointF control) {
+        TPathData p;
+        p.MoveTo({0, 0});
+        p.CurveTo(control, {64, 64}, {0, 64});
+        p.ClosePath();
+        return p;
+    };
+    const struct {
+        const char* Name;
+        TPathData Path;
+        TMatrix Matrix;
+    } cases[] = {
+        {"curve control", curve({nan, 10}), TMatrix::Identity()},
+        {"line point", Square(nan), TMatrix::Identity()},
+        {"endless corners", Square(inf), TMatrix::Identity()},
+        {"endless control", curve({inf, -inf}), TMatrix::Identity()},
+        {"matrix", Square(10), TMatrix::CreateScaling(nan, 1)},
+        {"endless matrix", Square(10), TMatrix::CreateScaling(inf, inf)},
+    };
+    for (const auto& c : cases)
+        for (const bool agg : {true, false}) {
+            const auto b = Render(agg, [&](TCanvas& canvas) {
+                canvas.SetMatrix(c.Matrix);
+                FillBlack(canvas, c.Path);
+                Pen(canvas, 0xFF000000, 3);
+                canvas.DrawPath(c.Path, 1);
+            });
+            EXPECT_TRUE(Unchanged(*b, 0xFFFFFFFF)) << c.Name << (agg ? " (AGG)" : " (Qt)");
+        }
+}
+
+TEST(CanvasDeviceRange, PathsWithinRangeReachTheCanvasAsTheyAre) {
+    TPathData p = Square(1000);
+    p.CurveTo({5, 5}, {1e6f, 7}, {8, 9});
+    EXPECT_FALSE(PathInDeviceRange(p, TMatrix::CreateScaling(2, 2), true));
+    EXPECT_FALSE(PathInDeviceRange(p, TMatrix::CreateScaling(0, 0), false)); // nothing to clip
+    // Out of range under a matrix that flattens the plane: nothing to draw.
+    const std::optional<TPathData> flat = PathInDeviceRange(p, TMatrix::CreateScaling(1e4f, 0), true);
+    ASSERT_TRUE(flat);
+    EXPECT_TRUE(flat->IsEmpty());
+    // Clipped: every point lands within the range, the points that were within it as they were.
+    const std::optional<TPathData> clipped = PathInDeviceRange(Triangle(1e30f), TMatrix::Identity(), false);
+    ASSERT_TRUE(clipped);
+    ASSERT_FALSE(clipped->IsEmpty());
+    EXPECT_EQ(clipped->Points().front().Point, TPointF(0, 0));
+    for (const TPathPoint& point : clipped->Points()) {
+        EXPECT_LE(std::fabs(point.Point.X), MaxDeviceCoordinate);
+        EXPECT_LE(std::fabs(point.Point.Y), MaxDeviceCoordinate);
+    }
+    EXPECT_EQ(StrokeInDeviceRange(3, TMatrix::CreateScaling(2, 2)), 3);
+    EXPECT_EQ(StrokeInDeviceRange(1e30f, TMatrix::CreateScaling(2, 0.5f)), float(MaxDeviceStroke / 2));
+    EXPECT_EQ(StrokeInDeviceRange(std::nanf(""), TMatrix::Identity()), 0);
 }
 
 } // namespace

@@ -159,6 +159,9 @@ TEST(DrawingMLRenderTest, PixelsOfPathsOnBothCanvases) {
         {"arcTo with wR 0 keeps a radius of 0.1",
          Path(MoveTo(10, 20) + ArcTo("0", "10", "10800000", "5400000") + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
          {{10, 15, TInk::Stroke}, {20, 20, TInk::Empty}}},
+        {"a curve that begins a path only moves",
+         Path("<quadBezTo>" + Pt(40, 0) + Pt(10, 20) + "</quadBezTo>" + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+         {{20, 20, TInk::Stroke}, {25, 8, TInk::Empty}, {5, 20, TInk::Empty}}},
         {"a rect element with children is walked",
          "<rect>" + Path(Rect(10, 10, 30, 30)) + "</rect>", {{20, 20, TInk::Fill}}},
         {"skipped elements draw nothing", "<gdLst>" + Path(Rect(10, 10, 30, 30)) + "</gdLst>", {{20, 20, TInk::Empty}}},
@@ -171,6 +174,22 @@ TEST(DrawingMLRenderTest, PixelsOfPathsOnBothCanvases) {
                 EXPECT_EQ(InkAt(*bitmap, p.X, p.Y), p.Ink)
                     << "at (" << p.X << ", " << p.Y << ") expected " << NameOf(p.Ink);
         }
+}
+
+// Non-zero and even-odd differ in the overlap of two rectangles drawn the same way round: DrawingML
+// paths fill even-odd on both canvases.
+TEST(DrawingMLRenderTest, OverlappingPathGivesTheSamePixelsOnBothCanvases) {
+    const std::string paths = Path(Rect(4, 4, 24, 24) + Rect(14, 14, 34, 34), "w=\"40\" h=\"40\" stroke=\"false\"");
+    auto qt = Draw(TCanvasKind::Qt, MakeShape(ShapeXML(paths)));
+    auto agg = Draw(TCanvasKind::Agg, MakeShape(ShapeXML(paths)));
+    EXPECT_EQ(InkAt(*qt, 8, 8), TInk::Fill);
+    EXPECT_EQ(InkAt(*qt, 19, 19), TInk::Empty);
+    EXPECT_EQ(InkAt(*agg, 19, 19), TInk::Empty);
+    int worst = 0;
+    for (int y = 0; y < ShapeSide; ++y)
+        for (int x = 0; x < ShapeSide; ++x)
+            worst = std::max(worst, std::abs(int(qt->Pixel(x, y) >> 24) - int(agg->Pixel(x, y) >> 24)));
+    EXPECT_LE(worst, 40);
 }
 
 class TFakeTransformer final : public IvxShapeTransformer {

@@ -31,38 +31,41 @@ std::string PathsOf(const IvxShapePtr& shape) {
     return GeometryOf(shape)->GetCustGeomPathLstNode(false)->ToXML();
 }
 
+struct TFlattened {
+    IvxShapePtr Shape;
+    tk::TPointF Offset{-1, -1};
+};
+
+TFlattened Flatten(const IvxShapePtr& shape, bool trimToContent) {
+    TFlattened flat;
+    flat.Shape = FlattenShape(shape, trimToContent, flat.Offset.X, flat.Offset.Y);
+    return flat;
+}
+
 TEST(FlattenShapeTest, TrimsToTheDrawnContent) {
-    IvxShapePtr shape = std::make_shared<TvxDrawingMLShape>(GuidedRect);
-    float x = -1, y = -1;
-    IvxShapePtr flat = FlattenShape(shape, true, x, y);
-    EXPECT_EQ(x, 95250);
-    EXPECT_EQ(y, 95250);
-    EXPECT_EQ(GeometryOf(flat)->GetEmuExtent(), tk::TSizeF(190500, 190500));
+    const TFlattened flat = Flatten(std::make_shared<TvxDrawingMLShape>(GuidedRect), true);
+    EXPECT_EQ(flat.Offset, tk::TPointF(95250, 95250));
+    EXPECT_EQ(GeometryOf(flat.Shape)->GetEmuExtent(), tk::TSizeF(190500, 190500));
     // Fixed points (no guides), the trailing moveTo after the close and the path that only moved gone.
-    EXPECT_EQ(PathsOf(flat),
+    EXPECT_EQ(PathsOf(flat.Shape),
               "<a:pathLst><a:path fill=\"darken\" w=\"190500\" h=\"190500\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>"
               "<a:lnTo><a:pt x=\"190500\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"190500\" y=\"190500\"/></a:lnTo>"
               "<a:lnTo><a:pt x=\"0\" y=\"190500\"/></a:lnTo><a:close/></a:path></a:pathLst>");
-    EXPECT_FALSE(GeometryOf(flat)->ContainsVariableGeometry());
+    EXPECT_FALSE(GeometryOf(flat.Shape)->ContainsVariableGeometry());
 }
 
 TEST(FlattenShapeTest, WithoutTrimmingKeepsTheExtent) {
-    IvxShapePtr shape = std::make_shared<TvxDrawingMLShape>(GuidedRect);
-    float x = -1, y = -1;
-    IvxShapePtr flat = FlattenShape(shape, false, x, y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(GeometryOf(flat)->GetEmuExtent(), tk::TSizeF(381000, 381000));
-    EXPECT_NE(PathsOf(flat).find("<a:moveTo><a:pt x=\"95250\" y=\"95250\"/></a:moveTo>"), std::string::npos);
+    const TFlattened flat = Flatten(std::make_shared<TvxDrawingMLShape>(GuidedRect), false);
+    EXPECT_EQ(flat.Offset, tk::TPointF(0, 0));
+    EXPECT_EQ(GeometryOf(flat.Shape)->GetEmuExtent(), tk::TSizeF(381000, 381000));
+    EXPECT_NE(PathsOf(flat.Shape).find("<a:moveTo><a:pt x=\"95250\" y=\"95250\"/></a:moveTo>"), std::string::npos);
 }
 
 TEST(FlattenShapeTest, EmptyContentKeepsTheShapesSize) {
     IvxShapePtr shape = NewEmptyValidDrawingMLShape();
-    float x = -1, y = -1;
-    IvxShapePtr flat = FlattenShape(shape, true, x, y);
-    EXPECT_EQ(flat->GetSize(), shape->GetSize());
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
+    const TFlattened flat = Flatten(shape, true);
+    EXPECT_EQ(flat.Shape->GetSize(), shape->GetSize());
+    EXPECT_EQ(flat.Offset, tk::TPointF(0, 0));
 }
 
 TEST(FlattenShapeTest, RefusesShapesWithoutDrawingML) {

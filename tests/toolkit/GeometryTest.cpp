@@ -14,6 +14,36 @@ TEST(Geometry, MatrixInverseUndoesTransform) {
     EXPECT_NEAR(m.Determinant(), 6, 1e-4);
 }
 
+// Document units to pixels at a small zoom have a tiny determinant and still invert; what flattens the
+// plane, or would invert past float, has no inverse.
+TEST(Geometry, MatrixInverseIsJudgedAgainstTheMatrixScale) {
+    const float emuToPixels = 96.0f / 914400.0f;
+    for (const float zoom : {1.0f, 0.01f, 0.005f, 0.001f}) {
+        const float s = emuToPixels * zoom;
+        const TMatrix m = TMatrix::CreateScaling(s, s) * TMatrix::CreateTranslation(10, 10);
+        ASSERT_TRUE(m.TryInverse()) << zoom;
+        const TPointF back = m.Inverse().Transform(m.Transform({914400, 914400}));
+        EXPECT_NEAR(back.X, 914400, 914400 * 1e-4) << zoom; // the device point holds a float's digits
+        EXPECT_NEAR(back.Y, 914400, 914400 * 1e-4) << zoom;
+    }
+    const float nan = std::nanf("");
+    const struct {
+        const char* Name;
+        TMatrix Matrix;
+    } singular[] = {
+        {"zero scale", TMatrix::CreateScaling(0, 1) * TMatrix::CreateTranslation(3, 4)},
+        {"turned onto a line", TMatrix::CreateScaling(1, 0) * TMatrix::CreateRotation(0.7f)},
+        {"parallel rows", {2, 4, 0, 1, 2, 0, 5, 5, 1}},
+        {"rows parallel after rounding", {0.1f, 0.3f, 0, 0.2f, 0.6f, 0, 0, 0, 1}},
+        {"not a number", TMatrix::CreateScaling(nan, 1)},
+        {"inverse past float", TMatrix::CreateScaling(1e-39f, 1e-39f)},
+    };
+    for (const auto& c : singular) {
+        EXPECT_FALSE(c.Matrix.TryInverse()) << c.Name;
+        EXPECT_EQ(c.Matrix.Inverse(), TMatrix::Identity()) << c.Name;
+    }
+}
+
 TEST(Geometry, RotationUsesRowVectors) {
     const TMatrix r = TMatrix::CreateRotation(3.14159265f / 2);
     const TPointF p = r.Transform({1, 0});
@@ -30,6 +60,31 @@ TEST(Geometry, RectUnionIntersectAndContainment) {
     EXPECT_TRUE(a.Contains(TPointF(0, 0)));
     EXPECT_FALSE(a.Contains(TPointF(10, 5)));
     EXPECT_EQ(TRectF(10, 10, 0, 0).Normalized(), a);
+}
+
+// A line's bounds (zero height or width) extend a union; the empty TRectF() that unions start from and
+// rectangles turned inside out do not.
+TEST(Geometry, RectUnionTakesLinesAndLeavesOutWhatCoversNothing) {
+    const float nan = std::nanf("");
+    const TRectF square(0, 0, 10, 10);
+    const struct {
+        const char* Name;
+        TRectF A, B, Union;
+    } cases[] = {
+        {"horizontal line", square, TRectF(20, 5, 30, 5), TRectF(0, 0, 30, 10)},
+        {"vertical line", square, TRectF(5, 20, 5, 30), TRectF(0, 0, 10, 30)},
+        {"line first", TRectF(20, 5, 30, 5), square, TRectF(0, 0, 30, 10)},
+        {"two lines", TRectF(2, 3, 8, 3), TRectF(4, 1, 4, 9), TRectF(2, 1, 8, 9)},
+        {"a point", square, TRectF(20, 20, 20, 20), TRectF(0, 0, 20, 20)},
+        {"from nothing", TRectF(), TRectF(20, 5, 30, 5), TRectF(20, 5, 30, 5)},
+        {"to nothing", TRectF(20, 5, 30, 5), TRectF(), TRectF(20, 5, 30, 5)},
+        {"nothing added", square, TRectF(), square},
+        {"inside out", square, TRectF(30, 30, 20, 20), square},
+        {"not a number", square, TRectF(nan, 0, nan, 20), square},
+        {"nothing at all", TRectF(), TRectF(), TRectF()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRectF::Union(c.A, c.B), c.Union) << c.Name;
 }
 
 namespace {

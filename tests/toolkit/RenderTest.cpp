@@ -345,3 +345,13 @@ TEST(Render, RestoringTheCanvasStateBringsBackFillStrokeAndFontOfEachLevel) {
         canvas.EndScene();
     }
 }
+
+// Under a matrix that flattens the plane there is no pixel grid: the rectangle stays as it is.
+TEST(Render, AlignToPixelKeepsARectangleUnderASingularMatrix) {
+    TBitmap bitmap(8, 8);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.SetMatrix(TMatrix::CreateScaling(2, 2));
+    EXPECT_EQ(canvas.AlignToPixel(TRectF(0.3f, 0.3f, 2.2f, 2.2f)), TRectF(0.5f, 0.5f, 2, 2));
+    canvas.SetMatrix(TMatrix::CreateScaling(0, 2) * TMatrix::CreateTranslation(5, 5));
+    EXPECT_EQ(canvas.AlignToPixel(TRectF(0.3f, 0.3f, 2.2f, 2.2f)), TRectF(0.3f, 0.3f, 2.2f, 2.2f));
+}

@@ -1,0 +1,319 @@
+// Generated DrawingML shapes (a guide-driven star, a gear of 24 arcs, 1,000 curved paths) fitted into 32,
+// 64 and 512 pixel bitmaps on both canvases (the Qt canvas of btGUI bitmaps, the AGG canvas of btSafe
+// ones), microseconds per fit split into measuring and drawing; against cairo filling and stroking the
+// same device path (the floor of an anti-aliasing rasteriser) and librsvg drawing the same outline as
+// SVG path data (what a user would pick instead), both with everything parsed once.
+
+#include "bench/BenchSupport.h"
+
+#include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.FMX.DrawingMLRender.h"
+
+#include "graphics/FMX.Canvas.AggPas.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tk::TPathData;
+using tk::TPathPointKind;
+using tk::TPointF;
+
+constexpr int Runs = 9;
+constexpr double CairoTarget = 1.5;
+constexpr double Pi = std::numbers::pi;
+const int Sizes[] = {32, 64, 512};
+
+std::string Num(double v) {
+    return vx::DrawingMLFloatToStr(float(v));
+}
+std::string Pt(const std::string& x, const std::string& y) {
+    return "<pt x=\"" + x + "\" y=\"" + y + "\"/>";
+}
+std::string Gd(const std::string& name, const std::string& formula) {
+    return "<gd name=\"" + name + "\" fmla=\"" + formula + "\"/>";
+}
+std::string Geometry(const std::string& avLst, const std::string& gdLst, const std::string& paths) {
+    return "<spPr><xfrm><ext cx=\"914400\" cy=\"914400\"/></xfrm><custGeom><avLst>" + avLst + "</avLst><gdLst>" +
+           gdLst + "</gdLst><pathLst>" + paths + "</pathLst></custGeom></spPr>";
+}
+
+// Ten points on two radii, every one a chain of guides from the adjust value and the extent.
+std::string Star() {
+    std::string guides = Gd("ri", "*/ wd2 adj 100000") + Gd("rhi", "*/ hd2 adj 100000"), commands;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i), angle = std::to_string((i * 36 - 90 + 360) % 360 * 60000);
+        const bool outer = i % 2 == 0;
+        guides += Gd("dx" + n, "cos " + std::string(outer ? "wd2" : "ri") + " " + angle) +
+                  Gd("dy" + n, "sin " + std::string(outer ? "hd2" : "rhi") + " " + angle) +
+                  Gd("x" + n, "+- hc dx" + n + " 0") + Gd("y" + n, "+- vc dy" + n + " 0");
+        commands += std::string(i == 0 ? "<moveTo>" : "<lnTo>") + Pt("x" + n, "y" + n) + (i == 0 ? "</moveTo>" : "</lnTo>");
+    }
+    return Geometry(Gd("adj", "val 38000"), guides, "<path>" + commands + "<close/></path>");
+}
+
+// 24 teeth: an arc on the outer circle, then a notch of three lines down to the inner circle and back.
+std::string Gear() {
+    const double centre = 500, outer = 480, inner = 400;
+    auto at = [&](double radius, double degrees) {
+        const double a = degrees * Pi / 180;
+        return Pt(Num(centre + radius * std::cos(a)), Num(centre + radius * std::sin(a)));
+    };
+    std::string commands = "<moveTo>" + at(outer, 0) + "</moveTo>";
+    for (int k = 0; k < 24; ++k) {
+        commands += "<arcTo wR=\"" + Num(outer) + "\" hR=\"" + Num(outer) + "\" stAng=\"" + std::to_string(k * 15 * 60000) +
+                    "\" swAng=\"600000\"/>";
+        commands += "<lnTo>" + at(inner, k * 15 + 11) + "</lnTo><lnTo>" + at(inner, k * 15 + 14) + "</lnTo><lnTo>" +
+                    at(outer, (k + 1) * 15) + "</lnTo>";
+    }
+    return Geometry("", "", "<path w=\"1000\" h=\"1000\">" + commands + "<close/></path>");
+}
+
+// A 40 x 25 grid of small closed blobs, each four cubics.
+std::string ManyCurves() {
+    std::string paths;
+    for (int i = 0; i < 1000; ++i) {
+        const double x = 12.5 + (i % 40) * 25, y = 20 + (i / 40) * 40, r = 10;
+        paths += "<path w=\"1000\" h=\"1000\"><moveTo>" + Pt(Num(x + r), Num(y)) + "</moveTo>";
+        for (int q = 0; q < 4; ++q) {
+            const double a0 = q * Pi / 2, a1 = a0 + Pi / 2, k = 0.5523 * r;
+            paths += "<cubicBezTo>" + Pt(Num(x + r * std::cos(a0) - k * std::sin(a0)), Num(y + r * std::sin(a0) + k * std::cos(a0))) +
+                     Pt(Num(x + r * std::cos(a1) + k * std::sin(a1)), Num(y + r * std::sin(a1) - k * std::cos(a1))) +
+                     Pt(Num(x + r * std::cos(a1)), Num(y + r * std::sin(a1))) + "</cubicBezTo>";
+        }
+        paths += "<close/></path>";
+    }
+    return Geometry("", "", paths);
+}
+
+vx::IvxShapePtr MakeShape(const std::string& xml) {
+    auto shape = std::make_shared<vx::TvxDrawingMLShape>(xml);
+    auto style = std::make_shared<vx::TvxShapeDrawingMLPaintStyle>();
+    style->SetFillColor(vx::TvxShapeColor::FromIntegers(230, 120, 40, 255));
+    style->SetStrokeColor(vx::TvxShapeColor::FromIntegers(20, 20, 20, 255));
+    style->SetTraceColor(vx::TvxShapeColor::FromIntegers(0, 0, 0, 255));
+    style->SetStrokeSize(1);
+    style->SetAllowFill(true);
+    style->SetAllowStroke(true);
+    shape->SetPaintStyle(style);
+    return shape;
+}
+
+// Keeps the device paths the renderer fills, to hand the same outline to cairo and librsvg.
+class TRecordingCanvas final : public tk::TCanvas {
+  public:
+    explicit TRecordingCanvas(tk::TBitmap& bitmap) : TCanvas(&bitmap) {}
+    std::vector<TPathData> Filled;
+
+    void IntersectClipRect(const tk::TRectF&) override {}
+    void Clear(tk::TAlphaColor) override {}
+    void ClearRect(const tk::TRectF&, tk::TAlphaColor) override {}
+    void FillPath(const TPathData& path, float, const tk::TBrush&) override { Filled.push_back(path); }
+    void DrawPath(const TPathData&, float, const tk::TStrokeBrush&) override {}
+    void DrawBitmap(const tk::TBitmap&, const tk::TRectF&, const tk::TRectF&, float, bool) override {}
+    void FillText(const tk::TRectF&, const std::string&, bool, float, tk::TTextAlign, tk::TTextAlign,
+                  tk::TTextTrimming) override {}
+
+  protected:
+    bool DoBeginScene() override { return true; }
+    void DoEndScene() override {}
+    void MatrixChanged() override {}
+    void DoSaveState() override {}
+    void DoRestoreState() override {}
+};
+
+// What a fit does: measure at zoom 1, then the zoom and origin that centre the shape in the bitmap.
+struct TFit {
+    float Zoom = 1;
+    TPointF Origin;
+};
+
+TFit Measure(vx::IvxShapeRenderer& renderer, const vx::IvxShapePtr& shape, int side) {
+    tk::TRectF fillOnly;
+    const tk::TRectF bounds = renderer.Calculate2(shape, {0, 0}, fillOnly, 1, 1);
+    const float extent = std::max(bounds.Width(), bounds.Height());
+    TFit fit;
+    fit.Zoom = extent > 0 ? side / extent : 1;
+    fit.Origin = TPointF((side - bounds.Width() * fit.Zoom) / 2 - bounds.Left * fit.Zoom,
+                         (side - bounds.Height() * fit.Zoom) / 2 - bounds.Top * fit.Zoom);
+    return fit;
+}
+
+std::vector<TPathData> DevicePaths(const vx::IvxShapePtr& shape, int side) {
+    tk::TBitmap bitmap(1, 1);
+    TRecordingCanvas canvas(bitmap);
+    auto renderer = vx::TvxDrawingMLShapeFMXRender::CreateCanvas(canvas);
+    const TFit fit = Measure(*renderer, shape, side);
+    renderer->Render(shape, fit.Origin, {vx::srlFill}, fit.Zoom, 1);
+    return canvas.Filled;
+}
+
+void AddToCairo(cairo_t* cr, const TPathData& path) {
+    const auto& points = path.Points();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPointF& p = points[i].Point;
+        switch (points[i].Kind) {
+        case TPathPointKind::MoveTo:
+            cairo_move_to(cr, p.X, p.Y);
+            break;
+        case TPathPointKind::LineTo:
+            cairo_line_to(cr, p.X, p.Y);
+            break;
+        case TPathPointKind::CurveTo:
+            cairo_curve_to(cr, p.X, p.Y, points[i + 1].Point.X, points[i + 1].Point.Y, points[i + 2].Point.X,
+                           points[i + 2].Point.Y);
+            i += 2;
+            break;
+        case TPathPointKind::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+class TCairoFit {
+  public:
+    TCairoFit(std::vector<TPathData> paths, int side)
+        : FPaths(std::move(paths)), FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side)) {}
+    ~TCairoFit() { cairo_surface_destroy(FSurface); }
+    TCairoFit(const TCairoFit&) = delete;
+    TCairoFit& operator=(const TCairoFit&) = delete;
+
+    void operator()() const {
+        cairo_t* cr = cairo_create(FSurface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_line_width(cr, 1);
+        for (const TPathData& path : FPaths) {
+            AddToCairo(cr, path);
+            cairo_set_source_rgb(cr, 230 / 255.0, 120 / 255.0, 40 / 255.0);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 20 / 255.0, 20 / 255.0, 20 / 255.0);
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+    }
+
+  private:
+    std::vector<TPathData> FPaths;
+    cairo_surface_t* FSurface;
+};
+
+std::string SvgOf(const std::vector<TPathData>& paths, int side) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(side) + "\" height=\"" +
+                      std::to_string(side) + "\">";
+    for (const TPathData& path : paths)
+        svg += "<path fill=\"#e67828\" stroke=\"#141414\" stroke-width=\"1\" d=\"" + path.Data() + "\"/>";
+    return svg + "</svg>";
+}
+
+class TRsvgFit {
+  public:
+    TRsvgFit(const std::string& svg, int side)
+        : FSide(side), FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side)) {
+        FHandle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
+        if (!FHandle) {
+            std::fprintf(stderr, "librsvg refused the outline\n");
+            std::exit(1);
+        }
+    }
+    ~TRsvgFit() {
+        g_object_unref(FHandle);
+        cairo_surface_destroy(FSurface);
+    }
+    TRsvgFit(const TRsvgFit&) = delete;
+    TRsvgFit& operator=(const TRsvgFit&) = delete;
+
+    void operator()() const {
+        cairo_t* cr = cairo_create(FSurface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        const RsvgRectangle viewport{0, 0, double(FSide), double(FSide)};
+        rsvg_handle_render_document(FHandle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+    }
+
+  private:
+    int FSide;
+    cairo_surface_t* FSurface;
+    RsvgHandle* FHandle;
+};
+
+// Microseconds per call: the median of Runs batches, the batch sized to about 20 ms.
+double MicrosecondsPerCall(const std::function<void()>& work) {
+    work();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double once = std::max(1.0, vx::bench::ElapsedMs(start) * 1000);
+    const int batch = std::clamp(int(20000 / once), 1, 2000);
+    std::vector<double> times;
+    for (int r = 0; r < Runs; ++r) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i)
+            work();
+        times.push_back(vx::bench::ElapsedMs(begin) * 1000 / batch);
+    }
+    return vx::bench::Median(times);
+}
+
+struct TCanvasChoice {
+    const char* Name;
+    bool Agg;
+};
+
+void BenchShape(const char* name, const std::string& xml) {
+    const vx::IvxShapePtr shape = MakeShape(xml);
+    for (int side : Sizes) {
+        const std::vector<TPathData> paths = DevicePaths(shape, side);
+        const TCairoFit cairo(paths, side);
+        const TRsvgFit rsvg(SvgOf(paths, side), side);
+        const double cairoUs = MicrosecondsPerCall(std::cref(cairo));
+        const double rsvgUs = MicrosecondsPerCall(std::cref(rsvg));
+        for (const TCanvasChoice canvas : {TCanvasChoice{"Qt", false}, TCanvasChoice{"AGG", true}}) {
+            tk::TBitmap bitmap(side, side);
+            if (canvas.Agg)
+                bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+            auto renderer = vx::NewDrawingMLBitmapRenderer(bitmap);
+            TFit fit;
+            const double measureUs = MicrosecondsPerCall([&] { fit = Measure(*renderer, shape, side); });
+            const double drawUs = MicrosecondsPerCall([&] {
+                bitmap.Clear(0);
+                renderer->Render(shape, fit.Origin, {vx::srlFill, vx::srlStroke}, fit.Zoom, 1);
+            });
+            const double ours = measureUs + drawUs;
+            const bool cairoCase = std::string(name) == "1,000 curved paths" && side == 512;
+            std::printf("%-18s %3d px %-3s: fit %9.1f us (measure %8.1f, draw %8.1f); cairo %8.1f us, ratio %5.2f%s; "
+                        "librsvg %8.1f us, ratio %5.2f (target < 1: %s)\n",
+                        name, side, canvas.Name, ours, measureUs, drawUs, cairoUs, ours / cairoUs,
+                        cairoCase ? (std::string(" (target <= 1.5: ") + vx::bench::Verdict(ours / cairoUs <= CairoTarget) + ")").c_str()
+                                  : "",
+                        rsvgUs, ours / rsvgUs, vx::bench::Verdict(ours < rsvgUs));
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    BenchShape("star", Star());
+    BenchShape("gear of 24 arcs", Gear());
+    BenchShape("1,000 curved paths", ManyCurves());
+    return 0;
+}
