@@ -2,6 +2,7 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
@@ -29,6 +30,7 @@ void InitializeUIKit() {
     InitializeModalLoop();
     InitializeLayouts();
     InitializeInterfaceColor();
+    InitializeImageList();
     InitializeStyleResourceObject();
     InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
@@ -51,6 +53,7 @@ void FinalizeUIKit() {
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
+    FinalizeImageList();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();
