@@ -214,7 +214,10 @@ void TCanvasAggPas::SetupStroke(const TStrokeBrush& brush, float thickness) {
     static const TAggLineJoin joins[] = {TAggLineJoin::ljMiter, TAggLineJoin::ljRound, TAggLineJoin::ljBevel};
     FAgg.LineJoin(joins[int(brush.Join())]);
     FAgg.LineCap(brush.Cap() == TStrokeCap::Round ? TAggLineCap::lcRound : TAggLineCap::lcButt);
-    FAgg.MiterLimit(0.25);
+    // AGG counts the limit in half widths from the corner point: 4 cuts a miter two widths out, where
+    // the toolkit's default canvas cuts it. A limit below 1 would fling the miters of a flattened
+    // curve's nearly straight joins far out of the outline.
+    FAgg.MiterLimit(4);
     FAgg.RemoveAllDashes();
     for (const auto& [dash, gap] : DashPairs(brush))
         FAgg.AddDash(dash * thickness, gap * thickness);

@@ -7,7 +7,6 @@
 // - bitmap and resource brushes paint nothing;
 // - a solid colour carries the opacity twice, in its alpha and in the coverage;
 // - ClearRect is not mapped by the matrix and clears its right and bottom edge pixels too;
-// - the miter limit is 0.25 (sharp corners are cut off early);
 // - clipping is one device rectangle (the bounding box of a mapped clip rectangle);
 //   ExcludeClipRect does nothing and PtInPath answers false;
 // - a radial gradient runs from its last colour at the centre to its first at the edge.

@@ -122,7 +122,7 @@ class TRecordingCanvas final : public tk::TCanvas {
     void IntersectClipRect(const tk::TRectF&) override {}
     void Clear(tk::TAlphaColor) override {}
     void ClearRect(const tk::TRectF&, tk::TAlphaColor) override {}
-    void FillPath(const TPathData& path, float, const tk::TBrush&) override { Filled.push_back(path); }
+    void FillPath(const TPathData& path, float, const tk::TBrush&, tk::TFillRule) override { Filled.push_back(path); }
     void DrawPath(const TPathData&, float, const tk::TStrokeBrush&) override {}
     void DrawBitmap(const tk::TBitmap&, const tk::TRectF&, const tk::TRectF&, float, bool) override {}
     void FillText(const tk::TRectF&, const std::string&, bool, float, tk::TTextAlign, tk::TTextAlign,

@@ -249,6 +249,65 @@ const TSceneCase kScenes[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, AggMatchesQt, testing::ValuesIn(kScenes),
                          [](const testing::TestParamInfo<TSceneCase>& info) { return std::string(info.param.Name); });
 
+// ---------------------------------------------------------------- miter joins
+
+// A corner of two 40-pixel legs stroked 8 wide whose full miter reaches `ratio` half widths above
+// its point (34, 30).
+void MiterCorner(TCanvas& c, double ratio) {
+    const double half = std::asin(1 / ratio);
+    const float dx = float(40 * std::sin(half)), dy = float(40 * std::cos(half));
+    Pen(c, 0xFF000000, 8, TStrokeJoin::Miter);
+    c.DrawPath(Polyline({{34 - dx, 30 + dy}, {34, 30}, {34 + dx, 30 + dy}}), 1);
+}
+
+// The first row of the corner's column that is at least half covered.
+int TopOfColumn(const TBitmap& b, int x) {
+    for (int y = 0; y < b.Height(); ++y)
+        if (Channel(b, x, y, 0) < 128) return y;
+    return b.Height();
+}
+
+TEST(CanvasMiterJoin, CornersReachAsFarOnBothCanvasesAndAreCutTwoWidthsFromTheirPoint) {
+    struct TCorner {
+        double Ratio;
+        int Top; // full miter within the limit, cut at 30 - 2 x 8 beyond it
+    };
+    for (const TCorner& corner : {TCorner{1.5, 25}, TCorner{2.5, 21}, TCorner{3.5, 18}, TCorner{6, 14},
+                                  TCorner{12, 14}}) {
+        const TDraw draw = [&](TCanvas& c) { MiterCorner(c, corner.Ratio); };
+        const auto agg = Render(true, draw);
+        const auto qt = Render(false, draw);
+        EXPECT_EQ(TopOfColumn(*agg, 34), corner.Top) << "AGG, miter of " << corner.Ratio << " half widths";
+        EXPECT_EQ(TopOfColumn(*qt, 34), corner.Top) << "Qt, miter of " << corner.Ratio << " half widths";
+        // A cut miter ends across its bisector on AGG and across its legs on Qt: only whole ones compare.
+        if (corner.Ratio > 4) continue;
+        const TDifference d = Compare(*agg, *qt, 24);
+        EXPECT_EQ(d.Over, 0) << "miter of " << corner.Ratio << ": largest difference " << d.Max;
+    }
+}
+
+// A flattened curve joins many nearly parallel segments: their miters lie on the outline and may
+// not reach out of it.
+TEST(CanvasMiterJoin, CurvesStrokedWithMiterJoinsStayInsideTheirOutline) {
+    const TDraw draw = [](TCanvas& c) {
+        Pen(c, 0xFF000000, 5, TStrokeJoin::Miter);
+        c.DrawEllipse(TRectF(12, 12, 52, 52), 1);
+    };
+    for (bool agg : {false, true}) {
+        const auto b = Render(agg, draw);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                const float r = (TPointF(float(x) + 0.5f, float(y) + 0.5f) - TPointF(32, 32)).Length();
+                const bool painted = b->Pixel(x, y) != 0xFFFFFFFFu;
+                if (painted && (r > 20 + 2.5f + 1.5f || r < 20 - 2.5f - 1.5f)) ++outside;
+                if (painted && std::abs(r - 20) < 1.5f) ++inside;
+            }
+        EXPECT_EQ(outside, 0) << (agg ? "AGG" : "Qt");
+        EXPECT_GT(inside, 100) << (agg ? "AGG" : "Qt");
+    }
+}
+
 // ---------------------------------------------------------------- the deliberate differences
 
 TEST(CanvasAggPasDifferences, BitmapBrushesPaintNothing) {
@@ -323,16 +382,6 @@ TEST(CanvasAggPasDifferences, ClearsStorePremultipliedPixels) {
     const auto b = Render(true, [](TCanvas& c) { c.Clear(0x80FF0000); }, 4);
     EXPECT_EQ(Channel(*b, 1, 1, 2), 128); // red at half alpha: 255 x 128 / 255
     EXPECT_EQ(Channel(*b, 1, 1, 3), 128);
-}
-
-TEST(CanvasAggPasDifferences, MiterLimitCutsSharpCornersEarly) {
-    const TDraw draw = [](TCanvas& c) {
-        Pen(c, 0xFF000000, 6, TStrokeJoin::Miter);
-        c.DrawPath(Polyline({{10, 54}, {32, 20}, {54, 54}}), 1);
-    };
-    // Above the corner point, where a full miter reaches.
-    EXPECT_EQ(Render(true, draw)->Pixel(32, 16), 0xFFFFFFFFu);
-    EXPECT_EQ(Render(false, draw)->Pixel(32, 16), 0xFF000000u);
 }
 
 TEST(CanvasAggPasDifferences, ExcludeClipRectChangesNothing) {
@@ -483,6 +532,22 @@ TEST(CanvasAggPas, TextIsDrawnInTheFillColourInsideTheClip) {
         for (int x = 0; x < 64; ++x)
             d.Max = std::max(d.Max, std::abs(Channel(*agg, x, y, 0) - Channel(*qt, x, y, 0)));
     EXPECT_LE(d.Max, 16);
+}
+
+// A bitmap without pixels has no scene to begin, quietly, on both canvases: a caller with nothing to
+// draw into (a shape of empty bounds) skips its drawing, and only a bitmap with pixels that refuses is
+// a failure to report.
+TEST(CanvasScenes, ABitmapWithoutPixelsBeginsNoSceneOnEitherCanvas) {
+    for (const bool agg : {true, false})
+        for (const TSize size : {TSize{0, 0}, TSize{0, 8}, TSize{8, 0}}) {
+            TBitmap b(size.cx, size.cy);
+            if (agg) b.SetCanvasFactory(CreateAggPasCanvas);
+            EXPECT_FALSE(b.Canvas().BeginScene()) << size.cx << " x " << size.cy << (agg ? " (AGG)" : " (Qt)");
+            EXPECT_EQ(b.Canvas().BeginSceneCount(), 0);
+            b.SetSize(8, 8);
+            ASSERT_TRUE(b.Canvas().BeginScene());
+            b.Canvas().EndScene();
+        }
 }
 
 // ---------------------------------------------------------------- fill rules
