@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (VX_FUZZ_SECONDS each, default
-# 45): the zip reader, the import of whole archives, then the DrawingML geometry model and its rendering.
+# 45): the zip reader, the import of whole archives, the DrawingML geometry model and its rendering, then
+# the stored road of image collections' shape images (shape XML of either kind).
 # A crash, a sanitizer report, a leak or a hang fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ seconds="${VX_FUZZ_SECONDS:-45}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVX_BUILD_FUZZ=ON -DVX_SANITIZE=ON -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF
-cmake --build "$build_dir" --target zip_fuzz import_fuzz drawingml_fuzz
+cmake --build "$build_dir" --target zip_fuzz import_fuzz drawingml_fuzz shape_xml_fuzz
 
 # run_target NAME SEED_SCRIPT [DICTIONARY]: seeds a corpus of its own and fuzzes for the time given.
 run_target() {
@@ -26,3 +27,4 @@ run_target() {
 run_target zip_fuzz fuzz/make_seeds.py
 run_target import_fuzz fuzz/make_import_seeds.py
 run_target drawingml_fuzz fuzz/make_drawingml_seeds.py fuzz/drawingml.dict
+run_target shape_xml_fuzz fuzz/make_shape_xml_seeds.py fuzz/drawingml.dict

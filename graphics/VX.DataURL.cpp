@@ -1,6 +1,6 @@
 #include "graphics/VX.DataURL.h"
 
-#include "runtime/Encoding.h"
+#include "runtime/Base64.h"
 
 #include <cctype>
 #include <strings.h>
@@ -57,7 +57,8 @@ bool TvxDataURLDecoder::NextPayloadByte(uint8_t& byte) {
 }
 
 bool TvxDataURLDecoder::NextBase64Byte(uint8_t& byte) {
-    while (FBitCount < 8) {
+    uint32_t bits = 0;
+    while (!FDigits.Take(8, bits)) {
         uint8_t c = 0;
         if (FEnded || !NextPayloadByte(c)) return false;
         if (IsAsciiSpace(c)) continue;
@@ -66,12 +67,9 @@ bool TvxDataURLDecoder::NextBase64Byte(uint8_t& byte) {
             FEnded = true; // padding or a stray character: what came before is the data
             return false;
         }
-        FBits = (FBits << 6) | uint32_t(value);
-        FBitCount += 6;
+        FDigits.Put(value);
     }
-    FBitCount -= 8;
-    byte = uint8_t(FBits >> FBitCount);
-    FBits &= (1u << FBitCount) - 1;
+    byte = uint8_t(bits);
     return true;
 }
 

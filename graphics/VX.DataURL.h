@@ -3,6 +3,7 @@
 // the URL says so) as far as they are asked for.
 
 #include "graphics/VX.ImageHeader.h"
+#include "runtime/Base64.h"
 
 #include <optional>
 #include <string>
@@ -32,8 +33,7 @@ class TvxDataURLDecoder : public TvxByteReader {
 
     TvxDataURL FURL;
     size_t FPos = 0;
-    uint32_t FBits = 0;
-    int FBitCount = 0;
+    TBase64DigitReader FDigits;
     bool FEnded = false;
 };
 

@@ -1,19 +1,11 @@
 #include "runtime/Encoding.h"
 
+#include "runtime/Base64.h"
 #include "runtime/Utf.h"
 
 #include <cstring>
 
 namespace vx {
-
-int Base64Value(uint8_t c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 namespace {
 
@@ -76,9 +68,6 @@ class TUtf16Encoding : public TEncoding {
     bool FBigEndian;
 };
 
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // RFC 2152 sets D and O and the white space that may appear unencoded. "+", "\" and "~" are not among
 // them.
 bool IsDirectUtf7(char16_t c) {
@@ -115,20 +104,15 @@ class TUtf7Encoding : public TEncoding {
         std::u16string units;
         units.reserve(size);
         bool shifted = false;
-        uint32_t bits = 0;
-        int bitCount = 0;
+        TBase64DigitReader reader;
         for (size_t i = 0; i < size; ++i) {
             const uint8_t c = data[i];
             if (shifted) {
                 const int value = Base64Value(c);
                 if (value >= 0) {
-                    bits = (bits << 6) | static_cast<uint32_t>(value);
-                    bitCount += 6;
-                    if (bitCount >= 16) {
-                        bitCount -= 16;
-                        units += static_cast<char16_t>((bits >> bitCount) & 0xFFFF);
-                    }
-                    bits &= (1u << bitCount) - 1;
+                    reader.Put(value);
+                    uint32_t unit = 0;
+                    if (reader.Take(16, unit)) units += static_cast<char16_t>(unit);
                     continue;
                 }
                 shifted = false;
@@ -139,8 +123,7 @@ class TUtf7Encoding : public TEncoding {
                 ++i;
             } else if (c == '+') {
                 shifted = true;
-                bits = 0;
-                bitCount = 0;
+                reader.Reset();
             } else {
                 units += c < 0x80 ? static_cast<char16_t>(c) : kReplacement;
             }
@@ -154,33 +137,23 @@ class TUtf7Encoding : public TEncoding {
     // Writes UTF-16 code units as modified base64 after a "+".
     class TBase64Writer {
       public:
-        explicit TBase64Writer(TBytes& out) : FOut(out) {}
+        explicit TBase64Writer(TBytes& out) : FOut(out), FDigits(out) {}
         bool Active() const { return FActive; }
         void Put(char16_t unit) {
             if (!FActive) FOut.push_back('+');
             FActive = true;
-            FBits = (FBits << 16) | unit;
-            FBitCount += 16;
-            while (FBitCount >= 6) {
-                FBitCount -= 6;
-                FOut.push_back(static_cast<uint8_t>(kBase64Alphabet[(FBits >> FBitCount) & 0x3F]));
-            }
-            FBits &= (1u << FBitCount) - 1;
+            FDigits.Put(unit, 16);
         }
         void Close(bool withDash) {
-            if (FBitCount > 0)
-                FOut.push_back(static_cast<uint8_t>(kBase64Alphabet[(FBits << (6 - FBitCount)) & 0x3F]));
+            FDigits.Flush();
             if (withDash) FOut.push_back('-');
             FActive = false;
-            FBits = 0;
-            FBitCount = 0;
         }
 
       private:
         TBytes& FOut;
+        TBase64DigitWriter<TBytes> FDigits;
         bool FActive = false;
-        uint32_t FBits = 0;
-        int FBitCount = 0;
     };
 };
 

@@ -11,9 +11,6 @@
 
 namespace vx {
 
-// The value of a base64 digit (the standard alphabet of RFC 4648); -1 for any other byte.
-int Base64Value(uint8_t c);
-
 class TEncoding {
   public:
     virtual ~TEncoding() = default;

@@ -7,6 +7,12 @@
 
 namespace vx {
 
+class TvxShapeEmptySVGFactory {
+  public:
+    // An SVG shape without a document, to be read from XML.
+    static IvxShapePtr NewUninitializedSVGShape();
+};
+
 class TvxShapeFlattenFactory {
   public:
     // The DrawingML renderer (on a 1 x 1 bitmap) that writes any shape's paths into a DrawingML shape.

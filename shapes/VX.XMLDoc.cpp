@@ -205,6 +205,14 @@ std::vector<TvxXMLAttribute> IXMLNode::Attributes() const {
     return result;
 }
 
+std::string IXMLNode::Text() const {
+    return Node(FNode).text().get();
+}
+
+void IXMLNode::SetText(std::string_view text) {
+    Node(FNode).text().set(std::string(text).c_str());
+}
+
 void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
     SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), namespaceURI);
 }

@@ -104,6 +104,10 @@ class IXMLNode final : public IvxInterface {
     void SetAttribute(std::string_view name, std::string_view value);
     void RemoveAttribute(std::string_view name);
     std::vector<TvxXMLAttribute> Attributes() const;
+    // The element's text: its first text or CDATA child, empty without one.
+    std::string Text() const;
+    // Replaces that text, or adds it as the last child.
+    void SetText(std::string_view text);
     // Declares prefix (empty: the default namespace) for a namespace name on this element.
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
 

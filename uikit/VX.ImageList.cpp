@@ -2,6 +2,8 @@
 
 #include "graphics/VX.Graphics.h"
 #include "runtime/Utf.h"
+#include "shapes/VX.Shape.BitmapFactory.h"
+#include "shapes/VX.Shape.XML.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,39 +12,21 @@ namespace vx {
 
 namespace {
 
-// A shape image's text kept as it came, until the shape engine reads shapes.
-class TvxStoredShapeXML final : public IvxShape {
-  public:
-    explicit TvxStoredShapeXML(std::string xml) : FXML(std::move(xml)) {}
-    const std::string& XML() const { return FXML; }
-
-    tk::TSizeF GetSize() override { return {}; }
-    void SetSize(const tk::TSizeF&) override {}
-    float GetWidth() override { return 0; }
-    void SetWidth(float) override {}
-    float GetHeight() override { return 0; }
-    void SetHeight(float) override {}
-    bool GetDefinesTextRect() override { return false; }
-    tk::TRectF GetTextRect() override { return {}; }
-    bool GetIsEmpty() override { return FXML.empty(); }
-    bool GetCanRenderLayers() override { return false; }
-    tk::TSizeF DesignedDims() override { return {}; }
-
-  private:
-    std::string FXML;
-};
-
-TvxShapeImageSupport StoredShapeSupport() {
-    TvxShapeImageSupport support;
-    support.WriteShapeXML = [](const IvxShapePtr& shape) {
-        auto stored = std::dynamic_pointer_cast<TvxStoredShapeXML>(shape);
-        return stored ? stored->XML() : std::string();
-    };
-    support.ReadShapeXML = [](const std::string& xml) -> IvxShapePtr {
-        return std::make_shared<TvxStoredShapeXML>(xml);
-    };
-    support.FitShapeToBitmap = [](tk::TBitmap&, const IvxShapePtr&) {};
+// The installed engine; shape images cannot be made or read without it.
+const TvxShapeImageSupport& InstalledShapeSupport() {
+    const TvxShapeImageSupport& support = ShapeImageSupport();
+    if (!support.WriteShapeXML || !support.ReadShapeXML || !support.FitShapeToBitmap)
+        throw EvxImageCollectionError("Shape images need the shape engine: InitializeImageList installs it");
     return support;
+}
+
+void InstallShapeEngine() {
+    TvxShapeImageSupport& support = ShapeImageSupport();
+    support.WriteShapeXML = ShapeToXML;
+    support.ReadShapeXML = ShapeFromXML;
+    support.FitShapeToBitmap = [](tk::TBitmap& bitmap, const IvxShapePtr& shape) {
+        TvxShapeBitmapFactory::RenderShapeFit(shape, bitmap, true);
+    };
 }
 
 constexpr const char* Utf8Bom = "\xEF\xBB\xBF";
@@ -65,8 +49,16 @@ int RoundedPixels(float value) {
 } // namespace
 
 TvxShapeImageSupport& ShapeImageSupport() {
-    static TvxShapeImageSupport support = StoredShapeSupport();
+    static TvxShapeImageSupport support;
     return support;
+}
+
+void FitShapeImage(tk::TBitmap& bitmap, const IvxShapePtr& shape) {
+    try {
+        InstalledShapeSupport().FitShapeToBitmap(bitmap, shape);
+    } catch (const Exception&) {
+        bitmap.Clear(0);
+    }
 }
 
 // ---- TvxImageCollectionImage ----
@@ -101,8 +93,30 @@ void TvxImageCollectionImage::ReplaceSVGImage(const TvxSVGImage* value) {
 }
 
 void TvxImageCollectionImage::ReplaceShape(const IvxShapePtr& value) {
-    const auto& support = ShapeImageSupport();
-    FShape = value ? support.ReadShapeXML(support.WriteShapeXML(value)) : nullptr;
+    FUnreadShapeXML.clear();
+    if (!value) {
+        FShape.reset();
+        return;
+    }
+    const auto& support = InstalledShapeSupport();
+    FShape = support.ReadShapeXML(support.WriteShapeXML(value));
+}
+
+void TvxImageCollectionImage::ReadStoredShape(std::string stored) {
+    FShape.reset();
+    FUnreadShapeXML.clear();
+    std::string_view xml = stored;
+    if (xml.starts_with(Utf8Bom)) xml.remove_prefix(3);
+    if (xml.empty()) return;
+    const auto& support = InstalledShapeSupport();
+    try {
+        FShape = support.ReadShapeXML(std::string(xml));
+    } catch (const Exception&) {
+        FShape.reset();
+    }
+    if (FShape && !FShape->GetIsEmpty()) return;
+    FShape.reset();
+    FUnreadShapeXML = std::move(stored);
 }
 
 void TvxImageCollectionImage::SetBitmap(const TvxBitmap* value) {
@@ -124,6 +138,7 @@ void TvxImageCollectionImage::Clear() {
     FBitmap.reset();
     FSVGImage.reset();
     FShape.reset();
+    FUnreadShapeXML.clear();
 }
 
 TvxSVGImage* TvxImageCollectionImage::GetSVG() const {
@@ -168,7 +183,7 @@ void TvxImageCollectionImage::RenderToBitmap(tk::TBitmap& bitmap, int width, int
     } else {
         bitmap.SetSize(width, height);
         bitmap.Clear(0);
-        ShapeImageSupport().FitShapeToBitmap(bitmap, FShape);
+        FitShapeImage(bitmap, FShape);
     }
 }
 
@@ -181,6 +196,7 @@ void TvxImageCollectionImage::Assign(const tk::TPersistent* source) {
     ReplaceBitmap(image->FBitmap.get());
     ReplaceSVGImage(image->FSVGImage.get());
     ReplaceShape(image->FShape);
+    FUnreadShapeXML = image->FUnreadShapeXML;
     Changed();
 }
 
@@ -196,8 +212,10 @@ std::vector<std::pair<std::string, TBytes>> TvxImageCollectionImage::StoredPrope
         properties.emplace_back("Bitmap", stream.Bytes());
     }
     if (FShape && !FShape->GetIsEmpty()) {
-        const std::string xml = ShapeImageSupport().WriteShapeXML(FShape);
+        const std::string xml = InstalledShapeSupport().WriteShapeXML(FShape);
         properties.emplace_back("Shape", TBytes(xml.begin(), xml.end()));
+    } else if (!FUnreadShapeXML.empty()) {
+        properties.emplace_back("Shape", TBytes(FUnreadShapeXML.begin(), FUnreadShapeXML.end()));
     }
     return properties;
 }
@@ -217,9 +235,7 @@ void TvxImageCollectionImage::ReadStoredProperty(const std::string& name, const 
         }
         if (!loaded) throw EvxImageCollectionError("bitmap is of no known image type");
     } else if (name == "Shape") {
-        std::string xml(data.begin(), data.end());
-        if (xml.starts_with(Utf8Bom)) xml.erase(0, 3);
-        FShape = ShapeImageSupport().ReadShapeXML(xml);
+        ReadStoredShape(std::string(data.begin(), data.end()));
     } else {
         throw EvxImageCollectionError("unknown property \"" + name + "\"");
     }
@@ -651,6 +667,7 @@ TvxImageCollectionList* ImageCollectionList() {
 }
 
 void InitializeImageList() {
+    InstallShapeEngine();
     if (!ListInstance()) ListInstance() = new TvxImageCollectionList();
 }
 

@@ -20,13 +20,17 @@ namespace vx {
 VX_DECLARE_EXCEPTION(EvxImageCollectionError, EReadError)
 
 // What the shape engine provides for shape images: their XML text both ways and drawing one fitted
-// into a bitmap. Until it is installed, a shape image keeps its text verbatim and draws nothing.
+// into a bitmap. InitializeImageList installs the engine's; before that, shape images raise
+// EvxImageCollectionError.
 struct TvxShapeImageSupport {
     std::function<std::string(const IvxShapePtr& shape)> WriteShapeXML;
     std::function<IvxShapePtr(const std::string& xml)> ReadShapeXML;
     std::function<void(tk::TBitmap& bitmap, const IvxShapePtr& shape)> FitShapeToBitmap;
 };
 TvxShapeImageSupport& ShapeImageSupport();
+// Draws the shape fitted and centred into the bitmap as it is; a shape that fails to draw draws nothing
+// there, as a broken SVG image does.
+void FitShapeImage(tk::TBitmap& bitmap, const IvxShapePtr& shape);
 
 class TvxImageCollection;
 class TvxImageCollectionItem;
@@ -42,6 +46,9 @@ class TvxImageCollectionImage : public tk::TPersistent {
     TvxBitmap* Bitmap() const { return FBitmap.get(); }
     TvxSVGImage* SVGImage() const { return FSVGImage.get(); }
     const IvxShapePtr& Shape() const { return FShape; }
+    // A stored shape text the engine read no shape from (malformed, failing, or holding no shape
+    // element), kept as it came so that saving writes it back unchanged; empty otherwise.
+    const std::string& UnreadShapeXML() const { return FUnreadShapeXML; }
     // Each replaces that kind with a copy of the value (none clears it), then notifies.
     void SetBitmap(const TvxBitmap* value);
     void SetSVGImage(const TvxSVGImage* value);
@@ -61,7 +68,8 @@ class TvxImageCollectionImage : public tk::TPersistent {
 
     // The stored form: named binary properties ("SVG", "Bitmap", "Shape").
     std::vector<std::pair<std::string, TBytes>> StoredProperties() const;
-    // Raises EvxImageCollectionError (without the entry) for a property it cannot read.
+    // Raises EvxImageCollectionError (without the entry) for a property it cannot read; a shape text the
+    // engine cannot read is kept unread instead, so the collection's other images still load.
     void ReadStoredProperty(const std::string& name, const TBytes& data);
 
   private:
@@ -69,12 +77,14 @@ class TvxImageCollectionImage : public tk::TPersistent {
     void ReplaceBitmap(const TvxBitmap* value);
     void ReplaceSVGImage(const TvxSVGImage* value);
     void ReplaceShape(const IvxShapePtr& value);
+    void ReadStoredShape(std::string stored);
     void Changed();
 
     TvxImageCollectionItem* FItem;
     std::unique_ptr<TvxBitmap> FBitmap;
     std::unique_ptr<TvxSVGImage> FSVGImage;
     IvxShapePtr FShape;
+    std::string FUnreadShapeXML;
 };
 
 class TvxImageCollectionItem : public tk::TPersistent {
@@ -223,7 +233,8 @@ class TvxImageCollectionList {
     std::vector<std::pair<std::string, TvxImageCollectionChangeLink*>> FClients;
 };
 
-// The process-wide list: exists between InitializeImageList and FinalizeImageList, else none.
+// The process-wide list: exists between InitializeImageList and FinalizeImageList, else none. The first
+// also installs the shape engine into ShapeImageSupport().
 TvxImageCollectionList* ImageCollectionList();
 void InitializeImageList();
 void FinalizeImageList();

@@ -36,13 +36,12 @@ bool ValidBitmapSize(int width, int height) {
     return width >= 0 && height >= 0 && width <= MaxPictureSize && height <= MaxPictureSize;
 }
 
-// An SVG keeps its aspect inside the bitmap; a shape is fitted by the shape engine (nothing until
-// it is installed).
+// An SVG keeps its aspect inside the bitmap; a shape is fitted and centred by the shape engine.
 void DrawPicture(tk::TBitmap& bitmap, TvxSVGImage* svg, const IvxShapePtr& shape, int width, int height) {
     if (svg) return svg->RenderToBitmap(bitmap, width, height, true);
     bitmap.SetSize(width, height);
     bitmap.Clear(0);
-    ShapeImageSupport().FitShapeToBitmap(bitmap, shape);
+    FitShapeImage(bitmap, shape);
 }
 
 } // namespace

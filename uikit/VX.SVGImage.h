@@ -3,6 +3,7 @@
 // before a query or a render when it changed; a document that does not parse, or that the SVG gate
 // refuses, is empty and draws nothing. No external reference (file, URL, stylesheet) is ever loaded.
 
+#include "graphics/VX.SVGDocument.h"
 #include "runtime/Streams.h"
 #include "toolkit/FMX.Geometry.h"
 #include "toolkit/FMX.Graphics.h"
@@ -14,8 +15,6 @@
 
 namespace vx {
 
-// Documents beyond this size are not parsed (they count as empty).
-inline constexpr size_t MaxSVGDocumentBytes = 16 * 1024 * 1024;
 // The largest bitmap side; a render asked for more draws into an empty bitmap.
 inline constexpr int MaxPictureSize = tk::TBitmapCodecManager::MaxBitmapSize;
 
@@ -54,12 +53,11 @@ class TvxSVGImage : public tk::TPersistent {
     void RenderToBitmap(tk::TPersistent& dest, int width, int height);
 
   private:
-    struct TDocument;
     void Parse();
     void MarkForParsing() { FNeedsParsing = true; }
-    void DrawDocument(tk::TBitmapData& data, bool keepAspect);
+    void DrawDocument(const tk::TBitmapData& data, bool keepAspect);
 
-    std::unique_ptr<TDocument> FDocument;
+    std::unique_ptr<TvxSVGDocument> FDocument;
     std::string FSVG;
     std::string FRootID;
     bool FNeedsParsing = false;

@@ -2,6 +2,7 @@
 
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.Forms.FMX.h"
+#include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.ModalLoop.FMX.h"
@@ -30,6 +31,7 @@ void InitializeUIKit() {
     InitializeModalLoop();
     InitializeLayouts();
     InitializeInterfaceColor();
+    InitializeImageList();
     InitializeStyleResourceObject();
     InitializePictureHelperObject();
     InitializeStyleResourceAnimation();
@@ -53,6 +55,7 @@ void FinalizeUIKit() {
     FinalizeStyleResourceSelector();
     FinalizeStyleResourceAnimation();
     FinalizeInterfaceColor();
+    FinalizeImageList();
     FinalizeModalLoop();
     TvxForegroundWindowLock::DeInit();
     FinalizeMessageHook();

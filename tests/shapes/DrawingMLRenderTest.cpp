@@ -3,6 +3,8 @@
 
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 
+#include "ShapeTestSupport.h"
+
 #include "shapes/VX.Shape.Color.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
@@ -192,7 +194,7 @@ TEST(DrawingMLRenderTest, OverlappingPathGivesTheSamePixelsOnBothCanvases) {
     EXPECT_LE(worst, 40);
 }
 
-class TFakeTransformer final : public IvxShapeTransformer {
+class TFakeTransformer final : public test::InertTransformer {
   public:
     bool Flipped = false;
     TvxShapeTransformerHandles Handles{stfBorder};
@@ -207,56 +209,6 @@ class TFakeTransformer final : public IvxShapeTransformer {
         ++UserMatrixCalls;
         ToUser = toUserMatrix;
     }
-    float GetRotation() override { return 0; }
-    void TransformPointToDevice(float&, float&) override {}
-    void TransformPointToDevice(tk::TPointF&) override {}
-    void TransformPointToShape(float&, float&) override {}
-    void TransformPointToShape(tk::TPointF&) override {}
-    void TransformDistanceToDevice(float&, float&) override {}
-    void TransformDistanceToShape(float&, float&) override {}
-    void TransformSizeToDevice(float&, float&) override {}
-    void TransformSizeToShape(float&, float&) override {}
-    void TransformPointToShapeUser(float&, float&) override {}
-    tk::TPointF Transform_GetOrigin() override { return {}; }
-    IvxShapeAdjustmentHandleVisiblePropertiesPtr GetHandleVisibleProperties() override { return {}; }
-    void SetHandleVisibleProperties(const IvxShapeAdjustmentHandleVisiblePropertiesPtr&) override {}
-    void InitShape(const IvxShapePtr&, tk::TPointF, float) override {}
-    void SetRotation(float) override {}
-    void ApplyRotation(float) override {}
-    float GetCenterX() override { return {}; }
-    float GetCenterY() override { return {}; }
-    tk::TPointF GetLiveAdjustmentTranslate() override { return {}; }
-    tk::TPointF GetOrigin() override { return {}; }
-    bool GetOriginSet() override { return {}; }
-    float GetZoom() override { return {}; }
-    tk::TSizeF GetLastSize() override { return {}; }
-    void ResetCenter() override {}
-    bool GetResetCenterOnNewSize() override { return {}; }
-    void SetResetCenterOnNewSize(bool) override {}
-    IvxShapeAdjustmentHandlePtr GetSelectedHandle() override { return {}; }
-    void SetSelectedHandle(const IvxShapeAdjustmentHandlePtr&) override {}
-    IvxShapeAdjustmentHandlePtr GetPenEditAdjustHandle(bool) override { return {}; }
-    TvxShapeTransformerUpdate GetOnShapeUpdate() override { return {}; }
-    void SetOnShapeUpdate(const TvxShapeTransformerUpdate&) override {}
-    TvxShapeTransformerMove GetOnShapeMove() override { return {}; }
-    void SetOnShapeMove(const TvxShapeTransformerMove&) override {}
-    void AdjustDeviceWidth(float, bool) override {}
-    void AdjustDeviceHeight(float, bool) override {}
-    void AdjustDeviceOrigin(float, float) override {}
-    void GetProperties(float&, float&, float&, float&) override {}
-    void GetDeviceCenter(float&, float&) override {}
-    void GetDeviceCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
-    void GetShapeCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
-    void MoveHandleX(const IvxShapeAdjustmentHandlePtr&, float) override {}
-    void MoveHandleY(const IvxShapeAdjustmentHandlePtr&, float) override {}
-    void MoveHandleXY(const IvxShapeAdjustmentHandlePtr&, float, float) override {}
-    void FinishMovement(bool, bool) override {}
-    IvxShapeAdjustmentHandlePtr GetHandleAtXY(float, float) override { return {}; }
-    bool IsPointInFill(float, float) override { return {}; }
-    bool IsPointInStroke(float, float, float) override { return {}; }
-    bool RectIntersectsFill(const tk::TRectF&) override { return {}; }
-    bool RectIntersectsStroke(const tk::TRectF&, float) override { return {}; }
-
 };
 
 TEST(DrawingMLRenderTest, AFlippedShapeIsMirroredInsideItsExtent) {

@@ -95,6 +95,20 @@ TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
     EXPECT_EQ(kept->Element().LocalName(), "y:z");
 }
 
+TEST(XMLDocTest, TextIsTheFirstTextChildAndLineBreaksReadBackAsLf) {
+    TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<r><a>one<b/>two</a><c><![CDATA[x<y]]></c><d/></r>");
+    const IXMLNodePtr root = document->DocumentElement();
+    EXPECT_EQ(root->ChildByLocalName("a")->Text(), "one");
+    EXPECT_EQ(root->ChildByLocalName("c")->Text(), "x<y");
+    EXPECT_EQ(root->ChildByLocalName("d")->Text(), "");
+    root->ChildByLocalName("a")->SetText("1 < 2\r\nthree");
+    root->ChildByLocalName("d")->SetText("new");
+    const IXMLNodePtr again = TvxXMLDocument::FromString(document->SaveToString())->DocumentElement();
+    EXPECT_EQ(again->ChildByLocalName("a")->Text(), "1 < 2\nthree");
+    EXPECT_EQ(again->ChildByLocalName("a")->ChildCount(), 1);
+    EXPECT_EQ(again->ChildByLocalName("d")->Text(), "new");
+}
+
 TEST(XMLDocTest, DepthIsCheckedBeforeAnyWalk) {
     EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
     EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);

@@ -1,5 +1,7 @@
 #include "tests/support/HostileSVG.h"
 
+#include "runtime/Base64.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -57,18 +59,7 @@ std::string Chunk(const std::string& type, const std::string& data) {
 } // namespace
 
 std::string Base64(const std::string& bytes) {
-    static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size()) group |= uint8_t(bytes[i + 2]);
-        out += Alphabet[group >> 18 & 63];
-        out += Alphabet[group >> 12 & 63];
-        out += i + 1 < bytes.size() ? Alphabet[group >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? Alphabet[group & 63] : '=';
-    }
-    return out;
+    return EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0);
 }
 
 std::string PNGOfZeros(int width, int height) {

@@ -6,6 +6,7 @@
 
 namespace vx::test {
 
+// On one line, as data URLs hold it.
 std::string Base64(const std::string& bytes);
 // A valid 8-bit grey PNG of zeros; its compressed data grows with the pixels but is small.
 std::string PNGOfZeros(int width, int height);

@@ -1,4 +1,4 @@
-#include "UikitTestSupport.h"
+#include "ShapeImageTestSupport.h"
 #include "uikit/VX.ImageList.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,12 @@ namespace vx {
 namespace {
 
 using namespace vx::test;
+
+// 30 x 10 pixels.
+std::string ThreeToOneSVG() {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"10\"><rect width=\"30\" "
+           "height=\"10\" fill=\"#ff0000\"/></svg>";
+}
 
 class ImageListTest : public testing::Test {
   protected:
@@ -23,7 +29,7 @@ class ImageListTest : public testing::Test {
         bitmap->Clear(color);
         return bitmap;
     }
-    static IvxShapePtr Shape(const std::string& xml) { return ShapeImageSupport().ReadShapeXML(xml); }
+    static IvxShapePtr Triangle() { return ShapeFromXML(TriangleShapeXML()); }
 };
 
 TEST_F(ImageListTest, ItemsAreNamedByIndexAndFoundByNameIgnoringCase) {
@@ -59,7 +65,7 @@ TEST_F(ImageListTest, AddInsertReplaceDelete) {
     auto bitmap = Bitmap(3, 3, Blue);
     items.Add(svg.get());
     items.Add(bitmap.get());
-    TvxImageCollectionItem* shapeItem = items.Insert(0, Shape("<shape/>"));
+    TvxImageCollectionItem* shapeItem = items.Insert(0, Triangle());
     ASSERT_EQ(items.Count(), 3);
     EXPECT_EQ(items.IndexOf(shapeItem), 0);
     EXPECT_EQ(shapeItem->Name(), "Image2");
@@ -89,12 +95,12 @@ TEST_F(ImageListTest, AspectRatioByKind) {
     auto bitmap = Bitmap(3, 4, Blue);
     collection.Items().Add(svg.get());
     collection.Items().Add(bitmap.get());
-    collection.Items().Add(Shape("<shape/>"));
+    collection.Items().Add(SVGShape(ThreeToOneSVG()));
     collection.Items().Add(SVG("").get());
     EXPECT_DOUBLE_EQ(collection.Items().Items(0)->AspectRatio(), 2.0);
     EXPECT_DOUBLE_EQ(collection.Items().Items(1)->AspectRatio(), 0.75);
-    // A shape of unknown size and an empty image count as square.
-    EXPECT_DOUBLE_EQ(collection.Items().Items(2)->AspectRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(collection.Items().Items(2)->AspectRatio(), 3.0);
+    // An empty image counts as square.
     EXPECT_DOUBLE_EQ(collection.Items().Items(3)->AspectRatio(), 1.0);
 }
 
@@ -105,7 +111,7 @@ TEST_F(ImageListTest, RenderByKindAndSize) {
     auto& items = collection.Items();
     items.Add(svg.get());
     items.Add(bitmap.get());
-    items.Add(Shape("<shape/>"));
+    items.Add(Triangle());
     items.Add();
     tk::TBitmap target;
     items.Items(0)->RenderToBitmap(target, 40, 20);
@@ -119,17 +125,15 @@ TEST_F(ImageListTest, RenderByKindAndSize) {
     EXPECT_TRUE(target.IsEmpty());
     items.Items(1)->RenderToBitmap(target, 5, MaxPictureSize + 1);
     EXPECT_TRUE(target.IsEmpty());
-    // The shape engine's drawing fills the cleared target.
-    auto& support = ShapeImageSupport();
-    const auto saved = support.FitShapeToBitmap;
-    support.FitShapeToBitmap = [](tk::TBitmap& bitmap, const IvxShapePtr&) { bitmap.Clear(Red); };
-    items.Items(2)->RenderToBitmap(target, 6, 6);
-    support.FitShapeToBitmap = saved;
-    EXPECT_EQ(target.Width(), 6);
-    EXPECT_EQ(target.Pixel(3, 3), Red);
+    // A shape is fitted into the cleared target: the triangle above the falling diagonal.
+    target.Clear(Red);
+    items.Items(2)->RenderToBitmap(target, 24, 24);
+    EXPECT_EQ(target.Width(), 24);
+    EXPECT_EQ(target.Pixel(4, 4) >> 24, 0xFFu);
+    EXPECT_EQ(target.Pixel(20, 20), Clear);
     // Without content the target stays as it is.
     items.Items(3)->RenderToBitmap(target, 9, 9);
-    EXPECT_EQ(target.Width(), 6);
+    EXPECT_EQ(target.Width(), 24);
 }
 
 TEST_F(ImageListTest, StoredDataRoundTripsByteForByte) {
@@ -138,7 +142,8 @@ TEST_F(ImageListTest, StoredDataRoundTripsByteForByte) {
     auto bitmap = Bitmap(5, 3, 0x80FF8000);
     collection.Items().Add(svg.get())->SetName("error");
     collection.Items().Add(bitmap.get())->SetName("information");
-    collection.Items().Add(Shape("<shape kind=\"star\"/>"))->SetName("warning");
+    collection.Items().Add(SVGShape())->SetName("warning");
+    collection.Items().Add(Triangle())->SetName("question");
     collection.Items().Add()->SetName("empty");
     TBytesStream first;
     collection.SaveToStream(first);
@@ -146,11 +151,12 @@ TEST_F(ImageListTest, StoredDataRoundTripsByteForByte) {
     TvxImageCollection loaded(nullptr);
     first.SetPosition(0);
     loaded.LoadFromStream(first);
-    ASSERT_EQ(loaded.Items().Count(), 4);
+    ASSERT_EQ(loaded.Items().Count(), 5);
     EXPECT_EQ(loaded.GetSVG("error")->SVG(), RedBlueSVG() + "\r\n");
     EXPECT_EQ(loaded.GetBitmap("information")->Bits(), collection.GetBitmap("information")->Bits());
-    EXPECT_EQ(ShapeImageSupport().WriteShapeXML(loaded.GetShape("warning")), "<shape kind=\"star\"/>");
-    EXPECT_FALSE(loaded.Items().Items(3)->Image().Valid());
+    EXPECT_EQ(ShapeToXML(loaded.GetShape("warning")), SVGShapeXML());
+    EXPECT_EQ(ShapeToXML(loaded.GetShape("question")), ShapeToXML(Triangle()));
+    EXPECT_FALSE(loaded.Items().Items(4)->Image().Valid());
     TBytesStream second;
     loaded.SaveToStream(second);
     EXPECT_EQ(second.Bytes(), first.Bytes());
@@ -176,9 +182,10 @@ TBytes StoredItem(const std::string& name, const std::vector<std::pair<std::stri
 
 TEST_F(ImageListTest, ShapeTextLosesItsByteOrderMark) {
     TvxImageCollection collection(nullptr);
-    TBytesStream stream(StoredItem("s", {{"Shape", "\xEF\xBB\xBF<shape/>"}}, 1));
+    TBytesStream stream(StoredItem("s", {{"Shape", "\xEF\xBB\xBF" + TriangleShapeXML()}}, 1));
     collection.LoadFromStream(stream);
-    EXPECT_EQ(ShapeImageSupport().WriteShapeXML(collection.GetShape("s")), "<shape/>");
+    ASSERT_TRUE(collection.GetShape("s"));
+    EXPECT_EQ(ShapeToXML(collection.GetShape("s")), ShapeToXML(Triangle()));
 }
 
 struct BadDataCase {
@@ -232,7 +239,7 @@ TEST_F(ImageListTest, TruncatedAndMutatedDataRaiseOrLoad) {
     TvxImageCollection collection(nullptr);
     collection.Items().Add(SVG(RedBlueSVG()).get())->SetName("svg");
     collection.Items().Add(Bitmap(3, 2, Red).get())->SetName("bitmap");
-    collection.Items().Add(Shape("<shape/>"))->SetName("shape");
+    collection.Items().Add(Triangle())->SetName("shape");
     TBytesStream good;
     collection.SaveToStream(good);
     const TBytes bytes = good.Bytes();

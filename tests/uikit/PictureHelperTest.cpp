@@ -1,4 +1,4 @@
-#include "UikitTestSupport.h"
+#include "ShapeImageTestSupport.h"
 #include "graphics/VX.FFmpeg.Dependecies.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
@@ -163,26 +163,22 @@ TEST_F(PictureHelperTest, BitmapWithoutMapIsAResizedCopyAndKeepsTheRequestedSize
     EXPECT_EQ(cached->Height(), 10);
 }
 
-TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFitOnly) {
+TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFit) {
     TvxPictureHelper helper;
     TvxImageCollectionImage image(nullptr);
-    image.SetShape(ShapeImageSupport().ReadShapeXML("<shape/>"));
+    image.SetShape(ShapeFromXML(TriangleShapeXML()));
     helper.SetImage(&image);
     ASSERT_TRUE(helper.GetShape());
+    // The shape's own size: 96 x 96 pixels.
+    EXPECT_EQ(helper.Width(), 96);
     TvxPictureCache cache;
-    TvxBitmap* bitmap = helper.GetCachedBitmap(cache, 12, 6);
+    TvxBitmap* bitmap = helper.GetCachedBitmap(cache, 24, 12);
     ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->Width(), 12);
-    EXPECT_TRUE(AllTransparent(*bitmap)); // until the shape engine installs its fit
-
-    auto& support = ShapeImageSupport();
-    const auto saved = support.FitShapeToBitmap;
-    support.FitShapeToBitmap = [](tk::TBitmap& target, const IvxShapePtr&) { target.Clear(Red); };
-    helper.SetSVGCutFlag(TvxSvgCutFlag::scfVert); // a change: the next request draws again
-    bitmap = helper.GetCachedBitmap(12, 6);
-    support.FitShapeToBitmap = saved;
-    ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->Pixel(6, 3), Red);
+    EXPECT_EQ(bitmap->Width(), 24);
+    // Fitted into 12 x 12 and centred: the triangle's corner at the square's top-left.
+    EXPECT_EQ(bitmap->Pixel(8, 2) >> 24, 0xFFu);
+    EXPECT_EQ(bitmap->Pixel(2, 6), Clear);
+    EXPECT_EQ(bitmap->Pixel(16, 10), Clear);
 }
 
 // ---- cache

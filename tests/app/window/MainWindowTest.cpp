@@ -5,6 +5,8 @@
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.TabControl.h"
+#include "shapes/VX.Shape.XML.h"
+#include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
@@ -184,4 +186,21 @@ TEST_F(MainWindowFixture, AResultGivenOnAnotherPageIsShownWhereTheUserLooks) {
     EXPECT_TRUE(Form->Button_Export->AbsoluteEnabled()) << "the tab buttons lead back";
     Form->SetMode(TvxMode::modeImport);
     EXPECT_FALSE(ShownOnScreen(Form->Label_Result));
+}
+
+// The start-up the program runs gives the picture helpers their collections' list and the shape engine:
+// a collection's shape image reads and draws.
+TEST(ProgramStart, ReachesTheImageCollectionsAndTheShapeEngine) {
+    ASSERT_TRUE(ImageCollectionList());
+    TvxImageCollection collection(nullptr);
+    collection.SetName("ic_start");
+    EXPECT_EQ(ImageCollectionList()->FindImageCollection("ic_start"), &collection);
+    collection.Items().Add(ShapeFromXML(
+        "<xml><DMLShape><spPr><xfrm><ext cx=\"914400\" cy=\"914400\"/></xfrm><custGeom><pathLst>"
+        "<path w=\"1\" h=\"1\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"0\"/></lnTo>"
+        "<lnTo><pt x=\"1\" y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path></pathLst>"
+        "</custGeom></spPr></DMLShape></xml>"));
+    tk::TBitmap bitmap;
+    collection.Items().Items(0)->RenderToBitmap(bitmap, 8, 8);
+    EXPECT_EQ(bitmap.Pixel(4, 4) >> 24, 0xFFu);
 }

@@ -1,0 +1,100 @@
+#include "shapes/VX.Shape.BVE.SVGRender.h"
+
+#include "graphics/VX.Bitmap.h"
+#include "shapes/VX.Shape.BVE.SVGObj.h"
+
+namespace vx {
+
+namespace {
+
+const TvxSVGDocument& DocumentOf(const IvxShapePtr& shape) {
+    const auto support = std::dynamic_pointer_cast<IvxShapeSVGSupport>(shape);
+    if (!support) throw Exception("Shape does not support IvxShapeSVGObject");
+    const auto root = std::dynamic_pointer_cast<TvxSVGRoot>(support->GetSVGObject());
+    if (!root) throw Exception("Unsupported SVG object");
+    return root->Document();
+}
+
+void DrawDocument(tk::TBitmap& bitmap, const TvxSVGDocument& document, const tk::TMatrix& matrix,
+                  const tk::TSizeF& size) {
+    tk::TBitmapData pixels;
+    if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return; // an empty bitmap has nothing to draw on
+    document.Draw(pixels, matrix, size.cx, size.cy);
+    bitmap.Unmap(pixels);
+}
+
+} // namespace
+
+TvxSVGShapeBVERender::TvxSVGShapeBVERender(std::unique_ptr<tk::TBitmap> memBitmap, tk::TBitmap& bitmap)
+    : FMemBitmap(std::move(memBitmap)), FBitmap(&bitmap) {}
+
+std::shared_ptr<TvxSVGShapeBVERender> TvxSVGShapeBVERender::CreateBitmap(tk::TPersistent& bitmap) {
+    auto* target = dynamic_cast<tk::TBitmap*>(&bitmap);
+    if (!target) throw Exception("Unsupported Bitmap type.");
+    return std::shared_ptr<TvxSVGShapeBVERender>(new TvxSVGShapeBVERender(nullptr, *target));
+}
+
+std::shared_ptr<TvxSVGShapeBVERender> TvxSVGShapeBVERender::CreateMem(int width, int height) {
+    std::unique_ptr<tk::TBitmap> bitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, width, height);
+    tk::TBitmap& target = *bitmap;
+    return std::shared_ptr<TvxSVGShapeBVERender>(new TvxSVGShapeBVERender(std::move(bitmap), target));
+}
+
+void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, const TvxShapeRenderLayers&) {
+    RenderStep(shape, tk::TPointF(0, 0), false, 1);
+}
+
+void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, tk::TPointF origin, const TvxShapeRenderLayers&,
+                                  float zoom, float) {
+    RenderStep(shape, origin, false, zoom);
+}
+
+tk::TRectF TvxSVGShapeBVERender::Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom, float) {
+    return RenderStep(shape, origin, true, zoom);
+}
+
+tk::TRectF TvxSVGShapeBVERender::Calculate2(const IvxShapePtr& shape, tk::TPointF origin, tk::TRectF& fillOnly,
+                                            float zoom, float) {
+    fillOnly = RenderStep(shape, origin, true, zoom);
+    return fillOnly;
+}
+
+tk::TRectF TvxSVGShapeBVERender::RenderToDrawingMLShape(const IvxShapePtr& sourceShape,
+                                                        const IvxShapePtr& targetShape, bool, float emuOffX,
+                                                        float emuOffY, float) {
+    if (!std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(targetShape))
+        throw Exception("DrawingML not supported in TargetShape");
+    return RenderStep(sourceShape, tk::TPointF(emuOffX, emuOffY), false, 1);
+}
+
+void TvxSVGShapeBVERender::PrepareTransformer(const IvxShapePtr& shape, tk::TPointF origin, float zoom) {
+    FTransformer->InitShape(shape, origin, zoom);
+    // An SVG shape has no inside adjust handles.
+    const auto inside = std::dynamic_pointer_cast<IvxShapeInsideAdjustHandles>(FTransformer);
+    if (inside && FTransformer->GetSupportHandles().Contains(stfInsideAdjust))
+        inside->SetInsideAdjustHandles(nullptr);
+}
+
+tk::TMatrix TvxSVGShapeBVERender::ShapeMatrix(tk::TPointF origin, float zoom) const {
+    tk::TMatrix m;
+    if (FTransformer) {
+        const float cx = FTransformer->GetCenterX(), cy = FTransformer->GetCenterY();
+        const tk::TPointF live = FTransformer->GetLiveAdjustmentTranslate();
+        m = m * tk::TMatrix::CreateTranslation(-cx, -cy) * tk::TMatrix::CreateTranslation(live.X, live.Y) *
+            tk::TMatrix::CreateRotation(FTransformer->GetRotation()) * tk::TMatrix::CreateTranslation(cx, cy);
+    }
+    return m * tk::TMatrix::CreateScaling(zoom, zoom) * tk::TMatrix::CreateTranslation(origin.X, origin.Y);
+}
+
+tk::TRectF TvxSVGShapeBVERender::RenderStep(const IvxShapePtr& shape, tk::TPointF origin, bool measureOnly,
+                                            float zoom) {
+    const TvxSVGDocument& document = DocumentOf(shape);
+    if (FTransformer) PrepareTransformer(shape, origin, zoom);
+    const tk::TMatrix m = ShapeMatrix(origin, zoom);
+    const tk::TSizeF size = shape->GetSize();
+    const tk::TRectF extent = m.TransformRect(tk::TRectF(0, 0, size.cx, size.cy));
+    if (!measureOnly) DrawDocument(*FBitmap, document, m, size);
+    return extent;
+}
+
+} // namespace vx

@@ -1,0 +1,100 @@
+#pragma once
+// What the shape tests share: colours, the layers, a shape of size 1 x 1 and a transformer that answer
+// nothing else, to derive others from, and the message of what an action raises.
+
+#include "runtime/Exceptions.h"
+#include "shapes/VX.Shape.Intf.h"
+
+#include <functional>
+#include <string>
+
+namespace vx::test {
+
+inline constexpr tk::TAlphaColor Red = 0xFFFF0000;
+inline constexpr tk::TAlphaColor Clear = 0;
+inline const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
+
+class UnitShape : public IvxShape {
+  public:
+    tk::TSizeF GetSize() override { return {1, 1}; }
+    void SetSize(const tk::TSizeF&) override {}
+    float GetWidth() override { return 1; }
+    void SetWidth(float) override {}
+    float GetHeight() override { return 1; }
+    void SetHeight(float) override {}
+    bool GetDefinesTextRect() override { return false; }
+    tk::TRectF GetTextRect() override { return {}; }
+    bool GetIsEmpty() override { return false; }
+    bool GetCanRenderLayers() override { return false; }
+    tk::TSizeF DesignedDims() override { return {1, 1}; }
+};
+
+// A transformer that answers every question with nothing, to derive the ones a test needs from.
+class InertTransformer : public IvxShapeTransformer {
+  public:
+    void InitShape(const IvxShapePtr&, tk::TPointF, float) override {}
+    float GetRotation() override { return 0; }
+    float GetCenterX() override { return 0; }
+    float GetCenterY() override { return 0; }
+    tk::TPointF GetLiveAdjustmentTranslate() override { return {}; }
+    TvxShapeTransformerHandles GetSupportHandles() override { return {}; }
+    void TransformPointToDevice(float&, float&) override {}
+    void TransformPointToDevice(tk::TPointF&) override {}
+    void TransformPointToShape(float&, float&) override {}
+    void TransformPointToShape(tk::TPointF&) override {}
+    void TransformDistanceToDevice(float&, float&) override {}
+    void TransformDistanceToShape(float&, float&) override {}
+    void TransformSizeToDevice(float&, float&) override {}
+    void TransformSizeToShape(float&, float&) override {}
+    void TransformPointToShapeUser(float&, float&) override {}
+    tk::TPointF Transform_GetOrigin() override { return {}; }
+    IvxShapeAdjustmentHandleVisiblePropertiesPtr GetHandleVisibleProperties() override { return nullptr; }
+    void SetHandleVisibleProperties(const IvxShapeAdjustmentHandleVisiblePropertiesPtr&) override {}
+    void InitShapeUserMatrix(const IvxShapePtr&, const tk::TMatrix&) override {}
+    void SetRotation(float) override {}
+    void ApplyRotation(float) override {}
+    tk::TPointF GetOrigin() override { return {}; }
+    bool GetOriginSet() override { return false; }
+    float GetZoom() override { return 1; }
+    tk::TSizeF GetLastSize() override { return {}; }
+    void ResetCenter() override {}
+    bool GetResetCenterOnNewSize() override { return false; }
+    void SetResetCenterOnNewSize(bool) override {}
+    bool GetIsFlipped() override { return false; }
+    void SetIsFlipped(bool) override {}
+    IvxShapeAdjustmentHandlePtr GetSelectedHandle() override { return nullptr; }
+    void SetSelectedHandle(const IvxShapeAdjustmentHandlePtr&) override {}
+    IvxShapeAdjustmentHandlePtr GetPenEditAdjustHandle(bool) override { return nullptr; }
+    TvxShapeTransformerUpdate GetOnShapeUpdate() override { return {}; }
+    void SetOnShapeUpdate(const TvxShapeTransformerUpdate&) override {}
+    TvxShapeTransformerMove GetOnShapeMove() override { return {}; }
+    void SetOnShapeMove(const TvxShapeTransformerMove&) override {}
+    void SetSupportHandles(const TvxShapeTransformerHandles&) override {}
+    void AdjustDeviceWidth(float, bool) override {}
+    void AdjustDeviceHeight(float, bool) override {}
+    void AdjustDeviceOrigin(float, float) override {}
+    void GetProperties(float&, float&, float&, float&) override {}
+    void GetDeviceCenter(float&, float&) override {}
+    void GetDeviceCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
+    void GetShapeCorners(tk::TPointF&, tk::TPointF&, tk::TPointF&, tk::TPointF&) override {}
+    void MoveHandleX(const IvxShapeAdjustmentHandlePtr&, float) override {}
+    void MoveHandleY(const IvxShapeAdjustmentHandlePtr&, float) override {}
+    void MoveHandleXY(const IvxShapeAdjustmentHandlePtr&, float, float) override {}
+    void FinishMovement(bool, bool) override {}
+    IvxShapeAdjustmentHandlePtr GetHandleAtXY(float, float) override { return nullptr; }
+    bool IsPointInFill(float, float) override { return false; }
+    bool IsPointInStroke(float, float, float) override { return false; }
+    bool RectIntersectsFill(const tk::TRectF&) override { return false; }
+    bool RectIntersectsStroke(const tk::TRectF&, float) override { return false; }
+};
+
+inline std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(nothing raised)";
+}
+
+} // namespace vx::test
