@@ -46,7 +46,6 @@ bool IsResourcesFolder(const std::string& name) {
     return SameTextAscii(name, "Resources");
 }
 
-
 } // namespace
 
 // ---- TProgressBridge

@@ -203,7 +203,8 @@ void TvxFileList::ForEachFileWithProgress(const std::function<void(const TvxFile
 
 void TvxFileList::CopyFilesTo(const std::string& destPath) {
     ForEachFileWithProgress(
-        [&](const TvxFileListObject& item) { FileCopy(item.FullName, PrepareTarget(item, destPath)); }, false);
+        [&](const TvxFileListObject& item) { FileCopy(item.FullName, PrepareTarget(item, destPath)); },
+        false);
 }
 
 void TvxFileList::MoveFilesTo(const std::string& destPath) {
@@ -214,7 +215,9 @@ void TvxFileList::MoveFilesTo(const std::string& destPath) {
 
 void TvxFileList::RenameFilesTo(const std::string& newExt) {
     ForEachFileWithProgress(
-        [&](const TvxFileListObject& item) { FileMove(item.FullName, RemoveFileExt(item.FullName) + newExt); },
+        [&](const TvxFileListObject& item) {
+            FileMove(item.FullName, RemoveFileExt(item.FullName) + newExt);
+        },
         true);
     Clear();
 }

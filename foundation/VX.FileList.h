@@ -91,7 +91,8 @@ class TvxFileList {
     void ReportEntryDone(int index, int count);
     // Acts on each file (folders are passed over) with progress; with finishOnFailure progress still
     // reaches 100 when an action raises.
-    void ForEachFileWithProgress(const std::function<void(const TvxFileListObject&)>& action, bool finishOnFailure);
+    void ForEachFileWithProgress(const std::function<void(const TvxFileListObject&)>& action,
+                                 bool finishOnFailure);
     // Target of an entry under destPath, with its folders made and an existing file there removed.
     std::string PrepareTarget(const TvxFileListObject& item, const std::string& destPath) const;
 

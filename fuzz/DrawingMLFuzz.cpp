@@ -20,8 +20,7 @@ namespace {
 // Every point of every path command, walked without recursion.
 void EvaluatePaths(vx::TvxShapeDrawingML& model) {
     vx::IXMLNodePtr paths = model.GetCustGeomPathLstNode(false);
-    if (!paths)
-        return;
+    if (!paths) return;
     std::vector<vx::IXMLNodePtr> pending{paths};
     vx::TvxDrawingMLPoints points;
     while (!pending.empty()) {
@@ -40,8 +39,7 @@ void EvaluateAll(vx::TvxShapeDrawingML& model) {
         model.CalcValue(node->GetAttribute("name"), nullptr);
     float l, t, r, b;
     model.GetEmuTextRect(l, t, r, b);
-    if (model.IsCustomGeometry())
-        EvaluatePaths(model);
+    if (model.IsCustomGeometry()) EvaluatePaths(model);
 }
 
 void Exercise(const std::string& snippet) {
@@ -71,8 +69,7 @@ void RenderInto16(const std::string& snippet) {
     const float zoom = std::isfinite(side) && side > 0 ? 16 / side : 1;
     for (bool agg : {false, true}) {
         tk::TBitmap bitmap(16, 16);
-        if (agg)
-            bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+        if (agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
         bitmap.Clear(0);
         vx::NewDrawingMLBitmapRenderer(bitmap)->Render(shape, {0, 0}, {vx::srlFill, vx::srlStroke}, zoom, 1);
     }

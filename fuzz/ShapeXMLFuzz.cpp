@@ -15,8 +15,7 @@ namespace {
 void FitInto16(const vx::IvxShapePtr& shape) {
     for (bool agg : {false, true}) {
         tk::TBitmap bitmap(16, 16);
-        if (agg)
-            bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+        if (agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
         bitmap.Clear(0);
         vx::TvxShapeBitmapFactory::RenderShapeFit(shape, bitmap, true);
     }
@@ -24,8 +23,7 @@ void FitInto16(const vx::IvxShapePtr& shape) {
 
 void Exercise(const std::string& xml) {
     vx::IvxShapePtr shape = vx::ShapeFromXML(xml);
-    if (!shape)
-        return;
+    if (!shape) return;
     try {
         FitInto16(shape);
     } catch (const vx::Exception&) {

@@ -48,15 +48,33 @@ struct TPaint {
 void BuildFilterLut(agg::image_filter_lut& lut, TAggImageFilter filter) {
     switch (filter) {
     case TAggImageFilter::ifNoFilter:
-    case TAggImageFilter::ifBilinear: lut.calculate(agg::image_filter_bilinear(), true); break;
-    case TAggImageFilter::ifHanning: lut.calculate(agg::image_filter_hanning(), true); break;
-    case TAggImageFilter::ifHermite: lut.calculate(agg::image_filter_hermite(), true); break;
-    case TAggImageFilter::ifQuadric: lut.calculate(agg::image_filter_quadric(), true); break;
-    case TAggImageFilter::ifBicubic: lut.calculate(agg::image_filter_bicubic(), true); break;
-    case TAggImageFilter::ifCatrom: lut.calculate(agg::image_filter_catrom(), true); break;
-    case TAggImageFilter::ifSpline16: lut.calculate(agg::image_filter_spline16(), true); break;
-    case TAggImageFilter::ifSpline36: lut.calculate(agg::image_filter_spline36(), true); break;
-    case TAggImageFilter::ifBlackman144: lut.calculate(agg::image_filter_blackman144(), true); break;
+    case TAggImageFilter::ifBilinear:
+        lut.calculate(agg::image_filter_bilinear(), true);
+        break;
+    case TAggImageFilter::ifHanning:
+        lut.calculate(agg::image_filter_hanning(), true);
+        break;
+    case TAggImageFilter::ifHermite:
+        lut.calculate(agg::image_filter_hermite(), true);
+        break;
+    case TAggImageFilter::ifQuadric:
+        lut.calculate(agg::image_filter_quadric(), true);
+        break;
+    case TAggImageFilter::ifBicubic:
+        lut.calculate(agg::image_filter_bicubic(), true);
+        break;
+    case TAggImageFilter::ifCatrom:
+        lut.calculate(agg::image_filter_catrom(), true);
+        break;
+    case TAggImageFilter::ifSpline16:
+        lut.calculate(agg::image_filter_spline16(), true);
+        break;
+    case TAggImageFilter::ifSpline36:
+        lut.calculate(agg::image_filter_spline36(), true);
+        break;
+    case TAggImageFilter::ifBlackman144:
+        lut.calculate(agg::image_filter_blackman144(), true);
+        break;
     }
 }
 
@@ -68,14 +86,14 @@ class IAggTarget {
     virtual void ClipBox(int x1, int y1, int x2, int y2) = 0;
     virtual void Clear(TAggRgba8 c) = 0;
     virtual void CopyBar(int x1, int y1, int x2, int y2, TAggRgba8 c) = 0;
-    virtual void Render(TRasterizer& ras, TScanline& sl, const TPaint& paint, const agg::trans_affine& transform) = 0;
+    virtual void Render(TRasterizer& ras, TScanline& sl, const TPaint& paint,
+                        const agg::trans_affine& transform) = 0;
     virtual void RenderImage(TRasterizer& ras, TScanline& sl, const agg::rendering_buffer& image,
                              agg::trans_affine deviceToImage, TAggImageFilter filter,
                              agg::image_filter_lut& lut) = 0;
 };
 
-template <class PixFmt, class PixFmtPre>
-class TAggTarget final : public IAggTarget {
+template <class PixFmt, class PixFmtPre> class TAggTarget final : public IAggTarget {
     using TColor = typename PixFmt::color_type;
 
   public:
@@ -91,9 +109,12 @@ class TAggTarget final : public IAggTarget {
         FRenPre.clip_box(x1, y1, x2, y2);
     }
     void Clear(TAggRgba8 c) override { FRen.clear(TColor(c)); }
-    void CopyBar(int x1, int y1, int x2, int y2, TAggRgba8 c) override { FRen.copy_bar(x1, y1, x2, y2, TColor(c)); }
+    void CopyBar(int x1, int y1, int x2, int y2, TAggRgba8 c) override {
+        FRen.copy_bar(x1, y1, x2, y2, TColor(c));
+    }
 
-    void Render(TRasterizer& ras, TScanline& sl, const TPaint& paint, const agg::trans_affine& transform) override {
+    void Render(TRasterizer& ras, TScanline& sl, const TPaint& paint,
+                const agg::trans_affine& transform) override {
         if (paint.Kind == TPaint::TKind::Solid) {
             agg::render_scanlines_aa_solid(ras, sl, FRen, TColor(paint.Color));
             return;
@@ -123,7 +144,8 @@ class TAggTarget final : public IAggTarget {
             agg::image_accessor_clip<PixFmtPre> accessor(source, TColor(0, 0, 0, 0));
             switch (filter) {
             case TAggImageFilter::ifNoFilter: {
-                agg::span_image_filter_rgba_nn<decltype(accessor), TInterpolator> span(accessor, interpolator);
+                agg::span_image_filter_rgba_nn<decltype(accessor), TInterpolator> span(accessor,
+                                                                                       interpolator);
                 agg::render_scanlines_aa(ras, sl, FRenPre, FAllocator, span);
                 break;
             }
@@ -134,7 +156,8 @@ class TAggTarget final : public IAggTarget {
                 break;
             }
             default: {
-                agg::span_image_filter_rgba<decltype(accessor), TInterpolator> span(accessor, interpolator, lut);
+                agg::span_image_filter_rgba<decltype(accessor), TInterpolator> span(accessor, interpolator,
+                                                                                    lut);
                 agg::render_scanlines_aa(ras, sl, FRenPre, FAllocator, span);
                 break;
             }
@@ -148,8 +171,8 @@ class TAggTarget final : public IAggTarget {
     template <class GradientF, class Colors>
     void RenderGradient(TRasterizer& ras, TScanline& sl, TInterpolator& interpolator, GradientF& function,
                         Colors& colors, const TGradientPaint& g) {
-        agg::span_gradient<TColor, TInterpolator, GradientF, Colors> span(interpolator, function, colors, g.D1,
-                                                                          g.D2);
+        agg::span_gradient<TColor, TInterpolator, GradientF, Colors> span(interpolator, function, colors,
+                                                                          g.D1, g.D2);
         agg::render_scanlines_aa(ras, sl, FRen, FAllocator, span);
     }
 
@@ -223,12 +246,14 @@ struct TAgg2D::TImpl {
     agg::image_filter_lut FilterLut;
 };
 
-TAgg2D::TAgg2D(TAggPixelFormat format) : FFormat(format), FImpl(std::make_unique<TImpl>(format, FTransform)) {}
+TAgg2D::TAgg2D(TAggPixelFormat format)
+    : FFormat(format), FImpl(std::make_unique<TImpl>(format, FTransform)) {}
 
 TAgg2D::~TAgg2D() = default;
 
 void TAgg2D::Attach(void* buffer, int width, int height, int stride) {
-    FImpl->Buffer.attach(static_cast<agg::int8u*>(buffer), unsigned(std::max(width, 0)), unsigned(std::max(height, 0)), stride);
+    FImpl->Buffer.attach(static_cast<agg::int8u*>(buffer), unsigned(std::max(width, 0)),
+                         unsigned(std::max(height, 0)), stride);
     FImpl->Target->Attached();
     ResetTransformations();
     ClipBox(0, 0, width, height);
@@ -409,7 +434,8 @@ void TAgg2D::DrawPath(TAggDrawPathFlag flag) {
         p.Rasterizer.add_path(p.PathTransform);
         p.Render(p.FillPaint, FTransform);
     }
-    if (flag != TAggDrawPathFlag::dpfFillOnly && p.LinePaint.Kind != TPaint::TKind::None && p.Stroke.width() > 0) {
+    if (flag != TAggDrawPathFlag::dpfFillOnly && p.LinePaint.Kind != TPaint::TKind::None &&
+        p.Stroke.width() > 0) {
         p.Rasterizer.reset();
         p.Rasterizer.filling_rule(agg::fill_non_zero);
         p.Rasterizer.add_path(p.StrokeTransform);

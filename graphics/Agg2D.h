@@ -40,7 +40,9 @@ class TAgg2DImage {
   public:
     TAgg2DImage() = default;
     TAgg2DImage(uint8_t* buffer, int width, int height, int stride) { Attach(buffer, width, height, stride); }
-    void Attach(uint8_t* buffer, int width, int height, int stride) { FBuffer.attach(buffer, width, height, stride); }
+    void Attach(uint8_t* buffer, int width, int height, int stride) {
+        FBuffer.attach(buffer, width, height, stride);
+    }
     int Width() const { return int(FBuffer.width()); }
     int Height() const { return int(FBuffer.height()); }
     uint8_t* GetScanLine(int y) const { return const_cast<uint8_t*>(FBuffer.row_ptr(y)); }
@@ -129,7 +131,8 @@ class TAgg2D {
     // Draws the source rectangle (sx1, sy1)-(sx2, sy2) of image onto the user-space parallelogram
     // (x0, y0), (x1, y1), (x2, y2) (the image's top left, top right and bottom right corners),
     // through the current transform and image filter. Only 4-byte targets draw images.
-    void TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2, const double* parallelogram);
+    void TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
+                        const double* parallelogram);
 
   private:
     struct TImpl;

@@ -124,9 +124,15 @@ bool TCanvasAggPas::PathDataToAgg(const TPathData& source, bool forFill, TRectF&
     for (size_t i = 0; i < pts.size(); ++i) {
         const TPointF p = pts[i].Point;
         switch (pts[i].Kind) {
-        case TPathPointKind::MoveTo: FAgg.MoveTo(p.X, p.Y); break;
-        case TPathPointKind::LineTo: FAgg.LineTo(p.X, p.Y); break;
-        case TPathPointKind::Close: FAgg.ClosePolygon(); break;
+        case TPathPointKind::MoveTo:
+            FAgg.MoveTo(p.X, p.Y);
+            break;
+        case TPathPointKind::LineTo:
+            FAgg.LineTo(p.X, p.Y);
+            break;
+        case TPathPointKind::Close:
+            FAgg.ClosePolygon();
+            break;
         case TPathPointKind::CurveTo:
             if (i + 2 < pts.size()) {
                 const TPointF c2 = pts[i + 1].Point, end = pts[i + 2].Point;
@@ -247,17 +253,18 @@ void TCanvasAggPas::DrawPath(const TPathData& path, float opacity, const TStroke
 
 // ---------------------------------------------------------------- bitmaps and text
 
-void TCanvasAggPas::DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity, bool) {
+void TCanvasAggPas::DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
+                               bool) {
     if (src.IsEmpty() || dst.IsEmpty() || bitmap.IsEmpty() || !BeginDrawing(opacity)) return;
     const TAgg2DImage image(const_cast<uint8_t*>(bitmap.Bits().data()), bitmap.Width(), bitmap.Height(),
                             bitmap.Width() * 4);
     const double parallelogram[6] = {dst.Left, dst.Top, dst.Right, dst.Top, dst.Right, dst.Bottom};
-    FAgg.TransformImage(image, int(std::lround(src.Left)), int(std::lround(src.Top)), int(std::lround(src.Right)),
-                        int(std::lround(src.Bottom)), parallelogram);
+    FAgg.TransformImage(image, int(std::lround(src.Left)), int(std::lround(src.Top)),
+                        int(std::lround(src.Right)), int(std::lround(src.Bottom)), parallelogram);
 }
 
-void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,
-                             TTextAlign vert, TTextTrimming trimming) {
+void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity,
+                             TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
     if (text.empty() || !BeginDrawing(opacity)) return;
     const TPathData outlines = TextToPath(text, Font(), r, wordWrap, horz, vert, trimming);
     TRectF bounds;

@@ -36,12 +36,14 @@ class TCanvasAggPas final : public tk::TCanvas {
     void Clear(tk::TAlphaColor color) override;
     void ClearRect(const tk::TRectF& r, tk::TAlphaColor color) override;
     using tk::TCanvas::FillPath;
-    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush, tk::TFillRule rule) override;
+    void FillPath(const tk::TPathData& path, float opacity, const tk::TBrush& brush,
+                  tk::TFillRule rule) override;
     void DrawPath(const tk::TPathData& path, float opacity, const tk::TStrokeBrush& brush) override;
     void DrawBitmap(const tk::TBitmap& bitmap, const tk::TRectF& src, const tk::TRectF& dst, float opacity,
                     bool highSpeed = false) override;
-    void FillText(const tk::TRectF& r, const std::string& text, bool wordWrap, float opacity, tk::TTextAlign horz,
-                  tk::TTextAlign vert, tk::TTextTrimming trimming = tk::TTextTrimming::None) override;
+    void FillText(const tk::TRectF& r, const std::string& text, bool wordWrap, float opacity,
+                  tk::TTextAlign horz, tk::TTextAlign vert,
+                  tk::TTextTrimming trimming = tk::TTextTrimming::None) override;
 
     static TAggRgba8 ColorToAgg(tk::TAlphaColor color);
     // Alpha := Trunc(opacity x alpha).

@@ -12,7 +12,8 @@ TAggRgba8 TvxAgg2DBase::ColorToAggColor(uint32_t bgrColor, uint8_t alpha) {
     return TAggRgba8(uint8_t(bgrColor), uint8_t(bgrColor >> 8), uint8_t(bgrColor >> 16), alpha);
 }
 
-void TvxAgg2DBase::DrawLine(const TAggRgba8& color, double x0, double y0, double x1, double y1, double lineWidth) {
+void TvxAgg2DBase::DrawLine(const TAggRgba8& color, double x0, double y0, double x1, double y1,
+                            double lineWidth) {
     LineColor(color);
     LineJoin(TAggLineJoin::ljRound);
     LineWidth(lineWidth);
@@ -33,8 +34,8 @@ tk::TRectF TvxAgg2DBase::ShapeBox(const tk::TRectF& r, double lineWidth) {
     return tk::TRectF(h, h, r.Width() - h, r.Height() - h);
 }
 
-void TvxAgg2DBase::DrawRectangle(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TRectF& r,
-                                 double lineWidth, int cornerRadius) {
+void TvxAgg2DBase::DrawRectangle(const TAggRgba8& borderColor, const TAggRgba8& fillColor,
+                                 const tk::TRectF& r, double lineWidth, int cornerRadius) {
     PrepareShape(borderColor, fillColor, lineWidth);
     const tk::TRectF box = ShapeBox(r, lineWidth);
     if (cornerRadius != 0)
@@ -47,11 +48,12 @@ void TvxAgg2DBase::DrawCircle(const TAggRgba8& borderColor, const TAggRgba8& fil
                               double lineWidth) {
     PrepareShape(borderColor, fillColor, lineWidth);
     const tk::TRectF box = ShapeBox(r, lineWidth);
-    Ellipse((box.Left + box.Right) / 2.0, (box.Top + box.Bottom) / 2.0, box.Width() / 2.0, box.Height() / 2.0);
+    Ellipse((box.Left + box.Right) / 2.0, (box.Top + box.Bottom) / 2.0, box.Width() / 2.0,
+            box.Height() / 2.0);
 }
 
-void TvxAgg2DBase::DrawPolygon(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TPoint* points,
-                               size_t count, double lineWidth) {
+void TvxAgg2DBase::DrawPolygon(const TAggRgba8& borderColor, const TAggRgba8& fillColor,
+                               const tk::TPoint* points, size_t count, double lineWidth) {
     PrepareShape(borderColor, fillColor, lineWidth);
     const double h = lineWidth / 2;
     std::vector<double> xy;

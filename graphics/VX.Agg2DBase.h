@@ -24,10 +24,11 @@ class TvxAgg2DBase : public TAgg2D {
     // Only r's size counts: the box starts at (0, 0) and is inset by half the line width.
     void DrawRectangle(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TRectF& r,
                        double lineWidth, int cornerRadius);
-    void DrawCircle(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TRectF& r, double lineWidth);
+    void DrawCircle(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TRectF& r,
+                    double lineWidth);
     // Points shifted by half the line width, filled and stroked.
-    void DrawPolygon(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TPoint* points, size_t count,
-                     double lineWidth);
+    void DrawPolygon(const TAggRgba8& borderColor, const TAggRgba8& fillColor, const tk::TPoint* points,
+                     size_t count, double lineWidth);
 
   private:
     void PrepareShape(const TAggRgba8& borderColor, const TAggRgba8& fillColor, double lineWidth);

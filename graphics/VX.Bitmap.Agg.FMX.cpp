@@ -6,7 +6,8 @@ namespace vx {
 
 TvxBitmapAgg::TvxBitmapAgg() : TvxCustomCanvasBitmap(CreateAggPasCanvas) {}
 
-TvxBitmapAgg::TvxBitmapAgg(int width, int height) : TvxCustomCanvasBitmap(CreateAggPasCanvas, width, height) {}
+TvxBitmapAgg::TvxBitmapAgg(int width, int height)
+    : TvxCustomCanvasBitmap(CreateAggPasCanvas, width, height) {}
 
 std::unique_ptr<TvxBitmap> TvxBitmapAgg::CreateSizedInstance(int width, int height) const {
     auto bitmap = std::make_unique<TvxBitmapAgg>(width, height);

@@ -2,7 +2,8 @@
 
 namespace vx {
 
-TvxCustomCanvasBitmap::TvxCustomCanvasBitmap(tk::TCanvasFactory canvasClass) : FCanvasClass(std::move(canvasClass)) {
+TvxCustomCanvasBitmap::TvxCustomCanvasBitmap(tk::TCanvasFactory canvasClass)
+    : FCanvasClass(std::move(canvasClass)) {
     SetCanvasFactory(FCanvasClass);
 }
 

@@ -35,7 +35,8 @@ void DecodeFile(const std::string& fileName, TBitmap& decoded) {
 }
 
 void DecodeStream(TStream& stream, TBitmap& decoded) {
-    if (!TBitmapCodecManager::LoadFromStream(stream, decoded)) throw EBitmapLoadingFailed("Loading bitmap failed.");
+    if (!TBitmapCodecManager::LoadFromStream(stream, decoded))
+        throw EBitmapLoadingFailed("Loading bitmap failed.");
 }
 
 // Refused before the pixels are allocated, like an image too large to load.
@@ -66,9 +67,12 @@ void TvxBitmap::SetLocalBitmapClass(TvxBitmapClass cls) {
 
 TvxBitmapClass TvxBitmap::GetBitmapClass(TvxBitmapType type) {
     switch (type) {
-    case TvxBitmapType::btSafe: return GSafeClass;
-    case TvxBitmapType::btLocal: return GLocalClass;
-    case TvxBitmapType::btGUI: break;
+    case TvxBitmapType::btSafe:
+        return GSafeClass;
+    case TvxBitmapType::btLocal:
+        return GLocalClass;
+    case TvxBitmapType::btGUI:
+        break;
     }
     return BitmapClassOf<TvxBitmap>();
 }
@@ -314,7 +318,8 @@ void TvxBitmap::Rotate(float angle) {
     if (angle == 0 || !std::isfinite(angle) || IsEmpty()) return;
     TBitmapLock lock(*this);
     const float w = float(Width()), h = float(Height());
-    TMatrix m = TMatrix::CreateTranslation(-w / 2, -h / 2) * TMatrix::CreateRotation(angle * float(M_PI) / 180);
+    TMatrix m =
+        TMatrix::CreateTranslation(-w / 2, -h / 2) * TMatrix::CreateRotation(angle * float(M_PI) / 180);
     const TRectF turned = m.TransformRect(TRectF(0, 0, w, h));
     m = m * TMatrix::CreateTranslation(turned.Width() / 2, turned.Height() / 2);
     CheckBitmapSize(int(turned.Width()), int(turned.Height()));

@@ -20,8 +20,7 @@ class TvxBitmap;
 // A class of bitmaps: makes an empty instance of it.
 using TvxBitmapClass = std::unique_ptr<TvxBitmap> (*)();
 
-template <class T>
-TvxBitmapClass BitmapClassOf() {
+template <class T> TvxBitmapClass BitmapClassOf() {
     return []() -> std::unique_ptr<TvxBitmap> { return std::make_unique<T>(); };
 }
 

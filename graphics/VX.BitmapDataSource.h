@@ -8,7 +8,8 @@ namespace vx {
 class IvxBitmapDataSource {
   public:
     virtual ~IvxBitmapDataSource() = default;
-    virtual void GetBitmapData(void*& data, int& pitch, int& width, int& height, tk::TPixelFormat& format) = 0;
+    virtual void GetBitmapData(void*& data, int& pitch, int& width, int& height,
+                               tk::TPixelFormat& format) = 0;
 };
 
 } // namespace vx

@@ -14,12 +14,15 @@ using tk::TPixelFormat;
 
 int BitmapBytesPerPixel(TPixelFormat format) {
     switch (format) {
-    case TPixelFormat::None: return 0;
+    case TPixelFormat::None:
+        return 0;
     case TPixelFormat::RGB:
-    case TPixelFormat::BGR: return 3;
+    case TPixelFormat::BGR:
+        return 3;
     case TPixelFormat::L:
     case TPixelFormat::LA4:
-    case TPixelFormat::A: return 1;
+    case TPixelFormat::A:
+        return 1;
     case TPixelFormat::BGR_565:
     case TPixelFormat::BGRA4:
     case TPixelFormat::BGR4:
@@ -27,17 +30,21 @@ int BitmapBytesPerPixel(TPixelFormat format) {
     case TPixelFormat::BGR5:
     case TPixelFormat::LA:
     case TPixelFormat::L16:
-    case TPixelFormat::R16F: return 2;
+    case TPixelFormat::R16F:
+        return 2;
     case TPixelFormat::RGBA:
     case TPixelFormat::BGRA:
     case TPixelFormat::BGR10_A2:
     case TPixelFormat::RGB10_A2:
     case TPixelFormat::RG16F:
-    case TPixelFormat::R32F: return 4;
+    case TPixelFormat::R32F:
+        return 4;
     case TPixelFormat::RGBA16:
     case TPixelFormat::RGBA16F:
-    case TPixelFormat::RG32F: return 8;
-    case TPixelFormat::RGBA32F: return 16;
+    case TPixelFormat::RG32F:
+        return 8;
+    case TPixelFormat::RGBA32F:
+        return 16;
     }
     return 0;
 }
@@ -54,7 +61,8 @@ TvxBitmapData TvxBitmapData::Create(void* data, int pitch, int width, int height
 }
 
 TvxBitmapData TvxBitmapData::Create(const tk::TBitmapData& bitmapData) {
-    return Create(bitmapData.Data, bitmapData.Pitch, bitmapData.Width, bitmapData.Height, bitmapData.PixelFormat);
+    return Create(bitmapData.Data, bitmapData.Pitch, bitmapData.Width, bitmapData.Height,
+                  bitmapData.PixelFormat);
 }
 
 TvxBitmapData TvxBitmapData::Create(IvxBitmapDataSource& source) {
@@ -176,11 +184,15 @@ namespace {
 // Only the layouts AGG writes as they are: 4-byte RGBA and BGRA, 1-byte grey for L and A.
 std::optional<TAggPixelFormat> AggPixelFormat(TPixelFormat format) {
     switch (format) {
-    case TPixelFormat::BGRA: return TAggPixelFormat::pfBGRA;
-    case TPixelFormat::RGBA: return TAggPixelFormat::pfRGBA;
+    case TPixelFormat::BGRA:
+        return TAggPixelFormat::pfBGRA;
+    case TPixelFormat::RGBA:
+        return TAggPixelFormat::pfRGBA;
     case TPixelFormat::L:
-    case TPixelFormat::A: return TAggPixelFormat::pfGray;
-    default: return std::nullopt;
+    case TPixelFormat::A:
+        return TAggPixelFormat::pfGray;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -203,14 +215,16 @@ void TvxBitmapData::AttachTo(TvxAgg2DBase& agg) const {
 }
 
 void TvxBitmapData::DrawLine(tk::TAlphaColor color, int x0, int y0, int x1, int y1) {
-    DrawWithAgg(*this, [&](TvxAgg2DBase& agg) { agg.DrawLine(TvxAgg2DBase::ColorToAggColor(color), x0, y0, x1, y1, 1); });
+    DrawWithAgg(*this, [&](TvxAgg2DBase& agg) {
+        agg.DrawLine(TvxAgg2DBase::ColorToAggColor(color), x0, y0, x1, y1, 1);
+    });
 }
 
 void TvxBitmapData::DrawRectangle(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TRect& r,
                                   double lineWidth, int cornerRadius) {
     DrawWithAgg(*this, [&](TvxAgg2DBase& agg) {
-        agg.DrawRectangle(TvxAgg2DBase::ColorToAggColor(borderColor), TvxAgg2DBase::ColorToAggColor(fillColor),
-                          ToRectF(r), lineWidth, cornerRadius);
+        agg.DrawRectangle(TvxAgg2DBase::ColorToAggColor(borderColor),
+                          TvxAgg2DBase::ColorToAggColor(fillColor), ToRectF(r), lineWidth, cornerRadius);
     });
 }
 
@@ -222,11 +236,11 @@ void TvxBitmapData::DrawCircle(tk::TAlphaColor borderColor, tk::TAlphaColor fill
     });
 }
 
-void TvxBitmapData::DrawPolygon(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TPoint* points,
-                                size_t count, double lineWidth) {
+void TvxBitmapData::DrawPolygon(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor,
+                                const tk::TPoint* points, size_t count, double lineWidth) {
     DrawWithAgg(*this, [&](TvxAgg2DBase& agg) {
-        agg.DrawPolygon(TvxAgg2DBase::ColorToAggColor(borderColor), TvxAgg2DBase::ColorToAggColor(fillColor), points,
-                        count, lineWidth);
+        agg.DrawPolygon(TvxAgg2DBase::ColorToAggColor(borderColor), TvxAgg2DBase::ColorToAggColor(fillColor),
+                        points, count, lineWidth);
     });
 }
 

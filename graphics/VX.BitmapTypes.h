@@ -117,12 +117,14 @@ struct TvxBitmapData {
     // Drawing through the AGG canvas; only RGBA, BGRA, L and A blocks are drawn into (nothing else).
     void AttachTo(TvxAgg2DBase& agg) const;
     void DrawLine(tk::TAlphaColor color, int x0, int y0, int x1, int y1);
-    void DrawRectangle(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TRect& r, double lineWidth,
-                       int cornerRadius);
-    void DrawCircle(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TRect& r, double lineWidth);
-    void DrawPolygon(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TPoint* points, size_t count,
-                     double lineWidth);
-    void DrawCaret(tk::TAlphaColor color, const tk::TPoint& pt1, const tk::TPoint& pt2, const tk::TPoint& pt3);
+    void DrawRectangle(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TRect& r,
+                       double lineWidth, int cornerRadius);
+    void DrawCircle(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TRect& r,
+                    double lineWidth);
+    void DrawPolygon(tk::TAlphaColor borderColor, tk::TAlphaColor fillColor, const tk::TPoint* points,
+                     size_t count, double lineWidth);
+    void DrawCaret(tk::TAlphaColor color, const tk::TPoint& pt1, const tk::TPoint& pt2,
+                   const tk::TPoint& pt3);
 };
 
 } // namespace vx

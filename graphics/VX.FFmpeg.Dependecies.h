@@ -11,10 +11,10 @@ struct SwsContext;
 
 // The functions used, resolved from the loaded set; FFmpeg's pixel formats are plain ints here.
 struct TvxFFmpegFunctions {
-    SwsContext* (*sws_getContext)(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
-                                  void* srcFilter, void* dstFilter, const double* param);
-    int (*sws_scale)(SwsContext* context, const unsigned char* const srcSlice[], const int srcStride[], int srcSliceY,
-                     int srcSliceH, unsigned char* const dst[], const int dstStride[]);
+    SwsContext* (*sws_getContext)(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat,
+                                  int flags, void* srcFilter, void* dstFilter, const double* param);
+    int (*sws_scale)(SwsContext* context, const unsigned char* const srcSlice[], const int srcStride[],
+                     int srcSliceY, int srcSliceH, unsigned char* const dst[], const int dstStride[]);
     void (*sws_freeContext)(SwsContext* context);
     int (*av_image_get_linesize)(int pixelFormat, int width, int plane);
     const char* (*av_get_pix_fmt_name)(int pixelFormat);

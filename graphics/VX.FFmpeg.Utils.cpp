@@ -14,23 +14,34 @@ using tk::TPixelFormat;
 
 TAVPixelFormat PixelFormatToAV(TPixelFormat format) {
     switch (format) {
-    case TPixelFormat::RGB: return AV_PIX_FMT_RGB24;
-    case TPixelFormat::RGBA: return AV_PIX_FMT_RGBA;
-    case TPixelFormat::BGRA: return AV_PIX_FMT_BGRA;
-    case TPixelFormat::BGR_565: return AV_PIX_FMT_BGR565BE;
-    case TPixelFormat::BGR4: return AV_PIX_FMT_BGR4;
+    case TPixelFormat::RGB:
+        return AV_PIX_FMT_RGB24;
+    case TPixelFormat::RGBA:
+        return AV_PIX_FMT_RGBA;
+    case TPixelFormat::BGRA:
+        return AV_PIX_FMT_BGRA;
+    case TPixelFormat::BGR_565:
+        return AV_PIX_FMT_BGR565BE;
+    case TPixelFormat::BGR4:
+        return AV_PIX_FMT_BGR4;
     case TPixelFormat::L:
-    case TPixelFormat::A: return AV_PIX_FMT_GRAY8;
-    case TPixelFormat::LA: return AV_PIX_FMT_YA8;
-    default: return AV_PIX_FMT_BGR24;
+    case TPixelFormat::A:
+        return AV_PIX_FMT_GRAY8;
+    case TPixelFormat::LA:
+        return AV_PIX_FMT_YA8;
+    default:
+        return AV_PIX_FMT_BGR24;
     }
 }
 
 int ResampleQualityToFlags(TvxResampleQuality quality) {
     switch (quality) {
-    case TvxResampleQuality::rqLow: return SWS_POINT;
-    case TvxResampleQuality::rqMedium: return SWS_FAST_BILINEAR;
-    default: return SWS_BICUBLIN;
+    case TvxResampleQuality::rqLow:
+        return SWS_POINT;
+    case TvxResampleQuality::rqMedium:
+        return SWS_FAST_BILINEAR;
+    default:
+        return SWS_BICUBLIN;
     }
 }
 
@@ -86,7 +97,8 @@ int RowsAtTheEnd(const TvxBitmapData& data) {
 
 class TScalerContext {
   public:
-    TScalerContext(const TvxFFmpegFunctions& f, const TvxBitmapData& dest, const TvxBitmapData& source, int flags)
+    TScalerContext(const TvxFFmpegFunctions& f, const TvxBitmapData& dest, const TvxBitmapData& source,
+                   int flags)
         : F(f), Context(f.sws_getContext(source.Width, source.Height, PixelFormatToAV(source.FPixelFormat),
                                          dest.Width, dest.Height, PixelFormatToAV(dest.FPixelFormat), flags,
                                          nullptr, nullptr, nullptr)) {}
@@ -110,14 +122,15 @@ class TScalerContext {
     SwsContext* Context;
 };
 
-void CopyRows(uint8_t* to, ptrdiff_t toStride, const uint8_t* from, ptrdiff_t fromStride, int rows, size_t bytes) {
+void CopyRows(uint8_t* to, ptrdiff_t toStride, const uint8_t* from, ptrdiff_t fromStride, int rows,
+              size_t bytes) {
     for (int i = 0; i < rows; ++i)
         std::memcpy(to + i * toStride, from + i * fromStride, bytes);
 }
 
 // Feeds the source in top-to-bottom slices, the rows at its memory's high end from a padded copy.
-void ScaleSource(TScalerContext& scaler, const TvxFFmpegFunctions& f, const TvxBitmapData& source, uint8_t* dest,
-                 int destStride) {
+void ScaleSource(TScalerContext& scaler, const TvxFFmpegFunctions& f, const TvxBitmapData& source,
+                 uint8_t* dest, int destStride) {
     const auto* data = static_cast<const uint8_t*>(source.Data);
     if (!NeedsScratch(source)) {
         scaler.Scale(data, source.Pitch, 0, source.Height, dest, destStride);
@@ -128,11 +141,13 @@ void ScaleSource(TScalerContext& scaler, const TvxFFmpegFunctions& f, const TvxB
     TScratch scratch = MakeScratch(endRows, rowBytes);
     // With rows running downwards in memory the high end holds the last rows, else the first.
     const int scratchFirst = source.Pitch >= 0 ? source.Height - endRows : 0;
-    CopyRows(scratch.Row(0), scratch.Stride, source.LinePtr(scratchFirst), source.Pitch, endRows, size_t(rowBytes));
+    CopyRows(scratch.Row(0), scratch.Stride, source.LinePtr(scratchFirst), source.Pitch, endRows,
+             size_t(rowBytes));
     if (scratchFirst > 0) scaler.Scale(data, source.Pitch, 0, scratchFirst, dest, destStride);
     scaler.Scale(scratch.Row(0), scratch.Stride, scratchFirst, endRows, dest, destStride);
     if (scratchFirst == 0 && endRows < source.Height)
-        scaler.Scale(source.LinePtr(endRows), source.Pitch, endRows, source.Height - endRows, dest, destStride);
+        scaler.Scale(source.LinePtr(endRows), source.Pitch, endRows, source.Height - endRows, dest,
+                     destStride);
 }
 
 } // namespace

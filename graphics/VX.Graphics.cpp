@@ -17,7 +17,8 @@ namespace {
 
 int RoundHalfEven(double value) {
     const double rounded = std::nearbyint(value);
-    return int(std::clamp(rounded, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return int(std::clamp(rounded, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
 }
 
 int SaturatedAdd(int a, int b) {
@@ -27,8 +28,8 @@ int SaturatedAdd(int a, int b) {
 
 } // namespace
 
-void AspectFitRect(tk::TRect& rect, int boxWidth, int boxHeight, int contentWidth, int contentHeight, bool keepOrigin,
-                   int digits) {
+void AspectFitRect(tk::TRect& rect, int boxWidth, int boxHeight, int contentWidth, int contentHeight,
+                   bool keepOrigin, int digits) {
     const double boxRatio = SafeDivide(boxWidth, boxHeight);
     const double contentRatio = SafeDivide(contentWidth, contentHeight);
     double w = boxWidth, h = boxHeight;

@@ -15,8 +15,8 @@ double SafeDivide(double a, double b);
 // Centres content of the given aspect ratio in a box, as large as fits. Ratios equal after rounding
 // to `digits` decimals count as equal (the whole box). Without keepOrigin the box starts at (0, 0),
 // else at rect's top-left corner.
-void AspectFitRect(tk::TRect& rect, int boxWidth, int boxHeight, int contentWidth, int contentHeight, bool keepOrigin,
-                   int digits);
+void AspectFitRect(tk::TRect& rect, int boxWidth, int boxHeight, int contentWidth, int contentHeight,
+                   bool keepOrigin, int digits);
 
 // Each channel c1 + (c2 - c1) * weight / 256, rounded down: weight 0 gives c1.
 tk::TAlphaColor BlendColors(tk::TAlphaColor c1, tk::TAlphaColor c2, uint8_t weight);

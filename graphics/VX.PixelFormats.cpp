@@ -98,11 +98,20 @@ void AlphaColorToPixel(TAlphaColor color, void* pixel, TPixelFormat format) {
     auto* out = static_cast<uint8_t*>(pixel);
     const uint8_t rgba[4] = {r, g, b, a};
     switch (format) {
-    case TPixelFormat::None: return;
-    case TPixelFormat::RGB: Store<uint8_t>(out, {r, g, b, 255}); return;
-    case TPixelFormat::RGBA: Store(out, rgba, 4); return;
-    case TPixelFormat::BGR: Store<uint8_t>(out, {b, g, r, 255}); return;
-    case TPixelFormat::BGRA: Store<uint8_t>(out, {b, g, r, a}); return;
+    case TPixelFormat::None:
+        return;
+    case TPixelFormat::RGB:
+        Store<uint8_t>(out, {r, g, b, 255});
+        return;
+    case TPixelFormat::RGBA:
+        Store(out, rgba, 4);
+        return;
+    case TPixelFormat::BGR:
+        Store<uint8_t>(out, {b, g, r, 255});
+        return;
+    case TPixelFormat::BGRA:
+        Store<uint8_t>(out, {b, g, r, a});
+        return;
     case TPixelFormat::RGBA16:
         Store<uint16_t>(out, {Widen16(r), Widen16(g), Widen16(b), Widen16(a)});
         return;
@@ -135,32 +144,57 @@ void AlphaColorToPixel(TAlphaColor color, void* pixel, TPixelFormat format) {
         Store(out, &v, 1);
         return;
     }
-    case TPixelFormat::L: out[0] = Luminance(r, g, b); return;
-    case TPixelFormat::LA: Store<uint8_t>(out, {Luminance(r, g, b), a}); return;
-    case TPixelFormat::LA4: out[0] = uint8_t(ToBits(a, 4) << 4 | ToBits(Luminance(r, g, b), 4)); return;
+    case TPixelFormat::L:
+        out[0] = Luminance(r, g, b);
+        return;
+    case TPixelFormat::LA:
+        Store<uint8_t>(out, {Luminance(r, g, b), a});
+        return;
+    case TPixelFormat::LA4:
+        out[0] = uint8_t(ToBits(a, 4) << 4 | ToBits(Luminance(r, g, b), 4));
+        return;
     case TPixelFormat::L16: {
         const uint16_t v = Widen16(Luminance(r, g, b));
         Store(out, &v, 1);
         return;
     }
-    case TPixelFormat::A: out[0] = a; return;
-    case TPixelFormat::R16F: StoreHalves(out, rgba, 1); return;
-    case TPixelFormat::RG16F: StoreHalves(out, rgba, 2); return;
-    case TPixelFormat::RGBA16F: StoreHalves(out, rgba, 4); return;
-    case TPixelFormat::R32F: StoreFloats(out, rgba, 1); return;
-    case TPixelFormat::RG32F: StoreFloats(out, rgba, 2); return;
-    case TPixelFormat::RGBA32F: StoreFloats(out, rgba, 4); return;
+    case TPixelFormat::A:
+        out[0] = a;
+        return;
+    case TPixelFormat::R16F:
+        StoreHalves(out, rgba, 1);
+        return;
+    case TPixelFormat::RG16F:
+        StoreHalves(out, rgba, 2);
+        return;
+    case TPixelFormat::RGBA16F:
+        StoreHalves(out, rgba, 4);
+        return;
+    case TPixelFormat::R32F:
+        StoreFloats(out, rgba, 1);
+        return;
+    case TPixelFormat::RG32F:
+        StoreFloats(out, rgba, 2);
+        return;
+    case TPixelFormat::RGBA32F:
+        StoreFloats(out, rgba, 4);
+        return;
     }
 }
 
 TAlphaColor PixelToAlphaColor(const void* pixel, TPixelFormat format) {
     const auto* in = static_cast<const uint8_t*>(pixel);
     switch (format) {
-    case TPixelFormat::None: return 0;
-    case TPixelFormat::RGB: return tk::MakeColor(in[0], in[1], in[2]);
-    case TPixelFormat::RGBA: return tk::MakeColor(in[0], in[1], in[2], in[3]);
-    case TPixelFormat::BGR: return tk::MakeColor(in[2], in[1], in[0]);
-    case TPixelFormat::BGRA: return tk::MakeColor(in[2], in[1], in[0], in[3]);
+    case TPixelFormat::None:
+        return 0;
+    case TPixelFormat::RGB:
+        return tk::MakeColor(in[0], in[1], in[2]);
+    case TPixelFormat::RGBA:
+        return tk::MakeColor(in[0], in[1], in[2], in[3]);
+    case TPixelFormat::BGR:
+        return tk::MakeColor(in[2], in[1], in[0]);
+    case TPixelFormat::BGRA:
+        return tk::MakeColor(in[2], in[1], in[0], in[3]);
     case TPixelFormat::RGBA16:
         return tk::MakeColor(Narrow16(Load<uint16_t>(in, 0)), Narrow16(Load<uint16_t>(in, 1)),
                              Narrow16(Load<uint16_t>(in, 2)), Narrow16(Load<uint16_t>(in, 3)));
@@ -182,14 +216,18 @@ TAlphaColor PixelToAlphaColor(const void* pixel, TPixelFormat format) {
     }
     case TPixelFormat::BGR10_A2: {
         const uint32_t v = Load<uint32_t>(in, 0);
-        return tk::MakeColor(FromBits(v >> 20, 10), FromBits(v >> 10, 10), FromBits(v, 10), FromBits(v >> 30, 2));
+        return tk::MakeColor(FromBits(v >> 20, 10), FromBits(v >> 10, 10), FromBits(v, 10),
+                             FromBits(v >> 30, 2));
     }
     case TPixelFormat::RGB10_A2: {
         const uint32_t v = Load<uint32_t>(in, 0);
-        return tk::MakeColor(FromBits(v, 10), FromBits(v >> 10, 10), FromBits(v >> 20, 10), FromBits(v >> 30, 2));
+        return tk::MakeColor(FromBits(v, 10), FromBits(v >> 10, 10), FromBits(v >> 20, 10),
+                             FromBits(v >> 30, 2));
     }
-    case TPixelFormat::L: return tk::MakeColor(in[0], in[0], in[0]);
-    case TPixelFormat::LA: return tk::MakeColor(in[0], in[0], in[0], in[1]);
+    case TPixelFormat::L:
+        return tk::MakeColor(in[0], in[0], in[0]);
+    case TPixelFormat::LA:
+        return tk::MakeColor(in[0], in[0], in[0], in[1]);
     case TPixelFormat::LA4: {
         const uint8_t l = FromBits(in[0], 4);
         return tk::MakeColor(l, l, l, FromBits(in[0] >> 4, 4));
@@ -198,8 +236,10 @@ TAlphaColor PixelToAlphaColor(const void* pixel, TPixelFormat format) {
         const uint8_t l = Narrow16(Load<uint16_t>(in, 0));
         return tk::MakeColor(l, l, l);
     }
-    case TPixelFormat::A: return TAlphaColor(in[0]) << 24;
-    case TPixelFormat::R16F: return tk::MakeColor(UnitToByte(HalfToFloat(Load<uint16_t>(in, 0))), 0, 0);
+    case TPixelFormat::A:
+        return TAlphaColor(in[0]) << 24;
+    case TPixelFormat::R16F:
+        return tk::MakeColor(UnitToByte(HalfToFloat(Load<uint16_t>(in, 0))), 0, 0);
     case TPixelFormat::RG16F:
         return tk::MakeColor(UnitToByte(HalfToFloat(Load<uint16_t>(in, 0))),
                              UnitToByte(HalfToFloat(Load<uint16_t>(in, 1))), 0);
@@ -207,8 +247,10 @@ TAlphaColor PixelToAlphaColor(const void* pixel, TPixelFormat format) {
         return tk::MakeColor(
             UnitToByte(HalfToFloat(Load<uint16_t>(in, 0))), UnitToByte(HalfToFloat(Load<uint16_t>(in, 1))),
             UnitToByte(HalfToFloat(Load<uint16_t>(in, 2))), UnitToByte(HalfToFloat(Load<uint16_t>(in, 3))));
-    case TPixelFormat::R32F: return tk::MakeColor(UnitToByte(Load<float>(in, 0)), 0, 0);
-    case TPixelFormat::RG32F: return tk::MakeColor(UnitToByte(Load<float>(in, 0)), UnitToByte(Load<float>(in, 1)), 0);
+    case TPixelFormat::R32F:
+        return tk::MakeColor(UnitToByte(Load<float>(in, 0)), 0, 0);
+    case TPixelFormat::RG32F:
+        return tk::MakeColor(UnitToByte(Load<float>(in, 0)), UnitToByte(Load<float>(in, 1)), 0);
     case TPixelFormat::RGBA32F:
         return tk::MakeColor(UnitToByte(Load<float>(in, 0)), UnitToByte(Load<float>(in, 1)),
                              UnitToByte(Load<float>(in, 2)), UnitToByte(Load<float>(in, 3)));
@@ -221,7 +263,8 @@ TAlphaColor PremultiplyAlpha(TAlphaColor color) {
     if (a == 0) return 0;
     if (a == 255) return color;
     auto scale = [a](uint8_t c) { return uint8_t(c * a / 255); };
-    return tk::MakeColor(scale(tk::RedOf(color)), scale(tk::GreenOf(color)), scale(tk::BlueOf(color)), uint8_t(a));
+    return tk::MakeColor(scale(tk::RedOf(color)), scale(tk::GreenOf(color)), scale(tk::BlueOf(color)),
+                         uint8_t(a));
 }
 
 TAlphaColor SwapRedBlue(TAlphaColor color) {

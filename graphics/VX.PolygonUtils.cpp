@@ -24,7 +24,8 @@ bool Near(float a, float b) {
 // Calls edge(from, to) for consecutive non-break points; a break starts a new run.
 template <typename Edge> bool AnyRunEdge(const TPolygon& polygon, Edge&& edge) {
     for (size_t i = 1; i < polygon.size(); ++i)
-        if (!IsPolygonBreak(polygon[i - 1]) && !IsPolygonBreak(polygon[i]) && edge(polygon[i - 1], polygon[i]))
+        if (!IsPolygonBreak(polygon[i - 1]) && !IsPolygonBreak(polygon[i]) &&
+            edge(polygon[i - 1], polygon[i]))
             return true;
     return false;
 }
@@ -50,7 +51,8 @@ bool PtInPolygon(const TPointF& point, const TPolygon& polygon) {
         const TPointF& b = polygon[(i + 1) % polygon.size()];
         if (IsPolygonBreak(a) || IsPolygonBreak(b)) continue;
         if (point.Y > std::min(a.Y, b.Y) && point.Y <= std::max(a.Y, b.Y) && point.X <= std::max(a.X, b.X) &&
-            !Near(a.Y, b.Y) && (Near(a.X, b.X) || a.X + (b.X - a.X) * (point.Y - a.Y) / (b.Y - a.Y) >= point.X))
+            !Near(a.Y, b.Y) &&
+            (Near(a.X, b.X) || a.X + (b.X - a.X) * (point.Y - a.Y) / (b.Y - a.Y) >= point.X))
             inside = !inside;
     }
     return inside;
@@ -65,10 +67,13 @@ TPointF NearestPointOnPolygon(const TPointF& point, const TPolygon& polygon, flo
         if (IsPolygonBreak(s) || IsPolygonBreak(e)) continue;
         const double dx = e.X - s.X, dy = e.Y - s.Y;
         const double lengthSq = dx * dx + dy * dy;
-        const double toStartSq = (point.X - s.X) * double(point.X - s.X) + (point.Y - s.Y) * double(point.Y - s.Y);
-        const double toEndSq = (point.X - e.X) * double(point.X - e.X) + (point.Y - e.Y) * double(point.Y - e.Y);
-        double g = Near(s.X, e.X) ? std::fabs(point.X - s.X)
-                                  : std::fabs(dx * (s.Y - point.Y) - dy * (s.X - point.X)) / std::sqrt(lengthSq);
+        const double toStartSq =
+            (point.X - s.X) * double(point.X - s.X) + (point.Y - s.Y) * double(point.Y - s.Y);
+        const double toEndSq =
+            (point.X - e.X) * double(point.X - e.X) + (point.Y - e.Y) * double(point.Y - e.Y);
+        double g = Near(s.X, e.X)
+                       ? std::fabs(point.X - s.X)
+                       : std::fabs(dx * (s.Y - point.Y) - dy * (s.X - point.X)) / std::sqrt(lengthSq);
         // The foot of the perpendicular lies outside the segment (a point-like segment has none).
         const bool outside = lengthSq == 0 || lengthSq < toStartSq + toEndSq - 2 * g * g;
         if (outside) g = std::sqrt(std::min(toStartSq, toEndSq));
@@ -122,14 +127,16 @@ bool PolygonIntersectsRect(const TRectF& rect, const TPolygon& polygon) {
 
 bool PolygonContainsRect(const TPolygon& polygon, const TRectF& rect) {
     if (!PtInPolygon(rect.TopLeft(), polygon)) return false;
-    return !AnyRunEdge(polygon, [&](const TPointF& a, const TPointF& b) { return EdgeMeetsRect(a, b, rect); });
+    return !AnyRunEdge(polygon,
+                       [&](const TPointF& a, const TPointF& b) { return EdgeMeetsRect(a, b, rect); });
 }
 
 TPolygon PathToPolygon(const tk::TPathData& path) {
     return path.FlattenToPolygon(PathFlatness);
 }
 
-bool LineIntersection(const TPointF& p1, const TPointF& p2, const TPointF& p3, const TPointF& p4, TPointF& point) {
+bool LineIntersection(const TPointF& p1, const TPointF& p2, const TPointF& p3, const TPointF& p4,
+                      TPointF& point) {
     const float a1 = p2.Y - p1.Y, b1 = p1.X - p2.X, c1 = a1 * p1.X + b1 * p1.Y;
     const float a2 = p4.Y - p3.Y, b2 = p3.X - p4.X, c2 = a2 * p3.X + b2 * p3.Y;
     const float determinant = a1 * b2 - a2 * b1;

@@ -34,8 +34,8 @@ bool PolygonContainsRect(const tk::TPolygon& polygon, const tk::TRectF& rect);
 tk::TPolygon PathToPolygon(const tk::TPathData& path);
 
 // Where the infinite lines p1p2 and p3p4 meet; false for parallel lines.
-bool LineIntersection(const tk::TPointF& p1, const tk::TPointF& p2, const tk::TPointF& p3, const tk::TPointF& p4,
-                      tk::TPointF& point);
+bool LineIntersection(const tk::TPointF& p1, const tk::TPointF& p2, const tk::TPointF& p3,
+                      const tk::TPointF& p4, tk::TPointF& point);
 
 TvxPolygons TransformPolygons(const TvxPolygons& polygons, const tk::TMatrix& matrix);
 

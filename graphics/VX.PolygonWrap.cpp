@@ -37,10 +37,11 @@ float DistanceSquared(const TPointF& a, const TPointF& b) {
 // its four points.
 bool IsAxisAlignedRectangle(const std::vector<TPointF>& p, const TRectF& bounds) {
     if (p.size() < 4 || DistanceSquared(p[0], p[2]) != DistanceSquared(p[1], p[3])) return false;
-    const TPointF corners[] = {bounds.TopLeft(), {bounds.Right, bounds.Top}, bounds.BottomRight(),
-                               {bounds.Left, bounds.Bottom}};
-    return std::all_of(std::begin(corners), std::end(corners),
-                       [&](const TPointF& c) { return std::find(p.begin(), p.begin() + 4, c) != p.begin() + 4; });
+    const TPointF corners[] = {
+        bounds.TopLeft(), {bounds.Right, bounds.Top}, bounds.BottomRight(), {bounds.Left, bounds.Bottom}};
+    return std::all_of(std::begin(corners), std::end(corners), [&](const TPointF& c) {
+        return std::find(p.begin(), p.begin() + 4, c) != p.begin() + 4;
+    });
 }
 
 } // namespace
@@ -76,7 +77,8 @@ void TvxPolygonWrap::Build() {
                 previous = nullptr;
                 continue;
             }
-            bounds = polygonHasPoint ? Extended(bounds, TRectF(p.X, p.Y, p.X, p.Y)) : TRectF(p.X, p.Y, p.X, p.Y);
+            bounds =
+                polygonHasPoint ? Extended(bounds, TRectF(p.X, p.Y, p.X, p.Y)) : TRectF(p.X, p.Y, p.X, p.Y);
             polygonHasPoint = true;
             if (previous) edges.push_back({*previous, p, SpannedRect(*previous, p)});
             previous = &p;
@@ -145,7 +147,8 @@ std::optional<float> TvxPolygonWrap::ScanRow(int index, const TPointF& point, TS
 std::optional<TvxPolygonWrap::TRowHit> TvxPolygonWrap::FindRowStart(const TPointF& point) const {
     std::optional<TRowHit> best;
     for (int i = 0; i < int(Polygons.size()); ++i)
-        if (const auto x = ScanRow(i, point, TScanMode::Start); x && (!best || *x <= best->X)) best = TRowHit{*x, i};
+        if (const auto x = ScanRow(i, point, TScanMode::Start); x && (!best || *x <= best->X))
+            best = TRowHit{*x, i};
     return best;
 }
 
@@ -206,8 +209,8 @@ std::optional<TvxPolygonWrap::TFit> TvxPolygonWrap::FitInRow(TPointF point, cons
     }
 }
 
-TRectF TvxPolygonWrap::GetNextFitRect(TPointF start, int& index, bool sameRow, bool ignoreMargins, float height,
-                                      float width) const {
+TRectF TvxPolygonWrap::GetNextFitRect(TPointF start, int& index, bool sameRow, bool ignoreMargins,
+                                      float height, float width) const {
     index = -1;
     if (!Valid || !(height > 0) || !(width >= 0)) return {};
     TSizeF needed(width + Margin.Right, height + Margin.Bottom);
@@ -225,7 +228,9 @@ TRectF TvxPolygonWrap::GetNextFitRect(TPointF start, int& index, bool sameRow, b
         return r;
     };
     const float lastRow = Bounds.Bottom - 1;
-    auto fitAt = [&](float y, float x) { return y < lastRow ? FitInRow(TPointF(x, y), needed) : std::nullopt; };
+    auto fitAt = [&](float y, float x) {
+        return y < lastRow ? FitInRow(TPointF(x, y), needed) : std::nullopt;
+    };
 
     if (const auto fit = fitAt(start.Y, start.X)) return finish(*fit);
     if (ignoreMargins) return {};
@@ -269,7 +274,8 @@ std::vector<TRectF> TvxPolygonWrap::GetAllFitRects(float height, float width) co
     TRectF r = GetFirstFitRect(index, height, width);
     while (!r.IsEmpty() && r.Top < Bounds.Bottom) {
         // Each rectangle lies right of or below the one before, or the search is over.
-        if (!result.empty() && !(r.Top > result.back().Top || (r.Top == result.back().Top && r.Left > result.back().Left)))
+        if (!result.empty() &&
+            !(r.Top > result.back().Top || (r.Top == result.back().Top && r.Left > result.back().Left)))
             break;
         result.push_back(r);
         r = GetNextFitRect(TPointF(r.Right + Tiny, r.Top), index, true, false, height, width);

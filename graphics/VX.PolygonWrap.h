@@ -26,8 +26,8 @@ class IvxPolygonWrap {
     virtual bool GetValid() const = 0;
     virtual std::shared_ptr<IvxPolygonWrap> Clone() const = 0;
     virtual tk::TRectF GetFirstFitRect(int& index, float height, float width) const = 0;
-    virtual tk::TRectF GetNextFitRect(tk::TPointF start, int& index, bool sameRow, bool ignoreMargins, float height,
-                                      float width) const = 0;
+    virtual tk::TRectF GetNextFitRect(tk::TPointF start, int& index, bool sameRow, bool ignoreMargins,
+                                      float height, float width) const = 0;
     virtual std::vector<tk::TRectF> GetAllFitRects(float height, float width) const = 0;
     virtual TvxPolygons GetPolygons() const = 0;
     virtual bool IsPtInPolygons(const tk::TPointF& point, int fromIndex) const = 0;

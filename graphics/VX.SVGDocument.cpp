@@ -90,12 +90,12 @@ bool TvxSVGDocument::HasElement(const std::string& id) const {
     return !id.empty() && rsvg_handle_has_sub(FHandle->Handle, ("#" + id).c_str());
 }
 
-void TvxSVGDocument::Draw(const tk::TBitmapData& pixels, const tk::TMatrix& matrix, double width, double height,
-                          const std::string& id) const {
+void TvxSVGDocument::Draw(const tk::TBitmapData& pixels, const tk::TMatrix& matrix, double width,
+                          double height, const std::string& id) const {
     const double boxWidth = FViewBox.Width(), boxHeight = FViewBox.Height();
     if (!(boxWidth > 0) || !(boxHeight > 0) || !(width > 0) || !(height > 0) || !pixels.Data) return;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.Data, CAIRO_FORMAT_ARGB32, pixels.Width,
-                                                                   pixels.Height, pixels.Pitch);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.Data, CAIRO_FORMAT_ARGB32,
+                                                                   pixels.Width, pixels.Height, pixels.Pitch);
     cairo_t* cr = cairo_create(surface);
     const cairo_matrix_t m = CairoMatrix(matrix);
     cairo_set_matrix(cr, &m);

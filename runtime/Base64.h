@@ -23,8 +23,7 @@ inline constexpr size_t Base64LineLength = 76;
 int Base64Value(uint8_t c);
 
 // Bits in, in widths up to 16, digits out to anything with push_back (a string or TBytes).
-template <class TOut>
-class TBase64DigitWriter {
+template <class TOut> class TBase64DigitWriter {
   public:
     explicit TBase64DigitWriter(TOut& out) : FOut(out) {}
 

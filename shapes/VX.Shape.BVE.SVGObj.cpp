@@ -45,7 +45,8 @@ TvxBVESVGShape::TvxBVESVGShape(TStream& svgStream) {
 }
 
 // The file stays open for the other constructor only, also when it fails.
-TvxBVESVGShape::TvxBVESVGShape(const std::string& svgFilePath) : TvxBVESVGShape(*OpenRegularFile(svgFilePath)) {}
+TvxBVESVGShape::TvxBVESVGShape(const std::string& svgFilePath)
+    : TvxBVESVGShape(*OpenRegularFile(svgFilePath)) {}
 
 void TvxBVESVGShape::LoadDocument() {
     std::unique_ptr<TvxSVGDocument> document = TvxSVGDocument::Load(Bytes(*FSourceStream));

@@ -53,8 +53,8 @@ tk::TRectF TvxSVGShapeBVERender::Calculate(const IvxShapePtr& shape, tk::TPointF
     return RenderStep(shape, origin, true, zoom);
 }
 
-tk::TRectF TvxSVGShapeBVERender::Calculate2(const IvxShapePtr& shape, tk::TPointF origin, tk::TRectF& fillOnly,
-                                            float zoom, float) {
+tk::TRectF TvxSVGShapeBVERender::Calculate2(const IvxShapePtr& shape, tk::TPointF origin,
+                                            tk::TRectF& fillOnly, float zoom, float) {
     fillOnly = RenderStep(shape, origin, true, zoom);
     return fillOnly;
 }

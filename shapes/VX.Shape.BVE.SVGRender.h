@@ -27,7 +27,8 @@ class TvxSVGShapeBVERender final : public IvxShapeRenderToDrawingMLSupport, publ
     // An SVG shape has no mask form: nothing is drawn.
     void RenderMask(const IvxShapePtr&, tk::TPointF, const TvxShapeRenderLayers&, float, float) override {}
     // The device rectangle of the shape's size; nothing is drawn.
-    tk::TRectF Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom, float windowScale) override;
+    tk::TRectF Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom,
+                         float windowScale) override;
     // fillOnly is the same rectangle.
     tk::TRectF Calculate2(const IvxShapePtr& shape, tk::TPointF origin, tk::TRectF& fillOnly, float zoom,
                           float windowScale) override;

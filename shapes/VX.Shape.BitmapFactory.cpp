@@ -69,7 +69,8 @@ bool RasterRule(tk::TRectF v, const tk::TRectF& clipping, tk::TRect& p) {
                       ToRaster(std::nearbyint(v.Right)), ToRaster(std::nearbyint(v.Bottom)));
     else
         p = tk::TRect(ToRaster(std::floor(double(v.Left) - 0.5)), ToRaster(std::floor(double(v.Top) - 0.5)),
-                      ToRaster(std::ceil(double(v.Right) + 0.5)), ToRaster(std::ceil(double(v.Bottom) + 0.5)));
+                      ToRaster(std::ceil(double(v.Right) + 0.5)),
+                      ToRaster(std::ceil(double(v.Bottom) + 0.5)));
     if (p.Width() > MaxShapeRasterSide) {
         p.Right = p.Left + MaxShapeRasterSide;
         clipped = true;
@@ -93,7 +94,8 @@ bool HasSize(const IvxShapePtr& shape) {
 void DrawWhole(tk::TCanvas& canvas, const tk::TBitmap& bitmap, tk::TPoint at) {
     const auto width = float(bitmap.Width()), height = float(bitmap.Height());
     canvas.DrawBitmap(bitmap, tk::TRectF(0, 0, width, height),
-                      tk::TRectF(float(at.X), float(at.Y), float(at.X) + width, float(at.Y) + height), 1, false);
+                      tk::TRectF(float(at.X), float(at.Y), float(at.X) + width, float(at.Y) + height), 1,
+                      false);
 }
 
 } // namespace
@@ -119,11 +121,9 @@ void TvxShapeBitmapFactory::GetRenderBounds(const IvxShapePtr& shape, tk::TPoint
     bounds = renderer->Calculate2(shape, shapeOrigin, fillOnly, zoom, windowScale);
 }
 
-TvxShapeBitmapFactoryRasterBounds TvxShapeBitmapFactory::GetBoundsMulti(const IvxShapePtr& shape,
-                                                                        tk::TPointF clientOrigin,
-                                                                        const tk::TRectF& clientClipping,
-                                                                        const IvxShapeTransformerPtr& transformer,
-                                                                        float zoom, float windowScale) {
+TvxShapeBitmapFactoryRasterBounds TvxShapeBitmapFactory::GetBoundsMulti(
+    const IvxShapePtr& shape, tk::TPointF clientOrigin, const tk::TRectF& clientClipping,
+    const IvxShapeTransformerPtr& transformer, float zoom, float windowScale) {
     TvxShapeBitmapFactoryRasterBounds result;
     result.ClientOrigin = clientOrigin;
     result.ClientZoom = zoom;
@@ -149,7 +149,8 @@ void TvxShapeBitmapFactory::UpdateBoundsMulti(TvxShapeBitmapFactoryRasterBounds&
 void TvxShapeBitmapFactory::RenderShape(const IvxShapePtr& shape, tk::TPersistent& bitmap,
                                         tk::TPointF internalOriginAdjustment, bool mask,
                                         const TvxShapeRenderLayers& renderLayers,
-                                        const IvxShapeTransformerPtr& transformer, float zoom, float windowScale) {
+                                        const IvxShapeTransformerPtr& transformer, float zoom,
+                                        float windowScale) {
     if (!IsDrawingML(shape) && !IsSVG(shape)) throw Exception("Unsupported shape.");
     const std::shared_ptr<IvxShapeRenderer> renderer = TRenderFactory::NewShapeBitmapRenderer(shape, bitmap);
     renderer->SetTransformer(transformer);
@@ -159,10 +160,9 @@ void TvxShapeBitmapFactory::RenderShape(const IvxShapePtr& shape, tk::TPersisten
         renderer->Render(shape, internalOriginAdjustment, renderLayers, zoom, windowScale);
 }
 
-tk::TPoint TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(const TvxShapeBitmapFactoryRasterBounds& rasterBounds,
-                                                           const IvxShapePtr& shape, tk::TPersistent& bitmap,
-                                                           bool mask, const TvxShapeRenderLayers& renderLayers,
-                                                           const IvxShapeTransformerPtr& transformer) {
+tk::TPoint TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(
+    const TvxShapeBitmapFactoryRasterBounds& rasterBounds, const IvxShapePtr& shape, tk::TPersistent& bitmap,
+    bool mask, const TvxShapeRenderLayers& renderLayers, const IvxShapeTransformerPtr& transformer) {
     tk::TBitmap& target = BitmapOf(bitmap);
     TBitmapLock lock(target);
     SizeAndClear(target, rasterBounds.BitmapSize);
@@ -176,8 +176,8 @@ tk::TPoint TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(const TvxShapeBitmapF
 tk::TPoint TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(const IvxShapePtr& shape, tk::TPointF origin,
                                                            tk::TPersistent& bitmap, bool mask,
                                                            const TvxShapeRenderLayers& renderLayers,
-                                                           const IvxShapeTransformerPtr& transformer, float zoom,
-                                                           float windowScale) {
+                                                           const IvxShapeTransformerPtr& transformer,
+                                                           float zoom, float windowScale) {
     const TvxShapeBitmapFactoryRasterBounds bounds =
         GetBoundsMulti(shape, origin, tk::TRectF(0, 0, 0, 0), transformer, zoom, windowScale);
     return RenderShapeAndSizeBitmap(bounds, shape, bitmap, mask, renderLayers, transformer);
@@ -189,7 +189,8 @@ tk::TPoint TvxShapeBitmapFactory::RenderShapeBitmapForClientPlacement(
     float windowScale) {
     tk::TBitmap& target = BitmapOf(bitmap);
     TBitmapLock lock(target);
-    return RenderShapeAndSizeBitmap(shape, shapeOrigin, target, mask, renderLayers, transformer, zoom, windowScale);
+    return RenderShapeAndSizeBitmap(shape, shapeOrigin, target, mask, renderLayers, transformer, zoom,
+                                    windowScale);
 }
 
 void TvxShapeBitmapFactory::RenderShapeFit(const IvxShapePtr& shape, tk::TPersistent& bitmap, bool center) {
@@ -219,8 +220,8 @@ tk::TPoint TvxShapeBitmapFactory::RenderShapeToCanvas(const IvxShapePtr& shape, 
 }
 
 tk::TPoint TvxShapeBitmapFactory::RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas,
-                                                      const tk::TRect& clientRect, tk::TPointF shapeOrigin, bool mask,
-                                                      const TvxShapeRenderLayers& renderLayers,
+                                                      const tk::TRect& clientRect, tk::TPointF shapeOrigin,
+                                                      bool mask, const TvxShapeRenderLayers& renderLayers,
                                                       const IvxShapeTransformerPtr& transformer, float zoom,
                                                       float windowScale) {
     if (clientRect.IsEmpty() || !HasSize(shape)) return {};

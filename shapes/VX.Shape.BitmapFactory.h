@@ -53,10 +53,9 @@ class TvxShapeBitmapFactory {
     static void GetRenderBounds(const IvxShapePtr& shape, tk::TPointF shapeOrigin,
                                 const IvxShapeTransformerPtr& transformer, float zoom, float windowScale,
                                 tk::TRectF& bounds, tk::TRectF& fillOnly);
-    static TvxShapeBitmapFactoryRasterBounds GetBoundsMulti(const IvxShapePtr& shape, tk::TPointF clientOrigin,
-                                                            const tk::TRectF& clientClipping,
-                                                            const IvxShapeTransformerPtr& transformer, float zoom,
-                                                            float windowScale);
+    static TvxShapeBitmapFactoryRasterBounds
+    GetBoundsMulti(const IvxShapePtr& shape, tk::TPointF clientOrigin, const tk::TRectF& clientClipping,
+                   const IvxShapeTransformerPtr& transformer, float zoom, float windowScale);
     // The raster rule: clipped to the clipping (unless it is (0, 0, 0, 0)); an empty rectangle rounded
     // (halves to even), any other widened by half a pixel on every side and rounded outwards; then held
     // to MaxShapeRasterSide from its left and top. Coordinates that are not finite or far outside any
@@ -65,8 +64,9 @@ class TvxShapeBitmapFactory {
                                   const tk::TRectF& newClientClipping);
 
     // Draws into the bitmap as it is; "Unsupported shape." for a shape of neither kind.
-    static void RenderShape(const IvxShapePtr& shape, tk::TPersistent& bitmap, tk::TPointF internalOriginAdjustment,
-                            bool mask, const TvxShapeRenderLayers& renderLayers,
+    static void RenderShape(const IvxShapePtr& shape, tk::TPersistent& bitmap,
+                            tk::TPointF internalOriginAdjustment, bool mask,
+                            const TvxShapeRenderLayers& renderLayers,
                             const IvxShapeTransformerPtr& transformer, float zoom, float windowScale);
     // Sizes the bitmap to the bounds' bitmap size, clears it and draws; answers the placement. The bitmap
     // stays locked throughout.
@@ -82,23 +82,27 @@ class TvxShapeBitmapFactory {
                                                float windowScale);
     // As the one before: drawing the bitmap at the answered device position puts the shape where a direct
     // drawing at shapeOrigin would. clientRect is not used.
-    static tk::TPoint RenderShapeBitmapForClientPlacement(const tk::TRect& clientRect, tk::TPointF shapeOrigin,
-                                                          const IvxShapePtr& shape, tk::TPersistent& bitmap,
-                                                          bool mask, const TvxShapeRenderLayers& renderLayers,
-                                                          const IvxShapeTransformerPtr& transformer, float zoom,
-                                                          float windowScale);
+    static tk::TPoint RenderShapeBitmapForClientPlacement(const tk::TRect& clientRect,
+                                                          tk::TPointF shapeOrigin, const IvxShapePtr& shape,
+                                                          tk::TPersistent& bitmap, bool mask,
+                                                          const TvxShapeRenderLayers& renderLayers,
+                                                          const IvxShapeTransformerPtr& transformer,
+                                                          float zoom, float windowScale);
     // The shape's whole drawn extent, margin included, scaled to fill the bitmap on one axis with its
     // aspect kept, at the top-left or centred on the other axis. The bitmap keeps its size and content:
     // callers size and clear it. A shape without a positive size, or one that draws nothing, draws nothing.
     static void RenderShapeFit(const IvxShapePtr& shape, tk::TPersistent& bitmap, bool center);
     // Fits the shape, centred, into rect on the canvas (at opacity 1); answers rect's top-left, (0, 0)
     // when rect is empty or the shape has no size.
-    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas, const tk::TRect& rect);
+    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas,
+                                          const tk::TRect& rect);
     // Draws the shape at its own placement on the canvas; answers the placement, (0, 0) when clientRect
     // is empty or the shape has no size. clientRect only decides whether anything is drawn.
-    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas, const tk::TRect& clientRect,
-                                          tk::TPointF shapeOrigin, bool mask, const TvxShapeRenderLayers& renderLayers,
-                                          const IvxShapeTransformerPtr& transformer, float zoom, float windowScale);
+    static tk::TPoint RenderShapeToCanvas(const IvxShapePtr& shape, tk::TCanvas& canvas,
+                                          const tk::TRect& clientRect, tk::TPointF shapeOrigin, bool mask,
+                                          const TvxShapeRenderLayers& renderLayers,
+                                          const IvxShapeTransformerPtr& transformer, float zoom,
+                                          float windowScale);
     // True when a trial render succeeds; else false with the failure's message.
     static bool ValidateShape(const IvxShapePtr& shape, std::string& error);
 };

@@ -1,8 +1,8 @@
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 
-#include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.Factories.h"
 
 namespace vx {
@@ -23,7 +23,8 @@ std::string Fill(const char* pattern, const std::string& first, const std::strin
 } // namespace
 
 TCopyGeomEditable::TCopyGeomEditable(IXMLNodePtr sourcePathListNode, IXMLNodePtr destPathListNode,
-                                     IXMLNodePtr destAdjustHandleListNode, IXMLNodePtr destAdjustValueListNode)
+                                     IXMLNodePtr destAdjustHandleListNode,
+                                     IXMLNodePtr destAdjustValueListNode)
     : FSourcePathListNode(std::move(sourcePathListNode)), FDestPathListNode(std::move(destPathListNode)),
       FDestAdjustHandleListNode(std::move(destAdjustHandleListNode)),
       FDestAdjustValueListNode(std::move(destAdjustValueListNode)) {}
@@ -34,10 +35,9 @@ void TCopyGeomEditable::Execute() {
     CopyPathLevel(FSourcePathListNode, FDestPathListNode, false, 0);
 }
 
-void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNodePtr& destParent, bool penEdit,
-                                      int depth) {
-    if (depth > MaxXMLDepth)
-        throw EvxDrawingMLException("Paths nested too deeply");
+void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNodePtr& destParent,
+                                      bool penEdit, int depth) {
+    if (depth > MaxXMLDepth) throw EvxDrawingMLException("Paths nested too deeply");
     const std::vector<IXMLNodePtr> children = srcParent->Children();
     const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
@@ -72,8 +72,7 @@ void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNo
 bool TCopyGeomEditable::CopyPointCommand(const IXMLNodePtr& command, const IXMLNodePtr& dest, bool last,
                                          bool penEdit) {
     IXMLNodePtr point = command->ChildByLocalName("pt");
-    if (!point)
-        throw EvxDrawingMLException("Invalid child nodes");
+    if (!point) throw EvxDrawingMLException("Invalid child nodes");
     return CopyPoint(point, dest->AppendChild("pt"), last, penEdit);
 }
 
@@ -83,9 +82,11 @@ void TCopyGeomEditable::AddGuide(const std::string& name, const std::string& for
     guide->SetAttribute("fmla", formula);
 }
 
-bool TCopyGeomEditable::CopyPoint(const IXMLNodePtr& source, const IXMLNodePtr& target, bool last, bool penEdit) {
+bool TCopyGeomEditable::CopyPoint(const IXMLNodePtr& source, const IXMLNodePtr& target, bool last,
+                                  bool penEdit) {
     ++FPointCount;
-    const int32_t x = DrawingMLStrToInt(source->GetAttribute("x")), y = DrawingMLStrToInt(source->GetAttribute("y"));
+    const int32_t x = DrawingMLStrToInt(source->GetAttribute("x")),
+                  y = DrawingMLStrToInt(source->GetAttribute("y"));
     FCurX = x;
     FCurY = y;
     std::string xName, yName;
@@ -103,8 +104,7 @@ bool TCopyGeomEditable::CopyPoint(const IXMLNodePtr& source, const IXMLNodePtr& 
     }
     target->SetAttribute("x", xName);
     target->SetAttribute("y", yName);
-    if (!FPathStart.Valid)
-        FPathStart = TPathStart::Create(FPointCount, x, y, penEdit);
+    if (!FPathStart.Valid) FPathStart = TPathStart::Create(FPointCount, x, y, penEdit);
     return closes;
 }
 
@@ -117,8 +117,7 @@ IXMLNodePtr TCopyGeomEditable::AddXYHandle(const std::string& xGuide, const std:
     handle->SetAttribute("minY", MinHandleValue);
     handle->SetAttribute("maxX", MaxHandleValue);
     handle->SetAttribute("maxY", MaxHandleValue);
-    if (penEdit)
-        handle->SetAttribute("inPenEditPath", "true");
+    if (penEdit) handle->SetAttribute("inPenEditPath", "true");
     IXMLNodePtr pos = handle->AppendChild("pos");
     pos->SetAttribute("x", posX);
     pos->SetAttribute("y", posY);
@@ -142,8 +141,8 @@ void TCopyGeomEditable::AddLineToControlPoints(const IXMLNodePtr& line, bool clo
     line->SetAttribute("vxLineToPromoUseCP2Y", second.second);
 }
 
-std::pair<std::string, std::string> TCopyGeomEditable::AddLineControlPoint(int32_t from, int32_t to,
-                                                                           const std::string& promoID, bool penEdit) {
+std::pair<std::string, std::string>
+TCopyGeomEditable::AddLineControlPoint(int32_t from, int32_t to, const std::string& promoID, bool penEdit) {
     const int32_t k = ++FCtlPointCount;
     const std::string distX = Numbered("cpdistx", k), distY = Numbered("cpdisty", k);
     const std::string thirdX = Numbered("cpthirdx", k), thirdY = Numbered("cpthirdy", k);
@@ -170,22 +169,26 @@ void TCopyGeomEditable::AddClosingLineTo(const IXMLNodePtr& destPath, bool penEd
     AddLineToControlPoints(line, true, penEdit);
 }
 
-void TCopyGeomEditable::CopyCubic(const IXMLNodePtr& command, const IXMLNodePtr& dest, bool last, bool penEdit) {
+void TCopyGeomEditable::CopyCubic(const IXMLNodePtr& command, const IXMLNodePtr& dest, bool last,
+                                  bool penEdit) {
     if (FPointCount == 0)
         throw EvxDrawingMLException("cubicBezTo must start from a defined position in a path.");
     const std::vector<IXMLNodePtr> points = command->Children();
     if (points.size() != 3 || !points[0]->HasLocalName("pt") || !points[1]->HasLocalName("pt") ||
         !points[2]->HasLocalName("pt"))
         throw EvxDrawingMLException("Invalid child nodes");
-    const IXMLNodePtr targets[3] = {dest->AppendChild("pt"), dest->AppendChild("pt"), dest->AppendChild("pt")};
+    const IXMLNodePtr targets[3] = {dest->AppendChild("pt"), dest->AppendChild("pt"),
+                                    dest->AppendChild("pt")};
     const int32_t startX = FCurX, startY = FCurY;
     const bool closes = CopyPoint(points[2], targets[2], last, penEdit);
     AddCurveControlPoint(points[0], targets[0], startX, startY, FPointCount - 1, penEdit);
-    AddCurveControlPoint(points[1], targets[1], FCurX, FCurY, closes ? FPathStart.PointNum : FPointCount, penEdit);
+    AddCurveControlPoint(points[1], targets[1], FCurX, FCurY, closes ? FPathStart.PointNum : FPointCount,
+                         penEdit);
 }
 
-void TCopyGeomEditable::AddCurveControlPoint(const IXMLNodePtr& source, const IXMLNodePtr& target, int32_t anchorX,
-                                             int32_t anchorY, int32_t anchorNum, bool penEdit) {
+void TCopyGeomEditable::AddCurveControlPoint(const IXMLNodePtr& source, const IXMLNodePtr& target,
+                                             int32_t anchorX, int32_t anchorY, int32_t anchorNum,
+                                             bool penEdit) {
     const int32_t k = ++FCtlPointCount;
     const int64_t dx = int64_t(DrawingMLStrToInt(source->GetAttribute("x"))) - anchorX;
     const int64_t dy = int64_t(DrawingMLStrToInt(source->GetAttribute("y"))) - anchorY;
@@ -203,7 +206,8 @@ void TCopyGeomEditable::AddCurveControlPoint(const IXMLNodePtr& source, const IX
 }
 
 void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& destPathListNode,
-                      const IXMLNodePtr& destAdjustHandleListNode, const IXMLNodePtr& destAdjustValueListNode) {
+                      const IXMLNodePtr& destAdjustHandleListNode,
+                      const IXMLNodePtr& destAdjustValueListNode) {
     TCopyGeomEditable(sourcePathListNode, destPathListNode, destAdjustHandleListNode, destAdjustValueListNode)
         .Execute();
 }
@@ -222,16 +226,13 @@ IXMLNodePtr ChildOrNew(const IXMLNodePtr& parent, const char* localName) {
 } // namespace
 
 void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
-    if (source->ContainsVariableGeometry())
-        throw EvxDrawingMLException("Source contains variable geometry");
-    if (source->IsPreset())
-        throw EvxDrawingMLException("Source is a preset shape");
+    if (source->ContainsVariableGeometry()) throw EvxDrawingMLException("Source contains variable geometry");
+    if (source->IsPreset()) throw EvxDrawingMLException("Source is a preset shape");
     IXMLNodePtr destShape = dest->GetShapeNode();
     if (destShape->ChildByLocalName("pathLst") || !dest->GetAdjustHandleNodes().empty())
         throw EvxDrawingMLException("Destination DrawingML is not empty");
     IXMLNodePtr sourcePaths = source->GetShapeNode()->ChildByLocalName("pathLst");
-    if (!sourcePaths)
-        return;
+    if (!sourcePaths) return;
     IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
     adjustValues->ClearChildren();
     IXMLNodePtr handles = ChildOrNew(destShape, "ahLst");
@@ -261,8 +262,9 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
     if (trimToContent) {
         IvxShapePtr scratch = NewEmptyValidDrawingMLShape();
         scratch->SetSize(shape->GetSize());
-        const tk::TRectF drawn = TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(
-            shape, scratch, true, 0, 0, 1);
+        const tk::TRectF drawn =
+            TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(
+                shape, scratch, true, 0, 0, 1);
         bounds = tk::TRectF(float(RoundToInt32(drawn.Left)), float(RoundToInt32(drawn.Top)),
                             float(RoundToInt32(drawn.Right)), float(RoundToInt32(drawn.Bottom)));
         offsetX = -bounds.Left;
@@ -273,8 +275,8 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
         result->SetSize(shape->GetSize());
     else
         GeometryOf(result)->SetEmuExtent(bounds.Width(), bounds.Height());
-    TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(shape, result, false, offsetX,
-                                                                                     offsetY, 1);
+    TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape()->RenderToDrawingMLShape(shape, result, false,
+                                                                                        offsetX, offsetY, 1);
     RemoveTrailingMoveTos(GeometryOf(result));
     offsetX = -offsetX;
     offsetY = -offsetY;
@@ -283,15 +285,13 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
 
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {
     IXMLNodePtr paths = drawingML->GetShapeNode()->ChildByLocalName("pathLst");
-    if (!paths)
-        return;
+    if (!paths) return;
     for (const IXMLNodePtr& path : paths->Children()) {
-        if (!path->HasLocalName("path"))
-            continue;
-        for (IXMLNodePtr last = path->LastChild(); last && last->HasLocalName("moveTo"); last = path->LastChild())
+        if (!path->HasLocalName("path")) continue;
+        for (IXMLNodePtr last = path->LastChild(); last && last->HasLocalName("moveTo");
+             last = path->LastChild())
             last->Remove();
-        if (!path->HasChildren())
-            path->Remove();
+        if (!path->HasChildren()) path->Remove();
     }
 }
 
@@ -319,13 +319,13 @@ IXMLNodePtr FindMarkedLine(const IXMLNodePtr& pathListNode, const std::string& p
 void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
                         const IInterfaceList& handleNodes) {
     IXMLNodePtr line = FindMarkedLine(pathListNode, promoID);
-    if (!line)
-        throw EvxDrawingMLException(Format("lineTo ID %s not found", promoID.c_str()));
+    if (!line) throw EvxDrawingMLException(Format("lineTo ID %s not found", promoID.c_str()));
     std::string cp1x, cp1y, cp2x, cp2y;
     IXMLNodePtr end = line->FirstChild();
-    if (!line->TryGetAttribute("vxLineToPromoUseCP1X", cp1x) || !line->TryGetAttribute("vxLineToPromoUseCP1Y", cp1y) ||
-        !line->TryGetAttribute("vxLineToPromoUseCP2X", cp2x) || !line->TryGetAttribute("vxLineToPromoUseCP2Y", cp2y) ||
-        !end || !line->Parent())
+    if (!line->TryGetAttribute("vxLineToPromoUseCP1X", cp1x) ||
+        !line->TryGetAttribute("vxLineToPromoUseCP1Y", cp1y) ||
+        !line->TryGetAttribute("vxLineToPromoUseCP2X", cp2x) ||
+        !line->TryGetAttribute("vxLineToPromoUseCP2Y", cp2y) || !end || !line->Parent())
         throw EvxDrawingMLException("invalid lineTo");
     IXMLNodePtr cubic = line->Parent()->InsertChildBefore(line, "cubicBezTo");
     IXMLNodePtr first = cubic->AppendChild("pt"), second = cubic->AppendChild("pt");
@@ -354,8 +354,7 @@ namespace {
 bool CanDeletePointInPath(const IXMLNodePtr& path) {
     int segments = 0;
     for (const IXMLNodePtr& child : path->Children()) {
-        if (child->HasLocalName("lnTo") || child->HasLocalName("cubicBezTo"))
-            ++segments;
+        if (child->HasLocalName("lnTo") || child->HasLocalName("cubicBezTo")) ++segments;
     }
     const IXMLNodePtr last = path->LastChild();
     return segments >= (last && last->HasLocalName("close") ? 3 : 2);
@@ -363,43 +362,34 @@ bool CanDeletePointInPath(const IXMLNodePtr& path) {
 
 bool GetCommandEndPointGuides(const IXMLNodePtr& command, std::string& x, std::string& y) {
     const bool single = command->HasLocalName("lnTo") || command->HasLocalName("moveTo");
-    if (!single && !command->HasLocalName("cubicBezTo"))
-        return false;
+    if (!single && !command->HasLocalName("cubicBezTo")) return false;
     size_t points = 0;
     for (const IXMLNodePtr& child : command->Children()) {
-        if (!child->HasLocalName("pt"))
-            continue;
-        if (!child->HasAttribute("x") || !child->HasAttribute("y"))
-            return false;
+        if (!child->HasLocalName("pt")) continue;
+        if (!child->HasAttribute("x") || !child->HasAttribute("y")) return false;
         ++points;
     }
-    if (points != (single ? 1u : 3u))
-        return false;
+    if (points != (single ? 1u : 3u)) return false;
     const std::vector<IXMLNodePtr> children = command->Children();
     const size_t index = single ? 0 : 2;
-    if (children.size() <= index || !children[index]->HasLocalName("pt"))
-        return false;
+    if (children.size() <= index || !children[index]->HasLocalName("pt")) return false;
     return children[index]->TryGetAttribute("x", x) && children[index]->TryGetAttribute("y", y);
 }
 
 } // namespace
 
-std::vector<IXMLNodePtr> GetPointNodesForHandle(const IXMLNodePtr& pathListNode, const IXMLNodePtr& handleNode,
-                                                bool onlyDeletable) {
+std::vector<IXMLNodePtr> GetPointNodesForHandle(const IXMLNodePtr& pathListNode,
+                                                const IXMLNodePtr& handleNode, bool onlyDeletable) {
     std::vector<IXMLNodePtr> result;
     std::string refX, refY, posX, posY;
-    if (!GetHandleGuideRefs(handleNode, refX, refY))
-        return result;
+    if (!GetHandleGuideRefs(handleNode, refX, refY)) return result;
     ReadHandlePos(handleNode, posX, posY);
-    if (posX != refX || posY != refY)
-        return result;
+    if (posX != refX || posY != refY) return result;
     for (const IXMLNodePtr& path : pathListNode->Children()) {
-        if (onlyDeletable && !CanDeletePointInPath(path))
-            continue;
+        if (onlyDeletable && !CanDeletePointInPath(path)) continue;
         for (const IXMLNodePtr& command : path->Children()) {
             std::string x, y;
-            if (GetCommandEndPointGuides(command, x, y) && x == refX && y == refY)
-                result.push_back(command);
+            if (GetCommandEndPointGuides(command, x, y) && x == refX && y == refY) result.push_back(command);
         }
     }
     return result;
@@ -415,8 +405,7 @@ bool HasHandleLineAnchor(const IXMLNodePtr& handleNode) {
 }
 
 bool GetHandleLineAnchor(const IXMLNodePtr& handleNode, std::string& x, std::string& y) {
-    if (!HasHandleLineAnchor(handleNode))
-        return false;
+    if (!HasHandleLineAnchor(handleNode)) return false;
     x = handleNode->GetAttribute("vxmlCPLineToX");
     y = handleNode->GetAttribute("vxmlCPLineToY");
     return true;
@@ -427,10 +416,8 @@ bool GetHandleGuideRefs(const IXMLNodePtr& handleNode, std::string& x, std::stri
 }
 
 bool HandlesShareGuides(const IXMLNodePtr& a, const IXMLNodePtr& b) {
-    if (!a || !b)
-        return false;
-    if (a->IsSameNode(b))
-        return true;
+    if (!a || !b) return false;
+    if (a->IsSameNode(b)) return true;
     const auto pair = [](const IXMLNodePtr& handle, std::string& x, std::string& y) {
         return GetHandleLineAnchor(handle, x, y) || GetHandleGuideRefs(handle, x, y);
     };

@@ -25,14 +25,15 @@ void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML);
 // Drops moveTo commands that end a path, and paths left empty.
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML);
 void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& destPathListNode,
-                      const IXMLNodePtr& destAdjustHandleListNode, const IXMLNodePtr& destAdjustValueListNode);
+                      const IXMLNodePtr& destAdjustHandleListNode,
+                      const IXMLNodePtr& destAdjustValueListNode);
 // Replaces the line marked promoID by a cubic curve through its two control points.
 void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
                         const IInterfaceList& handleNodes);
 bool GetLineToPromoID(const IXMLNodePtr& node, std::string& promoID);
 // The path commands that end at the point of a point handle (not a control-point handle).
-std::vector<IXMLNodePtr> GetPointNodesForHandle(const IXMLNodePtr& pathListNode, const IXMLNodePtr& handleNode,
-                                                bool onlyDeletable);
+std::vector<IXMLNodePtr> GetPointNodesForHandle(const IXMLNodePtr& pathListNode,
+                                                const IXMLNodePtr& handleNode, bool onlyDeletable);
 bool IsPenEditHandle(const IXMLNodePtr& handleNode);
 bool HasHandleLineAnchor(const IXMLNodePtr& handleNode);
 bool GetHandleLineAnchor(const IXMLNodePtr& handleNode, std::string& x, std::string& y);
@@ -66,8 +67,8 @@ class TCopyGeomEditable {
     IXMLNodePtr AddXYHandle(const std::string& xGuide, const std::string& yGuide, const std::string& posX,
                             const std::string& posY, bool penEdit);
     void AddLineToControlPoints(const IXMLNodePtr& line, bool closes, bool penEdit);
-    std::pair<std::string, std::string> AddLineControlPoint(int32_t from, int32_t to, const std::string& promoID,
-                                                            bool penEdit);
+    std::pair<std::string, std::string> AddLineControlPoint(int32_t from, int32_t to,
+                                                            const std::string& promoID, bool penEdit);
     void AddClosingLineTo(const IXMLNodePtr& destPath, bool penEdit);
     void CopyCubic(const IXMLNodePtr& command, const IXMLNodePtr& dest, bool last, bool penEdit);
     void AddCurveControlPoint(const IXMLNodePtr& source, const IXMLNodePtr& target, int32_t anchorX,

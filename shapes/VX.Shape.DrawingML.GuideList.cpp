@@ -21,8 +21,7 @@ void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
         FFirstByName[name] = position;
     else
         FLaterByName[name].push_back(position);
-    if (FByNodeBuilt)
-        FByNode[node.Identity()] = position;
+    if (FByNodeBuilt) FByNode[node.Identity()] = position;
     FEntries.push_back({node, name, {}});
     ++FCount;
 }
@@ -39,10 +38,8 @@ void TvxGuideList::RemoveAt(int64_t position) {
         first = later->second.front();
         later->second.erase(later->second.begin());
     }
-    if (later != FLaterByName.end() && later->second.empty())
-        FLaterByName.erase(later);
-    if (FByNodeBuilt)
-        FByNode.erase(entry.Node.Identity());
+    if (later != FLaterByName.end() && later->second.empty()) FLaterByName.erase(later);
+    if (FByNodeBuilt) FByNode.erase(entry.Node.Identity());
     entry.Node = {};
     entry.Formula = {};
     --FCount;
@@ -50,17 +47,14 @@ void TvxGuideList::RemoveAt(int64_t position) {
 
 void TvxGuideList::Remove(const void* identity) {
     const int64_t position = PositionOf(identity);
-    if (position != NoPosition)
-        RemoveAt(position);
+    if (position != NoPosition) RemoveAt(position);
 }
 
 int64_t TvxGuideList::PositionOf(const void* identity) const {
-    if (!identity)
-        return NoPosition;
+    if (!identity) return NoPosition;
     if (!FByNodeBuilt) {
         for (size_t i = 0; i < FEntries.size(); ++i) {
-            if (FEntries[i].Node)
-                FByNode[FEntries[i].Node.Identity()] = static_cast<int64_t>(i);
+            if (FEntries[i].Node) FByNode[FEntries[i].Node.Identity()] = static_cast<int64_t>(i);
         }
         FByNodeBuilt = true;
     }
@@ -69,11 +63,9 @@ int64_t TvxGuideList::PositionOf(const void* identity) const {
 }
 
 int64_t TvxGuideList::FindFirst(TMLNameId name, int64_t lastPosition) const {
-    if (name >= FFirstByName.size())
-        return NoPosition;
+    if (name >= FFirstByName.size()) return NoPosition;
     const int64_t first = FFirstByName[name];
-    if (lastPosition != NoPosition && first > lastPosition)
-        return NoPosition;
+    if (lastPosition != NoPosition && first > lastPosition) return NoPosition;
     return first;
 }
 
@@ -81,8 +73,7 @@ std::vector<IXMLNodePtr> TvxGuideList::Nodes() const {
     std::vector<IXMLNodePtr> result;
     result.reserve(FCount);
     for (const TEntry& entry : FEntries) {
-        if (entry.Node)
-            result.push_back(entry.Node.Handle());
+        if (entry.Node) result.push_back(entry.Node.Handle());
     }
     return result;
 }

@@ -4,8 +4,8 @@
 #include "shapes/VX.Shape.DrawingML.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -13,7 +13,25 @@ namespace vx {
 
 namespace {
 
-enum class TOperator { MulDiv, AddSub, AddDiv, IfElse, Abs, At2, Cat2, Cos, Max, Min, Mod, Pin, Sat2, Sin, Sqrt, Tan, Val };
+enum class TOperator {
+    MulDiv,
+    AddSub,
+    AddDiv,
+    IfElse,
+    Abs,
+    At2,
+    Cat2,
+    Cos,
+    Max,
+    Min,
+    Mod,
+    Pin,
+    Sat2,
+    Sin,
+    Sqrt,
+    Tan,
+    Val
+};
 
 struct TOperatorInfo {
     std::string_view Token;
@@ -33,17 +51,17 @@ constexpr TOperatorInfo Operators[] = {
 // The built-in guides: the families ("hd" height, "wd" width, "ssd" short side, each divided by the number
 // that follows), the angles and the sides.
 constexpr std::string_view BuiltInFamilies[] = {"hd", "wd", "ssd"};
-constexpr std::pair<std::string_view, int> BuiltInAngles[] = {{"3cd4", 16200000}, {"3cd8", 8100000},
-                                                              {"5cd8", 13500000}, {"7cd8", 18900000},
-                                                              {"cd2", 10800000},  {"cd4", 5400000},
-                                                              {"cd8", 2700000}};
+constexpr std::pair<std::string_view, int> BuiltInAngles[] = {
+    {"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000}, {"7cd8", 18900000},
+    {"cd2", 10800000},  {"cd4", 5400000},  {"cd8", 2700000}};
 constexpr std::string_view BuiltInSideNames[] = {"b", "h", "hc", "l", "ls", "r", "ss", "t", "vc", "w"};
 
 // The index of the family the name belongs to, with its divisor, or -1.
 int BuiltInFamily(std::string_view name, float& divisor) {
     for (int i = 0; i < int(std::size(BuiltInFamilies)); ++i) {
         const std::string_view prefix = BuiltInFamilies[i];
-        if (name.starts_with(prefix) && ParseDrawingMLNumber(name.substr(prefix.size()), divisor) == TvxNumberText::Number)
+        if (name.starts_with(prefix) &&
+            ParseDrawingMLNumber(name.substr(prefix.size()), divisor) == TvxNumberText::Number)
             return i;
     }
     return -1;
@@ -52,16 +70,14 @@ int BuiltInFamily(std::string_view name, float& divisor) {
 // string_view compares lengths first: guide names rarely get past that.
 int BuiltInAngleIndex(std::string_view name) {
     for (int i = 0; i < int(std::size(BuiltInAngles)); ++i) {
-        if (name == BuiltInAngles[i].first)
-            return i;
+        if (name == BuiltInAngles[i].first) return i;
     }
     return -1;
 }
 
 int BuiltInSideIndex(std::string_view name) {
     for (int i = 0; i < int(std::size(BuiltInSideNames)); ++i) {
-        if (name == BuiltInSideNames[i])
-            return i;
+        if (name == BuiltInSideNames[i]) return i;
     }
     return -1;
 }
@@ -75,21 +91,18 @@ constexpr bool MayBeBuiltInGuideName(std::string_view name) {
 
 constexpr bool FirstLettersCoverBuiltIns() {
     for (std::string_view name : BuiltInFamilies)
-        if (!MayBeBuiltInGuideName(name))
-            return false;
+        if (!MayBeBuiltInGuideName(name)) return false;
     for (const auto& angle : BuiltInAngles)
-        if (!MayBeBuiltInGuideName(angle.first))
-            return false;
+        if (!MayBeBuiltInGuideName(angle.first)) return false;
     for (std::string_view name : BuiltInSideNames)
-        if (!MayBeBuiltInGuideName(name))
-            return false;
+        if (!MayBeBuiltInGuideName(name)) return false;
     return true;
 }
-static_assert(FirstLettersCoverBuiltIns(), "a built-in guide name starts with a letter missing from the list");
+static_assert(FirstLettersCoverBuiltIns(),
+              "a built-in guide name starts with a letter missing from the list");
 
 bool IsBuiltInGuideName(std::string_view name) {
-    if (!MayBeBuiltInGuideName(name))
-        return false;
+    if (!MayBeBuiltInGuideName(name)) return false;
     float divisor = 0;
     return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
 }
@@ -97,8 +110,7 @@ bool IsBuiltInGuideName(std::string_view name) {
 std::string CollapseBlanks(const std::string& text) {
     std::string result;
     for (char c : text) {
-        if (c != ' ' || result.empty() || result.back() != ' ')
-            result += c;
+        if (c != ' ' || result.empty() || result.back() != ' ') result += c;
     }
     return result;
 }
@@ -118,15 +130,13 @@ struct TFormulaWords {
 TFormulaWords SplitFormula(std::string_view text) {
     TFormulaWords result;
     const auto add = [&](std::string_view word) {
-        if (result.Count < std::size(result.Words))
-            result.Words[result.Count] = word;
+        if (result.Count < std::size(result.Words)) result.Words[result.Count] = word;
         ++result.Count;
     };
     const char* const end = text.data() + text.size();
     const char* start = text.data();
     for (const char* c = start; c != end; ++c) {
-        if (*c != ' ')
-            continue;
+        if (*c != ' ') continue;
         add({start, static_cast<size_t>(c - start)});
         while (c + 1 != end && c[1] == ' ')
             ++c;
@@ -138,10 +148,8 @@ TFormulaWords SplitFormula(std::string_view text) {
 
 // The angle of (x, y) in 60000ths of a degree.
 long double At2(long double x, long double y) {
-    if (x == 0 && y == 0)
-        return 0;
-    if (x == 0)
-        return y < 0 ? 16200000 : 5400000;
+    if (x == 0 && y == 0) return 0;
+    if (x == 0) return y < 0 ? 16200000 : 5400000;
     return RadiansToAngle(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
 
@@ -152,23 +160,40 @@ long double Radians(long double angle) {
 long double Apply(TOperator op, const long double* a) {
     const long double x = a[0], y = a[1], z = a[2];
     switch (op) {
-    case TOperator::MulDiv: return z == 0 ? 0 : x * y / z;
-    case TOperator::AddSub: return x + y - z;
-    case TOperator::AddDiv: return z == 0 ? 0 : (x + y) / z;
-    case TOperator::IfElse: return x > 0 ? y : z;
-    case TOperator::Abs: return std::fabs(x);
-    case TOperator::At2: return At2(x, y);
-    case TOperator::Cat2: return x * std::cos(std::atan2(z, y));
-    case TOperator::Cos: return x * std::cos(Radians(y));
-    case TOperator::Max: return std::max(x, y);
-    case TOperator::Min: return std::min(x, y);
-    case TOperator::Mod: return std::sqrt(x * x + y * y + z * z);
-    case TOperator::Pin: return x > y ? x : (y <= z ? y : z);
-    case TOperator::Sat2: return x * std::sin(std::atan2(z, y));
-    case TOperator::Sin: return x * std::sin(Radians(y));
-    case TOperator::Sqrt: return x < 0 ? 0 : std::sqrt(x);
-    case TOperator::Tan: return x * std::tan(Radians(y));
-    case TOperator::Val: return x;
+    case TOperator::MulDiv:
+        return z == 0 ? 0 : x * y / z;
+    case TOperator::AddSub:
+        return x + y - z;
+    case TOperator::AddDiv:
+        return z == 0 ? 0 : (x + y) / z;
+    case TOperator::IfElse:
+        return x > 0 ? y : z;
+    case TOperator::Abs:
+        return std::fabs(x);
+    case TOperator::At2:
+        return At2(x, y);
+    case TOperator::Cat2:
+        return x * std::cos(std::atan2(z, y));
+    case TOperator::Cos:
+        return x * std::cos(Radians(y));
+    case TOperator::Max:
+        return std::max(x, y);
+    case TOperator::Min:
+        return std::min(x, y);
+    case TOperator::Mod:
+        return std::sqrt(x * x + y * y + z * z);
+    case TOperator::Pin:
+        return x > y ? x : (y <= z ? y : z);
+    case TOperator::Sat2:
+        return x * std::sin(std::atan2(z, y));
+    case TOperator::Sin:
+        return x * std::sin(Radians(y));
+    case TOperator::Sqrt:
+        return x < 0 ? 0 : std::sqrt(x);
+    case TOperator::Tan:
+        return x * std::tan(Radians(y));
+    case TOperator::Val:
+        return x;
     }
     return 0;
 }
@@ -192,27 +217,25 @@ bool TvxShapeDrawingML::IsOverride(TvxXMLElement node) const {
 
 void TvxShapeDrawingML::CacheValue(TMLNameId name, float value, const TMLNameId* dependencies, size_t count) {
     float cached = 0;
-    if (!FCache->TryGetValue(name, cached))
-        FCache->Add(name, value, dependencies, count);
+    if (!FCache->TryGetValue(name, cached)) FCache->Add(name, value, dependencies, count);
 }
 
 void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
     std::string_view text;
     if (!node.TryGetAttributeView("fmla", text))
         throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    if (formula.Parsed && formula.Source == text)
-        return;
+    if (formula.Parsed && formula.Source == text) return;
     formula.Parsed = false;
     const TFormulaWords words = SplitFormula(text);
-    if (words.Count < 2)
-        throw EvxDrawingMLFmlaException("Invalid formula");
+    if (words.Count < 2) throw EvxDrawingMLFmlaException("Invalid formula");
     const auto info = std::find_if(std::begin(Operators), std::end(Operators),
                                    [&](const TOperatorInfo& i) { return words.Words[0] == i.Token; });
     if (info == std::end(Operators))
         throw EvxDrawingMLFmlaException(
             Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
     if (words.Count - 1 != info->Arguments)
-        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(std::string(text)));
+        throw EvxDrawingMLFmlaException("Invalid argument count in formula " +
+                                        CollapseBlanks(std::string(text)));
     formula.Source = text;
     formula.Operator = static_cast<uint8_t>(info->Op);
     formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
@@ -231,12 +254,14 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
     if (FNameKinds.size() <= name)
         FNameKinds.resize(std::max<size_t>(name + 1, 2 * FNameKinds.size()), TNameKind::Unknown);
     TNameKind& kind = FNameKinds[name];
-    if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn)
-        return kind;
+    if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn) return kind;
     switch (ParseDrawingMLNumber(FCache->NameOf(name), number)) {
-    case TvxNumberText::Number: return TNameKind::Number;
-    case TvxNumberText::Refused: return TNameKind::Refused;
-    case TvxNumberText::NotANumber: break;
+    case TvxNumberText::Number:
+        return TNameKind::Number;
+    case TvxNumberText::Refused:
+        return TNameKind::Refused;
+    case TvxNumberText::NotANumber:
+        break;
     }
     // Whether a name is built in does not change with the size, its value does.
     return kind = IsBuiltInGuideName(FCache->NameOf(name)) ? TNameKind::BuiltIn : TNameKind::Guide;
@@ -245,23 +270,22 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
                                               float& value, TGuideRef& guide) {
     const std::string& text = FCache->NameOf(val);
-    if (text.empty())
-        throw EvxDrawingMLValException("Value expected");
-    if (FCache->TryGetValue(val, value))
-        return true;
-    if (val == currentName)
-        throw EvxDrawingMLValException("Node references self");
+    if (text.empty()) throw EvxDrawingMLValException("Value expected");
+    if (FCache->TryGetValue(val, value)) return true;
+    if (val == currentName) throw EvxDrawingMLValException("Node references self");
     switch (KindOf(val, value)) {
-    case TNameKind::Number: break;
-    case TNameKind::Refused: throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", text.c_str()));
-    case TNameKind::BuiltIn: TryGetBuiltInGuide(text, value); break;
+    case TNameKind::Number:
+        break;
+    case TNameKind::Refused:
+        throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", text.c_str()));
+    case TNameKind::BuiltIn:
+        TryGetBuiltInGuide(text, value);
+        break;
     case TNameKind::Unknown:
     case TNameKind::Guide:
         guide = FindGuide(val, currentGuide, false);
-        if (!guide)
-            throw EvxDrawingMLValException(Format("Guide \"%s\" not found", text.c_str()));
-        if (!IsOverride(guide.Node()))
-            return false;
+        if (!guide) throw EvxDrawingMLValException(Format("Guide \"%s\" not found", text.c_str()));
+        if (!IsOverride(guide.Node())) return false;
         value = FOverrideAdjustHandleValue;
         break;
     }
@@ -272,8 +296,7 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
 float TvxShapeDrawingML::CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName) {
     float value = 0;
     TGuideRef guide;
-    if (ResolveWithoutFormula(val, currentGuide, currentName, value, guide))
-        return value;
+    if (ResolveWithoutFormula(val, currentGuide, currentName, value, guide)) return value;
     const TvxGuideFormula& formula = GuideFormula(guide);
     value = EvaluateChain(guide, guide.Name(), formula);
     CacheValue(val, value, formula.Arguments, formula.ArgumentCount);
@@ -283,8 +306,7 @@ float TvxShapeDrawingML::CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNam
 float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& currentNode) {
     TMLNameId currentName = NoName;
     std::string_view name;
-    if (currentNode && currentNode->Element().TryGetAttributeView("name", name))
-        currentName = NameId(name);
+    if (currentNode && currentNode->Element().TryGetAttributeView("name", name)) currentName = NameId(name);
     return CalcValue(NameId(val), RefOf(currentNode), currentName);
 }
 
@@ -310,26 +332,24 @@ float TvxShapeDrawingML::EvaluateChain(TGuideRef guide, TMLNameId selfName, cons
             continue;
         }
         const long double result = Apply(static_cast<TOperator>(top.Formula->Operator), top.Arguments);
-        if (!FitsFloat(result))
-            FiniteFloat(result, "Formula", CollapseBlanks(top.Formula->Source));
+        if (!FitsFloat(result)) FiniteFloat(result, "Formula", CollapseBlanks(top.Formula->Source));
         const auto value = static_cast<float>(result);
-        if (FChain.size() == 1)
-            return value;
+        if (FChain.size() == 1) return value;
         CacheValue(top.Name, value, top.Formula->Arguments, top.Formula->ArgumentCount);
         FChain.pop_back();
         FChain.back().Arguments[FChain.back().Done++] = value;
     }
 }
 
-void TvxShapeDrawingML::DependencyNames(const TvxGuideFormula& formula, TCacheDependencyList& dependencies) const {
+void TvxShapeDrawingML::DependencyNames(const TvxGuideFormula& formula,
+                                        TCacheDependencyList& dependencies) const {
     dependencies.clear();
     for (size_t i = 0; i < formula.ArgumentCount; ++i)
         dependencies.push_back(FCache->NameOf(formula.Arguments[i]));
 }
 
 float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
-    if (IsOverride(guideNode->Element()))
-        return FOverrideAdjustHandleValue;
+    if (IsOverride(guideNode->Element())) return FOverrideAdjustHandleValue;
     const TGuideRef guide = RefOf(guideNode);
     if (guide) {
         const TvxGuideFormula& formula = GuideFormula(guide);
@@ -345,13 +365,11 @@ float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDep
     return EvaluateChain({}, selfName, formula);
 }
 
-bool TvxShapeDrawingML::TryGetGuideValue(const std::string& name, TCacheDependencyList& dependencies, float& value,
-                                         const IXMLNodePtr& currentNode) {
-    if (TryGetBuiltInGuide(name, value))
-        return true;
+bool TvxShapeDrawingML::TryGetGuideValue(const std::string& name, TCacheDependencyList& dependencies,
+                                         float& value, const IXMLNodePtr& currentNode) {
+    if (TryGetBuiltInGuide(name, value)) return true;
     const TGuideRef guide = FindGuide(NameId(name), RefOf(currentNode), false);
-    if (!guide)
-        return false;
+    if (!guide) return false;
     if (IsOverride(guide.Node())) {
         value = FOverrideAdjustHandleValue;
         return true;
@@ -371,14 +389,11 @@ float TvxShapeDrawingML::GetGuideValue(const std::string& name, TCacheDependency
 }
 
 TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::RefOf(const IXMLNodePtr& node) {
-    if (!node)
-        return {};
+    if (!node) return {};
     const int64_t value = FAdjustValues.PositionOf(node->Identity());
-    if (value != TvxGuideList::NoPosition)
-        return {&FAdjustValues, value};
+    if (value != TvxGuideList::NoPosition) return {&FAdjustValues, value};
     const int64_t guide = FGuides.PositionOf(node->Identity());
-    if (guide != TvxGuideList::NoPosition)
-        return {&FGuides, guide};
+    if (guide != TvxGuideList::NoPosition) return {&FGuides, guide};
     return {};
 }
 
@@ -395,14 +410,10 @@ TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuide
     };
     if (excludeNode.List == &FAdjustValues) // an adjust value sees the adjust values up to itself
         return at(FAdjustValues, FAdjustValues.FindFirst(name, excludeNode.Position));
-    if (const TGuideRef found = at(FAdjustValues, FAdjustValues.FindFirst(name)))
-        return found;
-    if (adjustValuesOnly)
-        return {};
-    if (excludeNode.List != &FGuides)
-        return at(FGuides, FGuides.FindFirst(name));
-    if (excludeNode.Position == 0)
-        return {};
+    if (const TGuideRef found = at(FAdjustValues, FAdjustValues.FindFirst(name))) return found;
+    if (adjustValuesOnly) return {};
+    if (excludeNode.List != &FGuides) return at(FGuides, FGuides.FindFirst(name));
+    if (excludeNode.Position == 0) return {};
     return at(FGuides, FGuides.FindFirst(name, excludeNode.Position - 1));
 }
 
@@ -432,31 +443,24 @@ bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value
 bool TvxShapeDrawingML::GuideValueExists(const std::string& guideName, float* val) {
     TCacheDependencyList scratch;
     float value = 0;
-    if (!TryGetGuideValue(guideName, scratch, value, nullptr))
-        return false;
-    if (val)
-        *val = value;
+    if (!TryGetGuideValue(guideName, scratch, value, nullptr)) return false;
+    if (val) *val = value;
     return true;
 }
 
 TvxShapeRenderHandleStyle TvxShapeDrawingML::GetHandleAdjustStyle(const IXMLNodePtr& handleNode) {
-    if (!handleNode)
-        return srhsInvalid;
+    if (!handleNode) return srhsInvalid;
     const auto axis = [&](const char* ref, const char* max, const char* min) {
-        return handleNode->HasAttribute(ref) && (handleNode->HasAttribute(max) || handleNode->HasAttribute(min));
+        return handleNode->HasAttribute(ref) &&
+               (handleNode->HasAttribute(max) || handleNode->HasAttribute(min));
     };
     const bool r = axis("gdRefR", "maxR", "minR"), a = axis("gdRefAng", "maxAng", "minAng");
     const bool x = axis("gdRefX", "maxX", "minX"), y = axis("gdRefY", "maxY", "minY");
-    if (r && a)
-        return srhsRA;
-    if (r)
-        return srhsR;
-    if (a)
-        return srhsA;
-    if (x && y)
-        return srhsXY;
-    if (x)
-        return srhsX;
+    if (r && a) return srhsRA;
+    if (r) return srhsR;
+    if (a) return srhsA;
+    if (x && y) return srhsXY;
+    if (x) return srhsX;
     return y ? srhsY : srhsInvalid;
 }
 

@@ -15,8 +15,7 @@ constexpr int MaxSolveTrials = 1000;
 constexpr float DirectAngleRange = 13500000;
 
 bool SameWithin(float a, float b, float tolerance) {
-    if (tolerance == 0)
-        tolerance = std::max(0.0001f, 0.0001f * std::min(std::fabs(a), std::fabs(b)));
+    if (tolerance == 0) tolerance = std::max(0.0001f, 0.0001f * std::min(std::fabs(a), std::fabs(b)));
     return std::fabs(static_cast<double>(a) - b) <= tolerance;
 }
 
@@ -48,7 +47,8 @@ float TvxShapeDrawingML::CalcBound(const std::string& text) {
     return text.empty() ? 0 : CalcValue(text, nullptr);
 }
 
-void TvxShapeDrawingML::AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY, float tolerance) {
+void TvxShapeDrawingML::AdjustXYHandle(const IXMLNodePtr& handleNode, float targetX, float targetY,
+                                       float tolerance) {
     std::string posX, posY;
     GetHandlePos(handleNode, posX, posY);
     float scratch = 0;
@@ -77,8 +77,8 @@ void TvxShapeDrawingML::AdjustXYHandle(const IXMLNodePtr& handleNode, float targ
 }
 
 void TvxShapeDrawingML::SolveAgainstPos(const IXMLNodePtr& adjustNode, const std::string& posX,
-                                        const std::string& posY, float minValue, float maxValue, float targetX,
-                                        float targetY, float tolerance) {
+                                        const std::string& posY, float minValue, float maxValue,
+                                        float targetX, float targetY, float tolerance) {
     if (FindGuideNode(posX, nullptr, false))
         SolveAdjustValue(adjustNode, posX, minValue, maxValue, targetX, tolerance);
     if (FindGuideNode(posY, nullptr, false))
@@ -88,15 +88,13 @@ void TvxShapeDrawingML::SolveAgainstPos(const IXMLNodePtr& adjustNode, const std
 void TvxShapeDrawingML::SetAngleDirectly(const IXMLNodePtr& adjustNode, float minValue, float maxValue,
                                          float targetX, float targetY) {
     const double dx = double(targetX) - FEmuExtent.cx / 2.0, dy = double(targetY) - FEmuExtent.cy / 2.0;
-    if (dx == 0 && dy == 0)
-        return;
+    if (dx == 0 && dy == 0) return;
     double radians;
     if (dx == 0) {
         radians = dy < 0 ? 3 * std::numbers::pi / 2 : std::numbers::pi / 2;
     } else {
         radians = std::atan2(dy, dx);
-        if (radians < 0)
-            radians += 2 * std::numbers::pi;
+        if (radians < 0) radians += 2 * std::numbers::pi;
     }
     const double angle = std::max<double>(std::min<double>(RadiansToAngle(radians), maxValue), minValue);
     adjustNode->SetAttribute("fmla", ValText(angle));
@@ -120,16 +118,13 @@ void TvxShapeDrawingML::AdjustPolarHandle(const IXMLNodePtr& handleNode, float t
             else
                 SetAngleDirectly(adjust, min, max, targetX, targetY);
         }
-        if (adjust)
-            CopyAdjustValueToShape(adjust);
+        if (adjust) CopyAdjustValueToShape(adjust);
     }
     if (radial) {
         const float min = CalcBound(attribute("minR")), max = CalcBound(attribute("maxR"));
         IXMLNodePtr adjust = FindGuideNode(refR, nullptr, true);
-        if (adjust && max != min)
-            SolveAgainstPos(adjust, posX, posY, min, max, targetX, targetY, tolerance);
-        if (adjust)
-            CopyAdjustValueToShape(adjust);
+        if (adjust && max != min) SolveAgainstPos(adjust, posX, posY, min, max, targetX, targetY, tolerance);
+        if (adjust) CopyAdjustValueToShape(adjust);
     }
 }
 
@@ -137,8 +132,7 @@ void TvxShapeDrawingML::SolveAdjustValue(const IXMLNodePtr& adjustNode, const st
                                          float minValue, float maxValue, float target, float tolerance) {
     const std::string name = adjustNode->GetAttribute("name");
     IXMLNodePtr posNode = FindGuideNode(posGuideName, nullptr, false);
-    if (!posNode)
-        throw EvxDrawingMLException("Undefined guide: " + posGuideName);
+    if (!posNode) throw EvxDrawingMLException("Undefined guide: " + posGuideName);
     TCacheDependencyList scratch;
     FOverrideAdjustHandleValue = EvaluateFormula(adjustNode, scratch);
     FOverrideAdjustHandle = adjustNode;
@@ -161,8 +155,7 @@ void TvxShapeDrawingML::SolveAdjustValue(const IXMLNodePtr& adjustNode, const st
     for (int i = 0; i < MaxSolveTrials; ++i) {
         mid = static_cast<float>((static_cast<double>(lo) + hi) / 2);
         fMid = trial(static_cast<float>(RoundToInt32(mid)));
-        if (SameWithin(fLo, fHi, tolerance))
-            break;
+        if (SameWithin(fLo, fHi, tolerance)) break;
         if (std::fabs(double(target) - fHi) <= std::fabs(double(target) - fLo)) {
             lo = mid;
             fLo = fMid;
@@ -182,8 +175,7 @@ void TvxShapeDrawingML::SolveAdjustValue(const IXMLNodePtr& adjustNode, const st
 
 void TvxShapeDrawingML::CopyAdjustValueToShape(const IXMLNodePtr& adjustNode) {
     IXMLNodePtr parent = adjustNode->Parent();
-    if (!FAdjustValuesParentNode || (parent && parent->IsSameNode(FAdjustValuesParentNode)))
-        return;
+    if (!FAdjustValuesParentNode || (parent && parent->IsSameNode(FAdjustValuesParentNode))) return;
     IXMLNodePtr copy = FAdjustValuesParentNode->AppendChild(adjustNode->LocalName());
     for (const TvxXMLAttribute& attribute : adjustNode->Attributes())
         copy->SetAttribute(attribute.Name, attribute.Value);

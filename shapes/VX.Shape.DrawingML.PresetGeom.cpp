@@ -19,8 +19,7 @@ const char* const NotInitializedMessage =
 TvxShapeDrawingMLPresetGeoms::TvxShapeDrawingMLPresetGeoms(TvxXMLDocumentPtr document)
     : FXMLDocument(std::move(document)) {
     IXMLNodePtr root = FXMLDocument->DocumentElement();
-    if (!root)
-        throw EvxDrawingMLException("Invalid XML for preset geometry collection");
+    if (!root) throw EvxDrawingMLException("Invalid XML for preset geometry collection");
     if (root->NodeName() != "presetShapeDefinitons")
         throw EvxDrawingMLException(
             "Invalid XML for preset geometry collection: presetShapeDefinitons does not exist.");
@@ -29,15 +28,18 @@ TvxShapeDrawingMLPresetGeoms::TvxShapeDrawingMLPresetGeoms(TvxXMLDocumentPtr doc
         throw EvxDrawingMLException("Invalid XML for preset geometry collection: no shapes defined.");
 }
 
-std::shared_ptr<TvxShapeDrawingMLPresetGeoms> TvxShapeDrawingMLPresetGeoms::Create(const std::string& xmlFileName) {
+std::shared_ptr<TvxShapeDrawingMLPresetGeoms>
+TvxShapeDrawingMLPresetGeoms::Create(const std::string& xmlFileName) {
     return std::make_shared<TvxShapeDrawingMLPresetGeoms>(TvxXMLDocument::FromFile(xmlFileName));
 }
 
-std::shared_ptr<TvxShapeDrawingMLPresetGeoms> TvxShapeDrawingMLPresetGeoms::CreateFromString(const std::string& xml) {
+std::shared_ptr<TvxShapeDrawingMLPresetGeoms>
+TvxShapeDrawingMLPresetGeoms::CreateFromString(const std::string& xml) {
     return std::make_shared<TvxShapeDrawingMLPresetGeoms>(TvxXMLDocument::FromString(xml));
 }
 
-std::shared_ptr<TvxShapeDrawingMLPresetGeoms> TvxShapeDrawingMLPresetGeoms::CreateFromStream(TStream& stream) {
+std::shared_ptr<TvxShapeDrawingMLPresetGeoms>
+TvxShapeDrawingMLPresetGeoms::CreateFromStream(TStream& stream) {
     return std::make_shared<TvxShapeDrawingMLPresetGeoms>(TvxXMLDocument::FromStream(stream));
 }
 
@@ -62,8 +64,7 @@ std::string TvxShapeDrawingMLPresetGeoms::GetShapeXML(int index) {
 
 IXMLNodePtr TvxShapeDrawingMLPresetGeoms::FindShape(const std::string& shapeName) {
     for (const IXMLNodePtr& shape : FDefsNode->Children()) {
-        if (shape->NodeName() == shapeName)
-            return shape;
+        if (shape->NodeName() == shapeName) return shape;
     }
     return nullptr;
 }
@@ -76,16 +77,14 @@ std::string TvxShapeDrawingMLPresetGeoms::GetShapeXMLByName(const std::string& s
 int TvxShapeDrawingMLPresetGeoms::IndexOfShapeName(const std::string& shapeName) {
     int index = 0;
     for (const IXMLNodePtr& shape : FDefsNode->Children()) {
-        if (shape->NodeName() == shapeName)
-            return index;
+        if (shape->NodeName() == shapeName) return index;
         ++index;
     }
     return -1;
 }
 
 IvxShapeDrawingMLPresetGeomsPtr PresetShapeDefinitions() {
-    if (!InstalledCollection())
-        throw EvxDrawingMLException(NotInitializedMessage);
+    if (!InstalledCollection()) throw EvxDrawingMLException(NotInitializedMessage);
     return InstalledCollection();
 }
 
@@ -98,11 +97,11 @@ void InstallPresetShapeDefinitions(const std::shared_ptr<TvxShapeDrawingMLPreset
 }
 
 void CopyPresetGeometry(const IXMLNodePtr& destNode, const std::string& presetName) {
-    if (!InstalledCollection())
-        throw EvxDrawingMLException(NotInitializedMessage);
+    if (!InstalledCollection()) throw EvxDrawingMLException(NotInitializedMessage);
     IXMLNodePtr preset = InstalledCollection()->FindShape(presetName);
     if (!preset)
-        throw EvxDrawingMLException(Format("Preset geometry for shape named \"%s\" does not exist.", presetName.c_str()));
+        throw EvxDrawingMLException(
+            Format("Preset geometry for shape named \"%s\" does not exist.", presetName.c_str()));
     CopyXMLNode(destNode, preset);
 }
 

@@ -37,20 +37,16 @@ void TvxShapeDrawingMLParser::ParseDrawingML(const IvxShapeDrawingMLPtr& drawing
     const IXMLNodePtr shapeNode = drawingML->GetShapeNode();
     FEmuExtents = drawingML->GetEmuExtent();
     FCallback.Path_ShapeBegin(FEmuExtents);
-    if (shapeNode)
-        Visit(shapeNode, 0);
+    if (shapeNode) Visit(shapeNode, 0);
     FCallback.Path_ShapeEnd();
 }
 
 void TvxShapeDrawingMLParser::Visit(const IXMLNodePtr& node, int depth) {
-    if (depth > MaxXMLDepth)
-        throw EvxDrawingMLException("Geometry nested too deeply");
+    if (depth > MaxXMLDepth) throw EvxDrawingMLException("Geometry nested too deeply");
     const std::string name = node->LocalName();
-    if (IsSkippedElement(name) || (name == "rect" && !node->HasChildren()))
-        return;
+    if (IsSkippedElement(name) || (name == "rect" && !node->HasChildren())) return;
     if (name == "prstGeom") {
-        if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode())
-            VisitChildren(preset, depth);
+        if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode()) VisitChildren(preset, depth);
     } else if (name == "pathLst") {
         FCallback.Path_ListNew(node);
         VisitChildren(node, depth);
@@ -112,8 +108,7 @@ void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
         throw EvxDrawingMLException("arcTo Missing attributes");
     const float heightRadius = FDrawingML->CalcValue(hR, nullptr);
     const float widthRadius = FDrawingML->CalcValue(wR, nullptr);
-    if (heightRadius == 0 && widthRadius == 0)
-        return;
+    if (heightRadius == 0 && widthRadius == 0) return;
     const float start = FDrawingML->CalcValue(stAng, nullptr);
     const float swing = FDrawingML->CalcValue(swAng, nullptr);
     FCallback.Path_ArcTo(node, ArcRadius(widthRadius), ArcRadius(heightRadius), AngleToArcRadians(start),
@@ -123,8 +118,7 @@ void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
 TvxDrawingMLPoints TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,
                                                           const char* message) {
     TvxDrawingMLPoints points;
-    if (FDrawingML->GetChildPosValues(node, points) < count)
-        throw EvxDrawingMLException(message);
+    if (FDrawingML->GetChildPosValues(node, points) < count) throw EvxDrawingMLException(message);
     return points;
 }
 

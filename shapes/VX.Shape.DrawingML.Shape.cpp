@@ -21,7 +21,8 @@ TvxDrawingMLShape::TvxDrawingMLShape(IvxShapeDrawingMLPtr drawingML) : FDrawingM
 TvxDrawingMLShape::TvxDrawingMLShape(const IXMLNodePtr& node, bool childrenOnly)
     : FDrawingML(NewDrawingML(node, childrenOnly)) {}
 
-TvxDrawingMLShape::TvxDrawingMLShape(const std::string& xmlSnippet) : FDrawingML(NewDrawingMLFromSnippet(xmlSnippet)) {}
+TvxDrawingMLShape::TvxDrawingMLShape(const std::string& xmlSnippet)
+    : FDrawingML(NewDrawingMLFromSnippet(xmlSnippet)) {}
 
 std::shared_ptr<TvxDrawingMLShape> TvxDrawingMLShape::CreateEmpty() {
     return std::shared_ptr<TvxDrawingMLShape>(new TvxDrawingMLShape(NewEmptyDrawingML()));
@@ -40,8 +41,7 @@ void TvxDrawingMLShape::LoadFromXML(const IXMLNodePtr& parentNode) {
 }
 
 IvxShapePaintStylePtr TvxDrawingMLShape::GetPaintStyle() {
-    if (!FPaintStyle)
-        FPaintStyle = NewDefaultPaintStyle();
+    if (!FPaintStyle) FPaintStyle = NewDefaultPaintStyle();
     return FPaintStyle;
 }
 

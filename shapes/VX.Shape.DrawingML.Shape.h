@@ -9,7 +9,9 @@
 
 namespace vx {
 
-class TvxDrawingMLShape final : public IvxShapeXMLSerialization, public IvxShapeDrawingMLSupport, public IvxShape {
+class TvxDrawingMLShape final : public IvxShapeXMLSerialization,
+                                public IvxShapeDrawingMLSupport,
+                                public IvxShape {
   public:
     TvxDrawingMLShape(const IXMLNodePtr& node, bool childrenOnly);
     explicit TvxDrawingMLShape(const std::string& xmlSnippet);

@@ -30,8 +30,7 @@ double RadiansToAngle(double radians) {
 
 bool SameShapeValue(float a, float b) {
     float bound = 1.25e-6f * std::max(std::fabs(a), std::fabs(b));
-    if (bound == 0)
-        bound = 6.25e-37f;
+    if (bound == 0) bound = 6.25e-37f;
     return std::fabs(a - b) <= bound;
 }
 
@@ -43,7 +42,8 @@ namespace {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -56,22 +56,18 @@ bool IsNonFiniteWord(std::string_view text) {
 
 TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
     std::string_view body = text;
-    if (!body.empty() && (body.front() == '+' || body.front() == '-'))
-        body.remove_prefix(1);
-    if (IsNonFiniteWord(body))
-        return TvxNumberText::Refused;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    if (IsNonFiniteWord(body)) return TvxNumberText::Refused;
     if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
         return TvxNumberText::NotANumber;
     if (body.size() > 1 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X'))
         return TvxNumberText::Refused;
     // Parsed as double so that overflow of the float is seen, not rounded away.
     double parsed = 0;
-    const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), parsed,
-                                              std::chars_format::general);
-    if (error == std::errc::result_out_of_range)
-        return TvxNumberText::Refused;
-    if (error != std::errc() || end != body.data() + body.size())
-        return TvxNumberText::NotANumber;
+    const auto [end, error] =
+        std::from_chars(body.data(), body.data() + body.size(), parsed, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) return TvxNumberText::Refused;
+    if (error != std::errc() || end != body.data() + body.size()) return TvxNumberText::NotANumber;
     if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max())
         return TvxNumberText::Refused;
     value = static_cast<float>(text.front() == '-' ? -parsed : parsed);
@@ -81,7 +77,8 @@ TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
 float DrawingMLStrToFloat(std::string_view text) {
     float value = 0;
     if (ParseDrawingMLNumber(text, value) != TvxNumberText::Number)
-        throw EvxDrawingMLValException(Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
+        throw EvxDrawingMLValException(
+            Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
     return value;
 }
 
@@ -104,13 +101,10 @@ std::string DrawingMLFloatToStr(float value) {
 }
 
 int32_t RoundToInt32(long double value) {
-    if (std::isnan(value))
-        return 0;
+    if (std::isnan(value)) return 0;
     const long double rounded = std::nearbyint(value);
-    if (rounded <= std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    if (rounded >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
+    if (rounded <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    if (rounded >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(rounded);
 }
 
@@ -153,8 +147,7 @@ void CopyPathAttributes(const IXMLNodePtr& source, const IXMLNodePtr& dest, bool
     names.push_back("penEdit");
     std::string value;
     for (const char* name : names) {
-        if (source->TryGetAttribute(name, value))
-            dest->SetAttribute(name, value);
+        if (source->TryGetAttribute(name, value)) dest->SetAttribute(name, value);
     }
 }
 
@@ -170,8 +163,7 @@ bool IsInPenEditPath(const IXMLNodePtr& node) {
 
 bool IsPenEditPathEnd(const IXMLNodePtr& node) {
     IXMLNodePtr parent = node ? node->Parent() : nullptr;
-    if (!parent || !DrawingMLStrToBool(parent->GetAttribute("penEdit")))
-        return false;
+    if (!parent || !DrawingMLStrToBool(parent->GetAttribute("penEdit"))) return false;
     return node->IsSameNode(GetLastPathCommand(parent));
 }
 
@@ -182,16 +174,14 @@ bool IsPathCommandName(std::string_view localName) {
 
 IXMLNodePtr GetLastPathCommand(const IXMLNodePtr& pathNode) {
     for (IXMLNodePtr n = pathNode->LastChild(); n; n = n->PreviousSibling()) {
-        if (IsPathCommandName(n->LocalName()))
-            return n;
+        if (IsPathCommandName(n->LocalName())) return n;
     }
     return nullptr;
 }
 
 void ReadHandlePos(const IXMLNodePtr& handleNode, std::string& x, std::string& y) {
     IXMLNodePtr pos = handleNode->ChildByLocalName("pos");
-    if (!pos)
-        throw EvxDrawingMLException("Invalid adjustment handle node: no pos child node found");
+    if (!pos) throw EvxDrawingMLException("Invalid adjustment handle node: no pos child node found");
     if (!pos->TryGetAttribute("x", x) || !pos->TryGetAttribute("y", y))
         throw EvxDrawingMLException("Invalid adjustment handle node: pos element does not define x and y");
 }
@@ -204,16 +194,13 @@ TvxShapePaintFillStyle GetMaxFillStyle(const std::shared_ptr<IvxShapeDrawingMLSu
     while (!pending.empty()) {
         auto [n, withShape] = std::move(pending.back());
         pending.pop_back();
-        if (!n)
-            continue;
+        if (!n) continue;
         if (n->HasLocalName("path")) {
             std::string fill = "norm";
             n->TryGetAttribute("fill", fill);
-            if (fill != "none")
-                result = std::max(result, FillStyleFromString(fill));
+            if (fill != "none") result = std::max(result, FillStyleFromString(fill));
         } else if (n->HasLocalName("prstGeom")) {
-            if (withShape)
-                pending.emplace_back(shape->GetDrawingML()->GetPresetGeomNode(), false);
+            if (withShape) pending.emplace_back(shape->GetDrawingML()->GetPresetGeomNode(), false);
         } else {
             for (IXMLNodePtr& child : n->Children())
                 pending.emplace_back(std::move(child), withShape);

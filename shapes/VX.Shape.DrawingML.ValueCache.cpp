@@ -9,11 +9,9 @@ namespace {
 // FNV-1a: guide names are short.
 // Names are short: a plain loop, not a library call per compare.
 bool SameName(const std::string& stored, std::string_view name) {
-    if (stored.size() != name.size())
-        return false;
+    if (stored.size() != name.size()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (stored[i] != name[i])
-            return false;
+        if (stored[i] != name[i]) return false;
     }
     return true;
 }
@@ -40,13 +38,11 @@ uint32_t TMLValueCache::NameHash(std::string_view name) {
 }
 
 bool TMLValueCache::Find(std::string_view name, uint32_t hash, TMLNameId& id) const {
-    if (FTable.empty())
-        return false;
+    if (FTable.empty()) return false;
     const size_t mask = FTable.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint64_t stored = FTable[slot];
-        if (stored == 0)
-            return false;
+        if (stored == 0) return false;
         if (uint32_t(stored >> 32) == hash && SameName(FNames[uint32_t(stored) - 1], name)) {
             id = uint32_t(stored) - 1;
             return true;
@@ -59,8 +55,7 @@ void TMLValueCache::Rehash(size_t size) {
     old.swap(FTable);
     const size_t mask = size - 1;
     for (uint64_t stored : old) {
-        if (stored == 0)
-            continue;
+        if (stored == 0) continue;
         size_t slot = (stored >> 32) & mask;
         while (FTable[slot] != 0)
             slot = (slot + 1) & mask;
@@ -71,10 +66,8 @@ void TMLValueCache::Rehash(size_t size) {
 TMLNameId TMLValueCache::Intern(std::string_view name) {
     TMLNameId id = 0;
     const uint32_t hash = NameHash(name);
-    if (Find(name, hash, id))
-        return id;
-    if (2 * (FNames.size() + 1) > FTable.size())
-        Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
+    if (Find(name, hash, id)) return id;
+    if (2 * (FNames.size() + 1) > FTable.size()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
     id = static_cast<TMLNameId>(FNames.size());
     FNames.emplace_back(name);
     FEntries.emplace_back();
@@ -92,8 +85,7 @@ void TMLValueCache::Reserve(size_t moreNames) {
     size_t size = std::max(MinimumTableSize, FTable.size());
     while (size < 2 * names)
         size *= 2;
-    if (size != FTable.size())
-        Rehash(size);
+    if (size != FTable.size()) Rehash(size);
 }
 
 void TMLValueCache::LinkDependencies(TMLNameId name) {
@@ -110,8 +102,7 @@ void TMLValueCache::LinkDependencies(TMLNameId name) {
 
 void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount) {
     TEntry& entry = FEntries[name];
-    if (entry.Cached)
-        throw EListError(Format("Duplicates not allowed: %s", FNames[name].c_str()));
+    if (entry.Cached) throw EListError(Format("Duplicates not allowed: %s", FNames[name].c_str()));
     entry.Value = value;
     entry.Cached = true;
     entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
@@ -135,8 +126,7 @@ void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheD
 bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) {
     cachedValue.reset();
     TMLNameId id = 0;
-    if (!Find(val, id) || !FEntries[id].Cached)
-        return false;
+    if (!Find(val, id) || !FEntries[id].Cached) return false;
     const TEntry& entry = FEntries[id];
     TCacheDependencyList dependencies;
     for (uint32_t i = 0; i < entry.DependencyCount; ++i)
@@ -152,10 +142,10 @@ bool TMLValueCache::TryGetValue(const std::string& val, float& value) {
 
 bool TMLValueCache::DependsOn(TMLNameId entry, TMLNameId name) const {
     const TEntry& found = FEntries[entry];
-    if (!found.Cached)
-        return false;
+    if (!found.Cached) return false;
     const TMLNameId* dependencies = FDependencies.data() + found.DependenciesBegin;
-    return std::find(dependencies, dependencies + found.DependencyCount, name) != dependencies + found.DependencyCount;
+    return std::find(dependencies, dependencies + found.DependencyCount, name) !=
+           dependencies + found.DependencyCount;
 }
 
 void TMLValueCache::Uncache(TEntry& entry) {
@@ -174,14 +164,14 @@ uint32_t TMLValueCache::NextVisitMark() {
 }
 
 void TMLValueCache::CompactIfWasteful() {
-    if (FDependencies.size() <= 2 * FLiveDependencies + PoolSlack && FEdges.size() <= 2 * FLiveDependencies + PoolSlack)
+    if (FDependencies.size() <= 2 * FLiveDependencies + PoolSlack &&
+        FEdges.size() <= 2 * FLiveDependencies + PoolSlack)
         return;
     std::vector<TMLNameId> kept;
     kept.reserve(FLiveDependencies);
     for (TEntry& entry : FEntries) {
         entry.FirstDependent = NoEdge;
-        if (!entry.Cached)
-            continue;
+        if (!entry.Cached) continue;
         const auto begin = FDependencies.begin() + entry.DependenciesBegin;
         entry.DependenciesBegin = static_cast<uint32_t>(kept.size());
         kept.insert(kept.end(), begin, begin + entry.DependencyCount);
@@ -189,14 +179,12 @@ void TMLValueCache::CompactIfWasteful() {
     FDependencies = std::move(kept);
     FEdges.clear();
     for (TMLNameId id = 0; id < FEntries.size(); ++id) {
-        if (FEntries[id].Cached)
-            LinkDependencies(id);
+        if (FEntries[id].Cached) LinkDependencies(id);
     }
 }
 
 void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
-    if (names.empty())
-        return;
+    if (names.empty()) return;
     const uint32_t mark = NextVisitMark();
     FQueue.clear();
     for (TMLNameId name : names) {
@@ -207,8 +195,7 @@ void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
     }
     for (size_t next = 0; next < FQueue.size(); ++next) {
         const TMLNameId name = FQueue[next];
-        if (FVisitObserver)
-            FVisitObserver(FNames[name]);
+        if (FVisitObserver) FVisitObserver(FNames[name]);
         // Everything that depends on the name goes too, so its list is done with.
         for (uint32_t edge = FEntries[name].FirstDependent; edge != NoEdge; edge = FEdges[edge].Next) {
             const TMLNameId dependent = FEdges[edge].Dependent;
@@ -219,14 +206,12 @@ void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
         }
         TEntry& entry = FEntries[name];
         entry.FirstDependent = NoEdge;
-        if (entry.Cached)
-            Uncache(entry);
+        if (entry.Cached) Uncache(entry);
     }
 }
 
 void TMLValueCache::Remove(const std::vector<std::string>& vals) {
-    if (vals.empty() || (vals.size() == 1 && vals[0].empty()))
-        return;
+    if (vals.empty() || (vals.size() == 1 && vals[0].empty())) return;
     std::vector<TMLNameId> names;
     names.reserve(vals.size());
     for (const std::string& val : vals)

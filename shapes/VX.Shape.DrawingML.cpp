@@ -16,11 +16,12 @@ const char* const EmptyValidShapeXML =
 
 namespace {
 
-const std::vector<std::string> WidthNames{"hc",   "ls",    "r",     "ss",  "ssd2", "ssd4", "ssd6",
-                                          "ssd8", "ssd16", "ssd32", "w",   "wd2",  "wd4",  "wd5",
-                                          "wd6",  "wd8",   "wd10",  "wd32"};
-const std::vector<std::string> HeightNames{"b",   "h",    "hd2",  "hd3",  "hd4",   "hd5",   "hd6",  "hd8", "ls",
-                                           "ss",  "ssd2", "ssd4", "ssd6", "ssd8",  "ssd16", "ssd32", "vc"};
+const std::vector<std::string> WidthNames{"hc",   "ls",   "r",     "ss",    "ssd2", "ssd4",
+                                          "ssd6", "ssd8", "ssd16", "ssd32", "w",    "wd2",
+                                          "wd4",  "wd5",  "wd6",   "wd8",   "wd10", "wd32"};
+const std::vector<std::string> HeightNames{"b",    "h",    "hd2",   "hd3",   "hd4",  "hd5",
+                                           "hd6",  "hd8",  "ls",    "ss",    "ssd2", "ssd4",
+                                           "ssd6", "ssd8", "ssd16", "ssd32", "vc"};
 
 const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
 
@@ -78,14 +79,14 @@ bool TvxShapeDrawingML::IsSourceElement(TvxXMLElement node) const {
 }
 
 void TvxShapeDrawingML::Validate() {
-    FAdjustValuesParentNode = FAdjustHandlesParentNode = FTextRectNode = FShapeGeomNode = FEmuExtNode = nullptr;
+    FAdjustValuesParentNode = FAdjustHandlesParentNode = FTextRectNode = FShapeGeomNode = FEmuExtNode =
+        nullptr;
     FEmuExtent.cx = FEmuExtent.cy = DefaultExtent;
     FAdjustValues.Clear();
     FGuides.Clear();
     FAdjustHandleNodes.clear();
     TWalkState state;
-    if (!FRootNode)
-        return;
+    if (!FRootNode) return;
     // Depth first in document order, without recursion: the next element to visit is on top.
     std::vector<TPendingElement> pending{{FRootNode->Element(), {}, {}}};
     while (!pending.empty()) {
@@ -107,29 +108,22 @@ void TvxShapeDrawingML::VisitNode(const TPendingElement& element, TWalkState& st
     bool presetPushed = false;
     TvxGuideList* guideList = nullptr;
     if (source && name == "xfrm") {
-        if (!state.ShapeParent)
-            state.ShapeParent = parent;
-        if (!state.Xfrm)
-            state.Xfrm = node;
+        if (!state.ShapeParent) state.ShapeParent = parent;
+        if (!state.Xfrm) state.Xfrm = node;
     } else if (source && name == "ext") {
-        if (state.Xfrm && parent == state.Xfrm)
-            VisitExt(node);
+        if (state.Xfrm && parent == state.Xfrm) VisitExt(node);
     } else if (source && name == "prstGeom") {
-        if (!state.ShapeParent)
-            state.ShapeParent = parent;
+        if (!state.ShapeParent) state.ShapeParent = parent;
         VisitPresetGeom(node, pending);
         presetPushed = FPresetGeomDoc != nullptr;
     } else if (source && name == "custGeom") {
-        if (!state.ShapeParent)
-            state.ShapeParent = parent;
+        if (!state.ShapeParent) state.ShapeParent = parent;
         FShapeGeomNode = node.Handle();
     } else if (name == "gdLst" || name == "avLst") {
-        if (source && name == "avLst" && !FAdjustValuesParentNode)
-            FAdjustValuesParentNode = node.Handle();
+        if (source && name == "avLst" && !FAdjustValuesParentNode) FAdjustValuesParentNode = node.Handle();
         guideList = name == "gdLst" ? &FGuides : &FAdjustValues;
     } else if (source && name == "ahLst") {
-        if (!FAdjustHandlesParentNode)
-            FAdjustHandlesParentNode = node.Handle();
+        if (!FAdjustHandlesParentNode) FAdjustHandlesParentNode = node.Handle();
     }
     if (name == "rect" && !node.HasChildren() && !FTextRectNode) {
         FTextRectNode = node.Handle();
@@ -148,12 +142,10 @@ void TvxShapeDrawingML::VisitNode(const TPendingElement& element, TWalkState& st
     }
     state.Children.clear();
     node.AppendChildren(state.Children);
-    if (guideList)
-        ReserveGuides(*guideList, state.Children.size());
+    if (guideList) ReserveGuides(*guideList, state.Children.size());
     for (auto child = state.Children.rbegin(); child != state.Children.rend(); ++child)
         pending.push_back({*child, node, name});
-    if (preset.Node)
-        pending.push_back(preset);
+    if (preset.Node) pending.push_back(preset);
 }
 
 void TvxShapeDrawingML::VisitExt(TvxXMLElement node) {
@@ -175,12 +167,12 @@ void TvxShapeDrawingML::VisitPresetGeom(TvxXMLElement node, std::vector<TPending
     std::string_view presetText;
     node.TryGetAttributeView("prst", presetText);
     const std::string preset(presetText);
-    if (preset.empty())
-        throw EvxDrawingMLException("prstGeom must define the prst attribute");
+    if (preset.empty()) throw EvxDrawingMLException("prstGeom must define the prst attribute");
     FShapeGeomNode = node.Handle();
     if (!FPresetGeomDoc) {
         TvxXMLDocumentPtr document = TvxXMLDocument::Create();
-        CopyPresetGeometry(document->CreateDocumentElement("PresetLocalNode", VesperanShapeNamespace), preset);
+        CopyPresetGeometry(document->CreateDocumentElement("PresetLocalNode", VesperanShapeNamespace),
+                           preset);
         FPresetGeomDoc = document;
         FPresetName = preset;
     }
@@ -199,26 +191,22 @@ void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, TvxXMLElement node) {
     node.TryGetAttributeView("name", nameText);
     const TMLNameId name = NameId(nameText);
     const TGuideRef earlier = FindGuide(name, {}, false);
-    if (earlier.List == &list)
-        list.RemoveAt(earlier.Position);
+    if (earlier.List == &list) list.RemoveAt(earlier.Position);
     list.Append(node, name);
 }
 
 void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {
     if (!state.Xfrm) {
         IXMLNodePtr parent = state.ShapeParent ? state.ShapeParent.Handle() : FRootNode;
-        if (!parent->HasAttribute("xmlns:a"))
-            parent->DeclareNamespace("a", DrawingMLNamespace);
+        if (!parent->HasAttribute("xmlns:a")) parent->DeclareNamespace("a", DrawingMLNamespace);
         FEmuExtNode = parent->InsertChild(0, "xfrm", DrawingMLNamespace)->AppendChild("ext");
         WriteEmuExtent();
     }
-    if (!FAdjustValuesParentNode)
-        FAdjustValuesParentNode = FShapeGeomNode->InsertChild(0, "avLst");
+    if (!FAdjustValuesParentNode) FAdjustValuesParentNode = FShapeGeomNode->InsertChild(0, "avLst");
 }
 
 void TvxShapeDrawingML::WriteEmuExtent() {
-    if (!FEmuExtNode)
-        return;
+    if (!FEmuExtNode) return;
     FEmuExtNode->SetAttribute("cx", DrawingMLFloatToStr(FEmuExtent.cx));
     FEmuExtNode->SetAttribute("cy", DrawingMLFloatToStr(FEmuExtent.cy));
 }
@@ -228,15 +216,14 @@ IXMLNodePtr TvxShapeDrawingML::GetPresetGeomNode() {
 }
 
 void TvxShapeDrawingML::SetEmuExtent(float cx, float cy) {
-    if (!std::isfinite(cx) || !std::isfinite(cy))
-        throw EvxDrawingMLValException("Invalid extent");
+    if (!std::isfinite(cx) || !std::isfinite(cy)) throw EvxDrawingMLValException("Invalid extent");
     std::vector<std::string> removed;
     // Every family member of a changed side goes, not only the standard's divisors.
-    const auto addFamily = [&](const std::vector<std::string>& names, const char* prefix1, const char* prefix2) {
+    const auto addFamily = [&](const std::vector<std::string>& names, const char* prefix1,
+                               const char* prefix2) {
         removed.insert(removed.end(), names.begin(), names.end());
         for (const std::string& name : FFamilyNamesUsed) {
-            if (name.starts_with(prefix1) || name.starts_with(prefix2))
-                removed.push_back(name);
+            if (name.starts_with(prefix1) || name.starts_with(prefix2)) removed.push_back(name);
         }
     };
     const bool width = cx != 0 && cx != FEmuExtent.cx, height = cy != 0 && cy != FEmuExtent.cy;
@@ -248,8 +235,7 @@ void TvxShapeDrawingML::SetEmuExtent(float cx, float cy) {
         FEmuExtent.cy = cy;
         addFamily(HeightNames, "hd", "ssd");
     }
-    if (!width && !height)
-        return;
+    if (!width && !height) return;
     RemoveFromCache(removed);
     WriteEmuExtent();
 }
@@ -277,13 +263,10 @@ IXMLNodePtr TvxShapeDrawingML::GetShapeNode() {
 }
 
 IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
-    if (!IsCustomGeometry())
-        throw EvxDrawingMLException("Invalid geometry node.");
-    if (IXMLNodePtr found = FShapeGeomNode->ChildByLocalName("pathLst"))
-        return found;
+    if (!IsCustomGeometry()) throw EvxDrawingMLException("Invalid geometry node.");
+    if (IXMLNodePtr found = FShapeGeomNode->ChildByLocalName("pathLst")) return found;
     for (const IXMLNodePtr& child : FShapeGeomNode->Children()) {
-        if (IXMLNodePtr found = child->ChildByLocalName("pathLst"))
-            return found;
+        if (IXMLNodePtr found = child->ChildByLocalName("pathLst")) return found;
     }
     return createIfNotExists ? FShapeGeomNode->AppendChild("pathLst") : nullptr;
 }
@@ -298,40 +281,33 @@ int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPo
             FPoints.push_back({CalcValue(NameId(x), {}, NoName), CalcValue(NameId(y), {}, NoName)});
     }
     const int count = static_cast<int>(FPoints.size());
-    if (count > 0)
-        pointValueList.assign(FPoints.begin(), FPoints.end());
+    if (count > 0) pointValueList.assign(FPoints.begin(), FPoints.end());
     return count;
 }
 
 void TvxShapeDrawingML::SerializeTo(const IXMLNodePtr& parentNode) {
-    if (FRootNode)
-        CopyXMLNode(parentNode, FRootNode);
+    if (FRootNode) CopyXMLNode(parentNode, FRootNode);
 }
 
 bool TvxShapeDrawingML::IsCustomGeometry() {
-    if (!FShapeGeomNode)
-        throw EvxDrawingMLException("Shape geometry node not validated.");
+    if (!FShapeGeomNode) throw EvxDrawingMLException("Shape geometry node not validated.");
     return FShapeGeomNode->HasLocalName("custGeom");
 }
 
 bool TvxShapeDrawingML::IsEmptyGeometry() {
     IXMLNodePtr shape = GetShapeNode();
-    if (!shape || !shape->HasChildren())
-        return true;
-    if (shape->HasLocalName("prstGeom"))
-        return false;
+    if (!shape || !shape->HasChildren()) return true;
+    if (shape->HasLocalName("prstGeom")) return false;
     return !FShapeGeomNode || GetCustGeomPathLstNode(false) == nullptr;
 }
 
 bool TvxShapeDrawingML::PreserveGeometryAfterHandleMovement() {
-    if (IsPreset())
-        return true;
+    if (IsPreset()) return true;
     return FShapeGeomNode && !FShapeGeomNode->GetAttribute("vxmlFromDMLPreset").empty();
 }
 
 bool TvxShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr& handleNode) {
-    if (FPresetGeomDoc)
-        return false;
+    if (FPresetGeomDoc) return false;
     return !GetPointNodesForHandle(GetCustGeomPathLstNode(true), handleNode, true).empty();
 }
 
@@ -353,8 +329,7 @@ IvxShapeDrawingMLPtr NewEmptyValidDrawingML() {
 
 TvxShapeDrawingML& DrawingMLModel(const IvxShapeDrawingMLPtr& drawingML) {
     auto* model = dynamic_cast<TvxShapeDrawingML*>(drawingML.get());
-    if (!model)
-        throw EvxDrawingMLException("Not a DrawingML model of this engine");
+    if (!model) throw EvxDrawingMLException("Not a DrawingML model of this engine");
     return *model;
 }
 

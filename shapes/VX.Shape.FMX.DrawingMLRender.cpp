@@ -29,15 +29,13 @@ float SideRatio(float side, float divisor) {
 }
 
 float Clamped(float v, float limit) {
-    if (std::isnan(v))
-        return 0;
+    if (std::isnan(v)) return 0;
     return v > limit ? limit : v < -limit ? -limit : v;
 }
 
 bool IsWithin(const tk::TPathData& path, float limit) {
     for (const tk::TPathPoint& p : path.Points())
-        if (!(std::fabs(p.Point.X) <= limit) || !(std::fabs(p.Point.Y) <= limit))
-            return false;
+        if (!(std::fabs(p.Point.X) <= limit) || !(std::fabs(p.Point.Y) <= limit)) return false;
     return true;
 }
 
@@ -45,7 +43,9 @@ bool IsWithin(const tk::TPathData& path, float limit) {
 tk::TPathData ClampedPath(const tk::TPathData& path, float limit) {
     tk::TPathData clamped;
     const auto& points = path.Points();
-    auto at = [&](size_t i) { return TPointF(Clamped(points[i].Point.X, limit), Clamped(points[i].Point.Y, limit)); };
+    auto at = [&](size_t i) {
+        return TPointF(Clamped(points[i].Point.X, limit), Clamped(points[i].Point.Y, limit));
+    };
     for (size_t i = 0; i < points.size(); ++i) {
         switch (points[i].Kind) {
         case TPathPointKind::MoveTo:
@@ -55,8 +55,7 @@ tk::TPathData ClampedPath(const tk::TPathData& path, float limit) {
             clamped.LineTo(at(i));
             break;
         case TPathPointKind::CurveTo:
-            if (i + 2 < points.size())
-                clamped.CurveTo(at(i), at(i + 1), at(i + 2));
+            if (i + 2 < points.size()) clamped.CurveTo(at(i), at(i + 1), at(i + 2));
             i += 2;
             break;
         case TPathPointKind::Close:
@@ -70,8 +69,7 @@ tk::TPathData ClampedPath(const tk::TPathData& path, float limit) {
 // Overflowing device points become the largest floats (NaN 0), so that every extent stays finite.
 void MakeFinite(tk::TPathData& path) {
     const float limit = std::numeric_limits<float>::max();
-    if (!IsWithin(path, limit))
-        path = ClampedPath(path, limit);
+    if (!IsWithin(path, limit)) path = ClampedPath(path, limit);
 }
 
 // The first path's bounds replace the run's empty extent; later ones join them, also when the first
@@ -109,8 +107,7 @@ tk::TStrokeBrush TraceStroke(const IvxShapePaintStylePtr& style) {
 
 std::shared_ptr<IvxShapeDrawingMLSupport> DrawingMLSupportOf(const IvxShapePtr& shape, const char* message) {
     auto support = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape);
-    if (!support)
-        throw Exception(message);
+    if (!support) throw Exception(message);
     return support;
 }
 
@@ -133,7 +130,8 @@ std::shared_ptr<TvxDrawingMLShapeFMXRender> TvxDrawingMLShapeFMXRender::CreateBm
     return render;
 }
 
-std::shared_ptr<TvxDrawingMLShapeFMXRender> TvxDrawingMLShapeFMXRender::CreateCanvas(tk::TCanvas& destCanvas) {
+std::shared_ptr<TvxDrawingMLShapeFMXRender>
+TvxDrawingMLShapeFMXRender::CreateCanvas(tk::TCanvas& destCanvas) {
     std::shared_ptr<TvxDrawingMLShapeFMXRender> render(new TvxDrawingMLShapeFMXRender);
     render->FTargetCanvas = &destCanvas;
     return render;
@@ -146,7 +144,8 @@ void TvxDrawingMLShapeFMXRender::Render(const IvxShapePtr& shape, const TvxShape
 }
 
 void TvxDrawingMLShapeFMXRender::Render(const IvxShapePtr& shape, TPointF origin,
-                                        const TvxShapeRenderLayers& renderLayers, float zoom, float windowScale) {
+                                        const TvxShapeRenderLayers& renderLayers, float zoom,
+                                        float windowScale) {
     FSkipRasterization = false;
     FMasking = false;
     Run(shape, {origin, shape->GetSize(), true, renderLayers, zoom, windowScale});
@@ -162,14 +161,14 @@ void TvxDrawingMLShapeFMXRender::RenderMask(const IvxShapePtr& shape, TPointF or
         TvxDrawingMLShapeFMXRender& Render;
         std::optional<TvxShapeTransformerHandles> Handles;
         ~TRestore() {
-            if (Handles)
-                Render.FTransformer->SetSupportHandles(*Handles);
+            if (Handles) Render.FTransformer->SetSupportHandles(*Handles);
             Render.FMasking = false;
             Render.FMasking_PaintStyle.reset();
         }
     } restore{*this, std::nullopt};
     FMasking_PaintStyle = support->GetPaintStyle()->Clone();
-    const TvxShapePaintFillStyle brightest = GetMaxFillStyle(support, support->GetDrawingML()->GetShapeNode());
+    const TvxShapePaintFillStyle brightest =
+        GetMaxFillStyle(support, support->GetDrawingML()->GetShapeNode());
     if (brightest == spfsClear) {
         FMasking_PaintStyle->SetFillColor(TvxShapeColor::FromIntegers(0, 0, 0, 0));
     } else {
@@ -213,7 +212,8 @@ TvxPolygons TvxDrawingMLShapeFMXRender::RenderFillsToPolygons(const IvxShapePtr&
 
 tk::TRectF TvxDrawingMLShapeFMXRender::RenderToDrawingMLShape(const IvxShapePtr& sourceShape,
                                                               const IvxShapePtr& targetShape, bool stretch,
-                                                              float emuOffX, float emuOffY, float windowScale) {
+                                                              float emuOffX, float emuOffY,
+                                                              float windowScale) {
     auto target = DrawingMLSupportOf(targetShape, "DrawingML not supported in TargetShape");
     FSkipRasterization = true;
     FTargetDrawingML = target->GetDrawingML();
@@ -229,8 +229,7 @@ tk::TRectF TvxDrawingMLShapeFMXRender::RenderToDrawingMLShape(const IvxShapePtr&
 }
 
 void TvxDrawingMLShapeFMXRender::Run(const IvxShapePtr& shape, const TRun& run) {
-    if (!FTargetCanvas)
-        return;
+    if (!FTargetCanvas) return;
     BeginRun(shape, run);
     if (!FTargetCanvas->BeginScene()) {
         EndRun();
@@ -271,21 +270,19 @@ void TvxDrawingMLShapeFMXRender::BeginRun(const IvxShapePtr& shape, const TRun& 
     FCurrentPath.Clear();
     FAlternateTracePath.reset();
     FInPath = false;
-    if (FTransformer)
-        FTransformer->InitShapeUserMatrix(shape, PathMatrix().Inverse());
+    if (FTransformer) FTransformer->InitShapeUserMatrix(shape, PathMatrix().Inverse());
 }
 
 // Flip, stretch, then the transformer's live translation and rotation about the shape's centre.
 TMatrix TvxDrawingMLShapeFMXRender::ShapeMatrix(const IvxShapePtr& shape, const TPointF& stretch) const {
     const TMatrix scaling = TMatrix::CreateScaling(stretch.X, stretch.Y);
-    if (!FTransformer)
-        return scaling;
+    if (!FTransformer) return scaling;
     FTransformer->InitShape(shape, FOrigin, FZoom);
     const TPointF live = FTransformer->GetLiveAdjustmentTranslate();
     const float rotation = FTransformer->GetRotation();
-    const TPointF centre = rotation != 0
-                               ? TPointF(FTransformer->GetCenterX() * FZoom, FTransformer->GetCenterY() * FZoom)
-                               : TPointF(0, 0);
+    const TPointF centre =
+        rotation != 0 ? TPointF(FTransformer->GetCenterX() * FZoom, FTransformer->GetCenterY() * FZoom)
+                      : TPointF(0, 0);
     const TMatrix flip = FTransformer->GetIsFlipped()
                              ? TMatrix::CreateScaling(-1, 1) * TMatrix::CreateTranslation(FEmuExt.cx, 0)
                              : TMatrix::Identity();
@@ -308,14 +305,12 @@ void TvxDrawingMLShapeFMXRender::EndRun() {
 }
 
 void TvxDrawingMLShapeFMXRender::Path_ListNew(const IXMLNodePtr&) {
-    if (FInPath)
-        throw Exception("Invalid geometry.");
+    if (FInPath) throw Exception("Invalid geometry.");
     FCurrentPathScale = TMatrix::Identity();
 }
 
 void TvxDrawingMLShapeFMXRender::Path_PathBegin(const IXMLNodePtr&, const tk::TSizeF& pathEmuExtents) {
-    if (FInPath)
-        throw Exception("Nested paths are not valid");
+    if (FInPath) throw Exception("Nested paths are not valid");
     FInPath = true;
     // A side of 0 is read as absent: 1:1 to the shape's extent.
     const float sx = pathEmuExtents.cx == 0 ? 1.0f : FEmuExt.cx / pathEmuExtents.cx;
@@ -324,13 +319,11 @@ void TvxDrawingMLShapeFMXRender::Path_PathBegin(const IXMLNodePtr&, const tk::TS
 }
 
 void TvxDrawingMLShapeFMXRender::Path_MoveTo(const IXMLNodePtr&, float x, float y) {
-    if (FInPath)
-        FCurrentPath.MoveTo(TPointF(x, y));
+    if (FInPath) FCurrentPath.MoveTo(TPointF(x, y));
 }
 
 bool TvxDrawingMLShapeFMXRender::DivertsToTrace(const IXMLNodePtr& node) {
-    if (!FCheckSpecialPathEnd || !IsPenEditPathEnd(node))
-        return false;
+    if (!FCheckSpecialPathEnd || !IsPenEditPathEnd(node)) return false;
     if (!FAlternateTracePath) {
         FAlternateTracePath.emplace();
         if (FPaintStyle->GetTracePaths())
@@ -343,8 +336,7 @@ bool TvxDrawingMLShapeFMXRender::DivertsToTrace(const IXMLNodePtr& node) {
 
 void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, float y) {
     const TPointF point(x, y);
-    if (!FInPath || StartsFigure(point) || SameShapePoint(point, FCurrentPath.LastPoint()))
-        return;
+    if (!FInPath || StartsFigure(point) || SameShapePoint(point, FCurrentPath.LastPoint())) return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->LineTo(point);
         FCurrentPath.MoveTo(point);
@@ -354,16 +346,14 @@ void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, f
 }
 
 bool TvxDrawingMLShapeFMXRender::StartsFigure(const TPointF& end) {
-    if (!FCurrentPath.IsEmpty())
-        return false;
+    if (!FCurrentPath.IsEmpty()) return false;
     FCurrentPath.MoveTo(end);
     return true;
 }
 
 void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                    float y2, float x3, float y3) {
-    if (!FInPath || StartsFigure(TPointF(x3, y3)))
-        return;
+    if (!FInPath || StartsFigure(TPointF(x3, y3))) return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->CurveTo(TPointF(x1, y1), TPointF(x2, y2), TPointF(x3, y3));
         FCurrentPath.MoveTo(TPointF(x3, y3));
@@ -374,8 +364,7 @@ void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, floa
 
 void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
                                                   float y2) {
-    if (!FInPath || StartsFigure(TPointF(x2, y2)))
-        return;
+    if (!FInPath || StartsFigure(TPointF(x2, y2))) return;
     if (DivertsToTrace(node)) {
         FAlternateTracePath->QuadCurveTo(TPointF(x1, y1), TPointF(x2, y2));
         FCurrentPath.MoveTo(TPointF(x2, y2));
@@ -386,10 +375,8 @@ void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float
 
 void TvxDrawingMLShapeFMXRender::Path_ArcTo(const IXMLNodePtr&, float widthRadius, float heightRadius,
                                             float startRadians, float swingRadians) {
-    if (!FInPath)
-        return;
-    if (FCurrentPath.IsEmpty())
-        throw Exception("Invalid geometry: ArcTo cannot begin a path.");
+    if (!FInPath) return;
+    if (FCurrentPath.IsEmpty()) throw Exception("Invalid geometry: ArcTo cannot begin a path.");
     PathArcTo(FCurrentPath, widthRadius, heightRadius, startRadians, swingRadians);
 }
 
@@ -412,10 +399,8 @@ void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxSh
             FAlternateTracePath->ApplyMatrix(pathMatrix);
             MakeFinite(*FAlternateTracePath);
         }
-        if (FTargetDrawingML)
-            WritePathToTarget(pathNode);
-        if (FPolygonsRender && fillStyle != spfsClear)
-            FTargetPolygons.push_back(PathToPolygon(FCurrentPath));
+        if (FTargetDrawingML) WritePathToTarget(pathNode);
+        if (FPolygonsRender && fillStyle != spfsClear) FTargetPolygons.push_back(PathToPolygon(FCurrentPath));
         PaintPath(fillStyle, stroke);
         FCurrentPath.Clear();
     }
@@ -426,23 +411,21 @@ void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxSh
 
 void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke) {
     TRectF bounds = GetPathBounds(FCurrentPath, false);
-    if (fillStyle != spfsClear)
-        ExtendRunExtent(FRenderFillExtent, FRenderFillExtentStarted, bounds);
+    if (fillStyle != spfsClear) ExtendRunExtent(FRenderFillExtent, FRenderFillExtentStarted, bounds);
     if (FPaintStyle->GetAllowStroke() && stroke) {
         const float half = FPaintStyle->GetStrokeSize() * FZoom / 2;
         bounds.Inflate(half, half);
     }
     ExtendRunExtent(FRenderExtent, FRenderExtentStarted, bounds);
-    if (FSkipRasterization)
-        return;
+    if (FSkipRasterization) return;
     const IvxShapePaintStylePtr& style = FMasking ? FMasking_PaintStyle : FPaintStyle;
     // Even-odd, as the hit tests on the flattened polygons decide what is inside.
     if (fillStyle != spfsClear && style->GetAllowFill() && FRenderingLayers.Contains(srlFill))
-        FTargetCanvas->FillPath(FCurrentPath, 1,
-                                tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()),
-                                tk::TFillRule::EvenOdd);
-    if (FRenderingLayers.Contains(srlStroke))
-        StrokePath(style, stroke);
+        FTargetCanvas->FillPath(
+            FCurrentPath, 1,
+            tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()),
+            tk::TFillRule::EvenOdd);
+    if (FRenderingLayers.Contains(srlStroke)) StrokePath(style, stroke);
 }
 
 void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke) {
@@ -454,7 +437,8 @@ void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, 
         FTargetCanvas->DrawPath(FCurrentPath, 1, brush);
     }
     if (style->GetTracePaths())
-        FTargetCanvas->DrawPath(FAlternateTracePath ? *FAlternateTracePath : FCurrentPath, 1, TraceStroke(style));
+        FTargetCanvas->DrawPath(FAlternateTracePath ? *FAlternateTracePath : FCurrentPath, 1,
+                                TraceStroke(style));
     else if (FAlternateTracePath)
         FTargetCanvas->DrawPath(*FAlternateTracePath, 1, TraceStroke(style));
 }

@@ -43,12 +43,13 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
                 float zoom, float windowScale) override;
     void RenderMask(const IvxShapePtr& shape, tk::TPointF origin, const TvxShapeRenderLayers& renderLayers,
                     float zoom, float windowScale) override;
-    tk::TRectF Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom, float windowScale) override;
+    tk::TRectF Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom,
+                         float windowScale) override;
     tk::TRectF Calculate2(const IvxShapePtr& shape, tk::TPointF origin, tk::TRectF& fillOnly, float zoom,
                           float windowScale) override;
     TvxPolygons RenderFillsToPolygons(const IvxShapePtr& sourceShape) override;
-    tk::TRectF RenderToDrawingMLShape(const IvxShapePtr& sourceShape, const IvxShapePtr& targetShape, bool stretch,
-                                      float emuOffX, float emuOffY, float windowScale) override;
+    tk::TRectF RenderToDrawingMLShape(const IvxShapePtr& sourceShape, const IvxShapePtr& targetShape,
+                                      bool stretch, float emuOffX, float emuOffY, float windowScale) override;
 
     void Path_ShapeBegin(const tk::TSizeF&) override {}
     void Path_ShapeEnd() override {}

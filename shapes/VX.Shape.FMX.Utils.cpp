@@ -48,17 +48,14 @@ struct TCubicAxis {
     int Extremes(double (&t)[2]) const {
         int count = 0;
         auto keep = [&](double v) {
-            if (v > 0 && v < 1)
-                t[count++] = v;
+            if (v > 0 && v < 1) t[count++] = v;
         };
         if (std::fabs(a) < 1e-12 * (std::fabs(b) + std::fabs(c) + 1e-30)) {
-            if (b != 0)
-                keep(-c / (2 * b));
+            if (b != 0) keep(-c / (2 * b));
             return count;
         }
         const double disc = 4 * b * b - 12 * a * c;
-        if (disc < 0)
-            return 0;
+        if (disc < 0) return 0;
         const double root = std::sqrt(disc);
         keep((-2 * b + root) / (6 * a));
         keep((-2 * b - root) / (6 * a));
@@ -91,8 +88,7 @@ TRectF GetPathBounds(const tk::TPathData& path, bool controlPoints) {
     TPointF current(0, 0);
     for (size_t i = 0; i < points.size(); ++i) {
         const tk::TPathPoint& p = points[i];
-        if (p.Kind == TPathPointKind::Close)
-            continue;
+        if (p.Kind == TPathPointKind::Close) continue;
         if (controlPoints || p.Kind != TPathPointKind::CurveTo || i + 2 >= points.size()) {
             bounds.Add(p.Point);
             current = p.Point;
@@ -108,8 +104,7 @@ TRectF GetPathBounds(const tk::TPathData& path, bool controlPoints) {
 TPointF GetLastMoveToPoint(const tk::TPathData& path) {
     const auto& points = path.Points();
     for (auto it = points.rbegin(); it != points.rend(); ++it)
-        if (it->Kind == TPathPointKind::MoveTo)
-            return it->Point;
+        if (it->Kind == TPathPointKind::MoveTo) return it->Point;
     return TPointF(0, 0);
 }
 
@@ -128,8 +123,9 @@ TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngl
     // A zero radius or sweep is a point: its controls lie on it.
     const double k = divisor == 0 ? 0 : 4.0 / 3.0 * (std::sqrt(std::max(0.0, 2 * q1 * q2)) - q2) / divisor;
     const double turn = a1 + h;
-    return {TPointF(float(r * std::cos(a1)), float(r * std::sin(a1))), Rotated(x4 + k * y4, -y4 + k * x4, turn),
-            Rotated(x4 + k * y4, y4 - k * x4, turn), TPointF(float(r * std::cos(a2)), float(r * std::sin(a2)))};
+    return {TPointF(float(r * std::cos(a1)), float(r * std::sin(a1))),
+            Rotated(x4 + k * y4, -y4 + k * x4, turn), Rotated(x4 + k * y4, y4 - k * x4, turn),
+            TPointF(float(r * std::cos(a2)), float(r * std::sin(a2)))};
 }
 
 void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matrix, float radius,
@@ -138,13 +134,11 @@ void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matr
     if (std::fabs(end - start) < 0.001) {
         sweep = TwoPi;
     } else if (clockwise) {
-        if (end < start)
-            end += TwoPi;
+        if (end < start) end += TwoPi;
         sweep = end - start;
     } else {
         direction = -1;
-        if (start < end)
-            start += TwoPi;
+        if (start < end) start += TwoPi;
         sweep = start - end;
     }
     const int count = int(std::clamp(std::nearbyint(sweep / HalfPi), 1.0, 4.0));
@@ -162,8 +156,7 @@ void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matr
 void PathArcTo(tk::TPathData& path, float widthRadius, float heightRadius, float startRadians,
                float swingRadians) {
     // A swing of 0 would read as the full turn of equal angles below.
-    if (path.IsEmpty() || swingRadians == 0)
-        return;
+    if (path.IsEmpty() || swingRadians == 0) return;
     const double wr = widthRadius, hr = heightRadius;
     const double start = startRadians, end = double(startRadians) + swingRadians;
     const TPointF p = path.LastPoint();

@@ -9,7 +9,8 @@ IvxShapePtr TvxShapeEmptySVGFactory::NewUninitializedSVGShape() {
     return std::static_pointer_cast<IvxShape>(std::make_shared<TvxBVESVGShape>());
 }
 
-std::shared_ptr<IvxShapeRenderToDrawingMLSupport> TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape() {
+std::shared_ptr<IvxShapeRenderToDrawingMLSupport>
+TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape() {
     return TvxDrawingMLShapeFMXRender::CreateMem(1, 1);
 }
 

@@ -20,8 +20,7 @@ std::string_view LocalPart(const char* name) {
     const char* start = name;
     const char* end = name;
     for (; *end; ++end) {
-        if (*end == ':' && start == name)
-            start = end + 1;
+        if (*end == ':' && start == name) start = end + 1;
     }
     return {start, static_cast<size_t>(end - start)};
 }
@@ -80,8 +79,7 @@ std::string_view TvxXMLElement::LocalName() const {
 
 bool TvxXMLElement::TryGetAttributeView(const char* name, std::string_view& value) const {
     pugi::xml_attribute attribute = Node(FNode).attribute(name);
-    if (!attribute)
-        return false;
+    if (!attribute) return false;
     value = attribute.value();
     return true;
 }
@@ -110,14 +108,12 @@ TvxXMLElement TvxXMLElement::LastChild() const {
 }
 
 TvxXMLElement TvxXMLElement::NextSibling() const {
-    if (IsRemoved())
-        return {};
+    if (IsRemoved()) return {};
     return {FDocument, FirstElement(Node(FNode).next_sibling()).internal_object()};
 }
 
 TvxXMLElement TvxXMLElement::PreviousSibling() const {
-    if (IsRemoved())
-        return {};
+    if (IsRemoved()) return {};
     return {FDocument, LastElement(Node(FNode).previous_sibling()).internal_object()};
 }
 
@@ -127,8 +123,7 @@ void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
 }
 
 IXMLNodePtr TvxXMLElement::Handle() const {
-    if (!FNode)
-        return nullptr;
+    if (!FNode) return nullptr;
     return std::make_shared<IXMLNode>(FDocument->shared_from_this(), FNode);
 }
 
@@ -138,8 +133,7 @@ IXMLNode::IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node)
     : FDocument(std::move(document)), FNode(node) {}
 
 IXMLNodePtr IXMLNode::Wrap(pugi::xml_node_struct* node) const {
-    if (!node || FDocument->IsHolder(node))
-        return nullptr;
+    if (!node || FDocument->IsHolder(node)) return nullptr;
     return std::make_shared<IXMLNode>(FDocument, node);
 }
 
@@ -171,16 +165,14 @@ std::string IXMLNode::GetAttribute(std::string_view name) const {
 
 bool IXMLNode::TryGetAttribute(std::string_view name, std::string& value) const {
     std::string_view text;
-    if (!TryGetAttributeView(name, text))
-        return false;
+    if (!TryGetAttributeView(name, text)) return false;
     value = text;
     return true;
 }
 
 bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& value) const {
     pugi::xml_attribute attribute = Node(FNode).attribute(std::string(name).c_str());
-    if (!attribute)
-        return false;
+    if (!attribute) return false;
     value = attribute.value();
     return true;
 }
@@ -189,8 +181,7 @@ void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     const std::string key(name);
     pugi::xml_node node = Node(FNode);
     pugi::xml_attribute attribute = node.attribute(key.c_str());
-    if (!attribute)
-        attribute = node.append_attribute(key.c_str());
+    if (!attribute) attribute = node.append_attribute(key.c_str());
     attribute.set_value(std::string(value).c_str());
 }
 
@@ -219,8 +210,7 @@ void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namesp
 
 IXMLNodePtr IXMLNode::Parent() const {
     pugi::xml_node parent = Node(FNode).parent();
-    if (!parent || parent.type() != pugi::node_element)
-        return nullptr;
+    if (!parent || parent.type() != pugi::node_element) return nullptr;
     return Wrap(parent.internal_object());
 }
 
@@ -245,8 +235,7 @@ IXMLNodePtr IXMLNode::NextSibling() const {
 }
 
 IXMLNodePtr IXMLNode::PreviousSibling() const {
-    if (FDocument->IsHolder(Node(FNode).parent().internal_object()))
-        return nullptr;
+    if (FDocument->IsHolder(Node(FNode).parent().internal_object())) return nullptr;
     return Wrap(LastElement(Node(FNode).previous_sibling()).internal_object());
 }
 
@@ -270,8 +259,7 @@ bool IXMLNode::HasChildren() const {
 
 IXMLNodePtr IXMLNode::ChildByLocalName(std::string_view localName) const {
     for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling())) {
-        if (LocalPart(c.name()) == localName)
-            return Wrap(c.internal_object());
+        if (LocalPart(c.name()) == localName) return Wrap(c.internal_object());
     }
     return nullptr;
 }
@@ -285,16 +273,14 @@ std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view
             bool found = false;
             for (pugi::xml_attribute a : n.attributes()) {
                 const std::string_view name = a.name();
-                if (a.value() != namespaceURI || name.substr(0, 5) != "xmlns")
-                    continue;
+                if (a.value() != namespaceURI || name.substr(0, 5) != "xmlns") continue;
                 if (name.size() == 5 || name[5] == ':') {
                     prefix = name.size() > 6 ? std::string(name.substr(6)) : std::string();
                     found = true;
                     break;
                 }
             }
-            if (found)
-                break;
+            if (found) break;
         }
     }
     return prefix.empty() ? std::string(localName) : prefix + ":" + std::string(localName);
@@ -321,8 +307,7 @@ IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_
 }
 
 void IXMLNode::Remove() {
-    if (!IsAttached() || !Node(FNode).parent())
-        return;
+    if (!IsAttached() || !Node(FNode).parent()) return;
     Node(FDocument->RemovedHolder()).append_move(Node(FNode));
 }
 
@@ -333,8 +318,7 @@ void IXMLNode::ClearChildren() {
 
 bool IXMLNode::IsAttached() const {
     for (pugi::xml_node n = Node(FNode); n; n = n.parent()) {
-        if (FDocument->IsHolder(n.internal_object()))
-            return false;
+        if (FDocument->IsHolder(n.internal_object())) return false;
     }
     return true;
 }
@@ -360,12 +344,13 @@ TvxXMLDocumentPtr TvxXMLDocument::Create() {
 
 TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detectEncoding) {
     TvxXMLDocumentPtr document(new TvxXMLDocument());
-    const pugi::xml_parse_result result = document->FDocument->load_buffer(
-        data, size, pugi::parse_default | pugi::parse_declaration,
-        detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        document->FDocument->load_buffer(data, size, pugi::parse_default | pugi::parse_declaration,
+                                         detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
     // A document without any element loads empty: its reader decides whether that is an error.
     if (!result && result.status != pugi::status_no_document_element)
-        throw EvxXMLError(Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
+        throw EvxXMLError(
+            Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
     if (NestsDeeperThan(*document->FDocument, MaxXMLDepth))
         throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));
     return document;
@@ -400,19 +385,16 @@ IXMLNodePtr TvxXMLDocument::DocumentElement() {
 }
 
 IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::string_view namespaceURI) {
-    if (IXMLNodePtr old = DocumentElement())
-        old->Remove();
+    if (IXMLNodePtr old = DocumentElement()) old->Remove();
     pugi::xml_node element = FDocument->append_child(std::string(name).c_str());
     if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
         FDocument->append_move(Node(FRemovedHolder));
-    if (!namespaceURI.empty())
-        element.append_attribute("xmlns") = std::string(namespaceURI).c_str();
+    if (!namespaceURI.empty()) element.append_attribute("xmlns") = std::string(namespaceURI).c_str();
     return std::make_shared<IXMLNode>(shared_from_this(), element.internal_object());
 }
 
 pugi::xml_node_struct* TvxXMLDocument::RemovedHolder() {
-    if (!FRemovedHolder)
-        FRemovedHolder = FDocument->append_child(RemovedHolderName).internal_object();
+    if (!FRemovedHolder) FRemovedHolder = FDocument->append_child(RemovedHolderName).internal_object();
     return FRemovedHolder;
 }
 
@@ -422,11 +404,9 @@ std::string TvxXMLDocument::SaveToString() {
     const unsigned flags = indent ? pugi::format_indent : pugi::format_raw;
     std::ostringstream out;
     for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
-        if (IsHolder(n.internal_object()))
-            continue;
+        if (IsHolder(n.internal_object())) continue;
         n.print(out, "  ", flags);
-        if (!indent)
-            out << '\n';
+        if (!indent) out << '\n';
     }
     return out.str();
 }

@@ -3,8 +3,8 @@
 
 #include "toolkit/FMX.Platform.Qt.h"
 
-#include <QFontInfo>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -159,7 +159,8 @@ TTextBlock LayoutText(const std::string& text, const QFont& font, float scale, c
         }
         for (size_t i = 0; i < block.Lines.size(); ++i) {
             TTextLine& line = block.Lines[i];
-            line.Text = Elide(fm, line.Text, r.Width() / scale, trimming, cutAway && i + 1 == block.Lines.size());
+            line.Text =
+                Elide(fm, line.Text, r.Width() / scale, trimming, cutAway && i + 1 == block.Lines.size());
             line.Width = float(fm.horizontalAdvance(line.Text));
         }
     }
@@ -399,7 +400,9 @@ void AppendQPath(const QPainterPath& q, TPathData& path) {
             if (i > 0) path.ClosePath();
             path.MoveTo(TPointF(float(e.x), float(e.y)));
             break;
-        case QPainterPath::LineToElement: path.LineTo(TPointF(float(e.x), float(e.y))); break;
+        case QPainterPath::LineToElement:
+            path.LineTo(TPointF(float(e.x), float(e.y)));
+            break;
         case QPainterPath::CurveToElement:
             if (i + 2 < q.elementCount()) {
                 const QPainterPath::Element c2 = q.elementAt(i + 1), end = q.elementAt(i + 2);
@@ -408,15 +411,16 @@ void AppendQPath(const QPainterPath& q, TPathData& path) {
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement: break;
+        case QPainterPath::CurveToDataElement:
+            break;
         }
     }
     if (!path.IsEmpty()) path.ClosePath();
 }
 } // namespace
 
-TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap, TTextAlign horz,
-                     TTextAlign vert, TTextTrimming trimming) {
+TPathData TextToPath(const std::string& text, const TFont& font, const TRectF& r, bool wordWrap,
+                     TTextAlign horz, TTextAlign vert, TTextTrimming trimming) {
     EnsureGuiApplication();
     TPathData path;
     if (text.empty()) return path;

@@ -96,7 +96,8 @@ bool Encode(const TBitmap& bitmap, const std::string& format, int quality, QByte
 // Reads the image when its size is within the maximum.
 bool Read(QImageReader& reader, TBitmap& bitmap) {
     auto tooLarge = [](const QSize& size) {
-        return size.width() > TBitmapCodecManager::MaxBitmapSize || size.height() > TBitmapCodecManager::MaxBitmapSize;
+        return size.width() > TBitmapCodecManager::MaxBitmapSize ||
+               size.height() > TBitmapCodecManager::MaxBitmapSize;
     };
     // Every format the system writes tells its size from the header; others are checked once read.
     if (tooLarge(reader.size())) return false;

@@ -427,7 +427,8 @@ void TControl::Realign() {
 
 void TControl::DoRealign() {
     // A copy: resize handlers run while the children are placed.
-    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(LocalRect()), LocalRect(), FLastClientSize);
+    AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(LocalRect()), LocalRect(),
+                  FLastClientSize);
 }
 
 void TControl::RealignAfterRemoval(TControl&, int) {
@@ -487,8 +488,9 @@ void TControlList::Added(const std::vector<TFmxObject*>& children, TControl* con
 int TControlList::Removed(const TFmxObject* object) {
     if (!FValid) return -1;
     // Searched from the end: children usually go last first.
-    const auto it = std::find_if(FControls.rbegin(), FControls.rend(),
-                                 [object](const TControl* c) { return static_cast<const TFmxObject*>(c) == object; });
+    const auto it = std::find_if(FControls.rbegin(), FControls.rend(), [object](const TControl* c) {
+        return static_cast<const TFmxObject*>(c) == object;
+    });
     if (it == FControls.rend()) return -1;
     const auto at = FControls.erase(std::next(it).base());
     return int(at - FControls.begin());
@@ -587,7 +589,9 @@ bool TControl::ChildOutsideClip(const TControl& child, const TMatrix& parent, co
     if (child.FRotationAngle != 0 || parent.m11 != 1 || parent.m22 != 1 || parent.m12 != 0 || parent.m21 != 0)
         return false;
     const float x = parent.m31 + child.FPosition->X(), y = parent.m32 + child.FPosition->Y();
-    return !TRectF(x, y, x + child.Width(), y + child.Height()).Inflated(child.PaintOverhang()).IntersectsWith(clip);
+    return !TRectF(x, y, x + child.Width(), y + child.Height())
+                .Inflated(child.PaintOverhang())
+                .IntersectsWith(clip);
 }
 
 void TControl::PrepareTree(const TRectF& clip) {

@@ -70,7 +70,8 @@ bool PlatformAppearanceDark() {
 bool RunQtFileDialog(const TFileDialogRequest& request, std::string& fileName) {
     using namespace qt;
     EnsureGuiApplication();
-    QFileDialog dialog(nullptr, ToQString(request.Title), ToQString(request.InitialDir), ToQString(request.QtFilter));
+    QFileDialog dialog(nullptr, ToQString(request.Title), ToQString(request.InitialDir),
+                       ToQString(request.QtFilter));
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(ToQString(request.DefaultSuffix));

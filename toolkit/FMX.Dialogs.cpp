@@ -53,9 +53,18 @@ struct TButtonInfo {
 
 // In TMsgDlgBtn order.
 const TButtonInfo ButtonInfos[] = {
-    {"Yes", mrYes},     {"No", mrNo},          {"OK", mrOk},           {"Cancel", mrCancel},
-    {"Abort", mrAbort}, {"Retry", mrRetry},    {"Ignore", mrIgnore},   {"All", mrAll},
-    {"No to All", mrNoToAll}, {"Yes to &All", mrYesToAll}, {"Help", mrHelp}, {"Close", mrClose},
+    {"Yes", mrYes},
+    {"No", mrNo},
+    {"OK", mrOk},
+    {"Cancel", mrCancel},
+    {"Abort", mrAbort},
+    {"Retry", mrRetry},
+    {"Ignore", mrIgnore},
+    {"All", mrAll},
+    {"No to All", mrNoToAll},
+    {"Yes to &All", mrYesToAll},
+    {"Help", mrHelp},
+    {"Close", mrClose},
 };
 
 } // namespace
@@ -138,7 +147,8 @@ bool RunQtFileDialog(const TFileDialogRequest& request, std::string& fileName);
 
 const TMetaClass& TOpenDialog::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TOpenDialog", &TFmxObject::StaticClass(), [](TFmxObject* o) { return new TOpenDialog(o); });
+        TMetaClass m("TOpenDialog", &TFmxObject::StaticClass(),
+                     [](TFmxObject* o) { return new TOpenDialog(o); });
         m.AddString<TOpenDialog>("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
         m.AddString<TOpenDialog>("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
         m.AddString<TOpenDialog>("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName);

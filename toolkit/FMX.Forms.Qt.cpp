@@ -9,7 +9,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <qguiapplication_platform.h>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
+#include <qguiapplication_platform.h>
 
 #include <cmath>
 #include <cstdio>
@@ -187,7 +187,8 @@ class TFormWindow final : public QRasterWindow {
     void keyReleaseEvent(QKeyEvent* e) override { Key(*e, false); }
 
     void mousePressEvent(QMouseEvent* e) override {
-        Mouse(*e, TPlatformEvent::MouseDown, SecondPressOfDoubleClick(*e) ? TShiftState(ssDouble) : TShiftState(0));
+        Mouse(*e, TPlatformEvent::MouseDown,
+              SecondPressOfDoubleClick(*e) ? TShiftState(ssDouble) : TShiftState(0));
     }
     // Qt follows the second press of a double click with an event of its own: the press already
     // carried the flag, and one press is one MouseDown.
@@ -284,7 +285,8 @@ class TFormWindow final : public QRasterWindow {
         event.Button = button;
         event.Point = p;
         if (!CallPlatformHook(event)) return;
-        if (kind == TPlatformEvent::MouseDown && FForm.InputBlocked()) Guard([&] { FForm.BringModalFormForward(); });
+        if (kind == TPlatformEvent::MouseDown && FForm.InputBlocked())
+            Guard([&] { FForm.BringModalFormForward(); });
         if (FForm.IgnoresMouse()) {
             // Nothing under the pointer takes input now, so nothing there is hot.
             if (kind == TPlatformEvent::MouseMove) Guard([&] { FForm.MouseLeave(); });
@@ -326,7 +328,8 @@ Qt::WindowFlags FlagsOf(const TCommonCustomForm& form) {
     // A modal run is a dialog to the window manager (kept with its owner, not a window of its own).
     Qt::WindowFlags flags = form.IsModal() ? Qt::Dialog : Qt::Window;
     if (style == TFmxFormBorderStyle::None) return flags | Qt::FramelessWindowHint;
-    if (style == TFmxFormBorderStyle::ToolWindow || style == TFmxFormBorderStyle::SizeToolWin) flags = Qt::Tool;
+    if (style == TFmxFormBorderStyle::ToolWindow || style == TFmxFormBorderStyle::SizeToolWin)
+        flags = Qt::Tool;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (form.BorderIcons() & biSystemMenu) flags |= Qt::WindowSystemMenuHint;
     if (form.BorderIcons() & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
@@ -377,8 +380,8 @@ void SyncWindowOwner(TFormWindow& window, TFormWindow* owner) {
 namespace {
 
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -402,7 +405,8 @@ void MarkWindowModal(TFormWindow& window) {
     message.data.data32[3] = 1; // from an application
     // The window is mapped by now, so the state is asked of the window manager, which owns it.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 }
@@ -423,10 +427,10 @@ void RequestWindowUpdate(TFormWindow& window, const TRectF& area) {
 namespace {
 
 constexpr std::pair<TCursor, Qt::CursorShape> CursorShapes[] = {
-    {TCursor::Arrow, Qt::ArrowCursor},        {TCursor::IBeam, Qt::IBeamCursor},
-    {TCursor::Cross, Qt::CrossCursor},        {TCursor::HandPoint, Qt::PointingHandCursor},
-    {TCursor::SizeWE, Qt::SizeHorCursor},     {TCursor::SizeNS, Qt::SizeVerCursor},
-    {TCursor::HSplit, Qt::SplitHCursor},      {TCursor::VSplit, Qt::SplitVCursor}};
+    {TCursor::Arrow, Qt::ArrowCursor},    {TCursor::IBeam, Qt::IBeamCursor},
+    {TCursor::Cross, Qt::CrossCursor},    {TCursor::HandPoint, Qt::PointingHandCursor},
+    {TCursor::SizeWE, Qt::SizeHorCursor}, {TCursor::SizeNS, Qt::SizeVerCursor},
+    {TCursor::HSplit, Qt::SplitHCursor},  {TCursor::VSplit, Qt::SplitVCursor}};
 
 } // namespace
 
@@ -480,7 +484,8 @@ TDisplay TScreen::DisplayFromPoint(const TPointF& point) {
     display.Bounds = display.WorkArea = TRectF(0, 0, 1024, 768);
     int best = -1;
     for (int i = 0; i < screens.size(); ++i)
-        if (best < 0 || DistanceToRect(screens[i]->geometry(), p) < DistanceToRect(screens[best]->geometry(), p))
+        if (best < 0 ||
+            DistanceToRect(screens[i]->geometry(), p) < DistanceToRect(screens[best]->geometry(), p))
             best = i;
     if (best < 0) return display;
     QScreen* screen = screens[best];

@@ -218,7 +218,6 @@ void TCommonCustomForm::Realign() {
     AlignControls(std::vector<TControl*>(Controls()), FPadding->PaddingRect(all), all, FLastClientSize);
 }
 
-
 void TCommonCustomForm::DoAddObject(TFmxObject* child) {
     FControls.Join(*this, child, [this] { Realign(); });
 }

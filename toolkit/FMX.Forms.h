@@ -70,7 +70,7 @@ struct TPlatformEvent {
     char32_t KeyChar = 0;
     TShiftState Shift = 0;
     TMouseButton Button = TMouseButton::mbLeft;
-    TPointF Point; // client coordinates
+    TPointF Point;        // client coordinates
     bool Pressed = false; // ModifierChange: the modifier went down (else up)
 };
 using TPlatformHook = std::function<bool(const TPlatformEvent&)>;
@@ -311,7 +311,7 @@ class TCommonCustomForm : public TFmxObject,
     bool FFullRepaint = true;
     bool FIgnoresMouseEvents = false;
     bool FDoubleClickDown = false; // the last press was the second of a double click
-    TRectF FDirtyRect; // united over the frame
+    TRectF FDirtyRect;             // united over the frame
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
     TEventHandlers FEventHandlers;

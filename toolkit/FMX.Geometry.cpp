@@ -101,9 +101,8 @@ std::optional<TMatrix> TMatrix::TryInverse() const {
     const double terms = std::fabs(a * e * i) + std::fabs(a * f * h) + std::fabs(b * d * i) +
                          std::fabs(b * f * g) + std::fabs(c * d * h) + std::fabs(c * e * g);
     if (!std::isfinite(det) || !(std::fabs(det) > terms * 1e-6)) return std::nullopt;
-    const double inverse[9] = {e * i - f * h, c * h - b * i, b * f - c * e,
-                               f * g - d * i, a * i - c * g, c * d - a * f,
-                               d * h - e * g, b * g - a * h, a * e - b * d};
+    const double inverse[9] = {e * i - f * h, c * h - b * i, b * f - c * e, f * g - d * i, a * i - c * g,
+                               c * d - a * f, d * h - e * g, b * g - a * h, a * e - b * d};
     float out[9];
     for (int k = 0; k < 9; ++k) {
         out[k] = float(inverse[k] / det);

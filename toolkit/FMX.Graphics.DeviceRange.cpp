@@ -31,7 +31,8 @@ struct TFigure {
 // The affine part of a toolkit matrix, in double.
 struct TAffine {
     double M11, M12, M21, M22, M31, M32;
-    explicit TAffine(const TMatrix& m) : M11(m.m11), M12(m.m12), M21(m.m21), M22(m.m22), M31(m.m31), M32(m.m32) {}
+    explicit TAffine(const TMatrix& m)
+        : M11(m.m11), M12(m.m12), M21(m.m21), M22(m.m22), M31(m.m31), M32(m.m32) {}
     TVertex Map(const TPointF& p) const {
         return {p.X * M11 + p.Y * M21 + M31, p.X * M12 + p.Y * M22 + M32, true, p};
     }
@@ -162,16 +163,21 @@ std::vector<TFigure> DeviceFigures(const TPathData& path, const TAffine& toDevic
         if (figures.empty() || figures.back().Closed) figures.push_back({start, {}, false});
         TFigure& figure = figures.back();
         switch (p.Kind) {
-        case TPathPointKind::LineTo: figure.Pieces.push_back({false, {}, {}, toDevice.Map(p.Point)}); break;
+        case TPathPointKind::LineTo:
+            figure.Pieces.push_back({false, {}, {}, toDevice.Map(p.Point)});
+            break;
         case TPathPointKind::CurveTo:
             if (i + 2 < points.size()) {
-                figure.Pieces.push_back(
-                    {true, toDevice.Map(p.Point), toDevice.Map(points[i + 1].Point), toDevice.Map(points[i + 2].Point)});
+                figure.Pieces.push_back({true, toDevice.Map(p.Point), toDevice.Map(points[i + 1].Point),
+                                         toDevice.Map(points[i + 2].Point)});
                 i += 2;
             }
             break;
-        case TPathPointKind::Close: figure.Closed = true; break;
-        case TPathPointKind::MoveTo: break;
+        case TPathPointKind::Close:
+            figure.Closed = true;
+            break;
+        case TPathPointKind::MoveTo:
+            break;
         }
     }
     if (forFill)
@@ -213,7 +219,8 @@ std::optional<TPathData> PathInDeviceRange(const TPathData& path, const TMatrix&
     const TAffine back(*fromDevice);
     auto user = [&](const TVertex& v) {
         if (v.Original) return v.User;
-        return TPointF(float(v.X * back.M11 + v.Y * back.M21 + back.M31), float(v.X * back.M12 + v.Y * back.M22 + back.M32));
+        return TPointF(float(v.X * back.M11 + v.Y * back.M21 + back.M31),
+                       float(v.X * back.M12 + v.Y * back.M22 + back.M32));
     };
     TPathData bounded;
     for (TFigure& figure : DeviceFigures(path, affine, forFill)) {

@@ -33,7 +33,8 @@ void TMessageManager::Unlink(TMessageSubscription& s) {
     s.FPrev = s.FNext = nullptr;
 }
 
-void TMessageManager::Subscribe(TMessageSubscription& s, std::type_index messageClass, TMessageListener listener) {
+void TMessageManager::Subscribe(TMessageSubscription& s, std::type_index messageClass,
+                                TMessageListener listener) {
     s.Unsubscribe();
     TMessageListenerList& list = ListOf(messageClass);
     s.FListener = std::move(listener);

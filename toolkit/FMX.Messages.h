@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <memory>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace tk {
@@ -72,16 +72,17 @@ class TMessageManager {
     // Listens to messages of exactly this class; answers the subscription id.
     int SubscribeToMessage(std::type_index messageClass, TMessageListener listener);
     template <class M> int SubscribeToMessage(std::function<void(const void*, M&)> listener) {
-        return SubscribeToMessage(typeid(M), [listener = std::move(listener)](const void* s, TMessageBase& m) {
-            listener(s, static_cast<M&>(m));
-        });
+        return SubscribeToMessage(typeid(M),
+                                  [listener = std::move(listener)](const void* s, TMessageBase& m) {
+                                      listener(s, static_cast<M&>(m));
+                                  });
     }
     // The same into a subscription the caller keeps (leaving an earlier one first).
-    void Subscribe(TMessageSubscription& subscription, std::type_index messageClass, TMessageListener listener);
+    void Subscribe(TMessageSubscription& subscription, std::type_index messageClass,
+                   TMessageListener listener);
     template <class M, class F> void Subscribe(TMessageSubscription& subscription, F listener) {
-        Subscribe(subscription, typeid(M), [listener](const void* s, TMessageBase& m) {
-            listener(s, static_cast<M&>(m));
-        });
+        Subscribe(subscription, typeid(M),
+                  [listener](const void* s, TMessageBase& m) { listener(s, static_cast<M&>(m)); });
     }
     // Constant time; safe during a delivery: the listener is not called again.
     void Unsubscribe(std::type_index messageClass, int id);

@@ -10,8 +10,7 @@ namespace tk {
 namespace {
 
 void StopRunningAnimations(TFmxObject* object) {
-    if (auto* animation = ClassCast<TAnimation>(object); animation && animation->Running())
-        animation->Stop();
+    if (auto* animation = ClassCast<TAnimation>(object); animation && animation->Running()) animation->Stop();
     for (TFmxObject* child : object->Children())
         StopRunningAnimations(child);
 }

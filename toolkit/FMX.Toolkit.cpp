@@ -11,17 +11,15 @@
 namespace tk {
 
 void InitializeToolkit() {
-    RegisterFmxClasses({&TFmxObject::StaticClass(),      &TControl::StaticClass(),
-                        &TStyledControl::StaticClass(),  &TLayout::StaticClass(),
-                        &TPanel::StaticClass(),          &TFrame::StaticClass(),
-                        &TRectangle::StaticClass(),      &TEllipse::StaticClass(),
-                        &TPath::StaticClass(),           &TText::StaticClass(),
-                        &TBrushObject::StaticClass(),    &TShadowEffect::StaticClass(),
-                        &TFloatAnimation::StaticClass(), &TColorAnimation::StaticClass(),
-                        &TStyleBook::StaticClass(),      &TStyleContainer::StaticClass(),
-                        &TTimer::StaticClass(),          &TCommonCustomForm::StaticClass(),
-                        &TCustomForm::StaticClass(),     &TForm::StaticClass(),
-                        &TOpenDialog::StaticClass(),     &TSaveDialog::StaticClass()});
+    RegisterFmxClasses(
+        {&TFmxObject::StaticClass(),      &TControl::StaticClass(),        &TStyledControl::StaticClass(),
+         &TLayout::StaticClass(),         &TPanel::StaticClass(),          &TFrame::StaticClass(),
+         &TRectangle::StaticClass(),      &TEllipse::StaticClass(),        &TPath::StaticClass(),
+         &TText::StaticClass(),           &TBrushObject::StaticClass(),    &TShadowEffect::StaticClass(),
+         &TFloatAnimation::StaticClass(), &TColorAnimation::StaticClass(), &TStyleBook::StaticClass(),
+         &TStyleContainer::StaticClass(), &TTimer::StaticClass(),          &TCommonCustomForm::StaticClass(),
+         &TCustomForm::StaticClass(),     &TForm::StaticClass(),           &TOpenDialog::StaticClass(),
+         &TSaveDialog::StaticClass()});
     RegisterStandardControls();
 }
 

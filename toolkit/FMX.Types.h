@@ -37,7 +37,20 @@ VX_DECLARE_EXCEPTION(EComponentError, Exception)
 // Binary properties hold bytes (written "{89504E47...}"); collections hold items of one class
 // (written "< item ... end >"); events bind a named handler of the layout's form or frame;
 // references name another component of the layout ("StyleBook = StyleBook_Main").
-enum class TPropKind { Bool, Int, Float, String, Color, Enum, Set, Object, Binary, Collection, Event, Reference };
+enum class TPropKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Color,
+    Enum,
+    Set,
+    Object,
+    Binary,
+    Collection,
+    Event,
+    Reference
+};
 
 // A property value. Colours, enumerations (ordinal) and sets (bit mask) travel as int64_t; binary
 // data as a std::string of its bytes.

@@ -97,8 +97,8 @@ TvxStyleResourceAnimation::TvxStyleResourceAnimation(TFmxObject* owner)
     FStartValue->OnChanged = [this](TPersistent*) { FTarget = {}; };
     FStopValue->OnChanged = [this](TPersistent*) { FTarget = {}; };
     TMessageManager& manager = TMessageManager::DefaultManager();
-    manager.Subscribe<TvxScaleChangedMessage>(FScaleChanged,
-                                              [this](const void*, TvxScaleChangedMessage&) { DoUpdateAction(); });
+    manager.Subscribe<TvxScaleChangedMessage>(
+        FScaleChanged, [this](const void*, TvxScaleChangedMessage&) { DoUpdateAction(); });
     manager.Subscribe<TvxInterfaceColorChangedMessage>(
         FColorChanged, [this](const void*, TvxInterfaceColorChangedMessage&) { DoUpdateAction(); });
 }

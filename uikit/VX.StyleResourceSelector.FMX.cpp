@@ -127,7 +127,8 @@ bool TvxStyleResourceAnimationInternal::StandsBesideSelector() const {
     return selector && Parent() && selector->Parent() == Parent();
 }
 
-void TvxStyleResourceAnimationInternal::StartTrigger(TFmxObject* instance, const std::string& changedProperty) {
+void TvxStyleResourceAnimationInternal::StartTrigger(TFmxObject* instance,
+                                                     const std::string& changedProperty) {
     if (!StandsBesideSelector()) StartOwnTrigger(instance, changedProperty);
 }
 
@@ -182,7 +183,8 @@ void TvxStyleResourceSelector::StyleResourceChanged() {
         Rebuild();
 }
 
-const std::vector<TvxStyleResourceSelector::TRow>& TvxStyleResourceSelector::RowsOf(TvxControlType controlType) {
+const std::vector<TvxStyleResourceSelector::TRow>&
+TvxStyleResourceSelector::RowsOf(TvxControlType controlType) {
     static const std::vector<std::vector<TRow>> rows = [] {
         std::vector<std::vector<TRow>> all;
         for (const TvxControlType type : {C::ctAuto, C::ctButton, C::ctEdit, C::ctMouseOver}) {
@@ -287,8 +289,9 @@ void TvxStyleResourceSelector::StartTrigger(TFmxObject* instance, const std::str
     if (!FRows || !Parent()) return;
     const std::vector<TvxStyleResourceAnimationInternal*> made = MadeAnimations();
     for (size_t row = 0; row < FRows->size(); ++row) {
-        const auto found = std::find_if(made.begin(), made.end(),
-                                        [row](const TvxStyleResourceAnimationInternal* a) { return a->Row() == row; });
+        const auto found =
+            std::find_if(made.begin(), made.end(),
+                         [row](const TvxStyleResourceAnimationInternal* a) { return a->Row() == row; });
         TvxStyleResourceAnimationInternal* animation = found == made.end() ? nullptr : *found;
         if (!animation) {
             // A row whose animation went since stays without one, as it would have.

@@ -18,9 +18,9 @@ using TMsgType = TvxCustomButtonMouseGroupMessage::TMsgType;
 namespace {
 
 // The order in which state triggers fire.
-constexpr const char* StateNames[] = {"IsNormal",      "IsSelected",   "IsChecked", "IsHot",
-                                      "IsHotDown",     "IsHotSelected", "IsSelectedEx", "IsPressed",
-                                      "IsFocused",     "IsFramed",     "IsParentHot"};
+constexpr const char* StateNames[] = {"IsNormal",  "IsSelected",    "IsChecked",    "IsHot",
+                                      "IsHotDown", "IsHotSelected", "IsSelectedEx", "IsPressed",
+                                      "IsFocused", "IsFramed",      "IsParentHot"};
 
 // The kit buttons alive, by the address they send messages with: a message's sender is known to
 // be a button (and so to have a scene) only when it is here.
@@ -86,11 +86,12 @@ const TMetaClass& TvxCustomButton::StaticClass() {
         m.AddEvent("OnChange", &B::OnChange);
         m.AddBool<B>("IsChecked", &B::IsChecked, &B::SetCheckedNoChange).Stored = false;
         m.AddBool<B>("StaysPressed", &B::StaysPressed, nullptr).Stored = false;
-        for (auto [name, get] : {std::pair{"IsButton", &B::IsButton}, std::pair{"IsNormal", &B::IsNormal},
-                                 std::pair{"IsHot", &B::IsHot}, std::pair{"IsHotDown", &B::IsHotDown},
-                                 std::pair{"IsHotSelected", &B::IsHotSelected},
-                                 std::pair{"IsSelectedEx", &B::IsSelectedEx}, std::pair{"IsFramed", &B::IsFramed},
-                                 std::pair{"IsPressed", &B::IsPressed}, std::pair{"IsParentHot", &B::IsParentHot}})
+        for (auto [name, get] :
+             {std::pair{"IsButton", &B::IsButton}, std::pair{"IsNormal", &B::IsNormal},
+              std::pair{"IsHot", &B::IsHot}, std::pair{"IsHotDown", &B::IsHotDown},
+              std::pair{"IsHotSelected", &B::IsHotSelected}, std::pair{"IsSelectedEx", &B::IsSelectedEx},
+              std::pair{"IsFramed", &B::IsFramed}, std::pair{"IsPressed", &B::IsPressed},
+              std::pair{"IsParentHot", &B::IsParentHot}})
             m.AddBool<B>(name, get, nullptr).Stored = false;
         return m;
     }();
@@ -180,8 +181,8 @@ bool TvxCustomButton::IsParentHot() const {
 }
 
 std::array<bool, TvxCustomButton::StateCount> TvxCustomButton::CurrentStates() const {
-    return {IsNormal(),  IsSelected(),   IsChecked(), IsHot(),      IsHotDown(), IsHotSelected(),
-            IsSelectedEx(), IsPressed(), IsFocused(), IsFramed(), IsParentHot()};
+    return {IsNormal(),     IsSelected(), IsChecked(), IsHot(),    IsHotDown(),  IsHotSelected(),
+            IsSelectedEx(), IsPressed(),  IsFocused(), IsFramed(), IsParentHot()};
 }
 
 // ---------------------------------------------------------------- triggers
@@ -325,7 +326,8 @@ void TvxCustomButton::AlignLayoutMain() {
         return;
     }
     FLayoutMain->SetAlign(TAlignLayout::None);
-    const TRectF area = FLayoutMain->Margins()->PaddingRect(parent->Padding()->PaddingRect(parent->LocalRect()));
+    const TRectF area =
+        FLayoutMain->Margins()->PaddingRect(parent->Padding()->PaddingRect(parent->LocalRect()));
     auto place = [](TTextAlign align, float low, float high, float length) {
         if (align == TTextAlign::Leading) return low;
         if (align == TTextAlign::Trailing) return high - length;
@@ -692,7 +694,8 @@ TvxSpeedButton::TvxSpeedButton(TFmxObject* owner) : TvxCustomButton(owner) {
 }
 
 void InitializeButtons() {
-    RegisterFmxClasses({&TvxCustomButton::StaticClass(), &TvxButton::StaticClass(), &TvxSpeedButton::StaticClass()});
+    RegisterFmxClasses(
+        {&TvxCustomButton::StaticClass(), &TvxButton::StaticClass(), &TvxSpeedButton::StaticClass()});
 }
 
 } // namespace vx

@@ -9,10 +9,12 @@ using namespace tk;
 
 const TMetaClass& TvxCheckBox::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TvxCheckBox", &TCheckBox::StaticClass(), [](TFmxObject* o) { return new TvxCheckBox(o); });
+        TMetaClass m("TvxCheckBox", &TCheckBox::StaticClass(),
+                     [](TFmxObject* o) { return new TvxCheckBox(o); });
         using C = TvxCheckBox;
         m.AddBool<C>("AutoSize", &C::AutoSize, &C::SetAutoSize);
-        m.AddEnum<C, TvxCheckBoxState>("State", &C::State, &C::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"});
+        m.AddEnum<C, TvxCheckBoxState>("State", &C::State, &C::SetState,
+                                       {"cbUnchecked", "cbChecked", "cbGrayed"});
         // State properties for the style's triggers: never written out.
         m.AddBool<C>("IsGrayed", &C::IsGrayed, &C::SetIsGrayed).Stored = false;
         m.AddBool<C>("IsEdit", &C::IsEdit, nullptr).Stored = false;

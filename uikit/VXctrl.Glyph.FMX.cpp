@@ -23,7 +23,8 @@ const TMetaClass& TvxGlyph::StaticClass() {
 }
 
 TvxGlyph::TvxGlyph(TFmxObject* owner)
-    : TControl(owner), FBitmap(std::make_unique<TBitmap>()), FPictureHelper(std::make_unique<TvxPictureHelperBS>()) {
+    : TControl(owner), FBitmap(std::make_unique<TBitmap>()),
+      FPictureHelper(std::make_unique<TvxPictureHelperBS>()) {
     const TSizeF s = GetDefaultSize();
     SetBounds(0, 0, s.cx, s.cy);
     FBitmap->OnChange = [this](TBitmap*) { ImagesChanged(); };
@@ -126,7 +127,8 @@ void TvxGlyph::Paint() {
 
 void TvxGlyph::PaintPicture(TCanvas& canvas, float scale) {
     const TRectF logical = FStretch ? LocalRect() : FPictureHelper->GetBitmapRect(LocalRect());
-    const int width = int(std::lround(logical.Width() * scale)), height = int(std::lround(logical.Height() * scale));
+    const int width = int(std::lround(logical.Width() * scale)),
+              height = int(std::lround(logical.Height() * scale));
     if (width <= 0 || height <= 0) return;
     TvxBitmap* bitmap = FPictureHelper->GetCachedBitmap(width, height);
     if (!bitmap || bitmap->IsEmpty()) return;

@@ -19,7 +19,8 @@ namespace {
 constexpr const char* ColumnStateNames[] = {"IsDragging", "IsSorting", "IsSortingAsc", "IsSortingDes"};
 
 std::vector<std::string> ColumnOptionNames() {
-    return {"hcoMovable", "hcoResizable", "hcoClickable", "hcoSortable", "hcoHidden", "hcoHidable", "hcoNotMenuable"};
+    return {"hcoMovable", "hcoResizable", "hcoClickable",  "hcoSortable",
+            "hcoHidden",  "hcoHidable",   "hcoNotMenuable"};
 }
 
 TvxSortOrder Flipped(TvxSortOrder order) {
@@ -59,7 +60,8 @@ class TvxHeaderColumn::TSplitterControl : public TControl {
     void MouseMove(TShiftState shift, float x, float y) override {
         TObjectGuard self(this);
         TControl::MouseMove(shift, x, y);
-        if (self.Alive()) FColumn->SplitterMouseMove(shift, FColumn->AbsoluteToLocal(LocalToAbsolute({x, y})).X);
+        if (self.Alive())
+            FColumn->SplitterMouseMove(shift, FColumn->AbsoluteToLocal(LocalToAbsolute({x, y})).X);
     }
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override {
         TObjectGuard self(this);
@@ -99,10 +101,11 @@ const TMetaClass& TvxHeaderColumn::StaticClass() {
         using C = TvxHeaderColumn;
         m.AddFloat<C>("MinWidth", &C::MinWidth, &C::SetMinWidth);
         m.AddSet<C, TvxHeaderColumnOptions>("Options", &C::Options, &C::SetOptions, ColumnOptionNames());
-        m.AddEnum<C, TvxSortOrder>("SortOrder", &C::SortOrder, &C::SetSortOrder, {"soAscending", "soDescending"});
-        for (auto [name, get] : {std::pair{"IsDragging", &C::IsDragging}, std::pair{"IsSorting", &C::IsSorting},
-                                 std::pair{"IsSortingAsc", &C::IsSortingAsc},
-                                 std::pair{"IsSortingDes", &C::IsSortingDes}})
+        m.AddEnum<C, TvxSortOrder>("SortOrder", &C::SortOrder, &C::SetSortOrder,
+                                   {"soAscending", "soDescending"});
+        for (auto [name, get] :
+             {std::pair{"IsDragging", &C::IsDragging}, std::pair{"IsSorting", &C::IsSorting},
+              std::pair{"IsSortingAsc", &C::IsSortingAsc}, std::pair{"IsSortingDes", &C::IsSortingDes}})
             m.AddBool<C>(name, get, nullptr).Stored = false;
         return m;
     }();
@@ -475,7 +478,8 @@ const TMetaClass& TvxEmptyColumn::StaticClass() {
 
 const TMetaClass& TvxHeader::StaticClass() {
     static const TMetaClass meta = [] {
-        TMetaClass m("TvxHeader", &TStyledControl::StaticClass(), [](TFmxObject* o) { return new TvxHeader(o); });
+        TMetaClass m("TvxHeader", &TStyledControl::StaticClass(),
+                     [](TFmxObject* o) { return new TvxHeader(o); });
         using H = TvxHeader;
         m.AddBool<H>("ShowColumnDividers", &H::ShowColumnDividers, &H::SetShowColumnDividers);
         m.AddSet<H, TvxHeaderOptions>("Options", &H::Options, &H::SetOptions,
@@ -534,7 +538,8 @@ bool TvxHeader::IsRealColumn(const TFmxObject* child) const {
 }
 
 int TvxHeader::Count() const {
-    return int(std::count_if(Children().begin(), Children().end(), [this](TFmxObject* c) { return IsRealColumn(c); }));
+    return int(std::count_if(Children().begin(), Children().end(),
+                             [this](TFmxObject* c) { return IsRealColumn(c); }));
 }
 
 TvxHeaderColumn* TvxHeader::GetHeaderColumn(int index) const {
@@ -560,7 +565,8 @@ void TvxHeader::ClearColumns() {
 
 void TvxHeader::MoveColumn(int curIndex, int newIndex) {
     const int count = Count();
-    if (curIndex == newIndex || curIndex < 0 || newIndex < 0 || curIndex >= count || newIndex >= count) return;
+    if (curIndex == newIndex || curIndex < 0 || newIndex < 0 || curIndex >= count || newIndex >= count)
+        return;
     if (FDragging) EndDrag(false);
     GetHeaderColumn(curIndex)->SetIndex(GetHeaderColumn(newIndex)->Index());
     Realign();

@@ -8,8 +8,8 @@ const TMetaClass& TvxProgressBar::StaticClass() {
     static const TMetaClass meta = [] {
         TMetaClass m("TvxProgressBar", &TProgressBar::StaticClass(),
                      [](TFmxObject* o) { return new TvxProgressBar(o); });
-        m.AddEnum<TvxProgressBar, TvxProgressBarStyle>("Style", &TvxProgressBar::Style, &TvxProgressBar::SetStyle,
-                                                       {"pbstNormal", "pbstMarquee"});
+        m.AddEnum<TvxProgressBar, TvxProgressBarStyle>(
+            "Style", &TvxProgressBar::Style, &TvxProgressBar::SetStyle, {"pbstNormal", "pbstMarquee"});
         return m;
     }();
     return meta;

@@ -63,7 +63,8 @@ int main() {
     const double aggMs = FillAll(bitmap, shapes);
     bitmap.SetCanvasFactory(nullptr); // the toolkit's default (Qt) canvas
     const double qtMs = FillAll(bitmap, shapes);
-    std::printf("%d anti-aliased paths into %d x %d pixels, median of %d runs\n", PathCount, Width, Height, Runs);
+    std::printf("%d anti-aliased paths into %d x %d pixels, median of %d runs\n", PathCount, Width, Height,
+                Runs);
     vx::bench::ReportRatio("raster canvas vs QPainter canvas", aggMs, qtMs, Target);
     return 0;
 }

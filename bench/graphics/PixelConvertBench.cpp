@@ -41,10 +41,11 @@ double Median(std::vector<double> values) {
 }
 
 // The scaler called directly, the way a user of FFmpeg would: one context per call, as ours does.
-void DirectScale(const TvxFFmpegFunctions& f, const TvxBitmapData& dest, const TvxBitmapData& source, int flags) {
+void DirectScale(const TvxFFmpegFunctions& f, const TvxBitmapData& dest, const TvxBitmapData& source,
+                 int flags) {
     SwsContext* context =
-        f.sws_getContext(source.Width, source.Height, PixelFormatToAV(source.FPixelFormat), dest.Width, dest.Height,
-                         PixelFormatToAV(dest.FPixelFormat), flags, nullptr, nullptr, nullptr);
+        f.sws_getContext(source.Width, source.Height, PixelFormatToAV(source.FPixelFormat), dest.Width,
+                         dest.Height, PixelFormatToAV(dest.FPixelFormat), flags, nullptr, nullptr, nullptr);
     const uint8_t* src[8] = {static_cast<const uint8_t*>(source.Data)};
     const int srcStride[8] = {source.Pitch};
     uint8_t* dst[8] = {static_cast<uint8_t*>(dest.Data)};
@@ -53,19 +54,23 @@ void DirectScale(const TvxFFmpegFunctions& f, const TvxBitmapData& dest, const T
     f.sws_freeContext(context);
 }
 
-void CompareConversion(const char* name, const TvxFFmpegFunctions& f, TvxPixelBuffer& source, TvxPixelBuffer& dest,
-                       TvxResampleQuality quality) {
+void CompareConversion(const char* name, const TvxFFmpegFunctions& f, TvxPixelBuffer& source,
+                       TvxPixelBuffer& dest, TvxResampleQuality quality) {
     FillPattern(source);
     const TvxBitmapData s = source.Data(), d = dest.Data();
     // Runs taken in turns, so that a change of the machine's load falls on both sides alike.
     std::vector<double> ours, theirs;
     ConvertBitmapData(d, s, quality); // warm-up
     auto runOurs = [&] { ours.push_back(Milliseconds([&] { ConvertBitmapData(d, s, quality); })); };
-    auto runTheirs = [&] { theirs.push_back(Milliseconds([&] { DirectScale(f, d, s, ResampleQualityToFlags(quality)); })); };
+    auto runTheirs = [&] {
+        theirs.push_back(Milliseconds([&] { DirectScale(f, d, s, ResampleQualityToFlags(quality)); }));
+    };
     for (int run = 0; run < Runs; ++run) {
         // Which side goes first alternates too: the first one meets the caches the other left.
-        if (run % 2) runOurs(), runTheirs();
-        else runTheirs(), runOurs();
+        if (run % 2)
+            runOurs(), runTheirs();
+        else
+            runTheirs(), runOurs();
     }
     bench::ReportRatio(name, Median(ours), Median(theirs), 1.05);
 }
@@ -83,7 +88,8 @@ void CompareLuminance() {
             sum = std::accumulate(words, words + picture.Size() / 8, sum);
         },
         Runs);
-    std::printf("(dominant luminance %d%%, checksum %llu)\n", percent, static_cast<unsigned long long>(sum & 0xFF));
+    std::printf("(dominant luminance %d%%, checksum %llu)\n", percent,
+                static_cast<unsigned long long>(sum & 0xFF));
     bench::ReportRatio("DominantLuminancePercent 4K BGRA vs one read pass", ours, theirs, 6);
 }
 
@@ -95,16 +101,19 @@ int main() {
     TvxFFmpegDependecies::Initialize();
     const TvxFFmpegFunctions* f = TvxFFmpegDependecies::Functions();
     if (!f) {
-        std::fprintf(stderr, "the FFmpeg set did not load from %s\n", TvxFFmpegDependecies::LibraryFolder().c_str());
+        std::fprintf(stderr, "the FFmpeg set did not load from %s\n",
+                     TvxFFmpegDependecies::LibraryFolder().c_str());
         return 1;
     }
     {
         TvxPixelBuffer source(1920, 1080, tk::TPixelFormat::BGRA), dest(1920, 1080, tk::TPixelFormat::RGB);
-        CompareConversion("ConvertBitmapData BGRA->RGB24 1080p vs swscale", *f, source, dest, TvxResampleQuality::rqLow);
+        CompareConversion("ConvertBitmapData BGRA->RGB24 1080p vs swscale", *f, source, dest,
+                          TvxResampleQuality::rqLow);
     }
     {
         TvxPixelBuffer source(3840, 2160, tk::TPixelFormat::BGRA), dest(1920, 1080, tk::TPixelFormat::BGRA);
-        CompareConversion("ConvertBitmapData 4K->1080p bicubic vs swscale", *f, source, dest, TvxResampleQuality::rqHigh);
+        CompareConversion("ConvertBitmapData 4K->1080p bicubic vs swscale", *f, source, dest,
+                          TvxResampleQuality::rqHigh);
     }
     CompareLuminance();
     TvxFFmpegDependecies::Finalize();

@@ -48,8 +48,8 @@ std::string Gd(const std::string& name, const std::string& formula) {
     return "<gd name=\"" + name + "\" fmla=\"" + formula + "\"/>";
 }
 std::string Geometry(const std::string& avLst, const std::string& gdLst, const std::string& paths) {
-    return "<spPr><xfrm><ext cx=\"914400\" cy=\"914400\"/></xfrm><custGeom><avLst>" + avLst + "</avLst><gdLst>" +
-           gdLst + "</gdLst><pathLst>" + paths + "</pathLst></custGeom></spPr>";
+    return "<spPr><xfrm><ext cx=\"914400\" cy=\"914400\"/></xfrm><custGeom><avLst>" + avLst +
+           "</avLst><gdLst>" + gdLst + "</gdLst><pathLst>" + paths + "</pathLst></custGeom></spPr>";
 }
 
 // Ten points on two radii, every one a chain of guides from the adjust value and the extent.
@@ -61,7 +61,8 @@ std::string Star() {
         guides += Gd("dx" + n, "cos " + std::string(outer ? "wd2" : "ri") + " " + angle) +
                   Gd("dy" + n, "sin " + std::string(outer ? "hd2" : "rhi") + " " + angle) +
                   Gd("x" + n, "+- hc dx" + n + " 0") + Gd("y" + n, "+- vc dy" + n + " 0");
-        commands += std::string(i == 0 ? "<moveTo>" : "<lnTo>") + Pt("x" + n, "y" + n) + (i == 0 ? "</moveTo>" : "</lnTo>");
+        commands += std::string(i == 0 ? "<moveTo>" : "<lnTo>") + Pt("x" + n, "y" + n) +
+                    (i == 0 ? "</moveTo>" : "</lnTo>");
     }
     return Geometry(Gd("adj", "val 38000"), guides, "<path>" + commands + "<close/></path>");
 }
@@ -75,10 +76,10 @@ std::string Gear() {
     };
     std::string commands = "<moveTo>" + at(outer, 0) + "</moveTo>";
     for (int k = 0; k < 24; ++k) {
-        commands += "<arcTo wR=\"" + Num(outer) + "\" hR=\"" + Num(outer) + "\" stAng=\"" + std::to_string(k * 15 * 60000) +
-                    "\" swAng=\"600000\"/>";
-        commands += "<lnTo>" + at(inner, k * 15 + 11) + "</lnTo><lnTo>" + at(inner, k * 15 + 14) + "</lnTo><lnTo>" +
-                    at(outer, (k + 1) * 15) + "</lnTo>";
+        commands += "<arcTo wR=\"" + Num(outer) + "\" hR=\"" + Num(outer) + "\" stAng=\"" +
+                    std::to_string(k * 15 * 60000) + "\" swAng=\"600000\"/>";
+        commands += "<lnTo>" + at(inner, k * 15 + 11) + "</lnTo><lnTo>" + at(inner, k * 15 + 14) +
+                    "</lnTo><lnTo>" + at(outer, (k + 1) * 15) + "</lnTo>";
     }
     return Geometry("", "", "<path w=\"1000\" h=\"1000\">" + commands + "<close/></path>");
 }
@@ -91,8 +92,11 @@ std::string ManyCurves() {
         paths += "<path w=\"1000\" h=\"1000\"><moveTo>" + Pt(Num(x + r), Num(y)) + "</moveTo>";
         for (int q = 0; q < 4; ++q) {
             const double a0 = q * Pi / 2, a1 = a0 + Pi / 2, k = 0.5523 * r;
-            paths += "<cubicBezTo>" + Pt(Num(x + r * std::cos(a0) - k * std::sin(a0)), Num(y + r * std::sin(a0) + k * std::cos(a0))) +
-                     Pt(Num(x + r * std::cos(a1) + k * std::sin(a1)), Num(y + r * std::sin(a1) - k * std::cos(a1))) +
+            paths += "<cubicBezTo>" +
+                     Pt(Num(x + r * std::cos(a0) - k * std::sin(a0)),
+                        Num(y + r * std::sin(a0) + k * std::cos(a0))) +
+                     Pt(Num(x + r * std::cos(a1) + k * std::sin(a1)),
+                        Num(y + r * std::sin(a1) - k * std::cos(a1))) +
                      Pt(Num(x + r * std::cos(a1)), Num(y + r * std::sin(a1))) + "</cubicBezTo>";
         }
         paths += "<close/></path>";
@@ -122,7 +126,9 @@ class TRecordingCanvas final : public tk::TCanvas {
     void IntersectClipRect(const tk::TRectF&) override {}
     void Clear(tk::TAlphaColor) override {}
     void ClearRect(const tk::TRectF&, tk::TAlphaColor) override {}
-    void FillPath(const TPathData& path, float, const tk::TBrush&, tk::TFillRule) override { Filled.push_back(path); }
+    void FillPath(const TPathData& path, float, const tk::TBrush&, tk::TFillRule) override {
+        Filled.push_back(path);
+    }
     void DrawPath(const TPathData&, float, const tk::TStrokeBrush&) override {}
     void DrawBitmap(const tk::TBitmap&, const tk::TRectF&, const tk::TRectF&, float, bool) override {}
     void FillText(const tk::TRectF&, const std::string&, bool, float, tk::TTextAlign, tk::TTextAlign,
@@ -215,8 +221,8 @@ class TCairoFit {
 };
 
 std::string SvgOf(const std::vector<TPathData>& paths, int side) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(side) + "\" height=\"" +
-                      std::to_string(side) + "\">";
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(side) +
+                      "\" height=\"" + std::to_string(side) + "\">";
     for (const TPathData& path : paths)
         svg += "<path fill=\"#e67828\" stroke=\"#141414\" stroke-width=\"1\" d=\"" + path.Data() + "\"/>";
     return svg + "</svg>";
@@ -287,8 +293,7 @@ void BenchShape(const char* name, const std::string& xml) {
         const double rsvgUs = MicrosecondsPerCall(std::cref(rsvg));
         for (const TCanvasChoice canvas : {TCanvasChoice{"Qt", false}, TCanvasChoice{"AGG", true}}) {
             tk::TBitmap bitmap(side, side);
-            if (canvas.Agg)
-                bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+            if (canvas.Agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
             auto renderer = vx::NewDrawingMLBitmapRenderer(bitmap);
             TFit fit;
             const double measureUs = MicrosecondsPerCall([&] { fit = Measure(*renderer, shape, side); });
@@ -298,12 +303,15 @@ void BenchShape(const char* name, const std::string& xml) {
             });
             const double ours = measureUs + drawUs;
             const bool cairoCase = std::string(name) == "1,000 curved paths" && side == 512;
-            std::printf("%-18s %3d px %-3s: fit %9.1f us (measure %8.1f, draw %8.1f); cairo %8.1f us, ratio %5.2f%s; "
-                        "librsvg %8.1f us, ratio %5.2f (target < 1: %s)\n",
-                        name, side, canvas.Name, ours, measureUs, drawUs, cairoUs, ours / cairoUs,
-                        cairoCase ? (std::string(" (target <= 1.5: ") + vx::bench::Verdict(ours / cairoUs <= CairoTarget) + ")").c_str()
-                                  : "",
-                        rsvgUs, ours / rsvgUs, vx::bench::Verdict(ours < rsvgUs));
+            std::printf(
+                "%-18s %3d px %-3s: fit %9.1f us (measure %8.1f, draw %8.1f); cairo %8.1f us, ratio %5.2f%s; "
+                "librsvg %8.1f us, ratio %5.2f (target < 1: %s)\n",
+                name, side, canvas.Name, ours, measureUs, drawUs, cairoUs, ours / cairoUs,
+                cairoCase ? (std::string(" (target <= 1.5: ") +
+                             vx::bench::Verdict(ours / cairoUs <= CairoTarget) + ")")
+                                .c_str()
+                          : "",
+                rsvgUs, ours / rsvgUs, vx::bench::Verdict(ours < rsvgUs));
         }
     }
 }

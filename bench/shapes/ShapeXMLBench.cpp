@@ -30,8 +30,9 @@ std::string Name(int i) {
 std::string Geometry(int guides) {
     static const char* const Patterns[] = {"+/ %s %s 2", "*/ %s wd2 %s", "pin %s ssd8 %s", "+- %s hd4 %s",
                                            "max %s %s"};
-    std::string text = "<spPr><xfrm><ext cx=\"914400\" cy=\"457200\"/></xfrm><custGeom><avLst>"
-                       "<gd name=\"adj\" fmla=\"val 25000\"/></avLst><gdLst><gd name=\"g0\" fmla=\"*/ w adj 100000\"/>";
+    std::string text =
+        "<spPr><xfrm><ext cx=\"914400\" cy=\"457200\"/></xfrm><custGeom><avLst>"
+        "<gd name=\"adj\" fmla=\"val 25000\"/></avLst><gdLst><gd name=\"g0\" fmla=\"*/ w adj 100000\"/>";
     char formula[128];
     for (int i = 1; i < guides; ++i) {
         std::snprintf(formula, sizeof formula, Patterns[i % 5], Name(i / 2).c_str(), Name(i / 3).c_str());
@@ -46,10 +47,10 @@ std::string Geometry(int guides) {
 float EvaluateEverything(vx::IvxShapeDrawingML& model) {
     float sum = 0;
     vx::TvxDrawingMLPoints points;
-    for (vx::IXMLNodePtr path = model.GetCustGeomPathLstNode(false)->FirstChild(); path; path = path->NextSibling()) {
+    for (vx::IXMLNodePtr path = model.GetCustGeomPathLstNode(false)->FirstChild(); path;
+         path = path->NextSibling()) {
         for (vx::IXMLNodePtr command = path->FirstChild(); command; command = command->NextSibling()) {
-            if (model.GetChildPosValues(command, points) > 0)
-                sum += points[0].X + points[0].Y;
+            if (model.GetChildPosValues(command, points) > 0) sum += points[0].X + points[0].Y;
         }
     }
     float l, t, r, b;
@@ -79,8 +80,8 @@ TFigures Measure(int guides) {
             document.load_buffer(wrapped.data(), wrapped.size());
         },
         Runs);
-    std::printf("%6d guides (%zu bytes): ours %.3f ms, bare parse %.3f ms, ratio %.2f\n", guides, snippet.size(), ours,
-                theirs, ours / theirs);
+    std::printf("%6d guides (%zu bytes): ours %.3f ms, bare parse %.3f ms, ratio %.2f\n", guides,
+                snippet.size(), ours, theirs, ours / theirs);
     return {ours, theirs};
 }
 
@@ -106,17 +107,18 @@ int main() {
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
     double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) == 3)
-        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    if (::getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     Measure(100);
     const TFigures thousand = Measure(1000);
     const TFigures tenThousand = Measure(10000);
-    vx::bench::ReportRatio("1,000 guides: model vs bare parse", thousand.OursMs, thousand.TheirsMs, RatioTarget);
+    vx::bench::ReportRatio("1,000 guides: model vs bare parse", thousand.OursMs, thousand.TheirsMs,
+                           RatioTarget);
     const double growth = tenThousand.OursMs / thousand.OursMs;
     std::printf("growth from 1,000 to 10,000 guides: %.2f (target near %.0f): %s\n", growth, GrowthTarget,
                 vx::bench::Verdict(growth <= GrowthTarget * 1.5));
     const double change = SizeChange(1000);
-    std::printf("size change of the 1,000-guide shape, everything evaluated again: %.3f ms (target < %.0f ms): %s\n",
-                change, SizeChangeTargetMs, vx::bench::Verdict(change < SizeChangeTargetMs));
+    std::printf(
+        "size change of the 1,000-guide shape, everything evaluated again: %.3f ms (target < %.0f ms): %s\n",
+        change, SizeChangeTargetMs, vx::bench::Verdict(change < SizeChangeTargetMs));
     return 0;
 }

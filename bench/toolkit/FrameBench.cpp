@@ -231,8 +231,9 @@ int main() {
     std::printf("  frame %.3f ms per frame (median of %d), target < %g ms: %s\n", frameMs, FrameRuns,
                 TargetMs, frameMs < TargetMs ? "met" : "MISSED");
     const double hoverMs = MeasureHoverFrames(form);
-    std::printf("  hover change through the dirty region %.3f ms per frame (median of %d), target < %g ms: %s\n",
-                hoverMs, FrameRuns, HoverTargetMs, hoverMs < HoverTargetMs ? "met" : "MISSED");
+    std::printf(
+        "  hover change through the dirty region %.3f ms per frame (median of %d), target < %g ms: %s\n",
+        hoverMs, FrameRuns, HoverTargetMs, hoverMs < HoverTargetMs ? "met" : "MISSED");
     SetClock(nullptr);
     return 0;
 }

@@ -129,8 +129,8 @@ int main() {
     const TListResult small = MeasureList(1000);
     const TListResult large = MeasureList(10000);
     for (const auto& [rows, r] : {std::pair{1000, small}, std::pair{10000, large}})
-        std::printf("  %5d rows: creation %.2f ms, scroll step %.3f ms (median of %d), freeing %.2f ms\n", rows,
-                    r.CreationMs, r.ScrollMs, ScrollSteps, r.FreeMs);
+        std::printf("  %5d rows: creation %.2f ms, scroll step %.3f ms (median of %d), freeing %.2f ms\n",
+                    rows, r.CreationMs, r.ScrollMs, ScrollSteps, r.FreeMs);
     std::printf("  10x the rows: creation %.1fx, scroll step %.1fx\n", large.CreationMs / small.CreationMs,
                 large.ScrollMs / small.ScrollMs);
     std::printf("  creation of 10,000 < %g ms: %s; scroll step < %g ms: %s\n", CreationTargetMs,

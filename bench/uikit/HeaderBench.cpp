@@ -82,8 +82,9 @@ int main() {
     for (int columns : {20, 100, 300}) {
         results.push_back(MeasureDrag(columns));
         const TStepTimes& t = results.back();
-        std::printf("%d columns: drag step median %.3f ms, p99 %.3f ms, worst %.3f ms (the machine is shared)\n",
-                    columns, t.MedianMs, t.P99Ms, t.WorstMs);
+        std::printf(
+            "%d columns: drag step median %.3f ms, p99 %.3f ms, worst %.3f ms (the machine is shared)\n",
+            columns, t.MedianMs, t.P99Ms, t.WorstMs);
     }
     const double at300 = results.back().MedianMs, growth = at300 / results.front().MedianMs;
     std::printf("300 columns: %.3f ms per step (target < %g ms): %s\n", at300, TargetMsAt300,

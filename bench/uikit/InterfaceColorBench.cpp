@@ -52,10 +52,18 @@ void FillRow(TvxStyledLayout* row, int first) {
     for (int c = 0; c < ControlsPerRow; ++c) {
         const std::string caption = "#" + std::to_string(first + c);
         switch (c % 5) {
-        case 0: AddControl<TvxButton>(row, width)->SetText(caption); break;
-        case 1: AddControl<TvxCheckBox>(row, width)->SetText(caption); break;
-        case 2: AddControl<TvxEdit>(row, width)->SetText(caption); break;
-        case 3: AddControl<TvxLabel>(row, width)->SetText(caption); break;
+        case 0:
+            AddControl<TvxButton>(row, width)->SetText(caption);
+            break;
+        case 1:
+            AddControl<TvxCheckBox>(row, width)->SetText(caption);
+            break;
+        case 2:
+            AddControl<TvxEdit>(row, width)->SetText(caption);
+            break;
+        case 3:
+            AddControl<TvxLabel>(row, width)->SetText(caption);
+            break;
         default: {
             auto* combo = AddControl<TvxComboBox>(row, width);
             combo->SetItems(items);

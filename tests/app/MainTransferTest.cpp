@@ -202,7 +202,8 @@ TEST_F(MainTransferTest, TheWindowGoingAwayDuringARunIsNeverCalledAgain) {
     for (int pass = 0; pass < 10; ++pass)
         TThread::CheckSynchronize(10);
     EXPECT_FALSE(FileExists(ArchivePath()));
-    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty()) << "the run ended and cleaned up before the commands went";
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty())
+        << "the run ended and cleaned up before the commands went";
 }
 
 } // namespace

@@ -16,7 +16,8 @@ namespace {
 
 struct SizeJobFixture : ::testing::Test {
     // A profile whose data folder holds files of the given sizes, the first in its media resources.
-    std::shared_ptr<TvxProfile> ProfileWithFiles(const std::string& name, std::initializer_list<size_t> sizes) {
+    std::shared_ptr<TvxProfile> ProfileWithFiles(const std::string& name,
+                                                 std::initializer_list<size_t> sizes) {
         const std::string data = Store.MakeDir(name + "/data");
         int n = 0;
         for (size_t size : sizes) {
@@ -38,8 +39,9 @@ struct SizeJobFixture : ::testing::Test {
 } // namespace
 
 TEST_F(SizeJobFixture, ReportsAfterEachProfileWithItsSizeMeasured) {
-    TvxProfileList profiles = {ProfileWithFiles("a", {100, 20}), ProfileWithFiles("b", {7}),
-                               std::make_shared<TvxProfile>(3, "gone", Store / "gone.vsp", Store / "missing")};
+    TvxProfileList profiles = {
+        ProfileWithFiles("a", {100, 20}), ProfileWithFiles("b", {7}),
+        std::make_shared<TvxProfile>(3, "gone", Store / "gone.vsp", Store / "missing")};
     std::vector<int64_t> measuredAtRefresh;
     {
         TvxProfileSizeJob job(profiles, [&] {

@@ -11,7 +11,8 @@ namespace vx {
 namespace {
 
 struct TBlock {
-    TBlock(int w, int h, int bytes) : Width(w), Height(h), Stride(w * bytes), Bytes(size_t(w) * h * bytes, 0) {}
+    TBlock(int w, int h, int bytes)
+        : Width(w), Height(h), Stride(w * bytes), Bytes(size_t(w) * h * bytes, 0) {}
     uint8_t* At(int x, int y, int bytes) { return Bytes.data() + size_t(y) * Stride + size_t(x) * bytes; }
     int Width, Height, Stride;
     std::vector<uint8_t> Bytes;

@@ -94,7 +94,8 @@ TEST_F(BitmapTest, NewPixelMemoryShowsNoOldPixels) {
         dirty.reset();
         auto fresh = TvxBitmap::CreateBitmap(TvxBitmapType::btSafe, 64, 64);
         fresh->SetSize(80, 70);
-        ASSERT_TRUE(std::all_of(fresh->Bits().begin(), fresh->Bits().end(), [](uint8_t b) { return b == 0; }));
+        ASSERT_TRUE(
+            std::all_of(fresh->Bits().begin(), fresh->Bits().end(), [](uint8_t b) { return b == 0; }));
     }
 }
 
@@ -181,9 +182,15 @@ TEST(ImageTypeCheck, TheFirstFourBytesTellTheType) {
         const char* Type;
     };
     const Case cases[] = {
-        {"GIF89a", ".gif"},         {"BM\x36\x01", ".bmp"},   {"\x89PNG\r\n", ".png"},
-        {std::string("II*\0", 4), ".tiff"}, {std::string("MM\0*", 4), ".tiff"}, {"\xFF\xD8\xFF\xE0", ".jpg"},
-        {"\xFF\xD8\x00\x00", ""}, {"RIFF", ""},                {"GIF", ""},
+        {"GIF89a", ".gif"},
+        {"BM\x36\x01", ".bmp"},
+        {"\x89PNG\r\n", ".png"},
+        {std::string("II*\0", 4), ".tiff"},
+        {std::string("MM\0*", 4), ".tiff"},
+        {"\xFF\xD8\xFF\xE0", ".jpg"},
+        {"\xFF\xD8\x00\x00", ""},
+        {"RIFF", ""},
+        {"GIF", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -223,7 +230,9 @@ TEST_P(BitmapRoundTrip, SavingKeepsTheLoadedFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BitmapRoundTrip, testing::Values(".png", ".jpg", ".bmp", ".gif", ".tiff"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param + 1);
+                         });
 
 TEST_F(BitmapTest, ANeverLoadedBitmapSavesInTheDefaultEncoding) {
     auto b = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI, 3, 3);

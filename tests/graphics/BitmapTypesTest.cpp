@@ -19,7 +19,8 @@ using tk::TRect;
 // A block with a canary byte pattern everywhere, rows padded past their pixels.
 struct Block {
     Block(int width, int height, TPixelFormat format, int padding = 3)
-        : bpp(BitmapBytesPerPixel(format)), pitch(width * bpp + padding), bytes(size_t(pitch) * height, 0xAB) {
+        : bpp(BitmapBytesPerPixel(format)), pitch(width * bpp + padding),
+          bytes(size_t(pitch) * height, 0xAB) {
         data = TvxBitmapData::Create(bytes.data(), pitch, width, height, format);
     }
     uint8_t* At(int x, int y) { return bytes.data() + size_t(y) * pitch + size_t(x) * bpp; }
@@ -134,11 +135,12 @@ TEST(BitmapTypes, ClearRectClampsToTheBlock) {
         block.data.ClearRect(c.rect, 0xFF102030);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
-                const bool inside = x >= c.written.Left && x < c.written.Right && y >= c.written.Top &&
-                                    y < c.written.Bottom;
+                const bool inside =
+                    x >= c.written.Left && x < c.written.Right && y >= c.written.Top && y < c.written.Bottom;
                 const uint8_t expected[4] = {0x30, 0x20, 0x10, 0xFF};
                 if (inside)
-                    EXPECT_EQ(std::memcmp(block.At(x, y), expected, 4), 0) << c.name << " at " << x << "," << y;
+                    EXPECT_EQ(std::memcmp(block.At(x, y), expected, 4), 0)
+                        << c.name << " at " << x << "," << y;
                 else
                     EXPECT_TRUE(block.PixelIs(x, y, 0xAB)) << c.name << " at " << x << "," << y;
             }

@@ -65,7 +65,8 @@ TEST(BitmapUtils, DirectCopyKeepsEachRowsContentInOrder) {
 }
 
 TEST(BitmapUtils, CopyConvertsWhenTheShapesDiffer) {
-    ASSERT_TRUE(TvxFFmpegDependecies::Loaded() || (TvxFFmpegDependecies::Initialize(), TvxFFmpegDependecies::Loaded()));
+    ASSERT_TRUE(TvxFFmpegDependecies::Loaded() ||
+                (TvxFFmpegDependecies::Initialize(), TvxFFmpegDependecies::Loaded()));
     TvxPixelBuffer source(4, 4, TPixelFormat::BGRA), dest(2, 2, TPixelFormat::RGB);
     source.Data().Clear(0xFF204080);
     CopyBitmapData(dest.Data(), source.Data(), TvxResampleQuality::rqLow);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <limits>
@@ -247,7 +247,9 @@ const TSceneCase kScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, AggMatchesQt, testing::ValuesIn(kScenes),
-                         [](const testing::TestParamInfo<TSceneCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TSceneCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // ---------------------------------------------------------------- miter joins
 
@@ -272,8 +274,8 @@ TEST(CanvasMiterJoin, CornersReachAsFarOnBothCanvasesAndAreCutTwoWidthsFromTheir
         double Ratio;
         int Top; // full miter within the limit, cut at 30 - 2 x 8 beyond it
     };
-    for (const TCorner& corner : {TCorner{1.5, 25}, TCorner{2.5, 21}, TCorner{3.5, 18}, TCorner{6, 14},
-                                  TCorner{12, 14}}) {
+    for (const TCorner& corner :
+         {TCorner{1.5, 25}, TCorner{2.5, 21}, TCorner{3.5, 18}, TCorner{6, 14}, TCorner{12, 14}}) {
         const TDraw draw = [&](TCanvas& c) { MiterCorner(c, corner.Ratio); };
         const auto agg = Render(true, draw);
         const auto qt = Render(false, draw);
@@ -335,7 +337,7 @@ TEST(CanvasAggPasDifferences, SolidOpacityCountsTwiceGradientOpacityOnce) {
     };
     const auto red = [](TBrush& b) { Solid(b, 0xFFFF0000); };
     const auto gradient = [](TBrush& b) { LinearGradient(b, 0xFFFF0000, 0xFF0000FF); };
-    EXPECT_NEAR(alphaAfter(true, red), 64, 2);  // alpha halved and coverage halved
+    EXPECT_NEAR(alphaAfter(true, red), 64, 2); // alpha halved and coverage halved
     EXPECT_NEAR(alphaAfter(false, red), 128, 2);
     EXPECT_NEAR(alphaAfter(true, gradient), 128, 2);
 }
@@ -379,7 +381,8 @@ TEST(CanvasAggPasDifferences, ClearRectIsNotMappedAndStaysInsideTheClip) {
 }
 
 TEST(CanvasAggPasDifferences, ClearsStorePremultipliedPixels) {
-    const auto b = Render(true, [](TCanvas& c) { c.Clear(0x80FF0000); }, 4);
+    const auto b = Render(
+        true, [](TCanvas& c) { c.Clear(0x80FF0000); }, 4);
     EXPECT_EQ(Channel(*b, 1, 1, 2), 128); // red at half alpha: 255 x 128 / 255
     EXPECT_EQ(Channel(*b, 1, 1, 3), 128);
 }
@@ -388,8 +391,8 @@ TEST(CanvasAggPasDifferences, ExcludeClipRectChangesNothing) {
     const auto b = Render(true, [](TCanvas& c) {
         auto& agg = dynamic_cast<TCanvasAggPas&>(c);
         agg.ExcludeClipRect(TRectF(0, 0, 32, 32));
-        EXPECT_FALSE(agg.PtInPath({1, 1}, TCanvas::RoundRectPath(TRectF(0, 0, 4, 4), 0, 0, AllCorners,
-                                                                  TCornerType::Round)));
+        EXPECT_FALSE(agg.PtInPath(
+            {1, 1}, TCanvas::RoundRectPath(TRectF(0, 0, 4, 4), 0, 0, AllCorners, TCornerType::Round)));
         Solid(c.Fill(), 0xFF00FF00);
         c.FillRect(TRectF(0, 0, 64, 64), 1);
     });
@@ -542,7 +545,8 @@ TEST(CanvasScenes, ABitmapWithoutPixelsBeginsNoSceneOnEitherCanvas) {
         for (const TSize size : {TSize{0, 0}, TSize{0, 8}, TSize{8, 0}}) {
             TBitmap b(size.cx, size.cy);
             if (agg) b.SetCanvasFactory(CreateAggPasCanvas);
-            EXPECT_FALSE(b.Canvas().BeginScene()) << size.cx << " x " << size.cy << (agg ? " (AGG)" : " (Qt)");
+            EXPECT_FALSE(b.Canvas().BeginScene())
+                << size.cx << " x " << size.cy << (agg ? " (AGG)" : " (Qt)");
             EXPECT_EQ(b.Canvas().BeginSceneCount(), 0);
             b.SetSize(8, 8);
             ASSERT_TRUE(b.Canvas().BeginScene());
@@ -606,7 +610,8 @@ TEST(CanvasFillRule, OverlapsFillAlikeOnBothCanvasesAndEvenOddMatchesTheHitTest)
             const TDifference d = Compare(*agg, *qt, 24);
             EXPECT_EQ(d.Over, 0) << name << ": largest difference " << d.Max;
             for (const TBitmap* b : {agg.get(), qt.get()}) {
-                EXPECT_EQ(b->Pixel(path.Twice.X, path.Twice.Y), rule.FillsTwice ? 0xFF000000u : 0xFFFFFFFFu) << name;
+                EXPECT_EQ(b->Pixel(path.Twice.X, path.Twice.Y), rule.FillsTwice ? 0xFF000000u : 0xFFFFFFFFu)
+                    << name;
                 EXPECT_EQ(b->Pixel(path.Once.X, path.Once.Y), 0xFF000000u) << name;
             }
         }

@@ -5,8 +5,8 @@
 #include "graphics/VX.BitmapUtils.h"
 #include "graphics/VX.FFmpeg.Dependecies.h"
 #include "graphics/VX.FFmpeg.Utils.h"
-#include "tests/graphics/GraphicsTestSupport.h"
 #include "runtime/Paths.h"
+#include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -33,7 +33,8 @@ class FFmpegDependecies : public test::FFmpegTest {
         for (const auto& entry : fs::directory_iterator(TvxFFmpegDependecies::LibraryFolder()))
             for (const std::string& prefix : keep)
                 if (entry.path().filename().string().starts_with(prefix))
-                    fs::create_symlink(fs::read_symlink(entry.path()), folder + entry.path().filename().string());
+                    fs::create_symlink(fs::read_symlink(entry.path()),
+                                       folder + entry.path().filename().string());
         return folder;
     }
 
@@ -51,8 +52,9 @@ TEST_F(FFmpegDependecies, PixelFormatNumbersNameTheFormatsMeant) {
     struct Case {
         int number;
         const char* name;
-    } const cases[] = {{AV_PIX_FMT_RGB24, "rgb24"}, {AV_PIX_FMT_BGR24, "bgr24"},   {AV_PIX_FMT_GRAY8, "gray"},
-                       {AV_PIX_FMT_BGR4, "bgr4"},   {AV_PIX_FMT_RGBA, "rgba"},     {AV_PIX_FMT_BGRA, "bgra"},
+    } const cases[] = {{AV_PIX_FMT_RGB24, "rgb24"},       {AV_PIX_FMT_BGR24, "bgr24"},
+                       {AV_PIX_FMT_GRAY8, "gray"},        {AV_PIX_FMT_BGR4, "bgr4"},
+                       {AV_PIX_FMT_RGBA, "rgba"},         {AV_PIX_FMT_BGRA, "bgra"},
                        {AV_PIX_FMT_BGR565BE, "bgr565be"}, {AV_PIX_FMT_YA8, "ya8"}};
     for (const auto& c : cases)
         EXPECT_STREQ(f->av_get_pix_fmt_name(c.number), c.name) << c.number;
@@ -61,7 +63,9 @@ TEST_F(FFmpegDependecies, PixelFormatNumbersNameTheFormatsMeant) {
 TEST_F(FFmpegDependecies, FFmpegLogIsSilenced) {
     const std::string util = TvxFFmpegDependecies::LibraryFolder() + "libavutil.so.57";
     void* handle = dlopen(util.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) handle = dlopen((TvxFFmpegDependecies::LibraryFolder() + "libavutil.so.58").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        handle = dlopen((TvxFFmpegDependecies::LibraryFolder() + "libavutil.so.58").c_str(),
+                        RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     auto getLevel = reinterpret_cast<int (*)()>(dlsym(handle, "av_log_get_level"));
     ASSERT_NE(getLevel, nullptr);
@@ -76,8 +80,9 @@ TEST_F(FFmpegDependecies, MissingOrIncompleteFolderLeavesNothingLoaded) {
     } const cases[] = {
         {"empty folder", {}},
         {"scaler without the rest", {"libavutil", "libswscale"}},
-        {"all but the last library", {"libavutil", "libswscale", "libswresample", "libavcodec", "libavformat",
-                                      "libavfilter", "libSoundTouch"}},
+        {"all but the last library",
+         {"libavutil", "libswscale", "libswresample", "libavcodec", "libavformat", "libavfilter",
+          "libSoundTouch"}},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

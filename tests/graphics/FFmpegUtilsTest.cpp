@@ -23,35 +23,56 @@ struct Rgba {
 // One pixel in FFmpeg's layout for the record's format.
 Rgba ReadAV(const uint8_t* p, TPixelFormat f) {
     switch (PixelFormatToAV(f)) {
-    case AV_PIX_FMT_RGB24: return {p[0], p[1], p[2], 255};
-    case AV_PIX_FMT_BGR24: return {p[2], p[1], p[0], 255};
-    case AV_PIX_FMT_RGBA: return {p[0], p[1], p[2], p[3]};
-    case AV_PIX_FMT_BGRA: return {p[2], p[1], p[0], p[3]};
-    case AV_PIX_FMT_GRAY8: return {p[0], p[0], p[0], 255};
-    case AV_PIX_FMT_YA8: return {p[0], p[0], p[0], p[1]};
+    case AV_PIX_FMT_RGB24:
+        return {p[0], p[1], p[2], 255};
+    case AV_PIX_FMT_BGR24:
+        return {p[2], p[1], p[0], 255};
+    case AV_PIX_FMT_RGBA:
+        return {p[0], p[1], p[2], p[3]};
+    case AV_PIX_FMT_BGRA:
+        return {p[2], p[1], p[0], p[3]};
+    case AV_PIX_FMT_GRAY8:
+        return {p[0], p[0], p[0], 255};
+    case AV_PIX_FMT_YA8:
+        return {p[0], p[0], p[0], p[1]};
     case AV_PIX_FMT_BGR565BE: {
         const int v = p[0] << 8 | p[1]; // (msb) 5 blue, 6 green, 5 red (lsb)
         return {(v & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v >> 11) * 255 / 31, 255};
     }
-    default: ADD_FAILURE() << "no layout for format " << int(f); return {};
+    default:
+        ADD_FAILURE() << "no layout for format " << int(f);
+        return {};
     }
 }
 
 void WriteAV(uint8_t* p, TPixelFormat f, const Rgba& c) {
     const int grey = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
     switch (PixelFormatToAV(f)) {
-    case AV_PIX_FMT_RGB24: p[0] = c.r, p[1] = c.g, p[2] = c.b; return;
-    case AV_PIX_FMT_BGR24: p[0] = c.b, p[1] = c.g, p[2] = c.r; return;
-    case AV_PIX_FMT_RGBA: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; return;
-    case AV_PIX_FMT_BGRA: p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = c.a; return;
-    case AV_PIX_FMT_GRAY8: p[0] = grey; return;
-    case AV_PIX_FMT_YA8: p[0] = grey, p[1] = c.a; return;
+    case AV_PIX_FMT_RGB24:
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+        return;
+    case AV_PIX_FMT_BGR24:
+        p[0] = c.b, p[1] = c.g, p[2] = c.r;
+        return;
+    case AV_PIX_FMT_RGBA:
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        return;
+    case AV_PIX_FMT_BGRA:
+        p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = c.a;
+        return;
+    case AV_PIX_FMT_GRAY8:
+        p[0] = grey;
+        return;
+    case AV_PIX_FMT_YA8:
+        p[0] = grey, p[1] = c.a;
+        return;
     case AV_PIX_FMT_BGR565BE: {
         const int v = (c.b >> 3) << 11 | (c.g >> 2) << 5 | (c.r >> 3);
         p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
         return;
     }
-    default: ADD_FAILURE() << "no layout for format " << int(f);
+    default:
+        ADD_FAILURE() << "no layout for format " << int(f);
     }
 }
 
@@ -69,12 +90,13 @@ Rgba Quantize(const Rgba& c, TPixelFormat f) {
 
 // A smooth picture: red along x, green along y, blue and alpha fixed.
 Rgba Gradient(double x, double y, int width, int height) {
-    return {int(std::lround(40 + 180 * x / std::max(width - 1, 1))), int(std::lround(30 + 200 * y / std::max(height - 1, 1))),
-            150, 255};
+    return {int(std::lround(40 + 180 * x / std::max(width - 1, 1))),
+            int(std::lround(30 + 200 * y / std::max(height - 1, 1))), 150, 255};
 }
 
-constexpr TPixelFormat Formats[] = {TPixelFormat::RGB, TPixelFormat::BGR,  TPixelFormat::RGBA, TPixelFormat::BGRA,
-                                    TPixelFormat::L,   TPixelFormat::A,    TPixelFormat::LA,   TPixelFormat::BGR_565};
+constexpr TPixelFormat Formats[] = {TPixelFormat::RGB,  TPixelFormat::BGR,    TPixelFormat::RGBA,
+                                    TPixelFormat::BGRA, TPixelFormat::L,      TPixelFormat::A,
+                                    TPixelFormat::LA,   TPixelFormat::BGR_565};
 
 int Tolerance(TPixelFormat from, TPixelFormat to, bool scaled) {
     // 5- and 6-bit channels are dithered by the scaler.
@@ -103,11 +125,16 @@ TEST_F(FFmpegUtils, EveryFormatPairAndSizeMatchesTheReference) {
                 std::vector<Rgba> picture;
                 for (int y = 0; y < s.sh; ++y)
                     for (int x = 0; x < s.sw; ++x)
-                        picture.push_back(smooth ? Gradient(x, y, s.sw, s.sh) : Rgba{(x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y * 13) % 256, HasAlpha(from) ? 255 - x * 3 : 255});
-                TvxPixelBuffer source(s.sw, s.sh, from, s.sw * BitmapBytesPerPixel(from) + 5), dest(s.dw, s.dh, to);
+                        picture.push_back(smooth
+                                              ? Gradient(x, y, s.sw, s.sh)
+                                              : Rgba{(x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256,
+                                                     (x * y * 13) % 256, HasAlpha(from) ? 255 - x * 3 : 255});
+                TvxPixelBuffer source(s.sw, s.sh, from, s.sw * BitmapBytesPerPixel(from) + 5),
+                    dest(s.dw, s.dh, to);
                 Fill(source.Data(), picture);
                 // Same size by point sampling, scaled by the bicubic-bilinear filter.
-                ConvertBitmapData(dest.Data(), source.Data(), scaled ? TvxResampleQuality::rqHigh : TvxResampleQuality::rqLow);
+                ConvertBitmapData(dest.Data(), source.Data(),
+                                  scaled ? TvxResampleQuality::rqHigh : TvxResampleQuality::rqLow);
                 const TvxBitmapData d = dest.Data();
                 const int tolerance = Tolerance(from, to, scaled);
                 int worst = 0;
@@ -115,15 +142,16 @@ TEST_F(FFmpegUtils, EveryFormatPairAndSizeMatchesTheReference) {
                     for (int x = 0; x < s.dw; ++x) {
                         // The destination pixel's centre in source coordinates.
                         const double sx = (x + 0.5) * s.sw / s.dw - 0.5, sy = (y + 0.5) * s.sh / s.dh - 0.5;
-                        Rgba want = smooth ? Gradient(std::clamp(sx, 0.0, s.sw - 1.0), std::clamp(sy, 0.0, s.sh - 1.0), s.sw, s.sh)
+                        Rgba want = smooth ? Gradient(std::clamp(sx, 0.0, s.sw - 1.0),
+                                                      std::clamp(sy, 0.0, s.sh - 1.0), s.sw, s.sh)
                                            : picture[size_t(y) * s.sw + x];
                         want = Quantize(Quantize(want, from), to);
                         const Rgba got = ReadAV(d.LinePtr(y) + x * d.BytesPerPixel, to);
                         worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g),
                                           std::abs(got.b - want.b), std::abs(got.a - want.a)});
                     }
-                EXPECT_LE(worst, tolerance) << "from " << int(from) << " to " << int(to) << " size " << s.sw << "x"
-                                            << s.sh << " -> " << s.dw << "x" << s.dh;
+                EXPECT_LE(worst, tolerance) << "from " << int(from) << " to " << int(to) << " size " << s.sw
+                                            << "x" << s.sh << " -> " << s.dw << "x" << s.dh;
             }
 }
 
@@ -158,25 +186,29 @@ TEST_F(FFmpegUtils, RefusedBlocksLeaveTheTargetAsItWas) {
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> destBytes(4096, 0x5A), sourceBytes(4096, 0x33);
-        const auto dest = TvxBitmapData::Create(destBytes.data(), c.destWidth * BitmapBytesPerPixel(c.destFormat) + c.destPitchDelta,
-                                                c.destWidth, c.destHeight, c.destFormat);
-        const auto source =
-            TvxBitmapData::Create(sourceBytes.data(), c.sourceWidth * BitmapBytesPerPixel(c.sourceFormat) + c.sourcePitchDelta,
-                                  c.sourceWidth, c.sourceHeight, c.sourceFormat);
+        const auto dest = TvxBitmapData::Create(
+            destBytes.data(), c.destWidth * BitmapBytesPerPixel(c.destFormat) + c.destPitchDelta, c.destWidth,
+            c.destHeight, c.destFormat);
+        const auto source = TvxBitmapData::Create(
+            sourceBytes.data(), c.sourceWidth * BitmapBytesPerPixel(c.sourceFormat) + c.sourcePitchDelta,
+            c.sourceWidth, c.sourceHeight, c.sourceFormat);
         ConvertBitmapData(dest, source, TvxResampleQuality::rqHigh);
-        EXPECT_TRUE(std::all_of(destBytes.begin(), destBytes.end(), [](uint8_t b) { return b == 0x5A; })) << c.name;
+        EXPECT_TRUE(std::all_of(destBytes.begin(), destBytes.end(), [](uint8_t b) { return b == 0x5A; }))
+            << c.name;
     }
     const auto nowhere = TvxBitmapData::Create(nullptr, 32, 8, 4, TPixelFormat::BGRA);
     std::vector<uint8_t> bytes(128, 0x5A);
-    ConvertBitmapData(TvxBitmapData::Create(bytes.data(), 32, 8, 4, TPixelFormat::BGRA), nowhere, TvxResampleQuality::rqLow);
+    ConvertBitmapData(TvxBitmapData::Create(bytes.data(), 32, 8, 4, TPixelFormat::BGRA), nowhere,
+                      TvxResampleQuality::rqLow);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x5A; }));
 }
 
 // Caller's blocks (no spare bytes known) that end right at an inaccessible page: the scaler's reach
 // past the last row must not get there, for either side, any format and small and odd widths.
 TEST_F(FFmpegUtils, BlocksEndingAtAGuardPageAreNeverOverrun) {
-    const TPixelFormat formats[] = {TPixelFormat::RGB, TPixelFormat::RGBA, TPixelFormat::BGRA, TPixelFormat::L,
-                                    TPixelFormat::LA,  TPixelFormat::BGR_565, TPixelFormat::BGR4, TPixelFormat::BGR};
+    const TPixelFormat formats[] = {TPixelFormat::RGB,  TPixelFormat::RGBA, TPixelFormat::BGRA,
+                                    TPixelFormat::L,    TPixelFormat::LA,   TPixelFormat::BGR_565,
+                                    TPixelFormat::BGR4, TPixelFormat::BGR};
     for (TPixelFormat from : formats)
         for (TPixelFormat to : formats)
             for (int width : {1, 3, 7, 16, 31, 33, 100})
@@ -185,10 +217,13 @@ TEST_F(FFmpegUtils, BlocksEndingAtAGuardPageAreNeverOverrun) {
                     const int sourcePitch = AVRowBytes(TvxBitmapData::Create(nullptr, 0, width, 1, from));
                     const int destPitch = AVRowBytes(TvxBitmapData::Create(nullptr, 0, width + 2, 1, to));
                     ASSERT_GT(sourcePitch, 0);
-                    test::GuardedBytes sourceBytes(size_t(sourcePitch) * height), destBytes(size_t(destPitch) * (height + 1));
+                    test::GuardedBytes sourceBytes(size_t(sourcePitch) * height),
+                        destBytes(size_t(destPitch) * (height + 1));
                     std::memset(sourceBytes.Data(), 0x80, size_t(sourcePitch) * height);
-                    TvxBitmapData source = TvxBitmapData::Create(sourceBytes.Data(), sourcePitch, width, height, from);
-                    TvxBitmapData dest = TvxBitmapData::Create(destBytes.Data(), destPitch, width + 2, height + 1, to);
+                    TvxBitmapData source =
+                        TvxBitmapData::Create(sourceBytes.Data(), sourcePitch, width, height, from);
+                    TvxBitmapData dest =
+                        TvxBitmapData::Create(destBytes.Data(), destPitch, width + 2, height + 1, to);
                     if (bottomUp) source.Flip(), dest.Flip();
                     ConvertBitmapData(dest, source, TvxResampleQuality::rqHigh);
                     ConvertBitmapData(dest, source, TvxResampleQuality::rqLow);
@@ -207,7 +242,8 @@ TEST_F(FFmpegUtils, BottomUpGreyRowsKeepTheirNeighbours) {
     flipped.Flip();
     ConvertBitmapData(flipped, source.Data(), TvxResampleQuality::rqHigh);
     for (int y = 0; y < 7; ++y)
-        EXPECT_EQ(std::memcmp(bottomUp.Bytes() + (6 - y) * 13, topDown.Bytes() + y * 13, 13), 0) << "row " << y;
+        EXPECT_EQ(std::memcmp(bottomUp.Bytes() + (6 - y) * 13, topDown.Bytes() + y * 13, 13), 0)
+            << "row " << y;
 }
 
 // Through the padded scratch rows (a caller's memory) the result is the same as with spare bytes.

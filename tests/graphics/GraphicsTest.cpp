@@ -37,14 +37,17 @@ TEST(Graphics, AspectFitRect) {
         {"zero content height", TRect(), 100, 50, 20, 0, false, 2, TRect(0, 25, 100, 25)},
         {"zero box height", TRect(), 100, 0, 20, 20, false, 1, TRect(50, 0, 50, 0)},
         {"empty box and content", TRect(), 0, 0, 0, 0, false, 1, TRect()},
-        {"height shrunk, halves to even", TRect(), 40000, 30000, 60000, 20000, false, 2, TRect(0, 8333, 40000, 21666)},
+        {"height shrunk, halves to even", TRect(), 40000, 30000, 60000, 20000, false, 2,
+         TRect(0, 8333, 40000, 21666)},
         // 60000 x 50000 overflows 32 bits: the wrong sign would shrink the height instead of the width.
-        {"products beyond 32 bits", TRect(), 60000, 40000, 50000, 50000, false, 2, TRect(10000, 0, 50000, 40000)},
+        {"products beyond 32 bits", TRect(), 60000, 40000, 50000, 50000, false, 2,
+         TRect(10000, 0, 50000, 40000)},
     };
     for (const auto& c : cases) {
         TRect r = c.start;
         AspectFitRect(r, c.boxW, c.boxH, c.contentW, c.contentH, c.keepOrigin, c.digits);
-        EXPECT_EQ(r, c.expected) << c.name << ": " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+        EXPECT_EQ(r, c.expected) << c.name << ": " << r.Left << "," << r.Top << "," << r.Right << ","
+                                 << r.Bottom;
     }
 }
 
@@ -62,7 +65,8 @@ TEST(Graphics, BlendColorsByteWeight) {
         {0x00FF0000, 0xFF0000FF, 64, 0x3FBF003F},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BlendColors(c.c1, c.c2, c.weight), c.expected) << std::hex << c.c1 << " " << c.c2 << " " << int(c.weight);
+        EXPECT_EQ(BlendColors(c.c1, c.c2, c.weight), c.expected)
+            << std::hex << c.c1 << " " << c.c2 << " " << int(c.weight);
 }
 
 TEST(Graphics, BlendColorsFloatWeightIsTheShareOfTheFirst) {

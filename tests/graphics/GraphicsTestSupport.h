@@ -18,7 +18,9 @@ class FFmpegTest : public ::testing::Test {
     static void SetUpTestSuite() {
         if (!TvxFFmpegDependecies::Loaded()) TvxFFmpegDependecies::Initialize();
     }
-    void SetUp() override { ASSERT_TRUE(TvxFFmpegDependecies::Loaded()) << TvxFFmpegDependecies::LibraryFolder(); }
+    void SetUp() override {
+        ASSERT_TRUE(TvxFFmpegDependecies::Loaded()) << TvxFFmpegDependecies::LibraryFolder();
+    }
 };
 
 // `size` bytes whose end touches an inaccessible page: one byte too far faults.

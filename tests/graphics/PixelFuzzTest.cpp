@@ -42,7 +42,8 @@ TEST_F(PixelFuzz, RecordHelpersStayInsideTheirBlocks) {
     for (int round = 0; round < 3000; ++round) {
         RandomBlock block(random, false);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        block.data.ClearRect(tk::TRect(pick(-50, 50), pick(-50, 50), pick(-50, 60), pick(-50, 60)), uint32_t(random()));
+        block.data.ClearRect(tk::TRect(pick(-50, 50), pick(-50, 50), pick(-50, 60), pick(-50, 60)),
+                             uint32_t(random()));
         // Only blocks whose rows hold their pixels describe real memory for the other helpers.
         if (block.data.Width > 0 && block.data.Height > 0 &&
             size_t(std::abs(block.data.Pitch)) < block.data.RowBytes())
@@ -52,8 +53,9 @@ TEST_F(PixelFuzz, RecordHelpersStayInsideTheirBlocks) {
         EXPECT_GE(percent, 0);
         EXPECT_LE(percent, 100);
         block.data.Flip();
-        block.data.DrawRectangle(uint32_t(random()), uint32_t(random()), tk::TRect(pick(-9, 9), 0, pick(-9, 50), pick(-9, 20)),
-                                 pick(0, 4), pick(0, 3));
+        block.data.DrawRectangle(uint32_t(random()), uint32_t(random()),
+                                 tk::TRect(pick(-9, 9), 0, pick(-9, 50), pick(-9, 20)), pick(0, 4),
+                                 pick(0, 3));
         block.data.DrawLine(uint32_t(random()), pick(-20, 60), pick(-20, 20), pick(-20, 60), pick(-20, 20));
         block.data.Flip();
     }

@@ -17,8 +17,10 @@ const TPolygon Diamond{{50, 0}, {100, 50}, {50, 100}, {0, 50}, {50, 0}};
 
 bool Inside(const TvxPolygonWrap& wrap, const TRectF& r) {
     const float e = 1e-3f;
-    return wrap.IsPtInPolygons({r.Left + e, r.Top + e}, 0) && wrap.IsPtInPolygons({r.Right - e, r.Top + e}, 0) &&
-           wrap.IsPtInPolygons({r.Left + e, r.Bottom - e}, 0) && wrap.IsPtInPolygons({r.Right - e, r.Bottom - e}, 0);
+    return wrap.IsPtInPolygons({r.Left + e, r.Top + e}, 0) &&
+           wrap.IsPtInPolygons({r.Right - e, r.Top + e}, 0) &&
+           wrap.IsPtInPolygons({r.Left + e, r.Bottom - e}, 0) &&
+           wrap.IsPtInPolygons({r.Right - e, r.Bottom - e}, 0);
 }
 
 TEST(PolygonWrap, ConstructionFacts) {

@@ -19,7 +19,8 @@ std::string Svg(const std::string& attributes, const std::string& body = {}) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + body + "</svg>";
 }
 
-const std::string RedSquare = Svg("viewBox=\"0 0 10 10\"", "<rect id=\"all\" width=\"10\" height=\"10\" fill=\"red\"/>");
+const std::string RedSquare =
+    Svg("viewBox=\"0 0 10 10\"", "<rect id=\"all\" width=\"10\" height=\"10\" fill=\"red\"/>");
 
 struct SizeCase {
     const char* name;
@@ -109,8 +110,9 @@ TEST_F(SVGDocumentDrawTest, StretchesTheViewBoxOntoTheRectangleThroughTheMatrix)
 }
 
 TEST_F(SVGDocumentDrawTest, OnlyTheElementAskedForWhenThereIsOne) {
-    FSvg = Svg("viewBox=\"0 0 10 10\"", "<rect id=\"left\" width=\"5\" height=\"10\" fill=\"red\"/>"
-                                        "<rect id=\"right\" x=\"5\" width=\"5\" height=\"10\" fill=\"red\"/>");
+    FSvg =
+        Svg("viewBox=\"0 0 10 10\"", "<rect id=\"left\" width=\"5\" height=\"10\" fill=\"red\"/>"
+                                     "<rect id=\"right\" x=\"5\" width=\"5\" height=\"10\" fill=\"red\"/>");
     const tk::TBitmap& b = Draw(tk::TMatrix(), 40, 40, "left");
     EXPECT_EQ(b.Pixel(10, 20), Red);
     EXPECT_EQ(b.Pixel(30, 20), Clear);
@@ -123,14 +125,16 @@ TEST_F(SVGDocumentDrawTest, OnlyTheElementAskedForWhenThereIsOne) {
 }
 
 TEST_F(SVGDocumentDrawTest, RectanglesAndMatricesThatMapNothingDrawNothing) {
-    for (const auto& [width, height] : {std::pair(0.0, 10.0), std::pair(10.0, -1.0), std::pair(double(NAN), 10.0)}) {
+    for (const auto& [width, height] :
+         {std::pair(0.0, 10.0), std::pair(10.0, -1.0), std::pair(double(NAN), 10.0)}) {
         Draw(tk::TMatrix(), width, height);
         EXPECT_TRUE(NothingDrawn()) << width << " x " << height;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const tk::TMatrix& m : {tk::TMatrix::CreateScaling(0, 0), tk::TMatrix::CreateScaling(1, 0),
-                                 tk::TMatrix::CreateScaling(nan, nan), tk::TMatrix::CreateTranslation(inf, 0)}) {
+    for (const tk::TMatrix& m :
+         {tk::TMatrix::CreateScaling(0, 0), tk::TMatrix::CreateScaling(1, 0),
+          tk::TMatrix::CreateScaling(nan, nan), tk::TMatrix::CreateTranslation(inf, 0)}) {
         Draw(m, 40, 40);
         EXPECT_TRUE(NothingDrawn()) << m.m11 << " " << m.m22 << " " << m.m31;
     }

@@ -11,10 +11,18 @@ TEST(AsciiText, SameAndLessAgreeWithComparingLowerCasedCopies) {
         const char *A, *B;
     };
     const TCase cases[] = {
-        {"", ""},           {"Fill", "fill"},    {"FILL.Color", "fill.color"}, {"fill", "fil"},
-        {"a", "B"},         {"B", "a"},          {"Z", "["},                   {"z", "["},
-        {"@", "a"},         {"\xC3\x84", "\xC3\xA4"}, // not ASCII: Ä and ä stay apart
-        {"ab\x80", "AB\x7F"}, {"vx.window.bk1.style", "VX.Window.BK2.style"},
+        {"", ""},
+        {"Fill", "fill"},
+        {"FILL.Color", "fill.color"},
+        {"fill", "fil"},
+        {"a", "B"},
+        {"B", "a"},
+        {"Z", "["},
+        {"z", "["},
+        {"@", "a"},
+        {"\xC3\x84", "\xC3\xA4"}, // not ASCII: Ä and ä stay apart
+        {"ab\x80", "AB\x7F"},
+        {"vx.window.bk1.style", "VX.Window.BK2.style"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.A) + " / " + c.B);

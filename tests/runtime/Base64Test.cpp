@@ -19,8 +19,14 @@ TBytes Pattern(size_t size) {
 
 TEST(Base64, EncodesTheRfc4648Vectors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},       {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xFF\xFE\xFD", "//79"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(EncodeBase64(Bytes(plain)), encoded) << plain;
@@ -54,9 +60,14 @@ TEST(Base64, RoundTripsEverySizeAndByte) {
 
 TEST(Base64, DecodingTakesLineBreaksAnywhereAndPaddingLeftOut) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Zm9v\r\nYmFy", "foobar"}, {"Zm\n9vYmFy\n", "foobar"}, {"\r\nZg==\r\n", "f"},
-        {"Zg", "f"},                {"Zm8", "fo"},              {"Zg=\r\n=", "f"},
-        {"", ""},                   {"\r\n", ""},
+        {"Zm9v\r\nYmFy", "foobar"},
+        {"Zm\n9vYmFy\n", "foobar"},
+        {"\r\nZg==\r\n", "f"},
+        {"Zg", "f"},
+        {"Zm8", "fo"},
+        {"Zg=\r\n=", "f"},
+        {"", ""},
+        {"\r\n", ""},
     };
     for (const auto& [encoded, plain] : cases)
         EXPECT_EQ(DecodeBase64(encoded), Bytes(plain)) << encoded;
@@ -64,18 +75,18 @@ TEST(Base64, DecodingTakesLineBreaksAnywhereAndPaddingLeftOut) {
 
 TEST(Base64, DecodingRefusesWhatIsNotBase64) {
     const std::string_view cases[] = {
-        "Zm9v YmFy",          // a space is not a line break
-        "Zm9v\tYmFy",         // nor is a tab
-        "Zm9v-_",             // the URL alphabet
-        "Zg==Zg==",           // a digit after padding
-        "Zm9=v",              // padding in the middle
-        "Zg===",              // three padding characters
-        "Zm9vY",              // a digit short of a byte
-        "Zg=",                // padding that stops short of a group
-        "Z===",               // a lone digit, padded
-        "Zm9v\xC3\xA9",       // not ASCII
+        "Zm9v YmFy",    // a space is not a line break
+        "Zm9v\tYmFy",   // nor is a tab
+        "Zm9v-_",       // the URL alphabet
+        "Zg==Zg==",     // a digit after padding
+        "Zm9=v",        // padding in the middle
+        "Zg===",        // three padding characters
+        "Zm9vY",        // a digit short of a byte
+        "Zg=",          // padding that stops short of a group
+        "Z===",         // a lone digit, padded
+        "Zm9v\xC3\xA9", // not ASCII
         std::string_view("Zm\0v", 4),
-        "%5A%67",             // escapes are a URL's business
+        "%5A%67", // escapes are a URL's business
         "<svg/>",
     };
     for (const std::string_view encoded : cases)

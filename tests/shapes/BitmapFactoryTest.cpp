@@ -74,14 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         RasterCase{"Empty", {0, 0, 0, 0}, NoClipping, {0, 0, 0, 0}, false},
         RasterCase{"EmptyRoundsHalvesToEven", {2.5f, 3.5f, 2.5f, 3.5f}, NoClipping, {2, 4, 2, 4}, false},
         RasterCase{"NotANumber", {NaN, NaN, NaN, NaN}, NoClipping, {0, 0, 0, 0}, false},
-        RasterCase{"Infinite", {-Inf, -Inf, Inf, Inf}, NoClipping, {-Far, -Far, -Far + 8100, -Far + 8100}, true},
+        RasterCase{
+            "Infinite", {-Inf, -Inf, Inf, Inf}, NoClipping, {-Far, -Far, -Far + 8100, -Far + 8100}, true},
         RasterCase{"Huge", {1e30f, 1e30f, 2e30f, 2e30f}, NoClipping, {Far, Far, Far, Far}, false},
         RasterCase{"HugeNegative", {-2e30f, 0, -1e30f, 10}, NoClipping, {-Far, -1, -Far, 11}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapFactory, MeasuresWithTheRendererOfTheShapesKind) {
-    const auto b =
-        TvxShapeBitmapFactory::GetBoundsMulti(RedShape(10, 10), {5, 5}, NoClipping, nullptr, 2, 1);
+    const auto b = TvxShapeBitmapFactory::GetBoundsMulti(RedShape(10, 10), {5, 5}, NoClipping, nullptr, 2, 1);
     EXPECT_EQ(b.ClientVectorBounds, tk::TRectF(5, 5, 25, 25));
     EXPECT_EQ(b.ClientFillBounds, tk::TRectF(5, 5, 25, 25));
     EXPECT_EQ(b.ClientRasterBounds, tk::TRect(4, 4, 26, 26));
@@ -98,8 +98,9 @@ TEST(BitmapFactory, MeasuresWithTheRendererOfTheShapesKind) {
               }),
               "Unsupported shape.");
     tk::TPersistent notABitmap;
-    EXPECT_EQ(MessageOf([&] { TRenderFactory::NewShapeBitmapRenderer(NewEmptyValidDrawingMLShape(), notABitmap); }),
-              "Unsupported Bitmap type.");
+    EXPECT_EQ(
+        MessageOf([&] { TRenderFactory::NewShapeBitmapRenderer(NewEmptyValidDrawingMLShape(), notABitmap); }),
+        "Unsupported Bitmap type.");
 }
 
 // The first row of column x with ink; -1 when none.
@@ -141,7 +142,8 @@ TEST(BitmapFactory, FitScalesTheRasterExtentOntoOneAxisAndCentresTheOther) {
 
 TEST(BitmapFactory, FitDrawsNothingForNoSizeNoPixelsOrAnEmptyRectangle) {
     tk::TBitmap bitmap(20, 20);
-    for (const tk::TSizeF& size : {tk::TSizeF(0, 10), tk::TSizeF(10, 0), tk::TSizeF(NaN, 10), tk::TSizeF(-5, 10)}) {
+    for (const tk::TSizeF& size :
+         {tk::TSizeF(0, 10), tk::TSizeF(10, 0), tk::TSizeF(NaN, 10), tk::TSizeF(-5, 10)}) {
         bitmap.Clear(Clear);
         TvxShapeBitmapFactory::RenderShapeFit(RedShape(size.cx, size.cy), bitmap, true);
         EXPECT_EQ(FirstInkedRow(bitmap, 10), -1) << size.cx << " x " << size.cy;
@@ -189,10 +191,11 @@ TEST(BitmapFactory, SizedBitmapsReproduceTheDirectDrawingAtTheirPlacement) {
 }
 
 TEST(BitmapFactory, AnEmptyRectangleSizesTheBitmapToNothing) {
-    for (const IvxShapePtr& shape : {RedShape(0, 0), std::static_pointer_cast<IvxShape>(NewEmptyValidDrawingMLShape())}) {
+    for (const IvxShapePtr& shape :
+         {RedShape(0, 0), std::static_pointer_cast<IvxShape>(NewEmptyValidDrawingMLShape())}) {
         tk::TBitmap bitmap(8, 8);
-        const tk::TPoint at =
-            TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(shape, {0, 0}, bitmap, false, AllLayers, nullptr, 1, 1);
+        const tk::TPoint at = TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(shape, {0, 0}, bitmap, false,
+                                                                              AllLayers, nullptr, 1, 1);
         EXPECT_EQ(bitmap.Width(), 0);
         EXPECT_EQ(bitmap.Height(), 0);
         EXPECT_EQ(at, (tk::TPoint{0, 0}));
@@ -217,19 +220,22 @@ TEST(BitmapFactory, CanvasesGetTheShapeFittedIntoARectangleOrAtItsPlacement) {
 
     target.Clear(Clear);
     ASSERT_TRUE(target.Canvas().BeginScene());
-    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(10, 10), target.Canvas(), tk::TRect(10, 10, 10, 30)),
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(10, 10), target.Canvas(),
+                                                         tk::TRect(10, 10, 10, 30)),
               (tk::TPoint{0, 0}));
-    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(0, 10), target.Canvas(), tk::TRect(0, 0, 9, 9)),
-              (tk::TPoint{0, 0}));
-    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(), tk::TRect(), {1, 1}, false,
-                                                         AllLayers, nullptr, 1, 1),
+    EXPECT_EQ(
+        TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(0, 10), target.Canvas(), tk::TRect(0, 0, 9, 9)),
+        (tk::TPoint{0, 0}));
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(), tk::TRect(), {1, 1},
+                                                         false, AllLayers, nullptr, 1, 1),
               (tk::TPoint{0, 0}));
     target.Canvas().EndScene();
     EXPECT_EQ(FirstInkedRow(target, 5), -1);
 
     ASSERT_TRUE(target.Canvas().BeginScene());
-    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(), tk::TRect(0, 0, 40, 40),
-                                                         {20.5f, 20.5f}, false, AllLayers, nullptr, 2, 1),
+    EXPECT_EQ(TvxShapeBitmapFactory::RenderShapeToCanvas(RedShape(4, 4), target.Canvas(),
+                                                         tk::TRect(0, 0, 40, 40), {20.5f, 20.5f}, false,
+                                                         AllLayers, nullptr, 2, 1),
               (tk::TPoint{20, 20}));
     target.Canvas().EndScene();
     EXPECT_EQ(target.Pixel(24, 24), Red);
@@ -241,7 +247,8 @@ TEST(BitmapFactory, ValidationTurnsFailuresIntoTheirMessage) {
     std::string error = "stale";
     EXPECT_TRUE(TvxShapeBitmapFactory::ValidateShape(RedShape(10, 10), error));
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(TvxShapeBitmapFactory::ValidateShape(TvxShapeEmptySVGFactory::NewUninitializedSVGShape(), error));
+    EXPECT_FALSE(
+        TvxShapeBitmapFactory::ValidateShape(TvxShapeEmptySVGFactory::NewUninitializedSVGShape(), error));
     EXPECT_EQ(error, "shape not initialized");
     EXPECT_FALSE(TvxShapeBitmapFactory::ValidateShape(
         std::static_pointer_cast<IvxShape>(std::make_shared<test::UnitShape>()), error));

@@ -18,7 +18,8 @@ std::string Guide(const std::string& name, const std::string& formula) {
 
 std::string Shape(const std::string& guides, const std::string& ext = "<ext cx=\"1000\" cy=\"500\"/>",
                   const std::string& paths = {}) {
-    return "<spPr><xfrm>" + ext + "</xfrm><custGeom><gdLst>" + guides + "</gdLst>" + paths + "</custGeom></spPr>";
+    return "<spPr><xfrm>" + ext + "</xfrm><custGeom><gdLst>" + guides + "</gdLst>" + paths +
+           "</custGeom></spPr>";
 }
 
 // Guides g1..gN, each using the one before it.
@@ -56,8 +57,8 @@ float Evaluate(const std::string& snippet, const std::string& name) {
 TEST(DrawingMLHostileTest, HostileInputs) {
     const TCase cases[] = {
         {"self reference", [] { return Evaluate(Shape(Guide("g", "*/ g 1 1")), "g"); }, TOutcome::ValueError},
-        {"mutual reference",
-         [] { return Evaluate(Shape(Guide("p", "val q") + Guide("q", "val p")), "p"); }, TOutcome::ValueError},
+        {"mutual reference", [] { return Evaluate(Shape(Guide("p", "val q") + Guide("q", "val p")), "p"); },
+         TOutcome::ValueError},
         {"diamond chain and a size change",
          [] {
              IvxShapeDrawingMLPtr model = NewDrawingMLFromSnippet(Shape(Diamonds(60)));
@@ -66,9 +67,10 @@ TEST(DrawingMLHostileTest, HostileInputs) {
              return model->CalcValue("d60", nullptr);
          },
          TOutcome::Value, 2000},
-        {"chain of 100,000 guides", [] { return Evaluate(Shape(Chain(100000)), "g100000"); }, TOutcome::ValueError},
-        {"chain at the limit", [] { return Evaluate(Shape(Chain(MaxGuideChain - 1)), "g9999"); }, TOutcome::Value,
-         10000},
+        {"chain of 100,000 guides", [] { return Evaluate(Shape(Chain(100000)), "g100000"); },
+         TOutcome::ValueError},
+        {"chain at the limit", [] { return Evaluate(Shape(Chain(MaxGuideChain - 1)), "g9999"); },
+         TOutcome::Value, 10000},
         {"100,000 guides, each evaluated",
          [] {
              std::string guides;
@@ -89,18 +91,23 @@ TEST(DrawingMLHostileTest, HostileInputs) {
              return Evaluate("<spPr><custGeom/>" + deep + "</spPr>", "w");
          },
          TOutcome::XMLError},
-        {"NaN extent", [] { return Evaluate(Shape("", "<ext cx=\"NaN\" cy=\"1\"/>"), "w"); }, TOutcome::ValueError},
+        {"NaN extent", [] { return Evaluate(Shape("", "<ext cx=\"NaN\" cy=\"1\"/>"), "w"); },
+         TOutcome::ValueError},
         {"infinite extent", [] { return Evaluate(Shape("", "<ext cx=\"1\" cy=\"-inf\"/>"), "h"); },
          TOutcome::ValueError},
-        {"1e300 extent", [] { return Evaluate(Shape("", "<ext cx=\"1e300\" cy=\"1\"/>"), "w"); }, TOutcome::ValueError},
-        {"1e300 in a formula", [] { return Evaluate(Shape(Guide("g", "val 1e300")), "g"); }, TOutcome::ValueError},
-        {"inf in a formula", [] { return Evaluate(Shape(Guide("g", "+- inf 0 0")), "g"); }, TOutcome::ValueError},
+        {"1e300 extent", [] { return Evaluate(Shape("", "<ext cx=\"1e300\" cy=\"1\"/>"), "w"); },
+         TOutcome::ValueError},
+        {"1e300 in a formula", [] { return Evaluate(Shape(Guide("g", "val 1e300")), "g"); },
+         TOutcome::ValueError},
+        {"inf in a formula", [] { return Evaluate(Shape(Guide("g", "+- inf 0 0")), "g"); },
+         TOutcome::ValueError},
         {"overflowing product", [] { return Evaluate(Shape(Guide("g", "*/ 1e38 1e38 1")), "g"); },
          TOutcome::ValueError},
         {"zero extent divides to 0",
          [] {
-             return Evaluate(Shape(Guide("g", "*/ 10 1 w") + Guide("k", "+- g wd2 hd0"), "<ext cx=\"0\" cy=\"0\"/>"),
-                             "k");
+             return Evaluate(
+                 Shape(Guide("g", "*/ 10 1 w") + Guide("k", "+- g wd2 hd0"), "<ext cx=\"0\" cy=\"0\"/>"),
+                 "k");
          },
          TOutcome::Value, 0},
         {"size change to 0 x 0 keeps the size",

@@ -22,7 +22,9 @@ const char* const Definitions =
 // Installs the small collection for one test and removes it afterwards.
 class PresetCollection {
   public:
-    PresetCollection() { InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Definitions)); }
+    PresetCollection() {
+        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Definitions));
+    }
     ~PresetCollection() { InstallPresetShapeDefinitions(nullptr); }
 };
 
@@ -60,7 +62,8 @@ TEST(DrawingMLModelTest, ValidateCases) {
     };
     const TCase cases[] = {
         {"<spPr><custGeom id=\"1\"/><custGeom id=\"2\"/></spPr>", "2"},
-        {"<spPr><custGeom/><prstGeom prst=\"x\"/></spPr>", "Invalid document. Cannot have two shape geometry nodes."},
+        {"<spPr><custGeom/><prstGeom prst=\"x\"/></spPr>",
+         "Invalid document. Cannot have two shape geometry nodes."},
         {"<spPr><prstGeom/></spPr>", "prstGeom must define the prst attribute"},
         {"<spPr><prstGeom prst=\"rectish\"/></spPr>",
          "Call vxDrawingMLPresetGeom.InitPresetGeom before using PresetShapeDefinitions."},
@@ -80,7 +83,8 @@ TEST(DrawingMLModelTest, ValidateCases) {
 }
 
 TEST(DrawingMLModelTest, ExtentWithoutCxAndSizeChanges) {
-    auto model = std::make_shared<TvxShapeDrawingML>("<spPr><xfrm><ext cy=\"5000\"/></xfrm><custGeom/></spPr>");
+    auto model =
+        std::make_shared<TvxShapeDrawingML>("<spPr><xfrm><ext cy=\"5000\"/></xfrm><custGeom/></spPr>");
     IXMLNodePtr ext = model->RootNode()->FirstChild()->FirstChild()->FirstChild();
     EXPECT_EQ(ext->GetAttribute("cx"), "200");
     EXPECT_EQ(model->GetEmuExtent(), tk::TSizeF(1905000, 5000));
@@ -98,7 +102,8 @@ TEST(DrawingMLModelTest, ExtentWithoutCxAndSizeChanges) {
 TEST(DrawingMLModelTest, NodeQueries) {
     auto model = std::make_shared<TvxShapeDrawingML>(
         "<spPr><custGeom vxmlFromDMLPreset=\"star\"><rect l=\"1\" t=\"2\" r=\"w\" b=\"hd2\"/><other>"
-        "<pathLst><path><lnTo><pt x=\"1\" y=\"2\"/><x x=\"5\" y=\"5\"/><pt x=\"3\"/><pos x=\"w\" y=\"h\"/></lnTo>"
+        "<pathLst><path><lnTo><pt x=\"1\" y=\"2\"/><x x=\"5\" y=\"5\"/><pt x=\"3\"/><pos x=\"w\" "
+        "y=\"h\"/></lnTo>"
         "</path></pathLst></other></custGeom></spPr><extra/>");
     EXPECT_TRUE(model->DefinesTextRect());
     float l, t, r, b;
@@ -191,7 +196,8 @@ TEST(DrawingMLShapeTest, SizesInPixelsAndRounding) {
         shape->SetHeight(c.Pixels);
         EXPECT_EQ(shape->GetDrawingML()->GetEmuExtent().cy, c.Emu) << c.Pixels;
     }
-    EXPECT_EQ(shape->GetTextRect(), tk::TRectF(0, 0, 100, EmuToPixels(shape->GetDrawingML()->GetEmuExtent().cy)));
+    EXPECT_EQ(shape->GetTextRect(),
+              tk::TRectF(0, 0, 100, EmuToPixels(shape->GetDrawingML()->GetEmuExtent().cy)));
     EXPECT_THROW(shape->SetWidth(INFINITY), EvxDrawingMLValException);
     EXPECT_NE(shape->GetPaintStyle(), nullptr);
     EXPECT_EQ(shape->GetPaintStyle(), shape->GetPaintStyle());
@@ -200,19 +206,22 @@ TEST(DrawingMLShapeTest, SizesInPixelsAndRounding) {
 TEST(DrawingMLShapeTest, LoadAndSaveThroughXML) {
     auto shape = TvxDrawingMLShape::CreateEmpty();
     EXPECT_TRUE(shape->GetIsEmpty());
-    TvxXMLDocumentPtr stored = TvxXMLDocument::FromString(
-        "<DMLShape><spPr><xfrm><ext cx=\"9525\" cy=\"19050\"/></xfrm><custGeom><rect l=\"1\" t=\"2\" r=\"3.5\" "
-        "b=\"4\"/></custGeom></spPr></DMLShape>");
+    TvxXMLDocumentPtr stored =
+        TvxXMLDocument::FromString("<DMLShape><spPr><xfrm><ext cx=\"9525\" "
+                                   "cy=\"19050\"/></xfrm><custGeom><rect l=\"1\" t=\"2\" r=\"3.5\" "
+                                   "b=\"4\"/></custGeom></spPr></DMLShape>");
     shape->LoadFromXML(stored->DocumentElement());
     EXPECT_EQ(shape->GetSize(), tk::TSizeF(1, 2));
     EXPECT_TRUE(shape->GetDefinesTextRect());
-    EXPECT_EQ(shape->GetTextRect(), tk::TRectF(EmuToPixels(1), EmuToPixels(2), EmuToPixels(4), EmuToPixels(4)));
+    EXPECT_EQ(shape->GetTextRect(),
+              tk::TRectF(EmuToPixels(1), EmuToPixels(2), EmuToPixels(4), EmuToPixels(4)));
     TvxXMLDocumentPtr saved = TvxXMLDocument::Create();
     shape->SaveToXML(saved->CreateDocumentElement("DMLShape"));
     auto again = std::make_shared<TvxDrawingMLShape>(saved->DocumentElement(), true);
     EXPECT_EQ(again->GetSize(), tk::TSizeF(1, 2));
 
-    TvxXMLDocumentPtr preset = TvxXMLDocument::FromString("<DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape>");
+    TvxXMLDocumentPtr preset =
+        TvxXMLDocument::FromString("<DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape>");
     EXPECT_EQ(Message([&] { shape->LoadFromXML(preset->DocumentElement()); }),
               "Call vxDrawingMLPresetGeom.InitPresetGeom before using PresetShapeDefinitions.");
     EXPECT_EQ(shape->GetSize(), tk::TSizeF(1, 2)); // the failed load left the shape as it was

@@ -28,14 +28,15 @@ std::string Pt(const std::string& x, const std::string& y) {
     return "<pt x=\"" + x + "\" y=\"" + y + "\"/>";
 }
 
-std::string Square(const std::string& lo, const std::string& hi, const std::string& attributes = "w=\"16\" h=\"16\"") {
-    return "<path " + attributes + "><moveTo>" + Pt(lo, lo) + "</moveTo><lnTo>" + Pt(hi, lo) + "</lnTo><lnTo>" +
-           Pt(hi, hi) + "</lnTo><lnTo>" + Pt(lo, hi) + "</lnTo><close/></path>";
+std::string Square(const std::string& lo, const std::string& hi,
+                   const std::string& attributes = "w=\"16\" h=\"16\"") {
+    return "<path " + attributes + "><moveTo>" + Pt(lo, lo) + "</moveTo><lnTo>" + Pt(hi, lo) +
+           "</lnTo><lnTo>" + Pt(hi, hi) + "</lnTo><lnTo>" + Pt(lo, hi) + "</lnTo><close/></path>";
 }
 
 std::string Arc(const std::string& wR, const std::string& hR, const std::string& st, const std::string& sw) {
-    return "<path w=\"16\" h=\"16\"><moveTo>" + Pt("8", "8") + "</moveTo><arcTo wR=\"" + wR + "\" hR=\"" + hR +
-           "\" stAng=\"" + st + "\" swAng=\"" + sw + "\"/><close/></path>";
+    return "<path w=\"16\" h=\"16\"><moveTo>" + Pt("8", "8") + "</moveTo><arcTo wR=\"" + wR + "\" hR=\"" +
+           hR + "\" stAng=\"" + st + "\" swAng=\"" + sw + "\"/><close/></path>";
 }
 
 std::string ManyCurves(int count) {
@@ -50,8 +51,8 @@ std::string DiamondGuides(int count) {
     std::string guides = "<gd name=\"d0\" fmla=\"val 8\"/>";
     for (int i = 1; i <= count; ++i) {
         const std::string n = std::to_string(i), p = "d" + std::to_string(i - 1);
-        guides += "<gd name=\"a" + n + "\" fmla=\"+- " + p + " 0 0\"/><gd name=\"b" + n + "\" fmla=\"+- " + p +
-                  " 0 0\"/><gd name=\"d" + n + "\" fmla=\"+/ a" + n + " b" + n + " 2\"/>";
+        guides += "<gd name=\"a" + n + "\" fmla=\"+- " + p + " 0 0\"/><gd name=\"b" + n + "\" fmla=\"+- " +
+                  p + " 0 0\"/><gd name=\"d" + n + "\" fmla=\"+/ a" + n + " b" + n + " 2\"/>";
     }
     return guides;
 }
@@ -66,7 +67,8 @@ const std::vector<THostileShape>& HostileShapes() {
         {"square of 1e9 around the bitmap", Shape(Square("-1e9", "1e9"))},
         {"square of 1e30 around the bitmap", Shape(Square("-1e30", "1e30"))},
         {"points of 3e38", Shape(Square("-3e38", "3e38"))},
-        {"path space of 1e-30: device points overflow", Shape(Square("-1e30", "1e30", "w=\"1e-30\" h=\"1e-30\""))},
+        {"path space of 1e-30: device points overflow",
+         Shape(Square("-1e30", "1e30", "w=\"1e-30\" h=\"1e-30\""))},
         {"extent of 1e30", Shape(Square("0", "16"), "<ext cx=\"1e30\" cy=\"1e30\"/>")},
         {"extent of 0 x 0", Shape(Square("0", "16"), "<ext cx=\"0\" cy=\"0\"/>")},
         {"extent of 0 x 16", Shape(Square("0", "16"), "<ext cx=\"0\" cy=\"152400\"/>")},
@@ -82,15 +84,19 @@ const std::vector<THostileShape>& HostileShapes() {
         {"arc angles of 1e30", Shape(Arc("4", "4", "1e30", "-1e30"))},
         {"arc swing of many turns", Shape(Arc("4", "4", "0", "2160000000"))},
         {"arc of zero swing", Shape(Arc("4", "4", "0", "0"))},
-        {"arc radius named by a guide", Shape(Arc("r", "r", "0", "5400000"), "<ext cx=\"152400\" cy=\"152400\"/>",
-                                              "<gd name=\"r\" fmla=\"sqrt -4\"/>")},
-        {"arc radius of an overflowing guide", Shape(Arc("r", "4", "0", "5400000"), "<ext cx=\"152400\" cy=\"152400\"/>",
-                                                     "<gd name=\"r\" fmla=\"*/ 1e38 1e38 1\"/>")},
+        {"arc radius named by a guide",
+         Shape(Arc("r", "r", "0", "5400000"), "<ext cx=\"152400\" cy=\"152400\"/>",
+               "<gd name=\"r\" fmla=\"sqrt -4\"/>")},
+        {"arc radius of an overflowing guide",
+         Shape(Arc("r", "4", "0", "5400000"), "<ext cx=\"152400\" cy=\"152400\"/>",
+               "<gd name=\"r\" fmla=\"*/ 1e38 1e38 1\"/>")},
         {"self-referencing guide in a point", Shape(Square("g", "16"), "<ext cx=\"152400\" cy=\"152400\"/>",
                                                     "<gd name=\"g\" fmla=\"*/ g 1 1\"/>")},
-        {"diamond chain of guides", Shape(Square("d60", "16"), "<ext cx=\"152400\" cy=\"152400\"/>", DiamondGuides(60))},
+        {"diamond chain of guides",
+         Shape(Square("d60", "16"), "<ext cx=\"152400\" cy=\"152400\"/>", DiamondGuides(60))},
         {"10,000 curves", Shape(ManyCurves(10000))},
-        {"commands outside any path", Shape("<moveTo>" + Pt("0", "0") + "</moveTo><lnTo>" + Pt("16", "16") + "</lnTo>")},
+        {"commands outside any path",
+         Shape("<moveTo>" + Pt("0", "0") + "</moveTo><lnTo>" + Pt("16", "16") + "</lnTo>")},
         {"close only", Shape("<path><close/><close/></path>")},
         {"unknown fill", Shape(Square("0", "16", "fill=\"bright\""))},
         {"prstGeom without presets", "<spPr><prstGeom prst=\"star5\"/></spPr>"},
@@ -118,8 +124,7 @@ bool IsFinite(const tk::TRectF& r) {
 
 std::vector<uint8_t> Pixels(bool agg, const IvxShapePtr& shape) {
     tk::TBitmap bitmap(16, 16);
-    if (agg)
-        bitmap.SetCanvasFactory(CreateAggPasCanvas);
+    if (agg) bitmap.SetCanvasFactory(CreateAggPasCanvas);
     bitmap.Clear(0);
     NewDrawingMLBitmapRenderer(bitmap)->Render(shape, {srlFill, srlStroke});
     return bitmap.Bits();

@@ -41,7 +41,8 @@ std::string MoveTo(float x, float y) {
 std::string LnTo(float x, float y) {
     return "<lnTo>" + Pt(x, y) + "</lnTo>";
 }
-std::string ArcTo(const std::string& wR, const std::string& hR, const std::string& stAng, const std::string& swAng) {
+std::string ArcTo(const std::string& wR, const std::string& hR, const std::string& stAng,
+                  const std::string& swAng) {
     return "<arcTo wR=\"" + wR + "\" hR=\"" + hR + "\" stAng=\"" + stAng + "\" swAng=\"" + swAng + "\"/>";
 }
 std::string Outline(float l, float t, float r, float b) {
@@ -54,7 +55,8 @@ std::string Rect(float l, float t, float r, float b) {
 std::string Path(const std::string& commands, const std::string& attributes = "w=\"40\" h=\"40\"") {
     return "<path " + attributes + ">" + commands + "</path>";
 }
-std::string ShapeXML(const std::string& paths, const std::string& cx = ShapeEmu, const std::string& cy = ShapeEmu) {
+std::string ShapeXML(const std::string& paths, const std::string& cx = ShapeEmu,
+                     const std::string& cy = ShapeEmu) {
     return "<spPr><xfrm><ext cx=\"" + cx + "\" cy=\"" + cy + "\"/></xfrm><custGeom><pathLst>" + paths +
            "</pathLst></custGeom></spPr>";
 }
@@ -86,8 +88,7 @@ const char* NameOf(TCanvasKind kind) {
 
 std::unique_ptr<TBitmap> NewBitmap(TCanvasKind kind, int width, int height) {
     auto bitmap = std::make_unique<TBitmap>(width, height);
-    if (kind == TCanvasKind::Agg)
-        bitmap->SetCanvasFactory(CreateAggPasCanvas);
+    if (kind == TCanvasKind::Agg) bitmap->SetCanvasFactory(CreateAggPasCanvas);
     bitmap->Clear(0);
     return bitmap;
 }
@@ -112,12 +113,9 @@ const char* NameOf(TInk ink) {
 TInk InkAt(const TBitmap& bitmap, int x, int y) {
     const tk::TAlphaColor c = bitmap.Pixel(x, y);
     const int a = int(c >> 24), r = int((c >> 16) & 255), b = int(c & 255);
-    if (a < 30)
-        return TInk::Empty;
-    if (a > 200 && r > 200 && b < 60)
-        return TInk::Fill;
-    if (a > 200 && b > 200 && r < 60)
-        return TInk::Stroke;
+    if (a < 30) return TInk::Empty;
+    if (a > 200 && r > 200 && b < 60) return TInk::Fill;
+    if (a > 200 && b > 200 && r < 60) return TInk::Stroke;
     return TInk(-1);
 }
 
@@ -135,38 +133,55 @@ struct TPixelCase {
 TEST(DrawingMLRenderTest, PixelsOfPathsOnBothCanvases) {
     const std::string emu = Rect(95250, 95250, 285750, 285750);
     const TPixelCase cases[] = {
-        {"w and h given", Path(Rect(10, 10, 30, 30)),
+        {"w and h given",
+         Path(Rect(10, 10, 30, 30)),
          {{20, 20, TInk::Fill}, {5, 5, TInk::Empty}, {10, 20, TInk::Stroke}, {35, 20, TInk::Empty}}},
-        {"w and h absent: 1:1 to the EMU extent", Path(emu, ""),
+        {"w and h absent: 1:1 to the EMU extent",
+         Path(emu, ""),
          {{20, 20, TInk::Fill}, {5, 5, TInk::Empty}, {10, 20, TInk::Stroke}, {35, 20, TInk::Empty}}},
-        {"w and h of 4 scale by 10", Path(Rect(1, 1, 3, 3), "w=\"4\" h=\"4\""),
+        {"w and h of 4 scale by 10",
+         Path(Rect(1, 1, 3, 3), "w=\"4\" h=\"4\""),
          {{20, 20, TInk::Fill}, {5, 5, TInk::Empty}, {10, 20, TInk::Stroke}, {35, 20, TInk::Empty}}},
-        {"w=\"0\" reads as absent", Path(emu, "w=\"0\" h=\"0\""), {{20, 20, TInk::Fill}, {5, 5, TInk::Empty}}},
-        {"fill none: stroked, not filled", Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
+        {"w=\"0\" reads as absent",
+         Path(emu, "w=\"0\" h=\"0\""),
+         {{20, 20, TInk::Fill}, {5, 5, TInk::Empty}}},
+        {"fill none: stroked, not filled",
+         Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
          {{20, 20, TInk::Empty}, {10, 20, TInk::Stroke}}},
-        {"stroke false: filled, not stroked", Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" stroke=\"false\""),
+        {"stroke false: filled, not stroked",
+         Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" stroke=\"false\""),
          {{20, 20, TInk::Fill}, {8, 20, TInk::Empty}, {11, 20, TInk::Fill}}},
-        {"open path: no closing edge", Path(Outline(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
+        {"open path: no closing edge",
+         Path(Outline(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
          {{10, 20, TInk::Empty}, {30, 20, TInk::Stroke}}},
-        {"closed path: the closing edge is stroked", Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
+        {"closed path: the closing edge is stroked",
+         Path(Rect(10, 10, 30, 30), "w=\"40\" h=\"40\" fill=\"none\""),
          {{10, 20, TInk::Stroke}, {30, 20, TInk::Stroke}}},
-        {"two lnTo to one point", Path(MoveTo(10, 20) + LnTo(30, 20) + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+        {"two lnTo to one point",
+         Path(MoveTo(10, 20) + LnTo(30, 20) + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
          {{20, 20, TInk::Stroke}, {35, 20, TInk::Empty}}},
         {"arcTo with zero radii draws nothing",
-         Path(MoveTo(10, 20) + ArcTo("0", "0", "10800000", "5400000") + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+         Path(MoveTo(10, 20) + ArcTo("0", "0", "10800000", "5400000") + LnTo(30, 20),
+              "w=\"40\" h=\"40\" fill=\"none\""),
          {{20, 20, TInk::Stroke}, {13, 13, TInk::Empty}}},
         {"arcTo of radius 10, a quarter turn up",
-         Path(MoveTo(10, 20) + ArcTo("10", "10", "10800000", "5400000") + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+         Path(MoveTo(10, 20) + ArcTo("10", "10", "10800000", "5400000") + LnTo(30, 20),
+              "w=\"40\" h=\"40\" fill=\"none\""),
          {{13, 13, TInk::Stroke}, {20, 20, TInk::Empty}, {20, 10, TInk::Stroke}}},
         {"arcTo with wR 0 keeps a radius of 0.1",
-         Path(MoveTo(10, 20) + ArcTo("0", "10", "10800000", "5400000") + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+         Path(MoveTo(10, 20) + ArcTo("0", "10", "10800000", "5400000") + LnTo(30, 20),
+              "w=\"40\" h=\"40\" fill=\"none\""),
          {{10, 15, TInk::Stroke}, {20, 20, TInk::Empty}}},
         {"a curve that begins a path only moves",
-         Path("<quadBezTo>" + Pt(40, 0) + Pt(10, 20) + "</quadBezTo>" + LnTo(30, 20), "w=\"40\" h=\"40\" fill=\"none\""),
+         Path("<quadBezTo>" + Pt(40, 0) + Pt(10, 20) + "</quadBezTo>" + LnTo(30, 20),
+              "w=\"40\" h=\"40\" fill=\"none\""),
          {{20, 20, TInk::Stroke}, {25, 8, TInk::Empty}, {5, 20, TInk::Empty}}},
         {"a rect element with children is walked",
-         "<rect>" + Path(Rect(10, 10, 30, 30)) + "</rect>", {{20, 20, TInk::Fill}}},
-        {"skipped elements draw nothing", "<gdLst>" + Path(Rect(10, 10, 30, 30)) + "</gdLst>", {{20, 20, TInk::Empty}}},
+         "<rect>" + Path(Rect(10, 10, 30, 30)) + "</rect>",
+         {{20, 20, TInk::Fill}}},
+        {"skipped elements draw nothing",
+         "<gdLst>" + Path(Rect(10, 10, 30, 30)) + "</gdLst>",
+         {{20, 20, TInk::Empty}}},
     };
     for (TCanvasKind kind : BothCanvases)
         for (const TPixelCase& c : cases) {
@@ -181,7 +196,8 @@ TEST(DrawingMLRenderTest, PixelsOfPathsOnBothCanvases) {
 // Non-zero and even-odd differ in the overlap of two rectangles drawn the same way round: DrawingML
 // paths fill even-odd on both canvases.
 TEST(DrawingMLRenderTest, OverlappingPathGivesTheSamePixelsOnBothCanvases) {
-    const std::string paths = Path(Rect(4, 4, 24, 24) + Rect(14, 14, 34, 34), "w=\"40\" h=\"40\" stroke=\"false\"");
+    const std::string paths =
+        Path(Rect(4, 4, 24, 24) + Rect(14, 14, 34, 34), "w=\"40\" h=\"40\" stroke=\"false\"");
     auto qt = Draw(TCanvasKind::Qt, MakeShape(ShapeXML(paths)));
     auto agg = Draw(TCanvasKind::Agg, MakeShape(ShapeXML(paths)));
     EXPECT_EQ(InkAt(*qt, 8, 8), TInk::Fill);
@@ -213,7 +229,8 @@ class TFakeTransformer final : public test::InertTransformer {
 
 TEST(DrawingMLRenderTest, AFlippedShapeIsMirroredInsideItsExtent) {
     // A triangle in the top-left corner.
-    const std::string paths = Path(MoveTo(0, 0) + LnTo(20, 0) + LnTo(0, 40) + "<close/>", "w=\"40\" h=\"40\" stroke=\"false\"");
+    const std::string paths =
+        Path(MoveTo(0, 0) + LnTo(20, 0) + LnTo(0, 40) + "<close/>", "w=\"40\" h=\"40\" stroke=\"false\"");
     auto transformer = std::make_shared<TFakeTransformer>();
     transformer->Flipped = true;
     for (TCanvasKind kind : BothCanvases) {
@@ -246,21 +263,24 @@ struct TExtentCase {
 };
 
 TEST(DrawingMLRenderTest, ExtentsGrowByHalfTheStrokeAtTheZoom) {
-    // A rectangle (10, 10)-(30, 30) at zoom 2 from origin (5, 7): device (25, 27)-(65, 67); stroke 4 is 8 wide there.
+    // A rectangle (10, 10)-(30, 30) at zoom 2 from origin (5, 7): device (25, 27)-(65, 67); stroke 4 is 8
+    // wide there.
     const TExtentCase cases[] = {
         {"filled and stroked", "w=\"40\" h=\"40\"", TRectF(21, 23, 69, 71), TRectF(25, 27, 65, 67)},
-        {"stroke false: no growth", "w=\"40\" h=\"40\" stroke=\"false\"", TRectF(25, 27, 65, 67), TRectF(25, 27, 65, 67)},
+        {"stroke false: no growth", "w=\"40\" h=\"40\" stroke=\"false\"", TRectF(25, 27, 65, 67),
+         TRectF(25, 27, 65, 67)},
         {"fill none: no fill extent", "w=\"40\" h=\"40\" fill=\"none\"", TRectF(21, 23, 69, 71), TRectF()},
     };
     auto renderer = NewDrawingMLMemRenderer(1, 1);
     for (const TExtentCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRectF fillOnly;
-        const TRectF extent = renderer->Calculate2(MakeShape(ShapeXML(Path(Rect(10, 10, 30, 30), c.Attributes))),
-                                                   TPointF(5, 7), fillOnly, 2, 1);
+        const TRectF extent = renderer->Calculate2(
+            MakeShape(ShapeXML(Path(Rect(10, 10, 30, 30), c.Attributes))), TPointF(5, 7), fillOnly, 2, 1);
         ExpectNear(extent, c.Extent);
         ExpectNear(fillOnly, c.FillOnly);
-        ExpectNear(renderer->Calculate(MakeShape(ShapeXML(Path(Rect(10, 10, 30, 30), c.Attributes))), TPointF(5, 7), 2, 1),
+        ExpectNear(renderer->Calculate(MakeShape(ShapeXML(Path(Rect(10, 10, 30, 30), c.Attributes))),
+                                       TPointF(5, 7), 2, 1),
                    c.Extent);
     }
     // A horizontal line (zero height) first still counts; extents of several paths join.
@@ -274,7 +294,8 @@ TEST(DrawingMLRenderTest, ExtentsGrowByHalfTheStrokeAtTheZoom) {
 
 TEST(DrawingMLRenderTest, MaskComesOutWhiteForTheBrightestFill) {
     const std::string norm = Path(Rect(2, 2, 18, 38), "w=\"40\" h=\"40\" stroke=\"false\"");
-    const std::string darken = Path(Rect(22, 2, 38, 38), "w=\"40\" h=\"40\" stroke=\"false\" fill=\"darken\"");
+    const std::string darken =
+        Path(Rect(22, 2, 38, 38), "w=\"40\" h=\"40\" stroke=\"false\" fill=\"darken\"");
     for (TCanvasKind kind : BothCanvases) {
         SCOPED_TRACE(NameOf(kind));
         auto bitmap = NewBitmap(kind, ShapeSide, ShapeSide);
@@ -288,14 +309,15 @@ TEST(DrawingMLRenderTest, MaskComesOutWhiteForTheBrightestFill) {
         EXPECT_EQ((grey >> 8) & 255, grey & 255);
         // With darken alone, darken is the brightest and comes out white.
         auto alone = NewBitmap(kind, ShapeSide, ShapeSide);
-        NewDrawingMLBitmapRenderer(*alone)->RenderMask(MakeShape(ShapeXML(darken)), TPointF(0, 0), FillAndStroke, 1, 1);
+        NewDrawingMLBitmapRenderer(*alone)->RenderMask(MakeShape(ShapeXML(darken)), TPointF(0, 0),
+                                                       FillAndStroke, 1, 1);
         EXPECT_GE(int(alone->Pixel(30, 20) & 255), 250);
     }
     // Every path unfilled: the mask colour is clear.
     auto clear = NewBitmap(TCanvasKind::Agg, ShapeSide, ShapeSide);
     NewDrawingMLBitmapRenderer(*clear)->RenderMask(
-        MakeShape(ShapeXML(Path(Rect(2, 2, 38, 38), "w=\"40\" h=\"40\" stroke=\"false\" fill=\"none\""))), TPointF(0, 0),
-        FillAndStroke, 1, 1);
+        MakeShape(ShapeXML(Path(Rect(2, 2, 38, 38), "w=\"40\" h=\"40\" stroke=\"false\" fill=\"none\""))),
+        TPointF(0, 0), FillAndStroke, 1, 1);
     EXPECT_EQ(clear->Pixel(20, 20) >> 24, 0u);
 }
 
@@ -309,7 +331,8 @@ TEST(DrawingMLRenderTest, MaskRestoresTheTransformersHandles) {
 }
 
 TEST(DrawingMLRenderTest, FillsBecomePolygons) {
-    auto renderer = std::dynamic_pointer_cast<IvxShapeRenderFillsToPolygonsSupport>(NewDrawingMLMemRenderer(1, 1));
+    auto renderer =
+        std::dynamic_pointer_cast<IvxShapeRenderFillsToPolygonsSupport>(NewDrawingMLMemRenderer(1, 1));
     ASSERT_TRUE(renderer);
     const TvxPolygons polygons = renderer->RenderFillsToPolygons(MakeShape(
         ShapeXML(Path(Rect(10, 10, 30, 30)) + Path(Rect(0, 0, 5, 5), "w=\"40\" h=\"40\" fill=\"none\"") +
@@ -326,25 +349,27 @@ TEST(DrawingMLRenderTest, FillsBecomePolygons) {
 }
 
 TEST(DrawingMLRenderTest, WritesPathsBackAsIntegerPoints) {
-    auto renderer = std::dynamic_pointer_cast<IvxShapeRenderToDrawingMLSupport>(NewDrawingMLMemRenderer(1, 1));
+    auto renderer =
+        std::dynamic_pointer_cast<IvxShapeRenderToDrawingMLSupport>(NewDrawingMLMemRenderer(1, 1));
     ASSERT_TRUE(renderer);
     IvxShapePtr target = NewEmptyValidDrawingMLShape();
     auto geometry = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(target)->GetDrawingML();
     geometry->SetEmuExtent(400, 400);
-    const std::string paths =
-        Path(MoveTo(10.3f, 10) + LnTo(30, 10) + LnTo(30, 10) + LnTo(30, 30.7f) + ArcTo("0", "0", "0", "5400000") +
-                 "<close/>",
-             "w=\"40\" h=\"40\" fill=\"darken\" stroke=\"false\"");
+    const std::string paths = Path(MoveTo(10.3f, 10) + LnTo(30, 10) + LnTo(30, 10) + LnTo(30, 30.7f) +
+                                       ArcTo("0", "0", "0", "5400000") + "<close/>",
+                                   "w=\"40\" h=\"40\" fill=\"darken\" stroke=\"false\"");
     const TRectF extent = renderer->RenderToDrawingMLShape(MakeShape(ShapeXML(paths)), target, true, 0, 0, 1);
     EXPECT_NEAR(extent.Left, 103, 1e-3);
     EXPECT_NEAR(extent.Bottom, 307, 1e-3);
     EXPECT_EQ(geometry->GetCustGeomPathLstNode(false)->ToXML(),
               "<a:pathLst><a:path fill=\"darken\" stroke=\"false\" w=\"400\" h=\"400\">"
               "<a:moveTo><a:pt x=\"103\" y=\"100\"/></a:moveTo><a:lnTo><a:pt x=\"300\" y=\"100\"/></a:lnTo>"
-              "<a:lnTo><a:pt x=\"300\" y=\"307\"/></a:lnTo><a:close/><a:moveTo><a:pt x=\"103\" y=\"100\"/></a:moveTo>"
+              "<a:lnTo><a:pt x=\"300\" y=\"307\"/></a:lnTo><a:close/><a:moveTo><a:pt x=\"103\" "
+              "y=\"100\"/></a:moveTo>"
               "</a:path></a:pathLst>");
     // A target without DrawingML is refused.
-    EXPECT_THROW(renderer->RenderToDrawingMLShape(MakeShape(ShapeXML(paths)), nullptr, true, 0, 0, 1), Exception);
+    EXPECT_THROW(renderer->RenderToDrawingMLShape(MakeShape(ShapeXML(paths)), nullptr, true, 0, 0, 1),
+                 Exception);
 }
 
 TEST(DrawingMLRenderTest, FailuresEndTheSceneAndNameTheFault) {
@@ -353,7 +378,8 @@ TEST(DrawingMLRenderTest, FailuresEndTheSceneAndNameTheFault) {
         const char* Message;
     };
     const TFailure failures[] = {
-        {"<path><arcTo wR=\"1\" hR=\"1\" stAng=\"0\" swAng=\"60000\"/></path>", "Invalid geometry: ArcTo cannot begin a path."},
+        {"<path><arcTo wR=\"1\" hR=\"1\" stAng=\"0\" swAng=\"60000\"/></path>",
+         "Invalid geometry: ArcTo cannot begin a path."},
         {"<path><moveTo/></path>", "moveTo must contain a pt"},
         {"<path><lnTo/></path>", "lnTo must contain a pt"},
         {"<path><quadBezTo><pt x=\"1\" y=\"1\"/></quadBezTo></path>", "quadBezTo must contain 2 pts"},

@@ -19,8 +19,9 @@ TEST(DrawingMLUtilsTest, UnitConversions) {
 }
 
 TEST(DrawingMLUtilsTest, CopyXMLNodeDropsNamespaceDeclarationsUnlessAsked) {
-    IXMLNodePtr source = Parse("<xml><a:spPr xmlns:a=\"A\" xmlns=\"D\" id=\"1\"><a:custGeom k=\"v\"/>text<!-- c -->"
-                               "</a:spPr></xml>");
+    IXMLNodePtr source =
+        Parse("<xml><a:spPr xmlns:a=\"A\" xmlns=\"D\" id=\"1\"><a:custGeom k=\"v\"/>text<!-- c -->"
+              "</a:spPr></xml>");
     IXMLNodePtr dest = TvxXMLDocument::Create()->CreateDocumentElement("DMLShape");
     CopyXMLNode(dest, source);
     EXPECT_EQ(dest->ToXML(), "<DMLShape><spPr id=\"1\"><custGeom k=\"v\"/></spPr></DMLShape>");
@@ -30,8 +31,9 @@ TEST(DrawingMLUtilsTest, CopyXMLNodeDropsNamespaceDeclarationsUnlessAsked) {
 }
 
 TEST(DrawingMLUtilsTest, PathAttributesAndPenEdit) {
-    IXMLNodePtr list = Parse("<pathLst><path fill=\"none\" w=\"5\" h=\"6\" penEdit=\"TRUE\" extra=\"1\"><moveTo/>"
-                             "<lnTo><pt/></lnTo><foo/></path><path penEdit=\"yes\"><close/></path></pathLst>");
+    IXMLNodePtr list =
+        Parse("<pathLst><path fill=\"none\" w=\"5\" h=\"6\" penEdit=\"TRUE\" extra=\"1\"><moveTo/>"
+              "<lnTo><pt/></lnTo><foo/></path><path penEdit=\"yes\"><close/></path></pathLst>");
     IXMLNodePtr pen = list->FirstChild(), other = list->LastChild();
     IXMLNodePtr copy = TvxXMLDocument::Create()->CreateDocumentElement("path");
     CopyPathAttributes(pen, copy, false);

@@ -14,8 +14,8 @@ std::string Path(const std::string& commands, const std::string& attributes = {}
 }
 
 std::string Point(const char* command, int x, int y) {
-    return std::string("<") + command + "><pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/></" +
-           command + ">";
+    return std::string("<") + command + "><pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+           "\"/></" + command + ">";
 }
 
 const std::string Rectangle = Point("moveTo", 0, 0) + Point("lnTo", 100, 0) + Point("lnTo", 100, 50) +
@@ -23,7 +23,8 @@ const std::string Rectangle = Point("moveTo", 0, 0) + Point("lnTo", 100, 0) + Po
 
 // The editable copy of fixed paths.
 IvxShapeDrawingMLPtr Editable(const std::string& paths) {
-    IvxShapeDrawingMLPtr source = NewDrawingMLFromSnippet("<spPr><custGeom><pathLst>" + paths + "</pathLst></custGeom></spPr>");
+    IvxShapeDrawingMLPtr source =
+        NewDrawingMLFromSnippet("<spPr><custGeom><pathLst>" + paths + "</pathLst></custGeom></spPr>");
     IvxShapeDrawingMLPtr dest = NewEmptyValidDrawingML();
     CopyDrawingMLMakeEditablePoints(source, dest);
     return dest;
@@ -41,11 +42,12 @@ IXMLNodePtr Handle(const IvxShapeDrawingMLPtr& model, size_t index) {
 }
 
 TEST(GeomEditTest, RectangleBecomesEditable) {
-    IvxShapeDrawingMLPtr model = Editable(Path(Rectangle) + Path(Point("moveTo", 5, 5) + Point("lnTo", 6, 6)));
+    IvxShapeDrawingMLPtr model =
+        Editable(Path(Rectangle) + Path(Point("moveTo", 5, 5) + Point("lnTo", 6, 6)));
     TvxShapeDrawingML& m = DrawingMLModel(model);
     const std::vector<std::string> names = Names(m.AdjustValueNodes());
-    const std::vector<std::string> expectedStart{"x1", "y1", "x2", "y2", "cpdistx1", "cpdisty1", "cpthirdx1",
-                                                 "cpthirdy1", "cpx1", "cpy1", "cpdistx2"};
+    const std::vector<std::string> expectedStart{
+        "x1", "y1", "x2", "y2", "cpdistx1", "cpdisty1", "cpthirdx1", "cpthirdy1", "cpx1", "cpy1", "cpdistx2"};
     ASSERT_GE(names.size(), expectedStart.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 11), expectedStart);
     // 4 points of the rectangle and 2 of the next path, 4 lines of 2 control points each, and one line.
@@ -78,13 +80,13 @@ TEST(GeomEditTest, RectangleBecomesEditable) {
     EXPECT_FALSE(HandlesShareGuides(point, Handle(model, 1)));
     EXPECT_FALSE(model->GetCanDeletePoint(control));
     EXPECT_TRUE(model->GetCanDeletePoint(point));
-    EXPECT_FALSE(model->GetCanDeletePoint(Handle(model, 13))); // the open path has one segment
+    EXPECT_FALSE(model->GetCanDeletePoint(Handle(model, 13)));         // the open path has one segment
     EXPECT_EQ(GetPointNodesForHandle(paths, point, false).size(), 2u); // the moveTo and the closing line
 }
 
 TEST(GeomEditTest, ClosingPointReusesTheStartUnlessPenEdit) {
-    const std::string closed =
-        Point("moveTo", 0, 0) + Point("lnTo", 100, 0) + Point("lnTo", 100, 50) + Point("lnTo", 0, 0) + "<close/>";
+    const std::string closed = Point("moveTo", 0, 0) + Point("lnTo", 100, 0) + Point("lnTo", 100, 50) +
+                               Point("lnTo", 0, 0) + "<close/>";
     IvxShapeDrawingMLPtr model = Editable(Path(closed));
     const std::vector<IXMLNodePtr> commands = model->GetCustGeomPathLstNode(false)->FirstChild()->Children();
     ASSERT_EQ(commands.size(), 5u);
@@ -147,10 +149,14 @@ TEST(GeomEditTest, EditingErrors) {
         {Path(Point("moveTo", 0, 0) + "<arcTo wR=\"1\" hR=\"1\" stAng=\"0\" swAng=\"1\"/>"),
          "Path node name \"arcTo\" is not supported for CopyDrawingMLMakeEditablePoints"},
         {Path("<lnTo/>"), "Invalid child nodes"},
-        {Path(Point("lnTo", 1, 1)), "lineTo must start from a defined position in a path if we are to add control points."},
-        {Path("<cubicBezTo><pt x=\"1\" y=\"1\"/></cubicBezTo>"), "cubicBezTo must start from a defined position in a path."},
-        {Path(Point("moveTo", 0, 0) + "<cubicBezTo><pt x=\"1\" y=\"1\"/></cubicBezTo>"), "Invalid child nodes"},
-        {Path(Point("moveTo", 0, 0) + "<lnTo><pt x=\"1.5\" y=\"1\"/></lnTo>"), "\"1.5\" is not a valid integer value"},
+        {Path(Point("lnTo", 1, 1)),
+         "lineTo must start from a defined position in a path if we are to add control points."},
+        {Path("<cubicBezTo><pt x=\"1\" y=\"1\"/></cubicBezTo>"),
+         "cubicBezTo must start from a defined position in a path."},
+        {Path(Point("moveTo", 0, 0) + "<cubicBezTo><pt x=\"1\" y=\"1\"/></cubicBezTo>"),
+         "Invalid child nodes"},
+        {Path(Point("moveTo", 0, 0) + "<lnTo><pt x=\"1.5\" y=\"1\"/></lnTo>"),
+         "\"1.5\" is not a valid integer value"},
     };
     for (const TCase& c : cases) {
         try {
@@ -160,17 +166,19 @@ TEST(GeomEditTest, EditingErrors) {
             EXPECT_EQ(e.Message(), c.Message);
         }
     }
-    IvxShapeDrawingMLPtr variable = NewDrawingMLFromSnippet("<spPr><custGeom><gdLst><gd name=\"g\" fmla=\"val 1\"/>"
-                                                            "</gdLst></custGeom></spPr>");
+    IvxShapeDrawingMLPtr variable =
+        NewDrawingMLFromSnippet("<spPr><custGeom><gdLst><gd name=\"g\" fmla=\"val 1\"/>"
+                                "</gdLst></custGeom></spPr>");
     EXPECT_THROW(CopyDrawingMLMakeEditablePoints(variable, NewEmptyValidDrawingML()), EvxDrawingMLException);
     IvxShapeDrawingMLPtr full = Editable(Path(Rectangle));
     EXPECT_THROW(CopyDrawingMLMakeEditablePoints(NewEmptyValidDrawingML(), full), EvxDrawingMLException);
 }
 
 TEST(GeomEditTest, ResetAndTrailingMoveTos) {
-    IvxShapeDrawingMLPtr model = NewDrawingMLFromSnippet(
-        "<spPr><custGeom><pathLst>" + Path(Point("moveTo", 1, 1) + Point("lnTo", 2, 2) + Point("moveTo", 3, 3)) +
-        Path(Point("moveTo", 1, 1)) + "</pathLst></custGeom></spPr>");
+    IvxShapeDrawingMLPtr model =
+        NewDrawingMLFromSnippet("<spPr><custGeom><pathLst>" +
+                                Path(Point("moveTo", 1, 1) + Point("lnTo", 2, 2) + Point("moveTo", 3, 3)) +
+                                Path(Point("moveTo", 1, 1)) + "</pathLst></custGeom></spPr>");
     IXMLNodePtr firstPath = model->GetCustGeomPathLstNode(false)->FirstChild();
     RemoveTrailingMoveTos(model);
     EXPECT_EQ(model->GetCustGeomPathLstNode(false)->ChildCount(), 1);

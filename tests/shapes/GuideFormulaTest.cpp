@@ -1,5 +1,5 @@
-#include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.DrawingML.ValueCache.h"
+#include "shapes/VX.Shape.DrawingML.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ std::string Geometry(const std::vector<std::string>& adjustValues, const std::ve
         std::string text = std::string("<") + element + ">";
         for (const std::string& entry : entries) {
             const size_t equals = entry.find('=');
-            text += "<gd name=\"" + entry.substr(0, equals) + "\" fmla=\"" + entry.substr(equals + 1) + "\"/>";
+            text +=
+                "<gd name=\"" + entry.substr(0, equals) + "\" fmla=\"" + entry.substr(equals + 1) + "\"/>";
         }
         return text + "</" + element + ">";
     };
@@ -26,7 +27,8 @@ std::string Geometry(const std::vector<std::string>& adjustValues, const std::ve
 }
 
 std::shared_ptr<TvxShapeDrawingML> Model(const std::vector<std::string>& adjustValues,
-                                         const std::vector<std::string>& guides, const std::string& extra = {}) {
+                                         const std::vector<std::string>& guides,
+                                         const std::string& extra = {}) {
     return std::make_shared<TvxShapeDrawingML>(Geometry(adjustValues, guides, extra));
 }
 
@@ -36,15 +38,15 @@ TEST(GuideFormulaTest, EveryOperatorWithItsOperandCases) {
         double Expected;
     };
     const TCase cases[] = {
-        {"*/ 6 4 3", 8},          {"*/ 6 4 0", 0},         {"+- 1 2 4", -1},       {"+/ 1 2 3", 1},
-        {"+/ 1 2 0", 0},          {"?: 1 2 3", 2},         {"?: 0 2 3", 3},        {"?: -1 2 3", 3},
-        {"abs -7", 7},            {"at2 0 0", 0},          {"at2 0 -1", 16200000}, {"at2 0 5", 5400000},
-        {"at2 -1 0", 10800000},   {"at2 1 1", 2700000},    {"at2 -1 -1", -8100000}, {"at2 1 -1", -2700000},
-        {"cat2 10 1 0", 10},      {"cat2 10 0 1", 0},      {"cos 10 5400000", 0},  {"cos 10 0", 10},
-        {"max 3 -4", 3},          {"min 3 -4", -4},        {"mod 3 4 12", 13},     {"pin 1 5 9", 5},
-        {"pin 1 0 9", 1},         {"pin 1 9 5", 5},        {"sat2 10 0 1", 10},    {"sin 10 5400000", 10},
-        {"sqrt 16", 4},           {"sqrt -16", 0},         {"tan 10 2700000", 10}, {"val -3.5", -3.5},
-        {"*/  6   4 3", 8},       {"*/ w 1 2", 500},       {"+- h 0 0", 500},
+        {"*/ 6 4 3", 8},        {"*/ 6 4 0", 0},      {"+- 1 2 4", -1},        {"+/ 1 2 3", 1},
+        {"+/ 1 2 0", 0},        {"?: 1 2 3", 2},      {"?: 0 2 3", 3},         {"?: -1 2 3", 3},
+        {"abs -7", 7},          {"at2 0 0", 0},       {"at2 0 -1", 16200000},  {"at2 0 5", 5400000},
+        {"at2 -1 0", 10800000}, {"at2 1 1", 2700000}, {"at2 -1 -1", -8100000}, {"at2 1 -1", -2700000},
+        {"cat2 10 1 0", 10},    {"cat2 10 0 1", 0},   {"cos 10 5400000", 0},   {"cos 10 0", 10},
+        {"max 3 -4", 3},        {"min 3 -4", -4},     {"mod 3 4 12", 13},      {"pin 1 5 9", 5},
+        {"pin 1 0 9", 1},       {"pin 1 9 5", 5},     {"sat2 10 0 1", 10},     {"sin 10 5400000", 10},
+        {"sqrt 16", 4},         {"sqrt -16", 0},      {"tan 10 2700000", 10},  {"val -3.5", -3.5},
+        {"*/  6   4 3", 8},     {"*/ w 1 2", 500},    {"+- h 0 0", 500},
     };
     for (const TCase& c : cases) {
         auto model = Model({}, {std::string("g=") + c.Formula});
@@ -118,11 +120,13 @@ TEST(GuideFormulaTest, BuiltInGuidesAndShadowing) {
         double Expected;
     };
     const TCase cases[] = {
-        {"w", 1000},   {"h", 500},   {"l", 0},        {"t", 0},          {"r", 1000},       {"b", 500},
-        {"hc", 500},   {"vc", 250},  {"ss", 500},     {"ls", 1000},      {"wd2", 500},      {"hd4", 125},
-        {"ssd8", 62.5}, {"wd7", 1000.0 / 7}, {"hd0", 0}, {"wd0.5", 2000}, {"cd2", 10800000}, {"cd4", 5400000},
-        {"cd8", 2700000}, {"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000}, {"7cd8", 18900000},
-        {"g", 1000},   {"fam", 1000.0 / 7},
+        {"w", 1000},         {"h", 500},          {"l", 0},           {"t", 0},
+        {"r", 1000},         {"b", 500},          {"hc", 500},        {"vc", 250},
+        {"ss", 500},         {"ls", 1000},        {"wd2", 500},       {"hd4", 125},
+        {"ssd8", 62.5},      {"wd7", 1000.0 / 7}, {"hd0", 0},         {"wd0.5", 2000},
+        {"cd2", 10800000},   {"cd4", 5400000},    {"cd8", 2700000},   {"3cd4", 16200000},
+        {"3cd8", 8100000},   {"5cd8", 13500000},  {"7cd8", 18900000}, {"g", 1000},
+        {"fam", 1000.0 / 7},
     };
     for (const TCase& c : cases)
         EXPECT_NEAR(model->CalcValue(c.Name, nullptr), c.Expected, 1e-2) << c.Name;
@@ -183,7 +187,8 @@ TEST(GuideFormulaTest, HandlesThatCannotMove) {
     EXPECT_EQ(builtIn->AdjustValueNodes().at(0)->GetAttribute("fmla"), "val 50000");
 
     auto number = HandleModel("12");
-    const IXMLNodePtr numberHandle = std::dynamic_pointer_cast<IXMLNode>(number->GetAdjustHandleNodes().at(0));
+    const IXMLNodePtr numberHandle =
+        std::dynamic_pointer_cast<IXMLNode>(number->GetAdjustHandleNodes().at(0));
     try {
         number->AdjustHandle(numberHandle, 900, 0, 1);
         ADD_FAILURE();
@@ -209,9 +214,10 @@ TEST(GuideFormulaTest, HandlesThatCannotMove) {
 }
 
 TEST(GuideFormulaTest, WideAngleRangeTakesTheDirectionAroundTheCentre) {
-    auto model = Model({"ang=val 0"}, {"px=val 0", "py=val 0"},
-                       "<ahLst><ahPolar gdRefAng=\"ang\" minAng=\"0\" maxAng=\"21600000\"><pos x=\"px\" y=\"py\"/>"
-                       "</ahPolar></ahLst>");
+    auto model =
+        Model({"ang=val 0"}, {"px=val 0", "py=val 0"},
+              "<ahLst><ahPolar gdRefAng=\"ang\" minAng=\"0\" maxAng=\"21600000\"><pos x=\"px\" y=\"py\"/>"
+              "</ahPolar></ahLst>");
     const IXMLNodePtr handle = std::dynamic_pointer_cast<IXMLNode>(model->GetAdjustHandleNodes().at(0));
     model->AdjustHandle(handle, 500, 500, 1); // straight below the centre (500, 250)
     EXPECT_EQ(model->AdjustValueNodes().at(0)->GetAttribute("fmla"), "val 5400000");

@@ -19,7 +19,9 @@ class TRecorder final : public IvxShapeDrawingMLParserCallback {
 
     void Path_ShapeBegin(const tk::TSizeF& e) override { Add("shape " + Num(e.cx) + " " + Num(e.cy)); }
     void Path_ShapeEnd() override { Add("end shape"); }
-    void Path_PathBegin(const IXMLNodePtr&, const tk::TSizeF& e) override { Add("path " + Num(e.cx) + " " + Num(e.cy)); }
+    void Path_PathBegin(const IXMLNodePtr&, const tk::TSizeF& e) override {
+        Add("path " + Num(e.cx) + " " + Num(e.cy));
+    }
     void Path_PathEnd(const IXMLNodePtr&, TvxShapePaintFillStyle fill, bool stroke, bool closed) override {
         Add("end path fill " + std::to_string(int(fill)) + (stroke ? " stroked" : " unstroked") +
             (closed ? " closed" : " open"));
@@ -31,7 +33,8 @@ class TRecorder final : public IvxShapeDrawingMLParserCallback {
     void Path_ArcTo(const IXMLNodePtr&, float w, float h, float s, float sw) override {
         Add("A " + Num(w) + " " + Num(h) + " " + Num(s) + " " + Num(sw));
     }
-    void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3, float y3) override {
+    void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3,
+                           float y3) override {
         Add("C " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2) + " " + Num(x3) + " " + Num(y3));
     }
     void Path_QuadCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2) override {
@@ -62,8 +65,9 @@ const char* const P1 = "<pt x=\"1\" y=\"2\"/>";
 
 TEST(RenderParserTest, ReportsPathsAndCommandsInOrder) {
     const std::vector<std::string> calls =
-        Parse(std::string("<path w=\"10\" fill=\"lighten\"><moveTo>") + P1 + "</moveTo><lnTo><pt x=\"3\" y=\"4\"/></lnTo>" +
-              "<quadBezTo>" + P1 + P1 + "</quadBezTo><cubicBezTo>" + P1 + P1 + P1 + "</cubicBezTo>" +
+        Parse(std::string("<path w=\"10\" fill=\"lighten\"><moveTo>") + P1 +
+              "</moveTo><lnTo><pt x=\"3\" y=\"4\"/></lnTo>" + "<quadBezTo>" + P1 + P1 +
+              "</quadBezTo><cubicBezTo>" + P1 + P1 + P1 + "</cubicBezTo>" +
               "<arcTo wR=\"5\" hR=\"0.01\" stAng=\"5400000\" swAng=\"-10800000\"/><close/></path>");
     const std::vector<std::string> expected = {
         "shape 1000 500", "list", "path 10 500", "M 1 2", "L 3 4", "Q 1 2 1 2", "C 1 2 1 2 1 2",
@@ -93,7 +97,8 @@ TEST(RenderParserTest, ClosedWhenMovesAndClosesMatch) {
         EXPECT_EQ(calls[calls.size() - 2], c.End);
     }
     // An inner path's counts do not leak into the outer one's.
-    const std::vector<std::string> nested = Parse("<path>" + move + "<path>" + move + "</path><close/></path>");
+    const std::vector<std::string> nested =
+        Parse("<path>" + move + "<path>" + move + "</path><close/></path>");
     EXPECT_EQ(nested[nested.size() - 4], "end path fill 3 stroked open");
     EXPECT_EQ(nested[nested.size() - 2], "end path fill 3 stroked closed");
 }

@@ -86,9 +86,11 @@ TEST(SVGShape, SizeStartsAsTheDesignedSizeAndIsSetFreely) {
     EXPECT_EQ(shape->DesignedDims(), tk::TSizeF(10, 10));
     // Sides beyond float are the largest float; a view box without area draws nothing, so it is empty.
     EXPECT_EQ(ShapeOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000%\" height=\"2\" "
-                      "viewBox=\"0 0 3e38 1\"/>")->DesignedDims(),
+                      "viewBox=\"0 0 3e38 1\"/>")
+                  ->DesignedDims(),
               tk::TSizeF(std::numeric_limits<float>::max(), 2));
-    EXPECT_TRUE(ShapeOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"0\"/>")->GetIsEmpty());
+    EXPECT_TRUE(
+        ShapeOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"0\"/>")->GetIsEmpty());
 }
 
 TEST(SVGShape, XMLKeepsTheBytesExactlyInBase64LinesAndNotTheSetSize) {
@@ -123,15 +125,17 @@ TEST(SVGShape, EachFailureOfReadingTheXMLHasItsMessage) {
          "invalid svg shape xml"},
         {ElementWithStream(""), "invalid svg shape data"},
         {ElementWithStream("\r\n"), "invalid svg shape data"},
-        {ElementWithStream(RedSquare), "invalid svg shape data"},     // not base64
+        {ElementWithStream(RedSquare), "invalid svg shape data"},    // not base64
         {ElementWithStream("PHN2Zy8+ *"), "invalid svg shape data"}, // a stray character
         {ElementWithStream(hugeClaim), "invalid svg shape data"},    // more than a document may be
         {ElementWithStream(Encoded("this is no SVG")), "invalid svg shape data"},
-        {ElementWithStream(Encoded("<!DOCTYPE svg [<!ENTITY a \"b\">]>" + RedSquare)), "invalid svg shape data"},
+        {ElementWithStream(Encoded("<!DOCTYPE svg [<!ENTITY a \"b\">]>" + RedSquare)),
+         "invalid svg shape data"},
     };
     for (const auto& [element, message] : cases) {
         auto shape = std::make_shared<TvxBVESVGShape>();
-        EXPECT_EQ(MessageOf([&] { shape->LoadFromXML(element); }), message) << element->ToXML().substr(0, 200);
+        EXPECT_EQ(MessageOf([&] { shape->LoadFromXML(element); }), message)
+            << element->ToXML().substr(0, 200);
         EXPECT_TRUE(shape->GetIsEmpty());
     }
 }
@@ -167,10 +171,14 @@ TEST(SVGShape, ExternalReferencesAreNeverOpened) {
     const std::string svg = "<?xml-stylesheet type=\"text/css\" href=\"file://" + style +
                             "\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
-                            "<style>@import url(\"file://" + style + "\");</style>"
-                            "<image width=\"10\" height=\"10\" href=\"file://" + image + "\" xlink:href=\"" +
-                            image + "\"/><image width=\"10\" height=\"10\" href=\"red.png\"/>"
-                            "<use href=\"file://" + dir.Path() + "other.svg#a\"/></svg>";
+                            "<style>@import url(\"file://" +
+                            style +
+                            "\");</style>"
+                            "<image width=\"10\" height=\"10\" href=\"file://" +
+                            image + "\" xlink:href=\"" + image +
+                            "\"/><image width=\"10\" height=\"10\" href=\"red.png\"/>"
+                            "<use href=\"file://" +
+                            dir.Path() + "other.svg#a\"/></svg>";
     test::FileOpenWatch imageWatch(image), styleWatch(style);
     auto shape = std::make_shared<TvxBVESVGShape>();
     shape->LoadFromXML(ElementWithStream(Encoded(svg)));
@@ -239,8 +247,9 @@ TEST_F(SVGRenderTest, RenderingToDrawingMLDrawsAtTheOffsetAndWritesNothing) {
     const IXMLNodePtr after = ShapeElement();
     std::dynamic_pointer_cast<IvxShapeXMLSerialization>(target)->SaveToXML(after);
     EXPECT_EQ(after->ToXML(), before);
-    EXPECT_EQ(MessageOf([&] { renderer->RenderToDrawingMLShape(AsShape(FShape), AsShape(FShape), true, 0, 0, 1); }),
-              "DrawingML not supported in TargetShape");
+    EXPECT_EQ(
+        MessageOf([&] { renderer->RenderToDrawingMLShape(AsShape(FShape), AsShape(FShape), true, 0, 0, 1); }),
+        "DrawingML not supported in TargetShape");
 }
 
 // A transformer that only answers its turn and centre and records how it was set up.

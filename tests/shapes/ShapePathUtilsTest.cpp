@@ -33,8 +33,7 @@ std::vector<std::array<TPointF, 4>> Cubics(const TPathData& path) {
     std::vector<std::array<TPointF, 4>> cubics;
     const auto& points = path.Points();
     for (size_t i = 1; i + 2 < points.size(); ++i) {
-        if (points[i].Kind != TPathPointKind::CurveTo)
-            continue;
+        if (points[i].Kind != TPathPointKind::CurveTo) continue;
         cubics.push_back({points[i - 1].Point, points[i].Point, points[i + 1].Point, points[i + 2].Point});
         i += 2;
     }
@@ -86,8 +85,8 @@ TEST(ShapePathUtilsTest, ExactBoundsMatchDenseSamplingOfRandomCubics) {
         TRectF sampled(p[0].X, p[0].Y, p[0].X, p[0].Y);
         for (int j = 0; j <= 5000; ++j) {
             const TPointF s = CubicAt(p[0], p[1], p[2], p[3], j / 5000.0);
-            sampled = TRectF(std::min(sampled.Left, s.X), std::min(sampled.Top, s.Y), std::max(sampled.Right, s.X),
-                             std::max(sampled.Bottom, s.Y));
+            sampled = TRectF(std::min(sampled.Left, s.X), std::min(sampled.Top, s.Y),
+                             std::max(sampled.Right, s.X), std::max(sampled.Bottom, s.Y));
         }
         const TRectF exact = GetPathBounds(path, false);
         EXPECT_NEAR(exact.Left, sampled.Left, 0.01);
@@ -149,11 +148,13 @@ TEST(ShapePathUtilsTest, ArcSegmentsTable) {
         SCOPED_TRACE(c.Name);
         const double start = c.Start * Pi / 180, end = c.End * Pi / 180;
         TPathData path;
-        path.MoveTo(TPointF(centre.X + radius * float(std::cos(start)), centre.Y + radius * float(std::sin(start))));
+        path.MoveTo(
+            TPointF(centre.X + radius * float(std::cos(start)), centre.Y + radius * float(std::sin(start))));
         AddArcSegments(path, c.Clockwise, m, radius, float(start), float(end));
         EXPECT_EQ(int(Cubics(path).size()), c.Segments);
         const double last = c.EndAngle * Pi / 180;
-        const TPointF expectedEnd(centre.X + radius * float(std::cos(last)), centre.Y + radius * float(std::sin(last)));
+        const TPointF expectedEnd(centre.X + radius * float(std::cos(last)),
+                                  centre.Y + radius * float(std::sin(last)));
         EXPECT_LT(Distance(path.LastPoint(), expectedEnd), 1e-3);
         ExpectOnCircle(path, centre, radius, 0.02f);
     }

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace vx {
 namespace {
 
@@ -20,9 +19,10 @@ using test::MessageOf;
 const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"12\">"
                         "<!-- long enough for two lines of base64 in the shape XML ............... -->"
                         "<rect width=\"24\" height=\"12\" fill=\"#336699\"/></svg>";
-const std::string Geometry = "<spPr><xfrm><ext cx=\"914400\" cy=\"457200\"/></xfrm><custGeom><pathLst>"
-                             "<path w=\"2\" h=\"1\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"2\" y=\"1\"/>"
-                             "</lnTo><close/></path></pathLst></custGeom></spPr>";
+const std::string Geometry =
+    "<spPr><xfrm><ext cx=\"914400\" cy=\"457200\"/></xfrm><custGeom><pathLst>"
+    "<path w=\"2\" h=\"1\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"2\" y=\"1\"/>"
+    "</lnTo><close/></path></pathLst></custGeom></spPr>";
 
 IvxShapePtr SvgShape(const std::string& svg = Svg) {
     TBytesStream stream(TBytes(svg.begin(), svg.end()));
@@ -70,7 +70,8 @@ TEST(ShapeXML, SvgShapesComeBackWithTheSameBytesAndTheirDesignedSize) {
 }
 
 TEST(ShapeXML, DrawingMLShapesComeBackWithTheirGeometry) {
-    const IvxShapePtr shape = std::static_pointer_cast<IvxShape>(std::make_shared<TvxDrawingMLShape>(Geometry));
+    const IvxShapePtr shape =
+        std::static_pointer_cast<IvxShape>(std::make_shared<TvxDrawingMLShape>(Geometry));
     const std::string xml = ShapeToXML(shape);
     EXPECT_NE(xml.find("<DMLShape xmlns=\"urn:vesperan:shapes\">"), std::string::npos) << xml;
     const IvxShapePtr back = ShapeFromXML(xml);
@@ -134,7 +135,8 @@ TEST(ShapeXML, EachFailureOfReadingTheFoundShapePassesThrough) {
          "invalid svg shape data"},
         {Wrapped("<DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape>"),
          "Call vxDrawingMLPresetGeom.InitPresetGeom before using PresetShapeDefinitions."},
-        {Wrapped("<DMLShape/>"), "No geometry node defined. A valid shape must have a custGeom or prstGeom node."},
+        {Wrapped("<DMLShape/>"),
+         "No geometry node defined. A valid shape must have a custGeom or prstGeom node."},
         // The first shape element fails even though a good one follows.
         {Wrapped("<SVGShape/>" + SvgElement()), "invalid svg shape xml"},
     };

@@ -76,7 +76,8 @@ TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
         EXPECT_TRUE(b.TryGetAttributeView("k", value));
         EXPECT_EQ(value, "1");
         EXPECT_FALSE(b.HasAttribute("j"));
-        EXPECT_EQ(b.NextSibling().LocalName(), "y:z"); // text and comments skipped; the first colon ends the prefix
+        EXPECT_EQ(b.NextSibling().LocalName(),
+                  "y:z"); // text and comments skipped; the first colon ends the prefix
         EXPECT_EQ(root.LastChild().LocalName(), "d");
         EXPECT_EQ(root.LastChild().PreviousSibling().PreviousSibling(), b);
         EXPECT_EQ(b.Parent(), root);
@@ -96,7 +97,8 @@ TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
 }
 
 TEST(XMLDocTest, TextIsTheFirstTextChildAndLineBreaksReadBackAsLf) {
-    TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<r><a>one<b/>two</a><c><![CDATA[x<y]]></c><d/></r>");
+    TvxXMLDocumentPtr document =
+        TvxXMLDocument::FromString("<r><a>one<b/>two</a><c><![CDATA[x<y]]></c><d/></r>");
     const IXMLNodePtr root = document->DocumentElement();
     EXPECT_EQ(root->ChildByLocalName("a")->Text(), "one");
     EXPECT_EQ(root->ChildByLocalName("c")->Text(), "x<y");
@@ -146,15 +148,15 @@ TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
         float Value;
     };
     const TCase cases[] = {
-        {"0", TvxNumberText::Number, 0},          {"-12.5", TvxNumberText::Number, -12.5f},
-        {"+3", TvxNumberText::Number, 3},         {".5", TvxNumberText::Number, 0.5f},
-        {"1e3", TvxNumberText::Number, 1000},     {"3.4e38", TvxNumberText::Number, 3.4e38f},
-        {"1e300", TvxNumberText::Refused, 0},     {"-1e39", TvxNumberText::Refused, 0},
-        {"nan", TvxNumberText::Refused, 0},       {"-Inf", TvxNumberText::Refused, 0},
-        {"infinity", TvxNumberText::Refused, 0},  {"0x10", TvxNumberText::Refused, 0},
-        {"1,5", TvxNumberText::NotANumber, 0},    {"w", TvxNumberText::NotANumber, 0},
-        {"", TvxNumberText::NotANumber, 0},       {"12abc", TvxNumberText::NotANumber, 0},
-        {" 1", TvxNumberText::NotANumber, 0},     {"hd2", TvxNumberText::NotANumber, 0},
+        {"0", TvxNumberText::Number, 0},         {"-12.5", TvxNumberText::Number, -12.5f},
+        {"+3", TvxNumberText::Number, 3},        {".5", TvxNumberText::Number, 0.5f},
+        {"1e3", TvxNumberText::Number, 1000},    {"3.4e38", TvxNumberText::Number, 3.4e38f},
+        {"1e300", TvxNumberText::Refused, 0},    {"-1e39", TvxNumberText::Refused, 0},
+        {"nan", TvxNumberText::Refused, 0},      {"-Inf", TvxNumberText::Refused, 0},
+        {"infinity", TvxNumberText::Refused, 0}, {"0x10", TvxNumberText::Refused, 0},
+        {"1,5", TvxNumberText::NotANumber, 0},   {"w", TvxNumberText::NotANumber, 0},
+        {"", TvxNumberText::NotANumber, 0},      {"12abc", TvxNumberText::NotANumber, 0},
+        {" 1", TvxNumberText::NotANumber, 0},    {"hd2", TvxNumberText::NotANumber, 0},
     };
     for (const TCase& c : cases) {
         float value = -1;

@@ -22,7 +22,8 @@ class TMenuControl : public TLayout {
         SetHitTest(true);
     }
     bool ShowContextMenu(const TPointF& screen) override {
-        FAsked.push_back(FName + " at " + std::to_string(int(screen.X)) + "," + std::to_string(int(screen.Y)));
+        FAsked.push_back(FName + " at " + std::to_string(int(screen.X)) + "," +
+                         std::to_string(int(screen.Y)));
         return FAnswers;
     }
     int Moves = 0;
@@ -103,13 +104,16 @@ TEST_F(ControlHooksTest, TheFormShowsTheCursorOfTheControlUnderThePointerOrHoldi
         {"over the bare form", [&] { Form.MouseMove(0, 200, 150); }, TCursor::Default},
         {"over a child without its own", [&] { Form.MouseMove(0, 20, 20); }, TCursor::HandPoint},
         {"over the edge", [&] { Form.MouseMove(0, 95, 50); }, TCursor::SizeWE},
-        {"pressed on the edge", [&] { Form.MouseDown(TMouseButton::mbLeft, ssLeft, 95, 50); }, TCursor::SizeWE},
+        {"pressed on the edge", [&] { Form.MouseDown(TMouseButton::mbLeft, ssLeft, 95, 50); },
+         TCursor::SizeWE},
         {"held, off the edge: the capture's", [&] { Form.MouseMove(ssLeft, 200, 150); }, TCursor::SizeWE},
         {"released there", [&] { Form.MouseUp(TMouseButton::mbLeft, 0, 200, 150); }, TCursor::Default},
-        {"the hovered control changes its cursor", [&] {
+        {"the hovered control changes its cursor",
+         [&] {
              Form.MouseMove(0, 20, 20);
              plain->SetCursor(TCursor::IBeam);
-         }, TCursor::IBeam},
+         },
+         TCursor::IBeam},
         {"the hovered control goes", [&] { delete plain; }, TCursor::Default},
     };
     for (const auto& step : steps) {

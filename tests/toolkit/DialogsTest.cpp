@@ -11,12 +11,18 @@ TEST(MessageDialogs, ButtonsHaveTheirStandardCaptionsAndResults) {
         TModalResult Result;
     };
     const TCase cases[] = {
-        {TMsgDlgBtn::mbYes, "Yes", mrYes},           {TMsgDlgBtn::mbNo, "No", mrNo},
-        {TMsgDlgBtn::mbOK, "OK", mrOk},              {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
-        {TMsgDlgBtn::mbAbort, "Abort", mrAbort},     {TMsgDlgBtn::mbRetry, "Retry", mrRetry},
-        {TMsgDlgBtn::mbIgnore, "Ignore", mrIgnore},  {TMsgDlgBtn::mbAll, "All", mrAll},
-        {TMsgDlgBtn::mbNoToAll, "No to All", mrNoToAll}, {TMsgDlgBtn::mbYesToAll, "Yes to &All", mrYesToAll},
-        {TMsgDlgBtn::mbHelp, "Help", mrHelp},        {TMsgDlgBtn::mbClose, "Close", mrClose},
+        {TMsgDlgBtn::mbYes, "Yes", mrYes},
+        {TMsgDlgBtn::mbNo, "No", mrNo},
+        {TMsgDlgBtn::mbOK, "OK", mrOk},
+        {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
+        {TMsgDlgBtn::mbAbort, "Abort", mrAbort},
+        {TMsgDlgBtn::mbRetry, "Retry", mrRetry},
+        {TMsgDlgBtn::mbIgnore, "Ignore", mrIgnore},
+        {TMsgDlgBtn::mbAll, "All", mrAll},
+        {TMsgDlgBtn::mbNoToAll, "No to All", mrNoToAll},
+        {TMsgDlgBtn::mbYesToAll, "Yes to &All", mrYesToAll},
+        {TMsgDlgBtn::mbHelp, "Help", mrHelp},
+        {TMsgDlgBtn::mbClose, "Close", mrClose},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Caption);
@@ -30,7 +36,8 @@ TEST(MessageDialogs, ButtonsHaveTheirStandardCaptionsAndResults) {
 
 TEST(MessageDialogs, AButtonSetListsItsMembersInOrdinalOrder) {
     TMsgDlgButtons buttons{TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-    EXPECT_EQ(buttons.Members(), (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}));
+    EXPECT_EQ(buttons.Members(),
+              (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}));
     buttons -= TMsgDlgBtn::mbNo;
     EXPECT_FALSE(buttons.Contains(TMsgDlgBtn::mbNo));
     EXPECT_TRUE(buttons.Contains(TMsgDlgBtn::mbYes));

@@ -235,7 +235,8 @@ TEST(MessageManager, KeptSubscriptionsHearInOrderWithIdsAndLeaveWhenDestroyed) {
             calls.push_back("third");
             if (!gone) return;
             gone.reset(); // the next listener leaves while the delivery runs
-            manager.Subscribe<TPingMessage>(first, [&](const void*, TPingMessage&) { calls.push_back("again"); });
+            manager.Subscribe<TPingMessage>(first,
+                                            [&](const void*, TPingMessage&) { calls.push_back("again"); });
         });
         manager.Subscribe<TPingMessage>(*gone, [&](const void*, TPingMessage&) { calls.push_back("gone"); });
         manager.Subscribe<TPingMessage>(*outlived, [](const void*, TPingMessage&) {});

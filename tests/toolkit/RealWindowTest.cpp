@@ -46,9 +46,7 @@ class RealWindow : public ::testing::Test {
         Form.SetBoundsF(40, 40, 200, 120);
         Form.Fill()->SetColor(0xFF000000 | FormColour);
     }
-    TPoint ScreenPoint(float x, float y) const {
-        return TPoint(int(Form.Left() + x), int(Form.Top() + y));
-    }
+    TPoint ScreenPoint(float x, float y) const { return TPoint(int(Form.Left() + x), int(Form.Top() + y)); }
     TForm Form{nullptr};
 };
 

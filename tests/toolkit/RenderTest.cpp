@@ -243,7 +243,7 @@ TEST(Render, ARoundedRectangleWithSomeSidesStrokedFollowsItsRoundedCorners) {
     tab->SetSides(sdBottom | sdLeft);
     TBitmap bitmap;
     form.PaintTo(bitmap);
-    EXPECT_EQ(bitmap.Pixel(1, 38), 0xFFFFFFFFu); // the rounded corner leaves its square tip empty
+    EXPECT_EQ(bitmap.Pixel(1, 38), 0xFFFFFFFFu);             // the rounded corner leaves its square tip empty
     EXPECT_TRUE(Near(bitmap.Pixel(30, 39), 0xFF000000, 60)); // the bottom side
     EXPECT_TRUE(Near(bitmap.Pixel(0, 20), 0xFF000000, 60));  // the left side
     EXPECT_EQ(bitmap.Pixel(30, 1), 0xFFFFFFFFu);             // no top side

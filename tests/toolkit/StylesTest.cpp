@@ -301,9 +301,9 @@ TEST_F(StyleFixture, AStyleAppliesOnFirstPaintOrPartRequestAndNeverForClippedCon
     }
     TBitmap frame;
     Form->PaintTo(frame);
-    EXPECT_FALSE(rows[0]->IsStyleLookupPending()); // painted: styled
-    EXPECT_FALSE(rows[4]->IsStyleLookupPending()); // partly visible
-    EXPECT_TRUE(rows[10]->IsStyleLookupPending()); // clipped away: neither prepared nor painted
+    EXPECT_FALSE(rows[0]->IsStyleLookupPending());          // painted: styled
+    EXPECT_FALSE(rows[4]->IsStyleLookupPending());          // partly visible
+    EXPECT_TRUE(rows[10]->IsStyleLookupPending());          // clipped away: neither prepared nor painted
     EXPECT_TRUE(rows[19]->FindStyleResource("background")); // asked for a part: styled now
     EXPECT_FALSE(rows[19]->IsStyleLookupPending());
 }

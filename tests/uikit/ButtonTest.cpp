@@ -26,9 +26,9 @@ TStates StatesOf(const TvxCustomButton& b) {
 
 std::string Describe(const TStates& s) {
     std::string out;
-    for (auto [name, on] : {std::pair{"normal", s.Normal}, std::pair{"hot", s.Hot}, std::pair{"selected", s.Selected},
-                            std::pair{"hotselected", s.HotSelected}, std::pair{"framed", s.Framed},
-                            std::pair{"pressed", s.Pressed}})
+    for (auto [name, on] : {std::pair{"normal", s.Normal}, std::pair{"hot", s.Hot},
+                            std::pair{"selected", s.Selected}, std::pair{"hotselected", s.HotSelected},
+                            std::pair{"framed", s.Framed}, std::pair{"pressed", s.Pressed}})
         if (on) out += std::string(out.empty() ? "" : " ") + name;
     return out.empty() ? "(none)" : out;
 }
@@ -45,21 +45,34 @@ TEST_F(ButtonFixture, MouseAndFocusDriveTheStatesAndTheSelectorsColour) {
         TAlphaColor Fill;
     };
     const std::vector<TCase> cases = {
-        {"untouched", [](ButtonFixture&, TvxButton&) {}, {true, false, false, false, false, false}, LightNormal},
-        {"pointer over", [](ButtonFixture& f, TvxButton&) { f.Move(50, 22); },
-         {false, true, false, false, false, false}, LightHot},
-        {"held down over it", [](ButtonFixture& f, TvxButton&) { f.Move(50, 22), f.Down(50, 22); },
-         {false, false, true, true, false, true}, LightSelected},
+        {"untouched",
+         [](ButtonFixture&, TvxButton&) {},
+         {true, false, false, false, false, false},
+         LightNormal},
+        {"pointer over",
+         [](ButtonFixture& f, TvxButton&) { f.Move(50, 22); },
+         {false, true, false, false, false, false},
+         LightHot},
+        {"held down over it",
+         [](ButtonFixture& f, TvxButton&) { f.Move(50, 22), f.Down(50, 22); },
+         {false, false, true, true, false, true},
+         LightSelected},
         {"held down, then dragged off: focused only",
          [](ButtonFixture& f, TvxButton&) { f.Move(50, 22), f.Down(50, 22), f.Move(150, 80); },
-         {false, false, false, false, true, false}, LightFocused},
-        {"clicked and left", [](ButtonFixture& f, TvxButton&) { f.ClickAt(50, 22), f.Move(150, 80); },
-         {false, false, false, false, true, false}, LightFocused},
+         {false, false, false, false, true, false},
+         LightFocused},
+        {"clicked and left",
+         [](ButtonFixture& f, TvxButton&) { f.ClickAt(50, 22), f.Move(150, 80); },
+         {false, false, false, false, true, false},
+         LightFocused},
         {"pressed lock without the mouse",
          [](ButtonFixture&, TvxButton& b) { b.PressedLockEnter(); },
-         {false, false, true, false, false, true}, LightSelected},
-        {"pressed lock released", [](ButtonFixture&, TvxButton& b) { b.PressedLockEnter(), b.PressedLockLeave(); },
-         {true, false, false, false, false, false}, LightNormal},
+         {false, false, true, false, false, true},
+         LightSelected},
+        {"pressed lock released",
+         [](ButtonFixture&, TvxButton& b) { b.PressedLockEnter(), b.PressedLockLeave(); },
+         {true, false, false, false, false, false},
+         LightNormal},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -200,7 +213,8 @@ TEST_F(ButtonFixture, GroupsAreSeparateAndNamesIgnoreLetterCase) {
 }
 
 TEST_F(ButtonFixture, StoredSelectionSurvivesEitherPropertyOrder) {
-    for (const char* order : {"IsSelected = True\n    StaysSelected = True", "StaysSelected = True\n    IsSelected = True"}) {
+    for (const char* order :
+         {"IsSelected = True\n    StaysSelected = True", "StaysSelected = True\n    IsSelected = True"}) {
         SCOPED_TRACE(order);
         TForm form(nullptr);
         form.LoadLayout(std::string("object F: TForm\n  object Tab: TvxSpeedButton\n    ") + order +
@@ -336,7 +350,8 @@ TEST_F(ButtonFixture, ReturnAndEscapeInAFormReachDefaultAndCancel) {
         cancel->SetCancel(true);
         cancel->SetModalResult(mrCancel);
         std::string clicked;
-        for (auto [button, name] : {std::pair{ok, "ok"}, std::pair{cancel, "cancel"}, std::pair{other, "other"}}) {
+        for (auto [button, name] :
+             {std::pair{ok, "ok"}, std::pair{cancel, "cancel"}, std::pair{other, "other"}}) {
             button->OnClick = [&clicked, name = std::string(name)](TFmxObject*) {
                 clicked += (clicked.empty() ? "" : ",") + name;
             };

@@ -134,15 +134,17 @@ TEST_F(CheckBoxTest, StatesChangeCheckedThenGrayedAndReportOnlyCheckedChanges) {
         int Changes;
     };
     const Case cases[] = {
-        {S::cbUnchecked, S::cbChecked, 1}, {S::cbUnchecked, S::cbGrayed, 0}, {S::cbUnchecked, S::cbUnchecked, 0},
-        {S::cbChecked, S::cbUnchecked, 1}, {S::cbChecked, S::cbGrayed, 1},   {S::cbChecked, S::cbChecked, 0},
-        {S::cbGrayed, S::cbChecked, 1},    {S::cbGrayed, S::cbUnchecked, 0}, {S::cbGrayed, S::cbGrayed, 0},
+        {S::cbUnchecked, S::cbChecked, 1},   {S::cbUnchecked, S::cbGrayed, 0},
+        {S::cbUnchecked, S::cbUnchecked, 0}, {S::cbChecked, S::cbUnchecked, 1},
+        {S::cbChecked, S::cbGrayed, 1},      {S::cbChecked, S::cbChecked, 0},
+        {S::cbGrayed, S::cbChecked, 1},      {S::cbGrayed, S::cbUnchecked, 0},
+        {S::cbGrayed, S::cbGrayed, 0},
     };
     const TAlphaColor look[] = {Black, Blue, Grey};
     for (const bool quiet : {false, true})
         for (const Case& c : cases) {
-            const std::string label = std::to_string(int(c.From)) + " -> " + std::to_string(int(c.To)) +
-                                      (quiet ? " quietly" : "");
+            const std::string label =
+                std::to_string(int(c.From)) + " -> " + std::to_string(int(c.To)) + (quiet ? " quietly" : "");
             Box->SetStateNoChange(c.From);
             ASSERT_EQ(Box->State(), c.From) << label;
             Changes = 0;
@@ -236,10 +238,14 @@ TEST_F(CheckBoxTest, AutoSizeFitsTheTextAsTheAlignmentAllows) {
         bool WidthFits, HeightFits;
     };
     const Case cases[] = {
-        {TAlignLayout::None, true, true},        {TAlignLayout::Top, false, true}, // the parent gives the width
-        {TAlignLayout::Left, true, false},       {TAlignLayout::MostRight, true, false},
-        {TAlignLayout::HorzCenter, true, false}, {TAlignLayout::VertCenter, false, true},
-        {TAlignLayout::Client, false, false},    {TAlignLayout::Contents, false, false},
+        {TAlignLayout::None, true, true},
+        {TAlignLayout::Top, false, true}, // the parent gives the width
+        {TAlignLayout::Left, true, false},
+        {TAlignLayout::MostRight, true, false},
+        {TAlignLayout::HorzCenter, true, false},
+        {TAlignLayout::VertCenter, false, true},
+        {TAlignLayout::Client, false, false},
+        {TAlignLayout::Contents, false, false},
     };
     for (const Case& c : cases) {
         auto* holder = Add<TLayout>(0, 0, 300, 200);

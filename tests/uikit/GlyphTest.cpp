@@ -123,7 +123,7 @@ TEST_F(GlyphFixture, CollectionPictureDrawnAtTheTargetsPixelSize) {
     struct TCase {
         float Scale;
         bool Stretch;
-        TRectF Glyph;      // in the form
+        TRectF Glyph;       // in the form
         int RedFrom, RedTo; // device columns of the red half, on the picture's middle row
         int BlueTo;
     };

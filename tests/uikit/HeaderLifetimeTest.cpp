@@ -54,9 +54,13 @@ TEST_F(HeaderLifetimeTest, AColumnOrTheHeaderReleasedFromItsOwnEventIsFreedAfter
         std::function<void(TvxHeader*, TvxHeaderColumn*)> Install; // releases from the event
     } cases[] = {
         {"OnColumnSort, the column", Act::Click, false,
-         [](TvxHeader* h, TvxHeaderColumn*) { h->OnColumnSort = [](TvxHeader*, TvxHeaderColumn* c) { c->Release(); }; }},
+         [](TvxHeader* h, TvxHeaderColumn*) {
+             h->OnColumnSort = [](TvxHeader*, TvxHeaderColumn* c) { c->Release(); };
+         }},
         {"OnColumnSort, the header", Act::Click, true,
-         [](TvxHeader* h, TvxHeaderColumn*) { h->OnColumnSort = [](TvxHeader* x, TvxHeaderColumn*) { x->Release(); }; }},
+         [](TvxHeader* h, TvxHeaderColumn*) {
+             h->OnColumnSort = [](TvxHeader* x, TvxHeaderColumn*) { x->Release(); };
+         }},
         {"OnClick of the column, the column", Act::Click, false,
          [](TvxHeader*, TvxHeaderColumn* c) { c->OnClick = [c](TFmxObject*) { c->Release(); }; }},
         {"OnColumnDrag, the dragged column", Act::Drag, false,
@@ -64,7 +68,9 @@ TEST_F(HeaderLifetimeTest, AColumnOrTheHeaderReleasedFromItsOwnEventIsFreedAfter
              h->OnColumnDrag = [](TvxHeader* x, int, int to) { x->GetHeaderColumn(to)->Release(); };
          }},
         {"OnColumnDrag, the header", Act::Drag, true,
-         [](TvxHeader* h, TvxHeaderColumn*) { h->OnColumnDrag = [](TvxHeader* x, int, int) { x->Release(); }; }},
+         [](TvxHeader* h, TvxHeaderColumn*) {
+             h->OnColumnDrag = [](TvxHeader* x, int, int) { x->Release(); };
+         }},
         {"OnColumnVisibility from the menu, the header", Act::Menu, true,
          [](TvxHeader* h, TvxHeaderColumn*) {
              h->OnColumnVisibility = [](TvxHeader* x, TvxHeaderColumn*) { x->Release(); };
@@ -74,10 +80,13 @@ TEST_F(HeaderLifetimeTest, AColumnOrTheHeaderReleasedFromItsOwnEventIsFreedAfter
              h->OnColumnOptions = [](TvxHeader*, TvxHeaderColumn* c) { c->Release(); };
          }},
         {"OnColumnResize, the column", Act::Resize, false,
-         [](TvxHeader* h, TvxHeaderColumn*) { h->OnColumnResize = [](TvxHeader*, TvxHeaderColumn* c) { c->Release(); }; }},
+         [](TvxHeader* h, TvxHeaderColumn*) {
+             h->OnColumnResize = [](TvxHeader*, TvxHeaderColumn* c) { c->Release(); };
+         }},
         {"OnColumnTrack at the end, the header", Act::Resize, true,
          [](TvxHeader* h, TvxHeaderColumn*) {
-             h->OnColumnTrack = [](TvxHeader* x, TvxHeaderColumn*, float&, TvxHeaderColumnTrackState s, bool&) {
+             h->OnColumnTrack = [](TvxHeader* x, TvxHeaderColumn*, float&, TvxHeaderColumnTrackState s,
+                                   bool&) {
                  if (s == TvxHeaderColumnTrackState::ctsTrackEnd) x->Release();
              };
          }},

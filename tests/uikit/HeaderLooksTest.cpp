@@ -24,7 +24,7 @@ struct HeaderLooksTest : HeaderFixture {
         Descending = AddFour(38);
         Dragging = AddFour(68);
         Paint();
-        ClickColumn(0);                                  // Name, ascending
+        ClickColumn(0);                                    // Name, ascending
         ClickAt(CentreOf(Descending->GetHeaderColumn(1))); // Size ...
         ClickAt(CentreOf(Descending->GetHeaderColumn(1))); // ... descending
         const TPointF from = CentreOf(Dragging->GetHeaderColumn(0));
@@ -83,7 +83,9 @@ TEST_F(HeaderLooksTest, RendersSortedAndDraggedHeadersInTheDarkAndTheLightLook) 
             EXPECT_TRUE(Near(Shot.Pixel(int(divider.X), int(divider.Y)), look.Stroke, 24))
                 << std::hex << Shot.Pixel(int(divider.X), int(divider.Y));
             EXPECT_GT(CountNear(type->AbsoluteRect(), look.Text), 10) << "its text";
-            EXPECT_EQ(CountNear(ArrowHalves(type).first, look.Text) + CountNear(ArrowHalves(type).second, look.Text), 0)
+            EXPECT_EQ(CountNear(ArrowHalves(type).first, look.Text) +
+                          CountNear(ArrowHalves(type).second, look.Text),
+                      0)
                 << "no arrow on an unsorted column";
         }
         // Ascending, the arrow points up: wide at the bottom; descending it has turned over.

@@ -15,9 +15,9 @@ using namespace vx::test;
 namespace {
 
 struct Events {
-    std::vector<std::string> Sorts;             // the column's text and its order
-    std::vector<std::pair<int, int>> Drags;      // from, to
-    std::vector<std::string> Tracks;             // the state and the width
+    std::vector<std::string> Sorts;         // the column's text and its order
+    std::vector<std::pair<int, int>> Drags; // from, to
+    std::vector<std::string> Tracks;        // the state and the width
     std::vector<std::string> Visibility, Options;
     int Resizes = 0, Clicks = 0;
 };
@@ -45,8 +45,12 @@ struct HeaderTest : HeaderFixture {
         };
         Header->OnColumnDrag = [this](TvxHeader*, int from, int to) { Seen.Drags.push_back({from, to}); };
         Header->OnColumnResize = [this](TvxHeader*, TvxHeaderColumn*) { ++Seen.Resizes; };
-        Header->OnColumnVisibility = [this](TvxHeader*, TvxHeaderColumn* c) { Seen.Visibility.push_back(c->Text()); };
-        Header->OnColumnOptions = [this](TvxHeader*, TvxHeaderColumn* c) { Seen.Options.push_back(c->Text()); };
+        Header->OnColumnVisibility = [this](TvxHeader*, TvxHeaderColumn* c) {
+            Seen.Visibility.push_back(c->Text());
+        };
+        Header->OnColumnOptions = [this](TvxHeader*, TvxHeaderColumn* c) {
+            Seen.Options.push_back(c->Text());
+        };
         for (int i = 0; i < Header->Count(); ++i)
             Column(i)->OnClick = [this](TFmxObject*) { ++Seen.Clicks; };
     }
@@ -58,8 +62,8 @@ struct HeaderTest : HeaderFixture {
         return out;
     }
     void TrackEvents() {
-        Header->OnColumnTrack = [this](TvxHeader*, TvxHeaderColumn*, float& width, TvxHeaderColumnTrackState state,
-                                       bool&) {
+        Header->OnColumnTrack = [this](TvxHeader*, TvxHeaderColumn*, float& width,
+                                       TvxHeaderColumnTrackState state, bool&) {
             Seen.Tracks.push_back(std::string(TrackName(state)) + " " + std::to_string(int(width)));
         };
     }
@@ -79,10 +83,8 @@ TEST_F(HeaderTest, AClickSortsBySelectingTheColumnAndAClickOnTheSelectedOneFlips
     } steps[] = {
         {0, "Name", "Name asc"},  // the first click selects, with the order the column had
         {0, "Name", "Name desc"}, // a click on the selected column flips
-        {0, "Name", "Name asc"},
-        {1, "Size", "Size desc"}, // another column: selected with its kept order
-        {1, "Size", "Size asc"},
-        {0, "Name", "Name asc"},
+        {0, "Name", "Name asc"},  {1, "Size", "Size desc"}, // another column: selected with its kept order
+        {1, "Size", "Size asc"},  {0, "Name", "Name asc"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string("click ") + Column(step.Click)->Text());
@@ -105,9 +107,11 @@ TEST_F(HeaderTest, OptionsOfTheHeaderAndOfAColumnSwitchClickingAndDragging) {
         {"everything allowed", AllHeaderOptions, DefaultHeaderColumnOptions, true, true, true},
         {"header not clickable", hoMovable | hoResizable, DefaultHeaderColumnOptions, false, false, true},
         {"header not movable", hoClickable | hoResizable, DefaultHeaderColumnOptions, true, true, false},
-        {"column not clickable", AllHeaderOptions, DefaultHeaderColumnOptions & ~hcoClickable, false, false, true},
+        {"column not clickable", AllHeaderOptions, DefaultHeaderColumnOptions & ~hcoClickable, false, false,
+         true},
         {"column not movable", AllHeaderOptions, DefaultHeaderColumnOptions & ~hcoMovable, true, true, false},
-        {"column not sortable", AllHeaderOptions, DefaultHeaderColumnOptions & ~hcoSortable, false, true, true},
+        {"column not sortable", AllHeaderOptions, DefaultHeaderColumnOptions & ~hcoSortable, false, true,
+         true},
         {"neither", 0, DefaultHeaderColumnOptions, false, false, false},
     };
     for (const auto& c : cases) {
@@ -162,13 +166,10 @@ TEST_F(HeaderTest, TheDropIndexComesFromQuarterWidthOverlapsAndADragPastEitherEn
         const char* Order;
         int From, To;
     } cases[] = {
-        {0, 15, "Name,Size,Type,Date", 0, 0},
-        {0, 25, "Size,Name,Type,Date", 0, 1},
-        {0, 95, "Size,Name,Type,Date", 0, 1},
-        {0, 105, "Size,Type,Name,Date", 0, 2},
+        {0, 15, "Name,Size,Type,Date", 0, 0},   {0, 25, "Size,Name,Type,Date", 0, 1},
+        {0, 95, "Size,Name,Type,Date", 0, 1},   {0, 105, "Size,Type,Name,Date", 0, 2},
         {0, 600, "Size,Type,Date,Name", 0, 3}, // past the right end: last
-        {3, -15, "Name,Size,Type,Date", 3, 3},
-        {3, -25, "Name,Size,Date,Type", 3, 2},
+        {3, -15, "Name,Size,Type,Date", 3, 3},  {3, -25, "Name,Size,Date,Type", 3, 2},
         {3, -600, "Date,Name,Size,Type", 3, 0}, // past the left end: first
     };
     for (const auto& c : cases) {
@@ -276,8 +277,10 @@ TEST_F(HeaderTest, ADragOrResizeWhoseReleaseWentElsewhereEndsCleanly) {
 TEST_F(HeaderTest, ASplitterResizesDownToMinWidthAndOnColumnTrackMayChangeOrRefuse) {
     int begins = 0, ends = 0;
     auto& manager = TMessageManager::DefaultManager();
-    const int beginId = manager.SubscribeToMessage<TvxMessageSizeBegin>([&](const void*, TvxMessageSizeBegin&) { ++begins; });
-    const int endId = manager.SubscribeToMessage<TvxMessageSizeEnd>([&](const void*, TvxMessageSizeEnd&) { ++ends; });
+    const int beginId =
+        manager.SubscribeToMessage<TvxMessageSizeBegin>([&](const void*, TvxMessageSizeBegin&) { ++begins; });
+    const int endId =
+        manager.SubscribeToMessage<TvxMessageSizeEnd>([&](const void*, TvxMessageSizeEnd&) { ++ends; });
     const struct {
         const char* Name;
         float PressX, ToX;
@@ -299,7 +302,8 @@ TEST_F(HeaderTest, ASplitterResizesDownToMinWidthAndOnColumnTrackMayChangeOrRefu
         SCOPED_TRACE(c.Name);
         Header->OnColumnTrack = nullptr;
         if (c.Track)
-            Header->OnColumnTrack = [&c](TvxHeader*, TvxHeaderColumn*, float& w, TvxHeaderColumnTrackState s, bool& a) {
+            Header->OnColumnTrack = [&c](TvxHeader*, TvxHeaderColumn*, float& w, TvxHeaderColumnTrackState s,
+                                         bool& a) {
                 if (s == TvxHeaderColumnTrackState::ctsTrackResize) c.Track(w, a);
             };
         begins = ends = 0;
@@ -311,7 +315,8 @@ TEST_F(HeaderTest, ASplitterResizesDownToMinWidthAndOnColumnTrackMayChangeOrRefu
         EXPECT_EQ(ends, begins);
         EXPECT_TRUE(Seen.Sorts.empty() && Seen.Drags.empty()) << "a splitter neither sorts nor drags";
         if (c.Column + 1 < Header->Count()) {
-            EXPECT_FLOAT_EQ(Column(c.Column + 1)->Position()->X(), Column(c.Column)->Position()->X() + c.Width);
+            EXPECT_FLOAT_EQ(Column(c.Column + 1)->Position()->X(),
+                            Column(c.Column)->Position()->X() + c.Width);
         }
         Column(c.Column)->SetWidth(80);
         Header->Realign();
@@ -437,7 +442,7 @@ TEST_F(HeaderTest, MoveColumnTakesOnlyIndexesOfColumns) {
     const struct {
         int From, To;
         const char* Order;
-    } cases[] = {{0, 3, "Size,Type,Date,Name"}, {3, 0, "Date,Name,Size,Type"}, {1, 2, "Name,Type,Size,Date"},
+    } cases[] = {{0, 3, "Size,Type,Date,Name"}, {3, 0, "Date,Name,Size,Type"},  {1, 2, "Name,Type,Size,Date"},
                  {0, 4, "Name,Size,Type,Date"}, {-1, 2, "Name,Size,Type,Date"}, {2, 2, "Name,Size,Type,Date"},
                  {4, 0, "Name,Size,Type,Date"}};
     for (const auto& c : cases) {

@@ -78,8 +78,8 @@ TEST_F(KitControlsBookTest, CheckBoxStatesInBothLooks) {
         const auto blend = [&](int shift) {
             return int(0.6 * test::Channel(look.Box, shift) + 0.4 * test::Channel(look.Window, shift) + 0.5);
         };
-        const TAlphaColor disabled = 0xFF000000u | TAlphaColor(blend(16)) << 16 | TAlphaColor(blend(8)) << 8 |
-                                     TAlphaColor(blend(0));
+        const TAlphaColor disabled =
+            0xFF000000u | TAlphaColor(blend(16)) << 16 | TAlphaColor(blend(8)) << 8 | TAlphaColor(blend(0));
         EXPECT_TRUE(Near(PixelAt(fill.X, fill.Y), disabled)) << std::hex << PixelAt(fill.X, fill.Y);
         EXPECT_FALSE(tickShown(look.Tick));
         box->SetEnabled(true);
@@ -100,7 +100,7 @@ TEST_F(KitControlsBookTest, ProgressBarIndicatorAndMarqueeRunner) {
 
     bar->SetStyle(TvxProgressBarStyle::pbstMarquee);
     EXPECT_TRUE(Near(PixelAt(60, 110), 0xFFE6E6E6)); // the indicator's fill is gone
-    RunClock(1248); // the runner at about 100 to 250 of the indicator
+    RunClock(1248);                                  // the runner at about 100 to 250 of the indicator
     EXPECT_TRUE(Near(PixelAt(10 + 1 + 150, 110), 0xFF00FF00)) << std::hex << PixelAt(161, 110);
     EXPECT_TRUE(Near(PixelAt(10 + 1 + 50, 110), 0xFFE6E6E6));
 

@@ -93,16 +93,16 @@ TEST_F(ProgressBarTest, RangesAreGuarded) {
         float Min, Max, Value, Width;
     };
     const Case cases[] = {
-        {0, 100, 50, 100},  {0, 100, 0, 0},   {20, 20, 20, 0},  {20, 20, 30, 0}, {100, 0, 50, 0},
-        {0, 100, NaN, 0},   {0, 100, Inf, 200}, {0, 100, -Inf, 0}, {-Inf, Inf, 0, 0}, {NaN, 100, 50, 0},
-        {0, NaN, 50, 0},    {0, 1e-30f, 1, 200},
+        {0, 100, 50, 100}, {0, 100, 0, 0},    {20, 20, 20, 0},    {20, 20, 30, 0},
+        {100, 0, 50, 0},   {0, 100, NaN, 0},  {0, 100, Inf, 200}, {0, 100, -Inf, 0},
+        {-Inf, Inf, 0, 0}, {NaN, 100, 50, 0}, {0, NaN, 50, 0},    {0, 1e-30f, 1, 200},
     };
     for (const Case& c : cases) {
         Bar->SetMin(c.Min);
         Bar->SetMax(c.Max);
         Bar->SetValue(c.Value);
-        const std::string label = std::to_string(c.Min) + ".." + std::to_string(c.Max) + " at " +
-                                  std::to_string(c.Value);
+        const std::string label =
+            std::to_string(c.Min) + ".." + std::to_string(c.Max) + " at " + std::to_string(c.Value);
         EXPECT_TRUE(std::isfinite(Bar->Fraction())) << label;
         EXPECT_TRUE(std::isfinite(Indicator->Width())) << label;
         EXPECT_NEAR(Indicator->Width(), c.Width, 1e-3) << label;

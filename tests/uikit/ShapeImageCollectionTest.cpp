@@ -136,7 +136,8 @@ struct HostileShapeCase {
     TReading reading;
 };
 
-class ShapeImageCollectionHostileTest : public ShapeImageCollectionTest, public testing::WithParamInterface<HostileShapeCase> {};
+class ShapeImageCollectionHostileTest : public ShapeImageCollectionTest,
+                                        public testing::WithParamInterface<HostileShapeCase> {};
 
 TEST_P(ShapeImageCollectionHostileTest, OtherImagesLoadAndAnUnreadTextIsWrittenBackUnchanged) {
     const HostileShapeCase& c = GetParam();
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileShapeCase{"MalformedXML", "<xml><DMLShape><spPr><custGeom>", TReading::Unread},
         HostileShapeCase{"NotXMLAtAll", "\x01\x02 binary \xff\xfe", TReading::Unread},
-        HostileShapeCase{"PresetGeometry", ShapeXMLOf("<DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape>"),
+        HostileShapeCase{"PresetGeometry",
+                         ShapeXMLOf("<DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape>"),
                          TReading::Unread},
         HostileShapeCase{"NoGeometry", ShapeXMLOf("<DMLShape/>"), TReading::Unread},
         HostileShapeCase{"BadGuideFormula",
@@ -186,13 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     "</gdLst><pathLst><path><moveTo><pt x=\"g\" y=\"0\"/></moveTo></path>"
                                     "</pathLst></custGeom></spPr></DMLShape>"),
                          TReading::Either},
-        HostileShapeCase{"NotBase64", ShapeXMLOf("<SVGShape><svgstreamb64>*** not base64 ***</svgstreamb64></SVGShape>"),
+        HostileShapeCase{"NotBase64",
+                         ShapeXMLOf("<SVGShape><svgstreamb64>*** not base64 ***</svgstreamb64></SVGShape>"),
                          TReading::Unread},
         HostileShapeCase{"Base64OfNoDocument", SVGShapeOfBytes("not an svg document"), TReading::Unread},
-        HostileShapeCase{"HugeSVGClaimed",
-                         SVGShapeOfBytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\">"
-                                         "<rect width=\"1e9\" height=\"1e9\" fill=\"red\"/></svg>"),
-                         TReading::Either},
+        HostileShapeCase{
+            "HugeSVGClaimed",
+            SVGShapeOfBytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\">"
+                            "<rect width=\"1e9\" height=\"1e9\" fill=\"red\"/></svg>"),
+            TReading::Either},
         HostileShapeCase{"HugeDrawingMLExtent",
                          ShapeXMLOf("<DMLShape><spPr><xfrm><ext cx=\"9223372036854775807\" cy=\"1\"/></xfrm>"
                                     "<custGeom><pathLst><path w=\"1\" h=\"1\"><moveTo><pt x=\"0\" y=\"0\"/>"
@@ -200,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "</spPr></DMLShape>"),
                          TReading::Either},
         HostileShapeCase{"DeepNesting", Nested(200000), TReading::Unread},
-        HostileShapeCase{"NoShapeElement", ShapeXMLOf("<FutureShape><data/></FutureShape>"), TReading::Unread}),
+        HostileShapeCase{"NoShapeElement", ShapeXMLOf("<FutureShape><data/></FutureShape>"),
+                         TReading::Unread}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShapeImageCollectionTest, AnSVGShapesExternalReferencesAreNeverOpened) {
@@ -213,8 +218,9 @@ TEST_F(ShapeImageCollectionTest, AnSVGShapesExternalReferencesAreNeverOpened) {
     const std::string svg = "<?xml-stylesheet type=\"text/css\" href=\"file://" + style +
                             "\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
-                            "<image width=\"10\" height=\"10\" href=\"file://" + image + "\" xlink:href=\"" +
-                            image + "\"/><use href=\"file://" + dir.Path() + "other.svg#a\"/></svg>";
+                            "<image width=\"10\" height=\"10\" href=\"file://" +
+                            image + "\" xlink:href=\"" + image + "\"/><use href=\"file://" + dir.Path() +
+                            "other.svg#a\"/></svg>";
     FileOpenWatch imageWatch(image), styleWatch(style);
     TvxImageCollection collection(nullptr);
     LoadBetweenGoodImages(collection, SVGShapeOfBytes(svg));

@@ -63,7 +63,8 @@ TEST_F(BookButtonFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
     };
     const std::vector<TCase> cases = {
         {"normal", [](BookButtonFixture&, TvxButton&) {}, TvxStyleState::Normal, 1},
-        {"hot", [](BookButtonFixture& f, TvxButton&) { f.Form->MouseMove(0, 60, 25); }, TvxStyleState::Hot, 1},
+        {"hot", [](BookButtonFixture& f, TvxButton&) { f.Form->MouseMove(0, 60, 25); }, TvxStyleState::Hot,
+         1},
         {"pressed",
          [](BookButtonFixture& f, TvxButton&) {
              f.Form->MouseMove(0, 60, 25);
@@ -98,7 +99,8 @@ TEST_F(BookButtonFixture, ButtonStatesPaintThePaletteColoursInBothLooks) {
             EXPECT_TRUE(Near(shot.Pixel(16, 25), Over(fill, c.Opacity, 0xFF808080), 3))
                 << std::hex << shot.Pixel(16, 25) << " want " << fill;
             if (std::string(c.Name) == "focused") {
-                const TAlphaColor stroke = TvxStyleResource::GetColor("vx.button.stroke.clr", TvxStyleState::Focused);
+                const TAlphaColor stroke =
+                    TvxStyleResource::GetColor("vx.button.stroke.clr", TvxStyleState::Focused);
                 EXPECT_TRUE(Near(shot.Pixel(10, 25), stroke, 3)) << std::hex << shot.Pixel(10, 25);
             }
         }

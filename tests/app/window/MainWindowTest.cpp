@@ -2,10 +2,10 @@
 #include "tests/app/window/WindowFixture.h"
 
 #include "foundation/VX.VersionInfo.h"
+#include "shapes/VX.Shape.XML.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.TabControl.h"
-#include "shapes/VX.Shape.XML.h"
 #include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
