@@ -20,6 +20,10 @@ VX_PACKAGES=(
 # The fuzz run of .ci/run builds with clang and its libFuzzer runtime.
 VX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# The formatter, pinned: another version lays the same .clang-format out differently.
+VX_FORMAT_PACKAGES=(clang-format-14)
+VX_CLANG_FORMAT=clang-format-14
+
 vx_install_packages() {
   local missing=()
   local package
