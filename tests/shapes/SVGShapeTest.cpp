@@ -6,6 +6,7 @@
 #include "shapes/VX.Shape.BVE.SVGRender.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.XMLDoc.h"
+#include "tests/support/ExternalRefSVG.h"
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/TempDir.h"
 
@@ -163,22 +164,8 @@ TEST(SVGShape, ConstructorsRefuseNonsenseMissingAndSpecialFiles) {
 
 TEST(SVGShape, ExternalReferencesAreNeverOpened) {
     test::TempDir dir;
-    tk::TBitmap red(4, 4);
-    red.Clear(Red);
-    const std::string image = dir / "red.png";
-    red.SaveToFile(image);
-    const std::string style = dir.WriteFile("red.css", "rect { fill: #ff0000; }");
-    const std::string svg = "<?xml-stylesheet type=\"text/css\" href=\"file://" + style +
-                            "\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
-                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
-                            "<style>@import url(\"file://" +
-                            style +
-                            "\");</style>"
-                            "<image width=\"10\" height=\"10\" href=\"file://" +
-                            image + "\" xlink:href=\"" + image +
-                            "\"/><image width=\"10\" height=\"10\" href=\"red.png\"/>"
-                            "<use href=\"file://" +
-                            dir.Path() + "other.svg#a\"/></svg>";
+    const test::TExternalRefSVG files = test::MakeExternalRefSVG(dir);
+    const std::string &image = files.Image, &style = files.Style, &svg = files.Svg;
     test::FileOpenWatch imageWatch(image), styleWatch(style);
     auto shape = std::make_shared<TvxBVESVGShape>();
     shape->LoadFromXML(ElementWithStream(Encoded(svg)));

@@ -6,6 +6,7 @@
 #include "shapes/VX.Shape.Factories.h"
 #include "shapes/VX.Shape.XML.h"
 #include "shapes/VX.XMLDoc.h"
+#include "tests/support/NestedXML.h"
 
 #include "ShapeTestSupport.h"
 
@@ -145,22 +146,12 @@ TEST(ShapeXML, EachFailureOfReadingTheFoundShapePassesThrough) {
     EXPECT_THROW(ShapeFromXML("<xml><SVGShape></xml>"), EvxXMLError);
 }
 
-std::string Nested(int depth, const std::string& inner) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
-
 TEST(ShapeXML, DeepDocumentsAreSearchedWithinTheLoadingBound) {
     // The shape element and its child fill the deepest two levels.
-    EXPECT_EQ(KindOf(ShapeFromXML(Nested(MaxXMLDepth - 2, SvgElement()))), "SVG");
-    EXPECT_EQ(KindOf(ShapeFromXML(Nested(MaxXMLDepth, ""))), "none");
-    EXPECT_THROW(ShapeFromXML(Nested(MaxXMLDepth - 1, SvgElement())), EvxXMLError);
-    EXPECT_THROW(ShapeFromXML(Nested(100000, "")), EvxXMLError);
+    EXPECT_EQ(KindOf(ShapeFromXML(test::NestedXML(MaxXMLDepth - 2, SvgElement()))), "SVG");
+    EXPECT_EQ(KindOf(ShapeFromXML(test::NestedXML(MaxXMLDepth, ""))), "none");
+    EXPECT_THROW(ShapeFromXML(test::NestedXML(MaxXMLDepth - 1, SvgElement())), EvxXMLError);
+    EXPECT_THROW(ShapeFromXML(test::NestedXML(100000, "")), EvxXMLError);
 }
 
 TEST(ShapeXML, TheEmptySVGFactoryMakesAShapeWithoutADocument) {

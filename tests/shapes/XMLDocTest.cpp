@@ -1,5 +1,6 @@
 #include "shapes/VX.Shape.DrawingML.Utils.h"
 #include "shapes/VX.XMLDoc.h"
+#include "tests/support/NestedXML.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,7 @@
 namespace vx {
 namespace {
 
-std::string Nested(int depth, const std::string& inner = {}) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
+using test::NestedXML;
 
 TEST(XMLDocTest, HandleKeepsItsDocumentAlive) {
     IXMLNodePtr child;
@@ -112,14 +105,14 @@ TEST(XMLDocTest, TextIsTheFirstTextChildAndLineBreaksReadBackAsLf) {
 }
 
 TEST(XMLDocTest, DepthIsCheckedBeforeAnyWalk) {
-    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth)));
-    EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1)), EvxXMLError);
-    EXPECT_THROW(TvxXMLDocument::FromString(Nested(1000000)), EvxXMLError);
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(NestedXML(MaxXMLDepth)));
+    EXPECT_THROW(TvxXMLDocument::FromString(NestedXML(MaxXMLDepth + 1)), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromString(NestedXML(1000000)), EvxXMLError);
     // Text inside the deepest element is no element: it does not count.
-    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth, "text")));
-    EXPECT_NO_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth, "<![CDATA[x]]><?pi x?>")));
-    EXPECT_THROW(TvxXMLDocument::FromString(Nested(MaxXMLDepth + 1, "text")), EvxXMLError);
-    EXPECT_THROW(TvxXMLDocument::FromString("<r><b/>" + Nested(MaxXMLDepth) + "</r>"), EvxXMLError);
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(NestedXML(MaxXMLDepth, "text")));
+    EXPECT_NO_THROW(TvxXMLDocument::FromString(NestedXML(MaxXMLDepth, "<![CDATA[x]]><?pi x?>")));
+    EXPECT_THROW(TvxXMLDocument::FromString(NestedXML(MaxXMLDepth + 1, "text")), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromString("<r><b/>" + NestedXML(MaxXMLDepth) + "</r>"), EvxXMLError);
     EXPECT_THROW(TvxXMLDocument::FromString("<a><b></a>"), EvxXMLError);
 }
 
@@ -135,9 +128,9 @@ TEST(XMLDocTest, SavedIndentationStaysBounded) {
     TvxXMLDocumentPtr shallow = TvxXMLDocument::FromString("<a><b><c/></b></a>");
     EXPECT_NE(shallow->SaveToString().find("\n  <b>"), std::string::npos);
     // The limit counts the levels below the document element.
-    EXPECT_NE(TvxXMLDocument::FromString(Nested(MaxIndentedXMLDepth))->SaveToString().find("\n  <a>"),
+    EXPECT_NE(TvxXMLDocument::FromString(NestedXML(MaxIndentedXMLDepth))->SaveToString().find("\n  <a>"),
               std::string::npos);
-    EXPECT_EQ(TvxXMLDocument::FromString(Nested(MaxIndentedXMLDepth + 1))->SaveToString().find("\n  <a>"),
+    EXPECT_EQ(TvxXMLDocument::FromString(NestedXML(MaxIndentedXMLDepth + 1))->SaveToString().find("\n  <a>"),
               std::string::npos);
 }
 

@@ -5,7 +5,9 @@
 #include "ShapeImageTestSupport.h"
 #include "graphics/VX.FFmpeg.Dependecies.h"
 #include "runtime/Base64.h"
+#include "tests/support/ExternalRefSVG.h"
 #include "tests/support/FileOpenWatch.h"
+#include "tests/support/NestedXML.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.ImageList.h"
@@ -165,13 +167,7 @@ TEST_P(ShapeImageCollectionHostileTest, OtherImagesLoadAndAnUnreadTextIsWrittenB
 
 // Well formed, but deeper than any document read.
 std::string Nested(int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    text += "<DMLShape/>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return ShapeXMLOf(text);
+    return ShapeXMLOf(NestedXML(depth, "<DMLShape/>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,17 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShapeImageCollectionTest, AnSVGShapesExternalReferencesAreNeverOpened) {
     TempDir dir;
-    tk::TBitmap red(4, 4);
-    red.Clear(Red);
-    const std::string image = dir / "red.png";
-    red.SaveToFile(image);
-    const std::string style = dir.WriteFile("red.css", "rect { fill: #ff0000; }");
-    const std::string svg = "<?xml-stylesheet type=\"text/css\" href=\"file://" + style +
-                            "\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
-                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
-                            "<image width=\"10\" height=\"10\" href=\"file://" +
-                            image + "\" xlink:href=\"" + image + "\"/><use href=\"file://" + dir.Path() +
-                            "other.svg#a\"/></svg>";
+    const TExternalRefSVG files = MakeExternalRefSVG(dir);
+    const std::string &image = files.Image, &style = files.Style, &svg = files.Svg;
     FileOpenWatch imageWatch(image), styleWatch(style);
     TvxImageCollection collection(nullptr);
     LoadBetweenGoodImages(collection, SVGShapeOfBytes(svg));
