@@ -104,6 +104,11 @@ const char* Verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+void PrintLoadAverage() {
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
 TPairedTimes AlternatingMedians(const std::function<void()>& ours, const std::function<void()>& theirs,
                                 int runs, const std::function<void()>& prepare) {
     TimedMilliseconds(ours, prepare);

@@ -33,6 +33,8 @@ double Median(std::vector<double> values);
 double ElapsedMs(std::chrono::steady_clock::time_point since);
 // "met" or "MISSED", for a target's report line.
 const char* Verdict(bool met);
+// Prints "load average A B C" (the machine is shared: each figure is read beside it).
+void PrintLoadAverage();
 
 // One warm-up run, then the median wall time of `runs` runs.
 double MedianMilliseconds(const std::function<void()>& work, int runs);

@@ -5,13 +5,13 @@
 // then the time of a lookup by name in a collection of 1,000 images.
 
 #include "bench/BenchSupport.h"
+#include "bench/uikit/DirectSVGRender.h"
 
 #include "graphics/VX.SVGGate.h"
 #include "tests/support/HostileSVG.h"
 
 #include "uikit/VX.ImageList.h"
 
-#include <librsvg/rsvg.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -59,44 +59,11 @@ double BatchMicroseconds(const std::function<void()>& render) {
     return elapsed.count() / RendersPerRun;
 }
 
-// librsvg on its own: the view box fitted and centred in a size x size surface.
-class DirectRender {
-  public:
-    DirectRender(const std::string& svg, int size) : FSize(size) {
-        FHandle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
-        rsvg_handle_set_dpi(FHandle, 96);
-        gboolean hasWidth, hasHeight, hasViewBox;
-        RsvgLength width, height;
-        rsvg_handle_get_intrinsic_dimensions(FHandle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
-                                             &FBox);
-    }
-    ~DirectRender() { g_object_unref(FHandle); }
-    DirectRender(const DirectRender&) = delete;
-    DirectRender& operator=(const DirectRender&) = delete;
-
-    void operator()() const {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FSize, FSize);
-        cairo_t* cr = cairo_create(surface);
-        const double scale = std::min(FSize / FBox.width, FSize / FBox.height);
-        cairo_translate(cr, (FSize - FBox.width * scale) / 2, (FSize - FBox.height * scale) / 2);
-        cairo_scale(cr, scale, scale);
-        const RsvgRectangle viewport{0, 0, FBox.width, FBox.height};
-        rsvg_handle_render_document(FHandle, cr, &viewport, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-
-  private:
-    RsvgHandle* FHandle;
-    RsvgRectangle FBox{};
-    int FSize;
-};
-
 // Batches of both alternate so that both see the same load; the fastest batch of each counts.
 void ReportIcon(const std::string& name, const std::string& svg, int size) {
     vx::TvxSVGImage image;
     image.SetSVG(svg);
-    const DirectRender direct(svg, size);
+    const vx::bench::TDirectSVGRender direct(svg, size);
     auto ours = [&] {
         auto bitmap = vx::TvxBitmap::CreateBitmap(vx::TvxBitmapType::btGUI);
         image.RenderToBitmap(*bitmap, size, size, true);
