@@ -37,9 +37,18 @@ TEST(PolygonUtils, PtInPolygon) {
         {"first part", TwoParts, {2, 2}, true},
         {"second part", TwoParts, {8, 8}, true},
         {"between the parts", TwoParts, {5, 5}, false},
-        // Without the right edge, only the left one is left to cross.
+        // A figure closes on itself, never on the next one's or the first one's points.
+        {"first part, by its own closing edge", TwoParts, {0.5f, 3}, true},
+        {"second part, by its own closing edge", TwoParts, {6.5f, 9}, true},
+        {"beside the parts, where a join across them would run", TwoParts, {3, 8}, false},
+        {"second part of two triangles", {{0, 0}, {10, 0}, {0, 10}, Break, {20, 0}, {30, 0}, {30, 10}},
+         {29, 5}, true},
+        {"explicitly closed parts", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, Break, {6, 6}, {10, 6}, {10, 10},
+         {6, 10}, {6, 6}}, {0.5f, 3}, true},
+        {"breaks before and after", {Break, {0, 0}, {10, 0}, {10, 10}, {0, 10}, Break}, {1, 9}, true},
+        // A break splits the square into two lines, each closed on itself: nothing is left to cross.
         {"break in the outline, centre", {{0, 0}, {10, 0}, Break, {10, 10}, {0, 10}}, {5, 5}, false},
-        {"break in the outline, left of it", {{0, 0}, {10, 0}, Break, {10, 10}, {0, 10}}, {-5, 5}, true},
+        {"break in the outline, left of it", {{0, 0}, {10, 0}, Break, {10, 10}, {0, 10}}, {-5, 5}, false},
         {"two points", {{0, 0}, {10, 10}}, {5, 5}, false},
         {"all on one line", {{0, 0}, {5, 0}, {10, 0}}, {5, 0}, false},
         {"empty", {}, {0, 0}, false},
