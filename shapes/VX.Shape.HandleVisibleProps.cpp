@@ -4,6 +4,15 @@
 
 namespace vx {
 
+namespace {
+
+IvxShapeAdjustmentHandleVisiblePropertiesPtr& DefaultPropertiesVariable() {
+    static IvxShapeAdjustmentHandleVisiblePropertiesPtr shared;
+    return shared;
+}
+
+} // namespace
+
 TvxShapeAdjustmentHandleVisibleProperties::TvxShapeAdjustmentHandleVisibleProperties()
     : FOuterStrokeColor(TvxShapeColor::FromColorValue(0, 255)),
       FOuterBoundsLineColor(TvxShapeColor::FromColorValue(0x808080, 255)),
@@ -116,9 +125,13 @@ IvxShapeAdjustmentHandleVisiblePropertiesPtr NewHandleVisibleProperties() {
 }
 
 IvxShapeAdjustmentHandleVisiblePropertiesPtr DefaultHandleVisibleProperties() {
-    // Made on first use (thread-safe initialisation), released at exit.
-    static const IvxShapeAdjustmentHandleVisiblePropertiesPtr shared = NewHandleVisibleProperties();
+    auto& shared = DefaultPropertiesVariable();
+    if (!shared) shared = NewHandleVisibleProperties();
     return shared;
+}
+
+void FinalizeHandleVisibleProperties() {
+    DefaultPropertiesVariable().reset();
 }
 
 } // namespace vx

@@ -55,7 +55,9 @@ class TvxShapeAdjustmentHandleVisibleProperties final : public IvxShapeAdjustmen
 // A new object with the standard look.
 IvxShapeAdjustmentHandleVisiblePropertiesPtr NewHandleVisibleProperties();
 // One object for the whole process, made on first use; every transformer starts with it, so changing it
-// changes all transformers that still use it.
+// changes all transformers that still use it. Main thread only, as the rest of the editing side.
 IvxShapeAdjustmentHandleVisiblePropertiesPtr DefaultHandleVisibleProperties();
+// Releases the shared object at shutdown; the next use makes a new one.
+void FinalizeHandleVisibleProperties();
 
 } // namespace vx

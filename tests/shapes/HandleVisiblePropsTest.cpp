@@ -61,15 +61,17 @@ TEST(HandleVisiblePropsTest, ColourSettersKeepTheObjectTheyAreGiven) {
     EXPECT_EQ(props->GetControlLineWidth(), 2.5f);
 }
 
-TEST(HandleVisiblePropsTest, TheDefaultIsOneSharedObject) {
+TEST(HandleVisiblePropsTest, TheDefaultIsOneSharedObjectUntilFinalized) {
     auto shared = DefaultHandleVisibleProperties();
     ASSERT_TRUE(shared);
     EXPECT_EQ(DefaultHandleVisibleProperties(), shared);
     EXPECT_NE(NewHandleVisibleProperties(), shared);
-    const float width = shared->GetOuterBoundsLineWidth();
     shared->SetOuterBoundsLineWidth(3);
     EXPECT_EQ(DefaultHandleVisibleProperties()->GetOuterBoundsLineWidth(), 3);
-    shared->SetOuterBoundsLineWidth(width);
+    // The next use after finalisation starts again from the standard look.
+    FinalizeHandleVisibleProperties();
+    EXPECT_NE(DefaultHandleVisibleProperties(), shared);
+    EXPECT_EQ(DefaultHandleVisibleProperties()->GetOuterBoundsLineWidth(), 1);
 }
 
 } // namespace
