@@ -364,12 +364,15 @@ void TvxShapeTransformer::FinishMovement(bool allowShapeCustom, bool forceNewOri
         if (auto custom = std::dynamic_pointer_cast<IvxShapeCustomFinishMovement>(FShape))
             if (custom->DoCustomFinishMovement(keepAlive)) return;
     }
+    // A resize towards the origin that was drawn during the drag left its live translation in the origin
+    // last computed too: that one is no sign of an unchanged placement then.
+    const bool liveResize = !(FLiveAdjustmentTranslate == TPointF());
     TPointF origin = OriginKeepingCenter();
     ResetCenter();
     FLiveAdjustmentTranslate = {};
     RebuildMatrix();
     if (!forceNewOrigin) {
-        if (SameShapePoint(origin, FLastOriginOffCenter)) origin = FOrigin;
+        if (!liveResize && SameShapePoint(origin, FLastOriginOffCenter)) origin = FOrigin;
         if (SameShapePoint(origin, FOrigin) && SameShapeSize(FShape->GetSize(), FLastSize)) {
             RaiseShapeUpdate();
             return;
@@ -386,10 +389,13 @@ void TvxShapeTransformer::Rebase(const IvxShapePtr& shape, float offsetXEmu, flo
     const TPointF center(GetCenterX(), GetCenterY());
     const TPointF moved = TPointF(center.X + offsetXEmu * PixelsPerEmu, center.Y + offsetYEmu * PixelsPerEmu);
     TPointF origin = moved * FMatrix_ShapeToDevice - center * FZoom;
-    if (SameShapePoint(origin, FLastOriginOffCenter))
+    const bool liveResize = !(FLiveAdjustmentTranslate == TPointF());
+    if (!liveResize && SameShapePoint(origin, FLastOriginOffCenter))
         origin = FOrigin;
     else
         FOrigin = origin;
+    // The new origin holds a resize's live translation: kept as well, it would move the shape twice.
+    FLiveAdjustmentTranslate = {};
     RebuildMatrix();
     RaiseShapeMove(origin);
 }

@@ -4,6 +4,9 @@
 
 #include "runtime/Exceptions.h"
 #include "shapes/VX.Shape.Intf.h"
+#include "toolkit/FMX.Graphics.h"
+
+#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -124,6 +127,15 @@ inline std::string MessageOf(const std::function<void()>& action) {
         return e.Message();
     }
     return "(nothing raised)";
+}
+
+// The pixels of two bitmaps of one size whose coverage (alpha) differs by more than anti-aliasing does.
+inline int CountCoverageDifferences(const tk::TBitmap& a, const tk::TBitmap& b) {
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (std::abs(int(a.Pixel(x, y) >> 24) - int(b.Pixel(x, y) >> 24)) > 40) ++differing;
+    return differing;
 }
 
 } // namespace vx::test

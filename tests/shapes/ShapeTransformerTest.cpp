@@ -350,7 +350,7 @@ TEST_F(ShapeTransformerTest, FinishingAResizeFromTheOriginSideMovesTheOrigin) {
     Place({10, 20}, 2);
     Transformer->MoveHandleXY(Sizer(3), 0, 70);
     Updates = 0;
-    Transformer->FinishMovement(true, false);
+    Transformer->FinishMovement(false, false);
     ASSERT_EQ(Moves.size(), 1u);
     ExpectNear(Moves[0], {0, 20});
     EXPECT_EQ(Updates, 1);
@@ -360,10 +360,10 @@ TEST_F(ShapeTransformerTest, FinishingAResizeFromTheOriginSideMovesTheOrigin) {
 
 TEST_F(ShapeTransformerTest, FinishingWithoutAChangeOnlyRedraws) {
     Place({10, 20}, 2, 0.5f);
-    Transformer->FinishMovement(true, false);
+    Transformer->FinishMovement(false, false);
     EXPECT_TRUE(Moves.empty());
     EXPECT_EQ(Updates, 1);
-    Transformer->FinishMovement(true, true);
+    Transformer->FinishMovement(false, true);
     ASSERT_EQ(Moves.size(), 1u);
     ExpectNear(Moves[0], {10, 20});
 }
@@ -385,7 +385,7 @@ TEST_F(ShapeTransformerTest, FinishingKeepsTheRotatedShapeWhereItWasDrawn) {
         Transformer->MoveHandleXY(handle, target.X, target.Y);
         TPointF before[4];
         Transformer->GetDeviceCorners(before[0], before[1], before[2], before[3]);
-        Transformer->FinishMovement(true, false);
+        Transformer->FinishMovement(false, false);
         ASSERT_EQ(Moves.size(), 1u);
         Transformer->InitShape(Shape, Moves[0], 1.5f);
         TPointF after[4];
