@@ -123,6 +123,34 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     bool FCheckSpecialPathEnd = false;
 };
 
+// Maps between a shape's EMU space and device units for the inside adjust handles. A matrix that cannot
+// be inverted (a shape squeezed flat, zoom 0) is refused with EvxDrawingMLException.
+class TDrawingMLShapeFMXTransformMatrix final : public IvxShapeTransformMatrix {
+  public:
+    TDrawingMLShapeFMXTransformMatrix(const tk::TPointF& origin, const tk::TMatrix& matrix);
+
+    void TransformPointToDevice(float& x, float& y) override;
+    void TransformPointToDevice(tk::TPointF& point) override;
+    void TransformPointToShape(float& x, float& y) override;
+    void TransformPointToShape(tk::TPointF& point) override;
+    void TransformDistanceToDevice(float& x, float& y) override;
+    void TransformDistanceToShape(float& x, float& y) override;
+    void TransformSizeToDevice(float& x, float& y) override;
+    void TransformSizeToShape(float& x, float& y) override;
+    void TransformPointToShapeUser(float& x, float& y) override;
+    tk::TPointF Transform_GetOrigin() override { return FOrigin; }
+
+  private:
+    tk::TPointF FOrigin;
+    tk::TMatrix FMatrix;
+    tk::TMatrix FMatrixInverse;
+    tk::TMatrix FDistance;
+    tk::TMatrix FDistanceInverse;
+};
+
+// The inverse of a matrix that maps into device units; EvxDrawingMLException when there is none.
+tk::TMatrix InverseOfDeviceMatrix(const tk::TMatrix& matrix);
+
 std::shared_ptr<IvxShapeRenderer> NewDrawingMLMemRenderer(int width, int height);
 std::shared_ptr<IvxShapeRenderer> NewDrawingMLBitmapRenderer(tk::TBitmap& destBitmap);
 
