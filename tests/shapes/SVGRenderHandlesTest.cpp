@@ -9,11 +9,14 @@
 #include "ShapeCanvasSupport.h"
 #include "ShapeTestSupport.h"
 
+#include "shapes/VX.Shape.BitmapFactory.h"
 #include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.Transformer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 #include <string>
 
 namespace vx {
@@ -154,6 +157,50 @@ TEST(SVGRenderHandlesTest, AFlippedTransformerMirrorsTheDocumentWithinItsWidth) 
         EXPECT_EQ(bitmap->Pixel(31, 20) >> 24, 0u);
         EXPECT_EQ(renderer->Calculate(HalvesShape({20, 20}), TPointF(10, 10), 1, 1), TRectF(10, 10, 30, 30));
     }
+}
+
+TEST(SVGRenderHandlesTest, TheShapeTransformersFrameAndHandlesFollowItsTurn) {
+    // 40 x 20 at (20, 40): sizing handles (8) on the corners and edge middles, the rotation handle (16)
+    // 20 above the top edge's middle.
+    for (TCanvasKind kind : BothCanvases) {
+        SCOPED_TRACE(NameOf(kind));
+        const auto transformer = NewShapeTransformer();
+        const IvxShapePtr shape = HalvesShape({40, 20});
+        auto bitmap = NewBitmap(kind, 100, 100);
+        const auto renderer = TvxSVGShapeBVERender::CreateBitmap(*bitmap);
+        renderer->SetTransformer(transformer);
+        ExpectRectNear(renderer->Calculate(shape, TPointF(20, 40), 1, 1), TRectF(15.5f, 11.5f, 65.5f, 65.5f));
+        renderer->Render(shape, TPointF(20, 40), AllLayers, 1, 1);
+        EXPECT_TRUE(IsColorAt(*bitmap, 18, 38, White)); // top-left sizing handle, over the document
+        EXPECT_TRUE(IsColorAt(*bitmap, 22, 42, White));
+        EXPECT_TRUE(IsColorAt(*bitmap, 40, 20, White)); // rotation handle
+        EXPECT_TRUE(IsColorAt(*bitmap, 30, 50, Red));
+        EXPECT_TRUE(IsColorAt(*bitmap, 50, 50, Blue));
+
+        // A quarter turn about the centre (40, 50): the red half on top, the top-left corner at (50, 30),
+        // the rotation handle 20 to the right of the turned top edge.
+        transformer->SetRotation(std::numbers::pi_v<float> / 2);
+        bitmap->Clear(0);
+        renderer->Render(shape, TPointF(20, 40), AllLayers, 1, 1);
+        EXPECT_TRUE(IsColorAt(*bitmap, 40, 35, Red));
+        EXPECT_TRUE(IsColorAt(*bitmap, 40, 65, Blue));
+        EXPECT_TRUE(IsColorAt(*bitmap, 53, 27, White));
+        EXPECT_TRUE(IsColorAt(*bitmap, 70, 50, White));
+        EXPECT_TRUE(IsEmptyAt(*bitmap, 40, 20));
+    }
+}
+
+TEST(SVGRenderHandlesTest, TheBitmapFactorySizesTheBitmapForTheHandles) {
+    const auto transformer = NewShapeTransformer();
+    TBitmap bitmap;
+    const tk::TPoint placement = TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(
+        HalvesShape({40, 20}), TPointF(20, 40), bitmap, false, AllLayers, transformer, 1, 1);
+    // (15.5, 11.5, 65.5, 65.5) on whole pixels with half a pixel's margin.
+    EXPECT_EQ(placement, tk::TPoint(15, 11));
+    EXPECT_EQ(bitmap.Width(), 51);
+    EXPECT_EQ(bitmap.Height(), 55);
+    EXPECT_TRUE(IsColorAt(bitmap, 40 - 15, 20 - 11, White)); // the rotation handle
+    EXPECT_TRUE(IsColorAt(bitmap, 30 - 15, 50 - 11, Red));
 }
 
 // A sizing handle whose position cannot be read.
