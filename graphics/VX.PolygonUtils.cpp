@@ -37,6 +37,13 @@ bool EdgeMeetsRect(const TPointF& from, const TPointF& to, const TRectF& rect) {
     return ClipSegmentToRect(a, b, rect);
 }
 
+// Whether the edge a-b crosses the ray from the point to the right (the even-odd count).
+bool CrossesRightward(const TPointF& point, const TPointF& a, const TPointF& b) {
+    return point.Y > std::min(a.Y, b.Y) && point.Y <= std::max(a.Y, b.Y) && point.X <= std::max(a.X, b.X) &&
+           !Near(a.Y, b.Y) &&
+           (Near(a.X, b.X) || a.X + (b.X - a.X) * (point.Y - a.Y) / (b.Y - a.Y) >= point.X);
+}
+
 } // namespace
 
 bool IsPolygonBreak(const TPointF& p) {
@@ -46,14 +53,19 @@ bool IsPolygonBreak(const TPointF& p) {
 bool PtInPolygon(const TPointF& point, const TPolygon& polygon) {
     if (polygon.size() < 3) return false;
     bool inside = false;
-    for (size_t i = 0; i < polygon.size(); ++i) {
-        const TPointF& a = polygon[i];
-        const TPointF& b = polygon[(i + 1) % polygon.size()];
-        if (IsPolygonBreak(a) || IsPolygonBreak(b)) continue;
-        if (point.Y > std::min(a.Y, b.Y) && point.Y <= std::max(a.Y, b.Y) && point.X <= std::max(a.X, b.X) &&
-            !Near(a.Y, b.Y) &&
-            (Near(a.X, b.X) || a.X + (b.X - a.X) * (point.Y - a.Y) / (b.Y - a.Y) >= point.X))
-            inside = !inside;
+    // Each figure (a run between breaks) closes on itself: its last point joins its own first.
+    size_t first = 0;
+    while (first < polygon.size()) {
+        if (IsPolygonBreak(polygon[first])) {
+            ++first;
+            continue;
+        }
+        size_t end = first;
+        while (end < polygon.size() && !IsPolygonBreak(polygon[end]))
+            ++end;
+        for (size_t i = first; i < end; ++i)
+            if (CrossesRightward(point, polygon[i], polygon[i + 1 < end ? i + 1 : first])) inside = !inside;
+        first = end;
     }
     return inside;
 }

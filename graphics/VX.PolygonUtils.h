@@ -17,7 +17,7 @@ using TvxPolygons = std::vector<tk::TPolygon>;
 
 bool IsPolygonBreak(const tk::TPointF& p);
 
-// Even-odd rule; fewer than 3 points contain nothing.
+// Even-odd rule, each sub-polygon closed on itself; fewer than 3 points contain nothing.
 bool PtInPolygon(const tk::TPointF& point, const tk::TPolygon& polygon);
 // The nearest point on the open chain of segments, and its distance; (0, 0) at 65535 when none.
 tk::TPointF NearestPointOnPolygon(const tk::TPointF& point, const tk::TPolygon& polygon, float& distance);

@@ -4,6 +4,7 @@
 #include "shapes/VX.Shape.DrawingML.Utils.h"
 #include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.Factories.h"
+#include "shapes/VX.Shape.Transformer.h"
 
 namespace vx {
 
@@ -281,6 +282,23 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
     offsetX = -offsetX;
     offsetY = -offsetY;
     return result;
+}
+
+void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
+    if (auto inside = std::dynamic_pointer_cast<IvxShapeInsideAdjustHandles>(transformer))
+        inside->ClearInsideAdjustHandles();
+    auto support = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape);
+    if (!support) throw EvxDrawingMLException("Invalid shape for this procedure");
+    const IvxShapeDrawingMLPtr geometry = support->GetDrawingML();
+    float offsetX = 0, offsetY = 0;
+    const IvxShapePtr flat = FlattenShape(shape, true, offsetX, offsetY);
+    ResetToEmptyCustomGeometry(geometry);
+    shape->SetSize(flat->GetSize());
+    CopyDrawingMLMakeEditablePoints(GeometryOf(flat), geometry);
+    if (!transformer) return;
+    RebaseTransformerShape(transformer, shape, offsetX, offsetY);
+    // The geometry is new: the owner draws it again (the transformer's own finish is skipped).
+    if (const TvxShapeTransformerUpdate update = transformer->GetOnShapeUpdate()) update(shape);
 }
 
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {

@@ -1,5 +1,6 @@
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 
+#include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
 #include "shapes/VX.Shape.DrawingML.h"
@@ -38,6 +39,12 @@ void TvxDrawingMLShape::SaveToXML(const IXMLNodePtr& parentNode) {
 
 void TvxDrawingMLShape::LoadFromXML(const IXMLNodePtr& parentNode) {
     FDrawingML = NewDrawingML(parentNode, true);
+}
+
+bool TvxDrawingMLShape::DoCustomFinishMovement(const IvxShapeTransformerPtr& transformer) {
+    if (FDrawingML->PreserveGeometryAfterHandleMovement()) return false;
+    ConvertShapeToEditable(std::static_pointer_cast<IvxShape>(shared_from_this()), transformer);
+    return true;
 }
 
 IvxShapePaintStylePtr TvxDrawingMLShape::GetPaintStyle() {

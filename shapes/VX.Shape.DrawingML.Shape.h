@@ -1,17 +1,21 @@
 #pragma once
 // The shape object for DrawingML geometry: one geometry model and one paint style, sizes in pixels at 96
-// per inch over the model's EMU, and reading and writing itself inside the shape XML.
+// per inch over the model's EMU, reading and writing itself inside the shape XML, and, when a drag of a
+// fixed geometry ends, making that geometry editable.
 
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
 
+#include <memory>
 #include <string>
 
 namespace vx {
 
 class TvxDrawingMLShape final : public IvxShapeXMLSerialization,
+                                public IvxShapeCustomFinishMovement,
                                 public IvxShapeDrawingMLSupport,
-                                public IvxShape {
+                                public IvxShape,
+                                public std::enable_shared_from_this<TvxDrawingMLShape> {
   public:
     TvxDrawingMLShape(const IXMLNodePtr& node, bool childrenOnly);
     explicit TvxDrawingMLShape(const std::string& xmlSnippet);
@@ -23,6 +27,11 @@ class TvxDrawingMLShape final : public IvxShapeXMLSerialization,
     void SaveToXML(const IXMLNodePtr& parentNode) override;
     // A new model from the children of parentNode; the paint style stays. On failure the old model stays.
     void LoadFromXML(const IXMLNodePtr& parentNode) override;
+
+    // A preset (or a geometry made from one) stays as it is: false. Any other geometry is rebuilt as an
+    // editable copy of its drawn outline, re-anchored through the transformer so that it stays where it
+    // was drawn: true. The shape must be owned by a shared_ptr.
+    bool DoCustomFinishMovement(const IvxShapeTransformerPtr& transformer) override;
 
     IvxShapeDrawingMLPtr GetDrawingML() override { return FDrawingML; }
     void SetPaintStyle(const IvxShapePaintStylePtr& paintStyle) override { FPaintStyle = paintStyle; }

@@ -2,6 +2,7 @@
 
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
+#include "shapes/VX.Shape.FMX.MLPathExt.h"
 
 namespace vx {
 
@@ -12,6 +13,10 @@ IvxShapePtr TvxShapeEmptySVGFactory::NewUninitializedSVGShape() {
 std::shared_ptr<IvxShapeRenderToDrawingMLSupport>
 TvxShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape() {
     return TvxDrawingMLShapeFMXRender::CreateMem(1, 1);
+}
+
+TvxShapeNewPathExtProc GetPathExtFactoryProcForShape(const IvxShapePtr& shape) {
+    return std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape) ? NewShapeFMXMLPathExt : nullptr;
 }
 
 } // namespace vx

@@ -19,4 +19,8 @@ class TvxShapeFlattenFactory {
     static std::shared_ptr<IvxShapeRenderToDrawingMLSupport> NewDrawingMLShapeToDrawingMLShape();
 };
 
+// The maker of hit-test path records for a shape the DrawingML renderer draws (one that answers
+// IvxShapeDrawingMLSupport), for a transformer to hold; none for any other shape.
+TvxShapeNewPathExtProc GetPathExtFactoryProcForShape(const IvxShapePtr& shape);
+
 } // namespace vx

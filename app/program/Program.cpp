@@ -11,6 +11,7 @@
 #include "graphics/VX.FFmpeg.Dependecies.h"
 #include "graphics/VX.Graphics.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+#include "shapes/VX.Shape.HandleVisibleProps.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.UIKit.h"
 
@@ -44,6 +45,7 @@ void FinalizeAll() {
     vx::FinalizeMsgHandler();
     tk::Application().Finalize();
     vx::FinalizeShapePaintStyle();
+    vx::FinalizeHandleVisibleProperties();
     vx::FinalizeGraphics();
     vx::TvxFFmpegDependecies::Finalize();
     vx::FinalizeSystemZip2();

@@ -1,9 +1,12 @@
 #pragma once
-// What the shape tests share: colours, the layers, a shape of size 1 x 1 and a transformer that answer
-// nothing else, to derive others from, and the message of what an action raises.
+// What the shape tests share: colours, the layers, a shape of size 1 x 1, a transformer and an adjust
+// handle that answer nothing else, to derive others from, and the message of what an action raises.
 
 #include "runtime/Exceptions.h"
 #include "shapes/VX.Shape.Intf.h"
+#include "toolkit/FMX.Graphics.h"
+
+#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -88,6 +91,35 @@ class InertTransformer : public IvxShapeTransformer {
     bool RectIntersectsStroke(const tk::TRectF&, float) override { return false; }
 };
 
+// An adjust handle of a given size at a fixed device point that records where it was last moved to.
+class InertHandle : public IvxShapeAdjustmentHandle {
+  public:
+    explicit InertHandle(float size = 8, tk::TPointF xy = {}) : FSize(size), FXY(xy) {}
+    float GetSize() override { return FSize; }
+    float GetX() override { return FXY.X; }
+    float GetY() override { return FXY.Y; }
+    tk::TPointF GetXY() override { return FXY; }
+    float GetLineToX() override { return FXY.X; }
+    float GetLineToY() override { return FXY.Y; }
+    bool GetHasLineTo() override { return false; }
+    TvxShapeRenderHandleStyle GetHandleStyle() override { return srhsXY; }
+    TvxShapeRenderHandleMovement GetHandleMovement() override { return srhmInsideAdjustHandle; }
+    TvxShapeHandleKind GetHandleKind() override { return hskInternal; }
+    TCursor GetCursor() override { return 0; }
+    bool GetCanDeletePoint() override { return false; }
+    tk::TPointF GetOriginalShapeOrigin() override { return FOriginalShapeOrigin; }
+    void TransformerMoveX(float value) override { TransformerMoveXY(value, FXY.Y); }
+    void TransformerMoveY(float value) override { TransformerMoveXY(FXY.X, value); }
+    void TransformerMoveXY(float x, float y) override { MovedTo = {x, y}; }
+
+    tk::TPointF FOriginalShapeOrigin;
+    tk::TPointF MovedTo{-1, -1};
+
+  private:
+    float FSize;
+    tk::TPointF FXY;
+};
+
 inline std::string MessageOf(const std::function<void()>& action) {
     try {
         action();
@@ -95,6 +127,15 @@ inline std::string MessageOf(const std::function<void()>& action) {
         return e.Message();
     }
     return "(nothing raised)";
+}
+
+// The pixels of two bitmaps of one size whose coverage (alpha) differs by more than anti-aliasing does.
+inline int CountCoverageDifferences(const tk::TBitmap& a, const tk::TBitmap& b) {
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (std::abs(int(a.Pixel(x, y) >> 24) - int(b.Pixel(x, y) >> 24)) > 40) ++differing;
+    return differing;
 }
 
 } // namespace vx::test
