@@ -1,9 +1,13 @@
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 
+#include "shapes/VX.Shape.AdjustmentHandleList.h"
 #include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.AdjustHandles.h"
+#include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.RenderParser.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.FMX.HandleRender.h"
 #include "shapes/VX.Shape.FMX.Utils.h"
 
 #include "graphics/VX.Bitmap.h"
@@ -80,6 +84,11 @@ void ExtendRunExtent(TRectF& extent, bool& started, const TRectF& by) {
     else
         extent = by;
     started = true;
+}
+
+// The frame or the handles extend the run's extent by what they cover, when they cover anything.
+void ExtendByDecoration(TRectF& extent, bool& started, const TRectF& covered) {
+    if (!covered.IsEmpty()) ExtendRunExtent(extent, started, covered);
 }
 
 tk::TStrokeCap StrokeCapOf(TvxShapePaintLineCap cap) {
@@ -230,14 +239,18 @@ tk::TRectF TvxDrawingMLShapeFMXRender::RenderToDrawingMLShape(const IvxShapePtr&
 
 void TvxDrawingMLShapeFMXRender::Run(const IvxShapePtr& shape, const TRun& run) {
     if (!FTargetCanvas) return;
-    BeginRun(shape, run);
+    try {
+        BeginRun(shape, run);
+    } catch (...) {
+        EndRun();
+        throw;
+    }
     if (!FTargetCanvas->BeginScene()) {
         EndRun();
         throw Exception("Unable to begin scene on canvas");
     }
     try {
-        TvxShapeDrawingMLParser parser(*this);
-        parser.ParseDrawingML(FDrawingML);
+        DrawScene();
     } catch (...) {
         FTargetCanvas->EndScene();
         EndRun();
@@ -245,6 +258,26 @@ void TvxDrawingMLShapeFMXRender::Run(const IvxShapePtr& shape, const TRun& run) 
     }
     FTargetCanvas->EndScene();
     EndRun();
+}
+
+void TvxDrawingMLShapeFMXRender::DrawScene() {
+    const bool decorated = FTransformer && !FTransformer->GetSupportHandles().IsEmpty();
+    const bool paintsHandles = decorated && FRenderingLayers.Contains(srlHandles);
+    if (paintsHandles && std::dynamic_pointer_cast<IvxShapeOutsideAdjustHandles>(FTransformer)) {
+        TRectF frame;
+        PaintTransformerBorder(*FTargetCanvas, FTransformer, FSkipRasterization, frame);
+        ExtendByDecoration(FRenderExtent, FRenderExtentStarted, frame);
+    }
+    TvxShapeDrawingMLParser parser(*this);
+    parser.ParseDrawingML(FDrawingML);
+    if (!decorated) return;
+    FCurrentPathScale = TMatrix::Identity();
+    BuildInsideHandles();
+    if (paintsHandles) {
+        TRectF handles;
+        PaintTransformerHandles(*FTargetCanvas, FTransformer, FSkipRasterization, handles);
+        ExtendByDecoration(FRenderExtent, FRenderExtentStarted, handles);
+    }
 }
 
 void TvxDrawingMLShapeFMXRender::BeginRun(const IvxShapePtr& shape, const TRun& run) {
@@ -257,6 +290,7 @@ void TvxDrawingMLShapeFMXRender::BeginRun(const IvxShapePtr& shape, const TRun& 
     FZoom = run.Zoom;
     FRenderingLayers = run.Layers;
     FRenderSize = run.Size;
+    FWindowScale = run.WindowScale;
     FDrawingML = support->GetDrawingML();
     FPaintStyle = support->GetPaintStyle();
     FEmuExt = FDrawingML->GetEmuExtent();
@@ -267,10 +301,64 @@ void TvxDrawingMLShapeFMXRender::BeginRun(const IvxShapePtr& shape, const TRun& 
                                                   SideRatio(run.Size.cy, FEmuExt.cy) * run.Zoom)
                                         : TPointF(1, 1);
     FShapeMatrix = ShapeMatrix(shape, stretch);
+    // After the transformer took the shape, which gives it the maker of records for that shape.
+    StartRecording();
     FCurrentPath.Clear();
     FAlternateTracePath.reset();
     FInPath = false;
-    if (FTransformer) FTransformer->InitShapeUserMatrix(shape, PathMatrix().Inverse());
+    if (FTransformer) FTransformer->InitShapeUserMatrix(shape, InverseOfDeviceMatrix(PathMatrix()));
+}
+
+void TvxDrawingMLShapeFMXRender::StartRecording() {
+    FPathExt.reset();
+    if (auto support = std::dynamic_pointer_cast<IvxShapeTransformerPathExtSupport>(FTransformer))
+        FPathExt = std::dynamic_pointer_cast<IvxShapeFMXMLPathExt>(support->GetPathExt(true));
+    FCurrentPathStep.Clear();
+}
+
+void TvxDrawingMLShapeFMXRender::RecordStep(const IXMLNodePtr& node) {
+    if (!FPathExt) return;
+    const TMatrix pathMatrix = PathMatrix();
+    tk::TPathData device;
+    device.Assign(&FCurrentPathStep);
+    device.ApplyMatrix(pathMatrix);
+    MakeFinite(device);
+    FPathExt->AddPathStep(FDrawingML, node, device, pathMatrix);
+    const TPointF last = FCurrentPathStep.LastPoint();
+    FCurrentPathStep.Clear();
+    FCurrentPathStep.MoveTo(last);
+}
+
+bool TvxDrawingMLShapeFMXRender::GetsInsideHandle(const IXMLNodePtr& handleNode,
+                                                  const IXMLNodePtr& selectedHandleNode,
+                                                  const TvxShapeTransformerHandles& handles) const {
+    if (!HasHandleLineAnchor(handleNode)) return true;
+    if (handles.Contains(stfHideControlPoints)) return false;
+    // Control points show only beside the point they belong to, unless all are asked for.
+    return handles.Contains(stfAllControlPoints) || HandlesShareGuides(handleNode, selectedHandleNode);
+}
+
+void TvxDrawingMLShapeFMXRender::BuildInsideHandles() {
+    auto inside = std::dynamic_pointer_cast<IvxShapeInsideAdjustHandles>(FTransformer);
+    if (!inside) return;
+    const IvxShapeAdjustmentHandlesPtr list = NewAdjustmentHandleList();
+    IvxShapeAdjustmentHandlePtr lastPenPathPoint;
+    const TvxShapeTransformerHandles handles = FTransformer->GetSupportHandles();
+    const IInterfaceList handleNodes = FDrawingML->GetAdjustHandleNodes();
+    if (!handleNodes.empty() && handles.Contains(stfInsideAdjust)) {
+        const auto toDevice = std::make_shared<TDrawingMLShapeFMXTransformMatrix>(FOrigin, PathMatrix());
+        const IXMLNodePtr selected = GetDrawingMLHandleNode(FTransformer->GetSelectedHandle());
+        for (const IInterfacePtr& item : handleNodes) {
+            auto handleNode = std::dynamic_pointer_cast<IXMLNode>(item);
+            if (!handleNode || !GetsInsideHandle(handleNode, selected, handles)) continue;
+            IvxShapeAdjustmentHandlePtr handle =
+                NewDrawingMLAdjustHandle(FDrawingML, handleNode, toDevice, FWindowScale, FOrigin);
+            list->AddHandle(handle);
+            if (IsPenEditHandle(handleNode)) lastPenPathPoint = handle;
+        }
+    }
+    inside->SetInsideAdjustHandles(list);
+    inside->SetInsideAdjustHandleLastPenPathPoint(lastPenPathPoint);
 }
 
 // Flip, stretch, then the transformer's live translation and rotation about the shape's centre.
@@ -301,6 +389,7 @@ void TvxDrawingMLShapeFMXRender::EndRun() {
     FRenderSize = tk::TSizeF(0, 0);
     FCurrentPath.Clear();
     FAlternateTracePath.reset();
+    FCurrentPathStep.Clear();
     FInPath = false;
 }
 
@@ -316,10 +405,13 @@ void TvxDrawingMLShapeFMXRender::Path_PathBegin(const IXMLNodePtr&, const tk::TS
     const float sx = pathEmuExtents.cx == 0 ? 1.0f : FEmuExt.cx / pathEmuExtents.cx;
     const float sy = pathEmuExtents.cy == 0 ? 1.0f : FEmuExt.cy / pathEmuExtents.cy;
     FCurrentPathScale = TMatrix::CreateScaling(sx, sy);
+    FCurrentPathStep.Clear();
 }
 
 void TvxDrawingMLShapeFMXRender::Path_MoveTo(const IXMLNodePtr&, float x, float y) {
-    if (FInPath) FCurrentPath.MoveTo(TPointF(x, y));
+    if (!FInPath) return;
+    FCurrentPath.MoveTo(TPointF(x, y));
+    if (FPathExt) FCurrentPathStep.MoveTo(TPointF(x, y));
 }
 
 bool TvxDrawingMLShapeFMXRender::DivertsToTrace(const IXMLNodePtr& node) {
@@ -343,11 +435,15 @@ void TvxDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& node, float x, f
     } else {
         FCurrentPath.LineTo(point);
     }
+    if (!FPathExt) return;
+    FCurrentPathStep.LineTo(point);
+    RecordStep(node);
 }
 
 bool TvxDrawingMLShapeFMXRender::StartsFigure(const TPointF& end) {
     if (!FCurrentPath.IsEmpty()) return false;
     FCurrentPath.MoveTo(end);
+    if (FPathExt) FCurrentPathStep.MoveTo(end);
     return true;
 }
 
@@ -360,6 +456,9 @@ void TvxDrawingMLShapeFMXRender::Path_CubicCurveTo(const IXMLNodePtr& node, floa
     } else {
         FCurrentPath.CurveTo(TPointF(x1, y1), TPointF(x2, y2), TPointF(x3, y3));
     }
+    if (!FPathExt) return;
+    FCurrentPathStep.CurveTo(TPointF(x1, y1), TPointF(x2, y2), TPointF(x3, y3));
+    RecordStep(node);
 }
 
 void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float x1, float y1, float x2,
@@ -371,21 +470,30 @@ void TvxDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& node, float
     } else {
         FCurrentPath.QuadCurveTo(TPointF(x1, y1), TPointF(x2, y2));
     }
+    if (!FPathExt) return;
+    FCurrentPathStep.QuadCurveTo(TPointF(x1, y1), TPointF(x2, y2));
+    RecordStep(node);
 }
 
-void TvxDrawingMLShapeFMXRender::Path_ArcTo(const IXMLNodePtr&, float widthRadius, float heightRadius,
+void TvxDrawingMLShapeFMXRender::Path_ArcTo(const IXMLNodePtr& node, float widthRadius, float heightRadius,
                                             float startRadians, float swingRadians) {
     if (!FInPath) return;
     if (FCurrentPath.IsEmpty()) throw Exception("Invalid geometry: ArcTo cannot begin a path.");
     PathArcTo(FCurrentPath, widthRadius, heightRadius, startRadians, swingRadians);
+    if (!FPathExt) return;
+    PathArcTo(FCurrentPathStep, widthRadius, heightRadius, startRadians, swingRadians);
+    RecordStep(node);
 }
 
-void TvxDrawingMLShapeFMXRender::Path_Close(const IXMLNodePtr&) {
+void TvxDrawingMLShapeFMXRender::Path_Close(const IXMLNodePtr& node) {
     if (!FInPath || FCurrentPath.IsEmpty() || FCurrentPath.Points().back().Kind == TPathPointKind::MoveTo)
         return;
     const TPointF start = GetLastMoveToPoint(FCurrentPath);
     FCurrentPath.ClosePath();
     FCurrentPath.MoveTo(start);
+    if (!FPathExt) return;
+    FCurrentPathStep.LineTo(start);
+    RecordStep(node);
 }
 
 void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxShapePaintFillStyle fillStyle,
@@ -402,11 +510,14 @@ void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxSh
         if (FTargetDrawingML) WritePathToTarget(pathNode);
         if (FPolygonsRender && fillStyle != spfsClear) FTargetPolygons.push_back(PathToPolygon(FCurrentPath));
         PaintPath(fillStyle, stroke);
+        if (FPathExt) FPathExt->AddRenderedPath(FDrawingML, pathNode, FCurrentPath, stroke, fillStyle != spfsClear,
+                                                pathMatrix);
         FCurrentPath.Clear();
     }
     // The trace line belongs to the path that diverted it.
     FAlternateTracePath.reset();
     FCurrentPathScale = TMatrix::Identity();
+    FCurrentPathStep.Clear();
 }
 
 void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke) {

@@ -7,10 +7,14 @@
 // Where stored geometry would divide by zero: a shape extent of 0 squeezes that side to 0, a path side
 // ("w", "h") of 0 reads as absent. Device points that overflow come out finite (NaN as 0, infinities as
 // the largest float); the canvases keep what they draw within their device range. Paths fill even-odd.
-// Commands outside any path draw nothing; a line or curve that begins a path moves to its end. The
-// transformer's handle steps (frame, inside handles, hit-test records) are not drawn by this renderer
-// yet; its matrices are used.
+// Commands outside any path draw nothing; a line or curve that begins a path moves to its end.
+//
+// With a transformer, each run places the shape through it, tells it how device points map back into
+// EMU, records every path and every command for its hit tests (when it keeps records), gives it the
+// inside adjust handles and paints its frame and handles. A run whose device matrix cannot be inverted
+// (zoom 0, a shape squeezed flat) is refused then: the handles could not map back into the shape.
 
+#include "shapes/VX.Shape.FMX.MLPathExt.h"
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
 
@@ -75,6 +79,7 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
         float Zoom = 1;
         float WindowScale = 1;
     };
+    using IvxShapeFMXMLPathExtPtr = std::shared_ptr<IvxShapeFMXMLPathExt>;
 
     TvxDrawingMLShapeFMXRender() = default;
 
@@ -83,6 +88,15 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     tk::TMatrix ShapeMatrix(const IvxShapePtr& shape, const tk::TPointF& stretch) const;
     tk::TMatrix PathMatrix() const;
     void EndRun();
+    // The run's hit-test records, when the transformer keeps them.
+    void StartRecording();
+    // The step path (the current command alone), mapped to device, as one record; it restarts at its end.
+    void RecordStep(const IXMLNodePtr& node);
+    // The parse between the frame and the handles, inside the begun scene.
+    void DrawScene();
+    void BuildInsideHandles();
+    bool GetsInsideHandle(const IXMLNodePtr& handleNode, const IXMLNodePtr& selectedHandleNode,
+                          const TvxShapeTransformerHandles& handles) const;
     // A line or curve that begins a path only moves to its end point (there is no point to draw from).
     bool StartsFigure(const tk::TPointF& end);
     // Whether the command ends a pen-edit path and goes to the trace line (making that path when due).
@@ -116,11 +130,14 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     tk::TPathData FCurrentPath;
     std::optional<tk::TPathData> FAlternateTracePath;
     tk::TMatrix FCurrentPathScale;
+    tk::TPathData FCurrentPathStep;
     tk::TRectF FTargetDMLExtents;
     bool FTargetDMLExtentsStarted = false;
     IvxShapeDrawingMLPtr FTargetDrawingML;
     TvxPolygons FTargetPolygons;
+    IvxShapeFMXMLPathExtPtr FPathExt;
     bool FCheckSpecialPathEnd = false;
+    float FWindowScale = 1;
 };
 
 // Maps between a shape's EMU space and device units for the inside adjust handles. A matrix that cannot

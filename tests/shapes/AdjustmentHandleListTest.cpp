@@ -16,7 +16,8 @@ TEST(AdjustmentHandleListTest, KeepsHandlesInInsertionOrderUntilCleared) {
         list->AddHandle(handles[i]);
     }
     ASSERT_EQ(list->GetHandleCount(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(list->GetHandle(i), handles[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->GetHandle(i), handles[i]) << i;
     list->Clear();
     EXPECT_EQ(list->GetHandleCount(), 0);
 }

@@ -46,7 +46,8 @@ TEST(HandleVisiblePropsTest, NewObjectsHaveTheStandardLook) {
 TEST(HandleVisiblePropsTest, EveryObjectHasColoursOfItsOwn) {
     auto first = NewHandleVisibleProperties();
     auto second = NewHandleVisibleProperties();
-    for (const auto& c : ColourDefaults) EXPECT_NE(((*first).*c.get)(), ((*second).*c.get)()) << c.name;
+    for (const auto& c : ColourDefaults)
+        EXPECT_NE(((*first).*c.get)(), ((*second).*c.get)()) << c.name;
     EXPECT_NE(((*first).*ColourDefaults[0].get)(), ((*first).*ColourDefaults[3].get)());
 }
 

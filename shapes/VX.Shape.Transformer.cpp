@@ -1,0 +1,751 @@
+#include "shapes/VX.Shape.Transformer.h"
+
+#include "shapes/VX.Shape.AdjustmentHandleList.h"
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+#include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.HandleVisibleProps.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <tuple>
+
+namespace vx {
+
+using tk::TMatrix;
+using tk::TPointF;
+using tk::TRectF;
+using tk::TSizeF;
+
+namespace {
+
+constexpr float OuterHandleSize = 16;
+constexpr float SizingHandleSize = 8;
+// Where the rotation handle sits above the top edge, in device units.
+constexpr float RotationHandleDistance = 20;
+constexpr float PixelsPerEmu = 96.0f / 914400.0f;
+
+const char* const NotInitializedMessage = "Transformer must be initialized (usually by renderer)";
+
+bool SameShapeSize(const TSizeF& a, const TSizeF& b) {
+    return SameShapeValue(a.cx, b.cx) && SameShapeValue(a.cy, b.cy);
+}
+
+// The lengths of the images of the unit vectors.
+TPointF ScaleFactors(const TMatrix& m) {
+    const TPointF zero = TPointF(0, 0) * m;
+    return {(TPointF(1, 0) * m - zero).Length(), (TPointF(0, 1) * m - zero).Length()};
+}
+
+TMatrix WithoutTranslation(TMatrix m) {
+    m.m31 = 0;
+    m.m32 = 0;
+    return m;
+}
+
+void Transform(const TMatrix& m, float& x, float& y) {
+    const TPointF p = TPointF(x, y) * m;
+    x = p.X;
+    y = p.Y;
+}
+
+int32_t SizerDegreesOf(TvxHandleAction action) {
+    switch (action) {
+    case haTopLeft:
+        return 135;
+    case haTop:
+        return 90;
+    case haTopRight:
+        return 45;
+    case haLeft:
+        return 180;
+    case haBottomLeft:
+        return 225;
+    case haBottom:
+        return 270;
+    case haBottomRight:
+        return 315;
+    default:
+        return 0;
+    }
+}
+
+// The strips of the frame in shape units: left and top inclusive, right and bottom exclusive.
+bool InFrameStrips(const TPointF& p, float width, float height, float t) {
+    const TRectF strips[] = {
+        {-t, -t, width + t, t},
+        {-t, -t, t, height + t},
+        {width - t, -t, width + t, height + t},
+        {-t, height - t, width + t, height + t},
+    };
+    for (const auto& strip : strips)
+        if (strip.Contains(p)) return true;
+    return false;
+}
+
+bool HandleHit(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    const TPointF at = handle->GetXY();
+    const float size = handle->GetSize();
+    return std::fabs(x - at.X) <= size && std::fabs(y - at.Y) <= size;
+}
+
+IvxShapeAdjustmentHandlePtr LastHitOf(const IvxShapeAdjustmentHandlesPtr& handles, float x, float y) {
+    if (!handles) return nullptr;
+    for (int i = handles->GetHandleCount() - 1; i >= 0; --i) {
+        auto handle = handles->GetHandle(i);
+        if (handle && HandleHit(handle, x, y)) return handle;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TvxShapeTransformer
+
+TvxShapeTransformer::TvxShapeTransformer(Token)
+    : FHandleVisProps(DefaultHandleVisibleProperties()), FShowHandles{stfBorder, stfRotation,
+                                                                      stfInsideAdjust} {}
+
+std::shared_ptr<TvxShapeTransformer> NewShapeTransformer() {
+    auto transformer = std::make_shared<TvxShapeTransformer>(TvxShapeTransformer::Token{});
+    transformer->CreateOuterHandles();
+    return transformer;
+}
+
+void TvxShapeTransformer::CreateOuterHandles() {
+    const std::weak_ptr<TvxShapeTransformer> self = weak_from_this();
+    auto make = [&](TvxHandleAction action, float size) {
+        return std::make_shared<TvxOuterHandle>(self, action, size);
+    };
+    FRotationHandle = make(haRotation, OuterHandleSize);
+    FBorderHandle = make(haBorderMove, OuterHandleSize);
+    FShapeFillHandle = make(haShapeFillMove, OuterHandleSize);
+    FBoundsAdjustHandles = NewAdjustmentHandleList();
+    std::shared_ptr<TvxOuterHandle>* sizers[] = {&FTopLeft, &FTop,        &FTopRight, &FLeft,
+                                                 &FRight,   &FBottomLeft, &FBottom,   &FBottomRight};
+    const TvxHandleAction actions[] = {haTopLeft, haTop,        haTopRight, haLeft,
+                                       haRight,   haBottomLeft, haBottom,   haBottomRight};
+    for (size_t i = 0; i < std::size(sizers); ++i) {
+        *sizers[i] = make(actions[i], SizingHandleSize);
+        FBoundsAdjustHandles->AddHandle(*sizers[i]);
+    }
+}
+
+void TvxShapeTransformer::RequireInitialized() const {
+    if (!FOriginSet) throw Exception(NotInitializedMessage);
+}
+
+void TvxShapeTransformer::TransformPointToDevice(float& x, float& y) {
+    Transform(FMatrix_ShapeToDevice, x, y);
+}
+
+void TvxShapeTransformer::TransformPointToDevice(TPointF& point) {
+    point = point * FMatrix_ShapeToDevice;
+}
+
+void TvxShapeTransformer::TransformPointToShape(float& x, float& y) {
+    Transform(FMatrix_DeviceToShape, x, y);
+}
+
+void TvxShapeTransformer::TransformPointToShape(TPointF& point) {
+    point = point * FMatrix_DeviceToShape;
+}
+
+void TvxShapeTransformer::TransformDistanceToDevice(float& x, float& y) {
+    Transform(WithoutTranslation(FMatrix_ShapeToDevice), x, y);
+}
+
+void TvxShapeTransformer::TransformDistanceToShape(float& x, float& y) {
+    // The inverse of the matrix without translation is the inverse without translation.
+    Transform(WithoutTranslation(FMatrix_DeviceToShape), x, y);
+}
+
+void TvxShapeTransformer::TransformSizeToDevice(float& x, float& y) {
+    const TPointF scale = ScaleFactors(FMatrix_ShapeToDevice);
+    x *= scale.X;
+    y *= scale.Y;
+}
+
+void TvxShapeTransformer::TransformSizeToShape(float& x, float& y) {
+    const TPointF scale = ScaleFactors(FMatrix_DeviceToShape);
+    x *= scale.X;
+    y *= scale.Y;
+}
+
+void TvxShapeTransformer::TransformPointToShapeUser(float& x, float& y) {
+    Transform(FMatrix_DeviceToUser, x, y);
+}
+
+void TvxShapeTransformer::TransfromBoundsToDevice(TRectF& rectF) {
+    rectF = FMatrix_ShapeToDevice.TransformRect(rectF);
+}
+
+void TvxShapeTransformer::TakeCenterIfUnset() {
+    if (FCenterSet || !FShape) return;
+    FCenterSize = FShape->GetSize();
+    FCenter = {FCenterSize.cx / 2, FCenterSize.cy / 2};
+    FCenterSet = true;
+}
+
+float TvxShapeTransformer::GetCenterX() {
+    TakeCenterIfUnset();
+    return FCenterSet ? FCenter.X : 0;
+}
+
+float TvxShapeTransformer::GetCenterY() {
+    TakeCenterIfUnset();
+    return FCenterSet ? FCenter.Y : 0;
+}
+
+TMatrix TvxShapeTransformer::ComposeShapeToDevice() {
+    const TPointF center(GetCenterX(), GetCenterY());
+    TMatrix m = TMatrix::Identity();
+    if (FIsFlipped) m = TMatrix::CreateScaling(-1, 1) * TMatrix::CreateTranslation(FShape->GetWidth(), 0);
+    return m * TMatrix::CreateTranslation(-center.X, -center.Y) *
+           TMatrix::CreateTranslation(FLiveAdjustmentTranslate.X, FLiveAdjustmentTranslate.Y) *
+           TMatrix::CreateRotation(FRotation) * TMatrix::CreateTranslation(center.X, center.Y) *
+           TMatrix::CreateScaling(FZoom, FZoom) * TMatrix::CreateTranslation(FOrigin.X, FOrigin.Y);
+}
+
+void TvxShapeTransformer::RebuildMatrix() {
+    const TMatrix shapeToDevice = ComposeShapeToDevice();
+    const auto inverse = shapeToDevice.TryInverse();
+    if (!inverse) throw EvxDrawingMLException("Transformer placement cannot be inverted");
+    FMatrix_ShapeToDevice = shapeToDevice;
+    FMatrix_DeviceToShape = *inverse;
+}
+
+TPointF TvxShapeTransformer::OriginKeepingCenter() {
+    const TSizeF size = FShape->GetSize();
+    const TPointF center(size.cx / 2, size.cy / 2);
+    return center * FMatrix_ShapeToDevice - center * FZoom;
+}
+
+void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, float zoom) {
+    if (!std::isfinite(zoom) || zoom == 0)
+        throw EvxDrawingMLException(Format("Transformer zoom must be finite and not 0 (%g)", double(zoom)));
+    const TSizeF size = shape->GetSize();
+    const bool newCenter = shape != FShape || (FResetCenterOnNewSize && !SameShapeSize(size, FLastSize));
+    // A placement that cannot be inverted leaves the previous one in place.
+    auto previous = std::make_tuple(FShape, FOrigin, FZoom, FCenterSet, FCenter, FCenterSize);
+    if (newCenter) FCenterSet = false;
+    FShape = shape;
+    FOrigin = origin;
+    FZoom = zoom;
+    try {
+        RebuildMatrix();
+    } catch (...) {
+        std::tie(FShape, FOrigin, FZoom, FCenterSet, FCenter, FCenterSize) = previous;
+        throw;
+    }
+    FOriginSet = true;
+    FLastSize = size;
+    FLastOriginOffCenter = OriginKeepingCenter();
+    FMatrix_DeviceToUser = FMatrix_DeviceToShape;
+}
+
+void TvxShapeTransformer::InitShapeUserMatrix(const IvxShapePtr&, const TMatrix& toUserMatrix) {
+    FMatrix_DeviceToUser = toUserMatrix;
+}
+
+void TvxShapeTransformer::SetRotation(float value) {
+    if (value == FRotation) return;
+    FRotation = value;
+    RaiseShapeUpdate();
+}
+
+void TvxShapeTransformer::ApplyRotation(float value) {
+    if (value == FRotation) return;
+    const float previous = FRotation;
+    FRotation = value;
+    if (!FShape || !FOriginSet || !FCenterSet) return;
+    try {
+        RebuildMatrix();
+    } catch (...) {
+        FRotation = previous;
+        throw;
+    }
+}
+
+void TvxShapeTransformer::SetIsFlipped(bool value) {
+    if (value == FIsFlipped) return;
+    FIsFlipped = value;
+    RaiseShapeUpdate();
+}
+
+TPointF TvxShapeTransformer::GetOrigin() {
+    RequireInitialized();
+    return FOrigin;
+}
+
+void TvxShapeTransformer::GetProperties(float& rotation, float& zoom, float& width, float& height) {
+    RequireInitialized();
+    rotation = FRotation;
+    zoom = FZoom;
+    width = FShape->GetWidth();
+    height = FShape->GetHeight();
+}
+
+void TvxShapeTransformer::GetDeviceCenter(float& x, float& y) {
+    if (!FOriginSet) throw Exception("Transformer not initialized");
+    const TPointF center = FOrigin + TPointF(GetCenterX(), GetCenterY()) * FZoom;
+    x = center.X;
+    y = center.Y;
+}
+
+void TvxShapeTransformer::GetShapeCorners(TPointF& topLeft, TPointF& topRight, TPointF& bottomLeft,
+                                          TPointF& bottomRight) {
+    RequireInitialized();
+    const TSizeF size = FShape->GetSize();
+    topLeft = {0, 0};
+    topRight = {size.cx, 0};
+    bottomLeft = {0, size.cy};
+    bottomRight = {size.cx, size.cy};
+}
+
+void TvxShapeTransformer::GetDeviceCorners(TPointF& topLeft, TPointF& topRight, TPointF& bottomLeft,
+                                           TPointF& bottomRight) {
+    GetShapeCorners(topLeft, topRight, bottomLeft, bottomRight);
+    for (TPointF* corner : {&topLeft, &topRight, &bottomLeft, &bottomRight})
+        TransformPointToDevice(*corner);
+}
+
+void TvxShapeTransformer::AdjustDeviceWidth(float width, bool origin) {
+    AdjustDeviceSide(true, width, origin);
+}
+
+void TvxShapeTransformer::AdjustDeviceHeight(float height, bool origin) {
+    AdjustDeviceSide(false, height, origin);
+}
+
+void TvxShapeTransformer::AdjustDeviceSide(bool horizontal, float deviceLength, bool origin) {
+    RequireInitialized();
+    const auto keepAlive = shared_from_this();
+    const float length = deviceLength / FZoom;
+    if (length == (horizontal ? FShape->GetWidth() : FShape->GetHeight())) return;
+    TakeCenterIfUnset();
+    if (horizontal) {
+        if (origin) FLiveAdjustmentTranslate.X = FCenterSize.cx - length;
+        FShape->SetWidth(length);
+    } else {
+        if (origin) FLiveAdjustmentTranslate.Y = FCenterSize.cy - length;
+        FShape->SetHeight(length);
+    }
+    RebuildMatrix();
+    RaiseShapeUpdate();
+}
+
+void TvxShapeTransformer::AdjustDeviceOrigin(float x, float y) {
+    RaiseShapeMove({x, y});
+}
+
+void TvxShapeTransformer::MoveHandleX(const IvxShapeAdjustmentHandlePtr& handle, float value) {
+    MoveHandleXY(handle, value, handle->GetY());
+}
+
+void TvxShapeTransformer::MoveHandleY(const IvxShapeAdjustmentHandlePtr& handle, float value) {
+    MoveHandleXY(handle, handle->GetX(), value);
+}
+
+void TvxShapeTransformer::MoveHandleXY(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    // A handle made before the shape moved still lands where the pointer is.
+    const TPointF shift = handle->GetOriginalShapeOrigin() - FOrigin;
+    handle->TransformerMoveXY(x + shift.X, y + shift.Y);
+}
+
+void TvxShapeTransformer::FinishMovement(bool allowShapeCustom, bool forceNewOrigin) {
+    RequireInitialized();
+    const auto keepAlive = shared_from_this();
+    if (allowShapeCustom) {
+        if (auto custom = std::dynamic_pointer_cast<IvxShapeCustomFinishMovement>(FShape))
+            if (custom->DoCustomFinishMovement(keepAlive)) return;
+    }
+    TPointF origin = OriginKeepingCenter();
+    ResetCenter();
+    FLiveAdjustmentTranslate = {};
+    RebuildMatrix();
+    if (!forceNewOrigin) {
+        if (SameShapePoint(origin, FLastOriginOffCenter)) origin = FOrigin;
+        if (SameShapePoint(origin, FOrigin) && SameShapeSize(FShape->GetSize(), FLastSize)) {
+            RaiseShapeUpdate();
+            return;
+        }
+    }
+    RaiseShapeMove(origin);
+    RaiseShapeUpdate();
+}
+
+void TvxShapeTransformer::Rebase(const IvxShapePtr& shape, float offsetXEmu, float offsetYEmu) {
+    const auto keepAlive = shared_from_this();
+    FShape = shape;
+    ResetCenter();
+    const TPointF center(GetCenterX(), GetCenterY());
+    const TPointF moved = TPointF(center.X + offsetXEmu * PixelsPerEmu, center.Y + offsetYEmu * PixelsPerEmu);
+    TPointF origin = moved * FMatrix_ShapeToDevice - center * FZoom;
+    if (SameShapePoint(origin, FLastOriginOffCenter))
+        origin = FOrigin;
+    else
+        FOrigin = origin;
+    RebuildMatrix();
+    RaiseShapeMove(origin);
+}
+
+void RebaseTransformerShape(const IvxShapeTransformerPtr& transformer, const IvxShapePtr& shape,
+                            float offsetXEmu, float offsetYEmu) {
+    if (!std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape))
+        throw Exception("shape is not drawingml");
+    auto own = std::dynamic_pointer_cast<TvxShapeTransformer>(transformer);
+    if (!own || !own->GetOriginSet()) throw Exception("transformer is not in a valid state");
+    own->Rebase(shape, offsetXEmu, offsetYEmu);
+}
+
+TPointF TvxShapeTransformer::ShapePoint(float deviceX, float deviceY) {
+    return TPointF(deviceX, deviceY) * FMatrix_DeviceToShape;
+}
+
+IvxShapeAdjustmentHandlePtr TvxShapeTransformer::BorderHandleAt(float x, float y) {
+    const float t = std::max(FBorderHandle->GetSize() / FZoom / 2, 1.0f);
+    if (!InFrameStrips(ShapePoint(x, y), FShape->GetWidth(), FShape->GetHeight(), t)) return nullptr;
+    FBorderHandle->_SetMoveOriginDelta(x - FOrigin.X, y - FOrigin.Y);
+    return FBorderHandle;
+}
+
+IvxShapeAdjustmentHandlePtr TvxShapeTransformer::GetHandleAtXY(float x, float y) {
+    if (FShowHandles.IsEmpty() || !FOriginSet) return nullptr;
+    const bool border = FShowHandles.Contains(stfBorder);
+    if (auto inside = LastHitOf(FInsideHandles, x, y)) return inside;
+    if (border)
+        if (auto sizer = LastHitOf(FBoundsAdjustHandles, x, y)) return sizer;
+    if (FShowHandles.Contains(stfRotation) && HandleHit(FRotationHandle, x, y)) return FRotationHandle;
+    if (!border) return nullptr;
+    if (IsPointInFill(x, y)) {
+        FShapeFillHandle->_SetMoveOriginDelta(x - FOrigin.X, y - FOrigin.Y);
+        return FShapeFillHandle;
+    }
+    return BorderHandleAt(x, y);
+}
+
+TRectF TvxShapeTransformer::ShapeRect() {
+    if (!FShape) return {};
+    return {0, 0, FShape->GetWidth(), FShape->GetHeight()};
+}
+
+bool TvxShapeTransformer::RectIntersectsShapeRect(const TRectF& rect) {
+    const TRectF normal = rect.Normalized();
+    const TPointF a = ShapePoint(normal.Left, normal.Top);
+    const TPointF b = ShapePoint(normal.Right, normal.Bottom);
+    return TRectF(a.X, a.Y, b.X, b.Y).Normalized().IntersectsWith(ShapeRect());
+}
+
+bool TvxShapeTransformer::IsPointInFill(float x, float y) {
+    if (FPathExt) return FPathExt->ShapeFillHit(x, y, true) != nullptr;
+    return ShapeRect().Contains(ShapePoint(x, y));
+}
+
+bool TvxShapeTransformer::IsPointInStroke(float x, float y, float extra) {
+    if (FPathExt)
+        if (auto style = GetShapePaintStyle(FShape))
+            return FPathExt->ShapePathHit(x, y, style->GetStrokeSize() * FZoom + extra) != nullptr;
+    return ShapeRect().Contains(ShapePoint(x, y));
+}
+
+bool TvxShapeTransformer::RectIntersectsFill(const TRectF& rect) {
+    if (FPathExt) return FPathExt->ShapeFillIntersectsRect(rect, true);
+    return RectIntersectsShapeRect(rect);
+}
+
+bool TvxShapeTransformer::RectIntersectsStroke(const TRectF& rect, float extra) {
+    if (FPathExt && GetShapePaintStyle(FShape)) return FPathExt->ShapeStrokeIntersectsRect(rect, extra);
+    return RectIntersectsShapeRect(rect);
+}
+
+IvxShapeAdjustmentHandlePtr TvxShapeTransformer::GetPenEditAdjustHandle(bool select) {
+    if (select) FSelectedHandle = FInsideLastPenPathPointHandle;
+    return FInsideLastPenPathPointHandle;
+}
+
+IvxShapeAdjustmentHandlesPtr TvxShapeTransformer::InsideAdjustHandles() {
+    if (!FInsideHandles) FInsideHandles = NewAdjustmentHandleList();
+    return FInsideHandles;
+}
+
+void TvxShapeTransformer::ClearInsideAdjustHandles() {
+    if (FInsideHandles) FInsideHandles->Clear();
+    FInsideLastPenPathPointHandle = nullptr;
+}
+
+IvxShapeTransformerPathExtPtr TvxShapeTransformer::GetPathExt(bool createNew) {
+    if (createNew && FNewPathExtProc) FNewPathExtProc(FPathExt);
+    return FPathExt;
+}
+
+void TvxShapeTransformer::_GetHandleXY(TvxHandleAction action, float& x, float& y) {
+    float rotation, zoom, w, h;
+    GetProperties(rotation, zoom, w, h);
+    TPointF p;
+    switch (action) {
+    case haRotation:
+        p = {GetCenterX() - FLiveAdjustmentTranslate.X, -RotationHandleDistance / zoom};
+        break;
+    case haBorderMove:
+    case haShapeFillMove:
+        p = {GetCenterX(), GetCenterY()};
+        break;
+    case haTopLeft:
+        p = {0, 0};
+        break;
+    case haTop:
+        p = {w / 2, 0};
+        break;
+    case haTopRight:
+        p = {w, 0};
+        break;
+    case haLeft:
+        p = {0, h / 2};
+        break;
+    case haRight:
+        p = {w, h / 2};
+        break;
+    case haBottomLeft:
+        p = {0, h};
+        break;
+    case haBottom:
+        p = {w / 2, h};
+        break;
+    case haBottomRight:
+        p = {w, h};
+        break;
+    default:
+        throw Exception("Unknown handle action");
+    }
+    TransformPointToDevice(p);
+    x = p.X;
+    y = p.Y;
+}
+
+// Handlers may release this transformer: callers that go on afterwards hold it.
+void TvxShapeTransformer::RaiseShapeUpdate() {
+    const auto handler = FOnShapeUpdate;
+    if (handler) handler(FShape);
+}
+
+void TvxShapeTransformer::RaiseShapeMove(const TPointF& newOrigin) {
+    const auto handler = FOnShapeMove;
+    if (handler) handler(FShape, newOrigin);
+}
+
+// ---------------------------------------------------------------- TvxOuterHandle
+
+TvxOuterHandle::TvxOuterHandle(std::weak_ptr<TvxShapeTransformer> transformer, TvxHandleAction action,
+                               float size)
+    : FAction(action), FSize(size), FSizerDegrees(SizerDegreesOf(action)),
+      FTransformer(std::move(transformer)) {}
+
+std::shared_ptr<TvxShapeTransformer> TvxOuterHandle::Transformer() const {
+    auto transformer = FTransformer.lock();
+    if (!transformer) throw Exception("The handle's transformer was released");
+    return transformer;
+}
+
+TPointF TvxOuterHandle::GetXY() {
+    TPointF p;
+    Transformer()->_GetHandleXY(FAction, p.X, p.Y);
+    return p;
+}
+
+TPointF TvxOuterHandle::GetOriginalShapeOrigin() {
+    return Transformer()->Transform_GetOrigin();
+}
+
+TvxShapeRenderHandleStyle TvxOuterHandle::GetHandleStyle() {
+    switch (FAction) {
+    case haRotation:
+        return srhsA;
+    case haTop:
+    case haBottom:
+        return srhsY;
+    case haLeft:
+    case haRight:
+        return srhsX;
+    default:
+        return srhsXY;
+    }
+}
+
+TvxShapeRenderHandleMovement TvxOuterHandle::GetHandleMovement() {
+    switch (FAction) {
+    case haRotation:
+        return srhmRotateShape;
+    case haBorderMove:
+    case haShapeFillMove:
+        return srhmMoveShape;
+    default:
+        return srhmSizeShape;
+    }
+}
+
+TvxShapeHandleKind TvxOuterHandle::GetHandleKind() {
+    switch (FAction) {
+    case haRotation:
+        return hskRotation;
+    case haBorderMove:
+    case haShapeFillMove:
+        return hskMove;
+    case haTopLeft:
+        return hskTopLeft;
+    case haTop:
+        return hskTop;
+    case haTopRight:
+        return hskTopRight;
+    case haLeft:
+        return hskLeft;
+    case haRight:
+        return hskRight;
+    case haBottomLeft:
+        return hskBottomLeft;
+    case haBottom:
+        return hskBottom;
+    case haBottomRight:
+        return hskBottomRight;
+    }
+    return hskNone;
+}
+
+TCursor TvxOuterHandle::GetCursor() {
+    constexpr TCursor crCross = -3, crSizeAll = -22;
+    switch (FAction) {
+    case haRotation:
+        return crCross;
+    case haBorderMove:
+    case haShapeFillMove:
+        return crSizeAll;
+    default:
+        return SizeCursor();
+    }
+}
+
+// The toolkit's sizing cursor closest to the handle's direction on screen.
+TCursor TvxOuterHandle::SizeCursor() {
+    constexpr TCursor crSizeWE = -9, crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8;
+    const double rotationDegrees = double(Transformer()->GetRotation()) * 180 / std::numbers::pi;
+    double a = std::fmod(FSizerDegrees - rotationDegrees, 360.0);
+    if (a < 0) a += 360;
+    const TCursor byOctant[] = {crSizeWE, crSizeNESW, crSizeNS, crSizeNWSE,
+                                crSizeWE, crSizeNESW, crSizeNS, crSizeNWSE};
+    for (int i = 0; i < 8; ++i)
+        if (a <= 22.5 + 45 * i) return byOctant[i];
+    return crSizeWE;
+}
+
+void TvxOuterHandle::TransformerMoveX(float value) {
+    FBorderMoveLockY = true;
+    try {
+        TransformerMoveXY(value, GetY());
+    } catch (...) {
+        FBorderMoveLockY = false;
+        throw;
+    }
+    FBorderMoveLockY = false;
+}
+
+void TvxOuterHandle::TransformerMoveY(float value) {
+    FBorderMoveLockX = true;
+    try {
+        TransformerMoveXY(GetX(), value);
+    } catch (...) {
+        FBorderMoveLockX = false;
+        throw;
+    }
+    FBorderMoveLockX = false;
+}
+
+void TvxOuterHandle::TransformerMoveXY(float x, float y) {
+    // The owner may release the transformer and with it this handle in an event of the move.
+    const auto keepSelf = shared_from_this();
+    const auto transformer = Transformer();
+    switch (FAction) {
+    case haRotation:
+        Rotate(*transformer, x, y);
+        break;
+    case haBorderMove:
+    case haShapeFillMove:
+        MoveShape(*transformer, x, y);
+        break;
+    case haTopLeft:
+    case haTop:
+    case haTopRight:
+    case haLeft:
+    case haRight:
+    case haBottomLeft:
+    case haBottom:
+    case haBottomRight:
+        Resize(*transformer, x, y);
+        break;
+    default:
+        throw Exception("unknown action type");
+    }
+}
+
+void TvxOuterHandle::Rotate(TvxShapeTransformer& transformer, float x, float y) {
+    constexpr double pi = std::numbers::pi;
+    float cx, cy;
+    transformer.GetDeviceCenter(cx, cy);
+    const double dx = double(x) - cx, dy = double(y) - cy;
+    double angle;
+    if (dx == 0 && dy == 0)
+        angle = 0;
+    else if (dx == 0)
+        angle = dy < 0 ? 3 * pi / 2 : pi / 2;
+    else {
+        angle = std::atan2(dy, dx);
+        if (angle < 0) angle += 2 * pi;
+    }
+    // Rounded to single before the comparison: straight above gives a hair above 0, not 0.
+    float rotation = float(angle + pi / 2);
+    if (rotation > 2 * pi) rotation = float(rotation - 2 * pi);
+    transformer.SetRotation(rotation);
+}
+
+void TvxOuterHandle::MoveShape(TvxShapeTransformer& transformer, float x, float y) {
+    const TPointF origin = transformer.Transform_GetOrigin();
+    TPointF moved = TPointF(x, y) - FMoveOriginDelta;
+    if (FBorderMoveLockX) moved.X = origin.X;
+    if (FBorderMoveLockY) moved.Y = origin.Y;
+    transformer.AdjustDeviceOrigin(moved.X, moved.Y);
+}
+
+void TvxOuterHandle::Resize(TvxShapeTransformer& transformer, float x, float y) {
+    struct Edge {
+        TvxHandleAction measuredTo;
+        bool origin;
+    };
+    struct Sizing {
+        TvxHandleAction action;
+        std::optional<Edge> height, width;
+    };
+    static const Sizing table[] = {
+        {haTop, Edge{haBottom, true}, {}},
+        {haBottom, Edge{haTop, false}, {}},
+        {haLeft, {}, Edge{haRight, true}},
+        {haRight, {}, Edge{haLeft, false}},
+        {haTopLeft, Edge{haBottomLeft, true}, Edge{haTopRight, true}},
+        {haTopRight, Edge{haBottomRight, true}, Edge{haTopLeft, false}},
+        {haBottomLeft, Edge{haTopLeft, false}, Edge{haBottomRight, true}},
+        {haBottomRight, Edge{haTopRight, false}, Edge{haBottomLeft, false}},
+    };
+    auto distanceTo = [&](TvxHandleAction other) {
+        TPointF at;
+        transformer._GetHandleXY(other, at.X, at.Y);
+        return (TPointF(x, y) - at).Length();
+    };
+    for (const auto& sizing : table) {
+        if (sizing.action != FAction) continue;
+        // Height first: the width is then measured against the handles of the new height.
+        if (sizing.height)
+            transformer.AdjustDeviceHeight(distanceTo(sizing.height->measuredTo), sizing.height->origin);
+        if (sizing.width)
+            transformer.AdjustDeviceWidth(distanceTo(sizing.width->measuredTo), sizing.width->origin);
+    }
+}
+
+} // namespace vx
