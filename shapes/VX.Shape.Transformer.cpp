@@ -3,6 +3,7 @@
 #include "shapes/VX.Shape.AdjustmentHandleList.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
+#include "shapes/VX.Shape.Factories.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
 
 #include <cmath>
@@ -242,6 +243,9 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
     FLastSize = size;
     FLastOriginOffCenter = OriginKeepingCenter();
     FMatrix_DeviceToUser = FMatrix_DeviceToShape;
+    // Records of a shape without a maker could only be another shape's.
+    FNewPathExtProc = GetPathExtFactoryProcForShape(shape);
+    if (!FNewPathExtProc) FPathExt = nullptr;
 }
 
 void TvxShapeTransformer::InitShapeUserMatrix(const IvxShapePtr&, const TMatrix& toUserMatrix) {

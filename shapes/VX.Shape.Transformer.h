@@ -107,8 +107,8 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     void SetHandleVisibleProperties(const IvxShapeAdjustmentHandleVisiblePropertiesPtr& value) override {
         FHandleVisProps = value;
     }
-    // Raises EvxDrawingMLException for a zoom of 0 or not finite, or a placement that cannot be inverted,
-    // and then keeps the previous placement.
+    // Takes the shape's maker of path records (none drops the records). Raises EvxDrawingMLException
+    // for a zoom of 0 or not finite, or a placement that cannot be inverted, and keeps the previous one.
     void InitShape(const IvxShapePtr& shape, tk::TPointF origin, float zoom) override;
     void InitShapeUserMatrix(const IvxShapePtr& shape, const tk::TMatrix& toUserMatrix) override;
     float GetRotation() override { return FRotation; }
@@ -194,7 +194,6 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
   private:
     friend void RebaseTransformerShape(const IvxShapeTransformerPtr& transformer, const IvxShapePtr& shape,
                                        float offsetXEmu, float offsetYEmu);
-    friend struct TvxShapeTransformerTestAccess;
 
     void CreateOuterHandles();
     void RequireInitialized() const;

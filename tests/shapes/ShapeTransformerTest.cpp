@@ -2,6 +2,7 @@
 
 #include "shapes/VX.Shape.AdjustmentHandleList.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
+#include "shapes/VX.Shape.FMX.MLPathExt.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
 
 #include "ShapeTestSupport.h"
@@ -15,13 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace vx {
-
-// Installs a path-record maker, as the shape factories do for DrawingML shapes.
-struct TvxShapeTransformerTestAccess {
-    static void SetNewPathExtProc(TvxShapeTransformer& transformer, TvxShapeNewPathExtProc proc) {
-        transformer.FNewPathExtProc = proc;
-    }
-};
 
 namespace {
 
@@ -473,71 +467,59 @@ TEST_F(ShapeTransformerTest, WithoutPathRecordsHitTestsUseTheShapeRectangle) {
     EXPECT_TRUE(Transformer->RectIntersectsFill({150, 160, 200, 200}));
     EXPECT_TRUE(Transformer->RectIntersectsStroke({200, 200, 150, 160}, 0)); // turned inside out
     EXPECT_FALSE(Transformer->RectIntersectsFill({170, 0, 200, 10}));
-    EXPECT_EQ(Transformer->GetPathExt(true), nullptr);
     // Touching is not overlapping.
     Place({0, 0}, 1);
     EXPECT_FALSE(Transformer->RectIntersectsFill({100, 0, 110, 10}));
     EXPECT_TRUE(Transformer->RectIntersectsFill({99, 0, 110, 10}));
 }
 
-// Path records that answer what they are asked, to see what the transformer asks.
-class RecordingPathExt : public IvxShapeTransformerPathExt {
-  public:
-    IInterfacePtr ShapeFillHit(float x, float y, bool onlyMLFilled) override {
-        Asked.push_back({x, y, onlyMLFilled ? 1.0f : 0.0f});
-        return Hit;
-    }
-    IInterfacePtr ShapePathHit(float x, float y, float stroke) override {
-        Asked.push_back({x, y, stroke});
-        return Hit;
-    }
-    IXMLNodePtr PathDrawingMLNodeAtXY(float, float, float, float&, float&) override { return nullptr; }
-    bool ShapeFillIntersectsRect(const TRectF& rect, bool) override {
-        Asked.push_back({rect.Left, rect.Top, 0});
-        return true;
-    }
-    bool ShapeStrokeIntersectsRect(const TRectF& rect, float stroke) override {
-        Asked.push_back({rect.Left, rect.Top, stroke});
-        return false;
-    }
-    std::vector<std::array<float, 3>> Asked;
-    IInterfacePtr Hit;
-};
-
-std::shared_ptr<RecordingPathExt>& LastMadeRecords() {
-    static std::shared_ptr<RecordingPathExt> records;
-    return records;
-}
-
-void MakeRecordingPathExt(IvxShapeTransformerPathExtPtr& pathExt) {
-    LastMadeRecords() = std::make_shared<RecordingPathExt>();
-    pathExt = LastMadeRecords();
+// A 40 x 40 square at device (100, 100), recorded as the renderer records a drawn path and its command.
+void RecordSquare(const IvxShapeTransformerPathExtPtr& records, const IvxShapePtr& shape) {
+    auto recorder = std::dynamic_pointer_cast<IvxShapeFMXMLPathExt>(records);
+    ASSERT_TRUE(recorder);
+    auto drawingML = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape)->GetDrawingML();
+    tk::TPathData square;
+    square.AddRectangle(TRectF(100, 100, 140, 140));
+    recorder->AddPathStep(drawingML, drawingML->GetShapeNode(), square, tk::TMatrix());
+    recorder->AddRenderedPath(drawingML, drawingML->GetShapeNode(), square, true, true, tk::TMatrix());
 }
 
 TEST_F(ShapeTransformerTest, WithPathRecordsHitTestsAskTheRecords) {
     Place({0, 0}, 2);
-    TvxShapeTransformerTestAccess::SetNewPathExtProc(*Transformer, MakeRecordingPathExt);
     EXPECT_EQ(Transformer->GetPathExt(false), nullptr);
-    const auto pathExt = Transformer->GetPathExt(true);
-    ASSERT_EQ(pathExt, LastMadeRecords());
-    EXPECT_EQ(Transformer->GetPathExt(false), pathExt);
-    auto& records = *LastMadeRecords();
-    records.Hit = std::make_shared<test::InertHandle>();
+    const auto records = Transformer->GetPathExt(true);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(Transformer->GetPathExt(false), records);
+    RecordSquare(records, Shape);
     Shape->GetPaintStyle()->SetStrokeSize(1.5f);
-    // Far outside the rectangle: only the records can answer yes.
-    EXPECT_TRUE(Transformer->IsPointInFill(900, 900));
-    EXPECT_TRUE(Transformer->IsPointInStroke(901, 902, 4));
-    EXPECT_TRUE(Transformer->RectIntersectsFill({800, 800, 810, 810}));
-    EXPECT_FALSE(Transformer->RectIntersectsStroke({0, 0, 50, 50}, 2));
-    ASSERT_EQ(records.Asked.size(), 4u);
-    EXPECT_EQ(records.Asked[0], (std::array<float, 3>{900, 900, 1}));
-    EXPECT_EQ(records.Asked[1], (std::array<float, 3>{901, 902, 1.5f * 2 + 4}));
-    EXPECT_EQ(records.Asked[3], (std::array<float, 3>{0, 0, 2}));
-    // A press the records place in the fill picks the fill handle.
-    EXPECT_EQ(Transformer->GetHandleAtXY(900, 900), Transformer->ShapeFillHandle());
-    records.Hit = nullptr;
-    EXPECT_EQ(Transformer->GetHandleAtXY(100, 50), nullptr);
-    LastMadeRecords().reset();
+    // Inside the shape's rectangle but outside what was drawn, and the other way round.
+    EXPECT_FALSE(Transformer->IsPointInFill(20, 20));
+    EXPECT_TRUE(Transformer->IsPointInFill(120, 120));
+    // Half of 1.5 x zoom 2 + 1 reaches 2 device units beyond the edge.
+    EXPECT_TRUE(Transformer->IsPointInStroke(141.9f, 120, 1));
+    EXPECT_FALSE(Transformer->IsPointInStroke(142.5f, 120, 1));
+    EXPECT_TRUE(Transformer->IsPointInStroke(142.5f, 120, 2));
+    EXPECT_TRUE(Transformer->RectIntersectsFill({130, 130, 150, 150}));
+    EXPECT_FALSE(Transformer->RectIntersectsFill({0, 0, 50, 50}));
+    EXPECT_TRUE(Transformer->RectIntersectsStroke({139, 0, 150, 110}, 0));
+    // A press the records place in the fill picks the fill handle; one outside them finds nothing.
+    EXPECT_EQ(Transformer->GetHandleAtXY(120, 120), Transformer->ShapeFillHandle());
+    EXPECT_EQ(Transformer->GetHandleAtXY(60, 60), nullptr);
+    // A fresh collection drops what the last run recorded.
+    EXPECT_NE(Transformer->GetPathExt(true), records);
+    EXPECT_FALSE(Transformer->IsPointInFill(120, 120));
+}
+
+TEST_F(ShapeTransformerTest, AShapeWithoutAPathRecordMakerDropsTheRecords) {
+    Place({0, 0}, 2);
+    RecordSquare(Transformer->GetPathExt(true), Shape);
+    auto plain = std::make_shared<test::UnitShape>();
+    CurrentShape = plain;
+    Transformer->InitShape(plain, {0, 0}, 100);
+    EXPECT_EQ(Transformer->GetPathExt(true), nullptr);
+    // Back to the rectangle of the 1 x 1 shape, 100 device units at this zoom.
+    EXPECT_TRUE(Transformer->IsPointInFill(50, 50));
+    EXPECT_FALSE(Transformer->IsPointInFill(120, 120));
 }
 
 TEST_F(ShapeTransformerTest, InsideHandlesAndThePenEditHandle) {
