@@ -1,18 +1,22 @@
 // A hit test on a DrawingML shape of 1,000 commands (a closed wavy outline of lines and cubic curves),
-// asked of the recorded paths as a transformer asks them (the fill of the whole path, the stroke of
-// every command) against the graphics layer's polygon tests called directly on the same outline flattened
-// once at the same flatness (the floor): nanoseconds per query over a grid of points inside, outside and
-// on the outline.
+// drawn once by the DrawingML renderer for a transformer, which records its paths and commands, and then
+// asked of the transformer as an editor asks it (the fill, the stroke) against the graphics layer's polygon
+// tests called directly on the same outline flattened once at the same flatness (the floor): nanoseconds
+// per query over a grid of points across the shape and as many on its outline.
 
 #include "bench/BenchSupport.h"
 
 #include "graphics/VX.PolygonUtils.h"
-#include "shapes/VX.Shape.DrawingML.h"
-#include "shapes/VX.Shape.FMX.MLPathExt.h"
+#include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
+#include "shapes/VX.Shape.FMX.DrawingMLRender.h"
+#include "shapes/VX.Shape.Transformer.h"
 #include "shapes/VX.XMLDoc.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -56,34 +60,39 @@ std::string Snippet() {
         else
             commands += "<lnTo>" + Pt(OutlinePoint(t1)) + "</lnTo>";
     }
-    return "<spPr><xfrm><ext cx=\"4096\" cy=\"4096\"/></xfrm><custGeom><pathLst><path w=\"4096\" "
+    return "<spPr><xfrm><ext cx=\"39014400\" cy=\"39014400\"/></xfrm><custGeom><pathLst><path w=\"4096\" "
            "h=\"4096\">" +
            commands + "<close/></path></pathLst></custGeom></spPr>";
 }
 
-// Appends one command to the whole path and records it as its own step, as the renderer does.
-void AddCommand(vx::TvxShapeFMXMLPathExt& records, const vx::IvxShapeDrawingMLPtr& geometry,
-                const vx::IXMLNodePtr& node, TPathData& whole, int index) {
-    vx::TvxDrawingMLPoints points;
-    geometry->GetChildPosValues(node, points);
-    const auto at = [&](size_t k) { return points.at(k); };
-    TPathData step;
-    if (node->HasLocalName("moveTo")) {
-        whole.MoveTo(at(0));
-        return;
+// The outline as the renderer reads it from the geometry, in device units (one per path unit here).
+TPathData DeviceOutline(const vx::IvxShapeDrawingMLPtr& geometry) {
+    TPathData path;
+    for (const vx::IXMLNodePtr& node : geometry->GetCustGeomPathLstNode(false)->FirstChild()->Children()) {
+        vx::TvxDrawingMLPoints points;
+        geometry->GetChildPosValues(node, points);
+        if (node->HasLocalName("moveTo"))
+            path.MoveTo(points.at(0));
+        else if (node->HasLocalName("lnTo"))
+            path.LineTo(points.at(0));
+        else if (node->HasLocalName("cubicBezTo"))
+            path.CurveTo(points.at(0), points.at(1), points.at(2));
+        else
+            path.ClosePath();
     }
-    step.MoveTo(whole.LastPoint());
-    if (node->HasLocalName("close")) {
-        whole.ClosePath();
-        step.LineTo(OutlinePoint(0));
-    } else if (IsCurve(index)) {
-        whole.CurveTo(at(0), at(1), at(2));
-        step.CurveTo(at(0), at(1), at(2));
-    } else {
-        whole.LineTo(at(0));
-        step.LineTo(at(0));
-    }
-    records.AddPathStep(geometry, node, step, tk::TMatrix());
+    return path;
+}
+
+std::shared_ptr<vx::TvxDrawingMLShape> MakeShape() {
+    auto shape = std::make_shared<vx::TvxDrawingMLShape>(Snippet());
+    auto style = std::make_shared<vx::TvxShapeDrawingMLPaintStyle>();
+    style->SetFillColor(vx::TvxShapeColor::FromIntegers(230, 120, 40, 255));
+    style->SetStrokeColor(vx::TvxShapeColor::FromIntegers(20, 20, 20, 255));
+    style->SetStrokeSize(Thickness);
+    style->SetAllowFill(true);
+    style->SetAllowStroke(true);
+    shape->SetPaintStyle(style);
+    return shape;
 }
 
 std::vector<TPointF> QueryGrid() {
@@ -110,25 +119,24 @@ void Report(const char* name, const vx::bench::TPairedTimes& times, size_t queri
 } // namespace
 
 int main() {
-    const vx::IvxShapeDrawingMLPtr geometry = vx::NewDrawingMLFromSnippet(Snippet());
-    const vx::IXMLNodePtr pathNode = geometry->GetCustGeomPathLstNode(false)->FirstChild();
-    vx::TvxShapeFMXMLPathExt records;
-    TPathData whole;
-    const std::vector<vx::IXMLNodePtr> commands = pathNode->Children();
-    for (size_t i = 0; i < commands.size(); ++i)
-        AddCommand(records, geometry, commands[i], whole, int(i));
-    records.AddRenderedPath(geometry, pathNode, whole, true, true, tk::TMatrix());
-    const tk::TPolygon polygon = whole.FlattenToPolygon(RecordFlatness);
+    const std::shared_ptr<vx::TvxDrawingMLShape> shape = MakeShape();
+    const auto transformer = vx::NewShapeTransformer();
+    const auto renderer = vx::NewDrawingMLMemRenderer(1, 1);
+    renderer->SetTransformer(transformer);
+    renderer->Render(shape, TPointF(0, 0), vx::TvxShapeRenderLayers{vx::srlFill, vx::srlStroke}, 1, 1);
+    const vx::IvxShapeDrawingMLPtr geometry = shape->GetDrawingML();
+    const size_t commands = geometry->GetCustGeomPathLstNode(false)->FirstChild()->Children().size();
+    const tk::TPolygon polygon = DeviceOutline(geometry).FlattenToPolygon(RecordFlatness);
     const std::vector<TPointF> grid = QueryGrid();
-    std::printf("shape of %zu commands, outline flattened to %zu points, %zu queries a batch\n",
-                commands.size(), polygon.size(), grid.size());
+    std::printf("shape of %zu commands, outline flattened to %zu points, %zu queries a batch\n", commands,
+                polygon.size(), grid.size());
 
     int oursFill = 0, theirsFill = 0, oursStroke = 0, theirsStroke = 0;
     const auto fill = vx::bench::AlternatingMedians(
         [&] {
             oursFill = 0;
             for (const TPointF& p : grid)
-                oursFill += records.ShapeFillHit(p.X, p.Y, true) != nullptr;
+                oursFill += transformer->IsPointInFill(p.X, p.Y);
         },
         [&] {
             theirsFill = 0;
@@ -136,13 +144,13 @@ int main() {
                 theirsFill += vx::PtInPolygon(p, polygon);
         },
         Rounds, [] {});
-    Report("fill hit (ShapeFillHit against PtInPolygon)", fill, grid.size(), oursFill, theirsFill);
+    Report("fill hit (IsPointInFill against PtInPolygon)", fill, grid.size(), oursFill, theirsFill);
 
     const auto stroke = vx::bench::AlternatingMedians(
         [&] {
             oursStroke = 0;
             for (const TPointF& p : grid)
-                oursStroke += records.ShapePathHit(p.X, p.Y, Thickness) != nullptr;
+                oursStroke += transformer->IsPointInStroke(p.X, p.Y, 0);
         },
         [&] {
             theirsStroke = 0;
@@ -153,7 +161,7 @@ int main() {
             }
         },
         Rounds, [] {});
-    Report("stroke hit (ShapePathHit against NearestPointOnPolygon)", stroke, grid.size(), oursStroke,
+    Report("stroke hit (IsPointInStroke against NearestPointOnPolygon)", stroke, grid.size(), oursStroke,
            theirsStroke);
     return 0;
 }
