@@ -2,6 +2,8 @@
 
 #include "graphics/VX.Bitmap.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
+#include "shapes/VX.Shape.FMX.HandleRender.h"
+#include "shapes/VX.Shape.FMX.Utils.h"
 
 namespace vx {
 
@@ -23,6 +25,8 @@ void DrawDocument(tk::TBitmap& bitmap, const TvxSVGDocument& document, const tk:
     bitmap.Unmap(pixels);
 }
 
+const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
+
 } // namespace
 
 TvxSVGShapeBVERender::TvxSVGShapeBVERender(std::unique_ptr<tk::TBitmap> memBitmap, tk::TBitmap& bitmap)
@@ -40,22 +44,22 @@ std::shared_ptr<TvxSVGShapeBVERender> TvxSVGShapeBVERender::CreateMem(int width,
     return std::shared_ptr<TvxSVGShapeBVERender>(new TvxSVGShapeBVERender(std::move(bitmap), target));
 }
 
-void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, const TvxShapeRenderLayers&) {
-    RenderStep(shape, tk::TPointF(0, 0), false, 1);
+void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, const TvxShapeRenderLayers& renderLayers) {
+    RenderStep(shape, tk::TPointF(0, 0), renderLayers, false, 1);
 }
 
-void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, tk::TPointF origin, const TvxShapeRenderLayers&,
-                                  float zoom, float) {
-    RenderStep(shape, origin, false, zoom);
+void TvxSVGShapeBVERender::Render(const IvxShapePtr& shape, tk::TPointF origin,
+                                  const TvxShapeRenderLayers& renderLayers, float zoom, float) {
+    RenderStep(shape, origin, renderLayers, false, zoom);
 }
 
 tk::TRectF TvxSVGShapeBVERender::Calculate(const IvxShapePtr& shape, tk::TPointF origin, float zoom, float) {
-    return RenderStep(shape, origin, true, zoom);
+    return RenderStep(shape, origin, AllLayers, true, zoom);
 }
 
 tk::TRectF TvxSVGShapeBVERender::Calculate2(const IvxShapePtr& shape, tk::TPointF origin,
                                             tk::TRectF& fillOnly, float zoom, float) {
-    fillOnly = RenderStep(shape, origin, true, zoom);
+    fillOnly = RenderStep(shape, origin, AllLayers, true, zoom);
     return fillOnly;
 }
 
@@ -64,7 +68,7 @@ tk::TRectF TvxSVGShapeBVERender::RenderToDrawingMLShape(const IvxShapePtr& sourc
                                                         float emuOffY, float) {
     if (!std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(targetShape))
         throw Exception("DrawingML not supported in TargetShape");
-    return RenderStep(sourceShape, tk::TPointF(emuOffX, emuOffY), false, 1);
+    return RenderStep(sourceShape, tk::TPointF(emuOffX, emuOffY), AllLayers, false, 1);
 }
 
 void TvxSVGShapeBVERender::PrepareTransformer(const IvxShapePtr& shape, tk::TPointF origin, float zoom) {
@@ -75,9 +79,28 @@ void TvxSVGShapeBVERender::PrepareTransformer(const IvxShapePtr& shape, tk::TPoi
         inside->SetInsideAdjustHandles(nullptr);
 }
 
-tk::TMatrix TvxSVGShapeBVERender::ShapeMatrix(tk::TPointF origin, float zoom) const {
+bool TvxSVGShapeBVERender::PaintsHandles(const TvxShapeRenderLayers& renderLayers) const {
+    return FTransformer && !FTransformer->GetSupportHandles().IsEmpty() && renderLayers.Contains(srlHandles);
+}
+
+void TvxSVGShapeBVERender::PaintHandlePass(THandlePainter painter, bool measureOnly, tk::TRectF& extent) {
+    tk::TCanvas& canvas = FBitmap->Canvas();
+    if (!canvas.BeginScene()) return; // a bitmap that cannot be drawn on now gets no handles
+    try {
+        painter(canvas, FTransformer, measureOnly, extent);
+    } catch (...) {
+        canvas.EndScene();
+        throw;
+    }
+    canvas.EndScene();
+}
+
+// A flipped shape is mirrored within its width first, as the transformer maps it.
+tk::TMatrix TvxSVGShapeBVERender::ShapeMatrix(tk::TPointF origin, float zoom, float width) const {
     tk::TMatrix m;
     if (FTransformer) {
+        if (FTransformer->GetIsFlipped())
+            m = tk::TMatrix::CreateScaling(-1, 1) * tk::TMatrix::CreateTranslation(width, 0);
         const float cx = FTransformer->GetCenterX(), cy = FTransformer->GetCenterY();
         const tk::TPointF live = FTransformer->GetLiveAdjustmentTranslate();
         m = m * tk::TMatrix::CreateTranslation(-cx, -cy) * tk::TMatrix::CreateTranslation(live.X, live.Y) *
@@ -86,14 +109,21 @@ tk::TMatrix TvxSVGShapeBVERender::ShapeMatrix(tk::TPointF origin, float zoom) co
     return m * tk::TMatrix::CreateScaling(zoom, zoom) * tk::TMatrix::CreateTranslation(origin.X, origin.Y);
 }
 
-tk::TRectF TvxSVGShapeBVERender::RenderStep(const IvxShapePtr& shape, tk::TPointF origin, bool measureOnly,
+// The frame lies under the document, the handles over it. Measuring paints nothing, also no handles.
+tk::TRectF TvxSVGShapeBVERender::RenderStep(const IvxShapePtr& shape, tk::TPointF origin,
+                                            const TvxShapeRenderLayers& renderLayers, bool measureOnly,
                                             float zoom) {
     const TvxSVGDocument& document = DocumentOf(shape);
     if (FTransformer) PrepareTransformer(shape, origin, zoom);
-    const tk::TMatrix m = ShapeMatrix(origin, zoom);
+    tk::TRectF extent;
+    const bool handles = PaintsHandles(renderLayers);
+    if (handles && std::dynamic_pointer_cast<IvxShapeOutsideAdjustHandles>(FTransformer))
+        PaintHandlePass(PaintTransformerBorder, measureOnly, extent);
     const tk::TSizeF size = shape->GetSize();
-    const tk::TRectF extent = m.TransformRect(tk::TRectF(0, 0, size.cx, size.cy));
+    const tk::TMatrix m = ShapeMatrix(origin, zoom, size.cx);
+    ExtendRect(extent, m.TransformRect(tk::TRectF(0, 0, size.cx, size.cy)));
     if (!measureOnly) DrawDocument(*FBitmap, document, m, size);
+    if (handles) PaintHandlePass(PaintTransformerHandles, measureOnly, extent);
     return extent;
 }
 

@@ -3,6 +3,7 @@
 
 #include "shapes/VX.Shape.FMX.HandleRender.h"
 
+#include "HandleTestSupport.h"
 #include "ShapeCanvasSupport.h"
 #include "ShapeTestSupport.h"
 
@@ -22,65 +23,18 @@ namespace vx {
 namespace {
 
 using test::BothCanvases;
+using test::ExpectRectNear;
+using test::IsAllEmpty;
+using test::IsColorAt;
+using test::IsEmptyAt;
+using test::Handle;
+using test::HandleTransformer;
 using test::NameOf;
 using test::NewBitmap;
 using test::TCanvasKind;
 using tk::TBitmap;
 using tk::TPointF;
 using tk::TRectF;
-
-// An inside handle of the given style, with a control line to lineTo when it has one.
-class StyledHandle : public test::InertHandle {
-  public:
-    StyledHandle(float size, TPointF xy, TvxShapeRenderHandleStyle style, std::optional<TPointF> lineTo = {})
-        : InertHandle(size, xy), FStyle(style), FLineTo(lineTo) {}
-    bool GetHasLineTo() override { return FLineTo.has_value(); }
-    float GetLineToX() override { return FLineTo ? FLineTo->X : GetX(); }
-    float GetLineToY() override { return FLineTo ? FLineTo->Y : GetY(); }
-    TvxShapeRenderHandleStyle GetHandleStyle() override { return FStyle; }
-
-  private:
-    TvxShapeRenderHandleStyle FStyle;
-    std::optional<TPointF> FLineTo;
-};
-
-IvxShapeAdjustmentHandlePtr Handle(float size, TPointF xy, TvxShapeRenderHandleStyle style = srhsXY,
-                                   std::optional<TPointF> lineTo = {}) {
-    return std::make_shared<StyledHandle>(size, xy, style, lineTo);
-}
-
-// A transformer with a frame, outer and inside handles set by the test.
-class HandleTransformer : public test::InertTransformer,
-                          public IvxShapeOutsideAdjustHandles,
-                          public IvxShapeInsideAdjustHandles {
-  public:
-    TvxShapeTransformerHandles GetSupportHandles() override { return Support; }
-    float GetRotation() override { return Rotation; }
-    IvxShapeAdjustmentHandleVisiblePropertiesPtr GetHandleVisibleProperties() override { return Properties; }
-    void GetDeviceCorners(TPointF& topLeft, TPointF& topRight, TPointF& bottomLeft,
-                          TPointF& bottomRight) override {
-        topLeft = Frame.TopLeft();
-        topRight = TPointF(Frame.Right, Frame.Top);
-        bottomLeft = TPointF(Frame.Left, Frame.Bottom);
-        bottomRight = Frame.BottomRight();
-    }
-    IvxShapeAdjustmentHandlesPtr BoundsAdjustHandles() override { return Bounds; }
-    IvxShapeAdjustmentHandlePtr RotationAdjustHandle() override { return Rotator; }
-    IvxShapeAdjustmentHandlePtr BorderHandle() override { return nullptr; }
-    IvxShapeAdjustmentHandlesPtr InsideAdjustHandles() override { return Inside; }
-    IvxShapeAdjustmentHandlePtr InsideAdjustHandleLastPenPathPoint() override { return nullptr; }
-    void SetInsideAdjustHandles(const IvxShapeAdjustmentHandlesPtr& handles) override { Inside = handles; }
-    void SetInsideAdjustHandleLastPenPathPoint(const IvxShapeAdjustmentHandlePtr&) override {}
-    void ClearInsideAdjustHandles() override { Inside->Clear(); }
-
-    TvxShapeTransformerHandles Support{stfBorder, stfRotation, stfInsideAdjust};
-    float Rotation = 0;
-    TRectF Frame;
-    IvxShapeAdjustmentHandleVisiblePropertiesPtr Properties = NewHandleVisibleProperties();
-    IvxShapeAdjustmentHandlesPtr Bounds = NewAdjustmentHandleList();
-    IvxShapeAdjustmentHandlePtr Rotator;
-    IvxShapeAdjustmentHandlesPtr Inside = NewAdjustmentHandleList();
-};
 
 constexpr tk::TAlphaColor Black = 0xFF000000, White = 0xFFFFFFFF, Blue = 0xFF0000FF, Green = 0xFF00FF00,
                           Grey = 0xFF808080, Yellow = 0xFFFFFF00, Red = 0xFFFF0000;
@@ -92,32 +46,6 @@ IvxShapeColorPtr ColorOf(tk::TAlphaColor c) {
 
 IvxShapeColorPtr ClearColor() {
     return TvxShapeColor::FromIntegers(0, 0, 0, 0);
-}
-
-// Opaque and within a little of the colour (edges of anti-aliased pixels are not).
-bool IsColorAt(const TBitmap& bitmap, int x, int y, tk::TAlphaColor color) {
-    const tk::TAlphaColor c = bitmap.Pixel(x, y);
-    for (int shift : {24, 16, 8, 0})
-        if (std::abs(int((c >> shift) & 255) - int((color >> shift) & 255)) > 40) return false;
-    return true;
-}
-
-bool IsEmptyAt(const TBitmap& bitmap, int x, int y) {
-    return (bitmap.Pixel(x, y) >> 24) < 30;
-}
-
-bool IsAllEmpty(const TBitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if (bitmap.Pixel(x, y) >> 24) return false;
-    return true;
-}
-
-void ExpectRect(const TRectF& actual, const TRectF& expected) {
-    EXPECT_NEAR(actual.Left, expected.Left, 1e-3);
-    EXPECT_NEAR(actual.Top, expected.Top, 1e-3);
-    EXPECT_NEAR(actual.Right, expected.Right, 1e-3);
-    EXPECT_NEAR(actual.Bottom, expected.Bottom, 1e-3);
 }
 
 // One handle painted on a fresh bitmap of side x side; answers the extent.
@@ -213,7 +141,7 @@ TEST(HandleRenderTest, OnABitmapOfScale2TheShiftIsHalfADevicePixel) {
         auto bitmap = NewBitmap(kind, 40, 40);
         bitmap->SetBitmapScale(2);
         const TRectF extent = PaintOne(*bitmap, TPointF(10, 10), properties, hpkInsideXY, 8);
-        ExpectRect(extent, TRectF(4.75f, 4.75f, 15.75f, 15.75f));
+        ExpectRectNear(extent, TRectF(4.75f, 4.75f, 15.75f, 15.75f));
         EXPECT_TRUE(IsEmptyAt(*bitmap, 10, 20));
         for (int x : {11, 12, 13}) EXPECT_TRUE(IsColorAt(*bitmap, x, 20, Black)) << x;
         EXPECT_TRUE(IsColorAt(*bitmap, 14, 20, Yellow));
@@ -242,7 +170,7 @@ TEST(HandleRenderTest, ClearColoursAreLeftOut) {
             auto bitmap = NewBitmap(kind, 40, 40);
             const TRectF extent = PaintOne(*bitmap, TPointF(20, 20), properties, hpkInsidePolar, 8);
             // What is painted does not change what the handle covers.
-            ExpectRect(extent, TRectF(15.5f, 15.5f, 25.5f, 25.5f));
+            ExpectRectNear(extent, TRectF(15.5f, 15.5f, 25.5f, 25.5f));
             if (c.Centre)
                 EXPECT_TRUE(IsColorAt(*bitmap, 20, 20, c.Centre));
             else
@@ -268,7 +196,7 @@ TEST(HandleRenderTest, RotatedHandleIsADiamondAtAQuarterTurnByHalf) {
         auto bitmap = NewBitmap(kind, 60, 60);
         const TRectF extent =
             PaintOne(*bitmap, TPointF(30, 30), properties, hpkInsideXY, 20, std::numbers::pi_v<float> / 4);
-        ExpectRect(extent, TRectF(30.5f - halfDiagonal - 1, 30.5f - halfDiagonal - 1, 30.5f + halfDiagonal + 1,
+        ExpectRectNear(extent, TRectF(30.5f - halfDiagonal - 1, 30.5f - halfDiagonal - 1, 30.5f + halfDiagonal + 1,
                                   30.5f + halfDiagonal + 1));
         EXPECT_TRUE(IsColorAt(*bitmap, 41, 30, Yellow));
         EXPECT_TRUE(IsColorAt(*bitmap, 30, 19, Yellow));
@@ -284,7 +212,7 @@ TEST(HandleRenderTest, RotationHandleIsAnEllipseAndTheOthersSquares) {
         properties->SetOuterOuterFillColor(ColorOf(Green));
         properties->SetOuterStrokeColor(ColorOf(Blue));
         auto round = NewBitmap(kind, 40, 40);
-        ExpectRect(PaintOne(*round, TPointF(20, 20), properties, hpkOutsideRotation, 20),
+        ExpectRectNear(PaintOne(*round, TPointF(20, 20), properties, hpkOutsideRotation, 20),
                    TRectF(9.5f, 9.5f, 31.5f, 31.5f));
         EXPECT_TRUE(IsColorAt(*round, 20, 20, Green));
         EXPECT_TRUE(IsColorAt(*round, 10, 20, Blue)); // the outline, at x = 10.5
@@ -348,10 +276,10 @@ TEST(HandleRenderTest, MeasuringExtendsByEveryHandleAndTheFrameButNotByControlLi
             auto transformer = FramedTransformer();
             transformer->Support = c.Support;
             auto measured = NewBitmap(kind, 72, 72);
-            ExpectRect(PaintFrameAndHandles(*measured, transformer, true, c.Start), c.Extent);
+            ExpectRectNear(PaintFrameAndHandles(*measured, transformer, true, c.Start), c.Extent);
             EXPECT_TRUE(IsAllEmpty(*measured));
             auto drawn = NewBitmap(kind, 72, 72);
-            ExpectRect(PaintFrameAndHandles(*drawn, transformer, false, c.Start), c.Extent);
+            ExpectRectNear(PaintFrameAndHandles(*drawn, transformer, false, c.Start), c.Extent);
         }
     }
 }
@@ -427,7 +355,7 @@ TEST(HandleRenderTest, TransformerWithoutVisiblePropertiesPaintsTheStandardLook)
     auto transformer = FramedTransformer();
     transformer->Properties = nullptr;
     auto bitmap = NewBitmap(TCanvasKind::Agg, 72, 72);
-    ExpectRect(PaintFrameAndHandles(*bitmap, transformer, false), TRectF(7.5f, 3.5f, 67.5f, 61.5f));
+    ExpectRectNear(PaintFrameAndHandles(*bitmap, transformer, false), TRectF(7.5f, 3.5f, 67.5f, 61.5f));
     const tk::TAlphaColor standardFill = DefaultHandleVisibleProperties()->GetOuterOuterFillColor()->GetAlphaColor();
     EXPECT_TRUE(IsColorAt(*bitmap, 32, 20, standardFill));
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The two canvases the shape engine draws on, for tests that run a case on each: the toolkit's Qt canvas
-// (the engine's btGUI bitmaps) and the AGG raster canvas (its btSafe bitmaps).
+// (the engine's btGUI bitmaps) and the AGG raster canvas (its btSafe bitmaps); pixel probes with room for
+// anti-aliasing.
 
 #include "graphics/FMX.Canvas.AggPas.h"
 #include "toolkit/FMX.Graphics.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace vx::test {
@@ -22,6 +26,32 @@ inline std::unique_ptr<tk::TBitmap> NewBitmap(TCanvasKind kind, int width, int h
     if (kind == TCanvasKind::Agg) bitmap->SetCanvasFactory(CreateAggPasCanvas);
     bitmap->Clear(0);
     return bitmap;
+}
+
+// Opaque and within a little of the colour (edges of anti-aliased pixels are not).
+inline bool IsColorAt(const tk::TBitmap& bitmap, int x, int y, tk::TAlphaColor color) {
+    const tk::TAlphaColor c = bitmap.Pixel(x, y);
+    for (int shift : {24, 16, 8, 0})
+        if (std::abs(int((c >> shift) & 255) - int((color >> shift) & 255)) > 40) return false;
+    return true;
+}
+
+inline bool IsEmptyAt(const tk::TBitmap& bitmap, int x, int y) {
+    return (bitmap.Pixel(x, y) >> 24) < 30;
+}
+
+inline bool IsAllEmpty(const tk::TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (bitmap.Pixel(x, y) >> 24) return false;
+    return true;
+}
+
+inline void ExpectRectNear(const tk::TRectF& actual, const tk::TRectF& expected) {
+    EXPECT_NEAR(actual.Left, expected.Left, 1e-3);
+    EXPECT_NEAR(actual.Top, expected.Top, 1e-3);
+    EXPECT_NEAR(actual.Right, expected.Right, 1e-3);
+    EXPECT_NEAR(actual.Bottom, expected.Bottom, 1e-3);
 }
 
 } // namespace vx::test

@@ -560,7 +560,8 @@ TEST_F(ShapeTransformerTest, EventsFollowChangedValuesOnly) {
 
 // The owner drops its transformer in an event of the drag: nothing may touch it afterwards (ASan).
 TEST(ShapeTransformerLifetimeTest, TheOwnerMayReleaseTheTransformerInsideItsEvents) {
-    for (int sizer : {3, 4}) {
+    // Corners: the width is measured after the height changed, and an event of that change released it.
+    for (int sizer : {0, 7}) {
         auto shape = TvxDrawingMLShape::CreateEmptyValidML();
         std::shared_ptr<TvxShapeTransformer> owner = NewShapeTransformer();
         owner->InitShape(shape, {0, 0}, 1);
