@@ -3,7 +3,6 @@
 // ahPolar) that moves the shape's guide values. The renderer makes them on every run and gives them to the
 // transformer.
 
-#include "shapes/VX.Shape.AdjustmentHandleList.h"
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
 

@@ -90,7 +90,7 @@ bool TvxFMXShapePathInfo::PtInFill(const TPointF& devicePoint) {
 bool TvxFMXShapePathInfo::PtInStroke(const TPointF& devicePoint, float thickness, TPointF& shapePoint) {
     const float half = thickness / 2;
     shapePoint = FDeviceToShapeMatrix.Transform(devicePoint);
-    if (!HasArea() || !ClosedContains(FBounds.Inflated(half), devicePoint)) return false;
+    if (!HasExtent() || !ClosedContains(FBounds.Inflated(half), devicePoint)) return false;
     float distance = 0;
     const TPointF nearest = NearestPointOnPolygon(devicePoint, FPolygon, distance);
     if (!(distance <= half)) return false;
@@ -99,7 +99,7 @@ bool TvxFMXShapePathInfo::PtInStroke(const TPointF& devicePoint, float thickness
 }
 
 bool TvxFMXShapePathInfo::RectIntersectsPath(const TRectF& deviceRect) {
-    return HasArea() && FBounds.IntersectsWith(deviceRect) && PolygonIntersectsRect(deviceRect, FPolygon);
+    return HasExtent() && FBounds.IntersectsWith(deviceRect) && PolygonIntersectsRect(deviceRect, FPolygon);
 }
 
 void TvxShapeFMXMLPathExt::AddPathStep(const IvxShapeDrawingMLPtr& drawingML, const IXMLNodePtr& node,

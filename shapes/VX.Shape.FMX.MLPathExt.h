@@ -41,7 +41,8 @@ class TvxFMXShapePathInfo final : public IvxFMXShapePathInfo {
     IXMLNodePtr GetNode() override { return FNode; }
 
   private:
-    bool HasArea() const { return FBounds.Width() != 0 || FBounds.Height() != 0; }
+    // A single repeated point has none; a flat line has one.
+    bool HasExtent() const { return FBounds.Width() != 0 || FBounds.Height() != 0; }
 
     tk::TRectF FBounds;
     tk::TPolygon FPolygon;

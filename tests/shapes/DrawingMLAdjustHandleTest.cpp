@@ -3,9 +3,11 @@
 
 #include "shapes/VX.Shape.DrawingML.AdjustHandles.h"
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 #include "shapes/VX.Shape.FMX.MLPathExt.h"
+#include "shapes/VX.Shape.Transformer.h"
 
 #include "ShapeTestSupport.h"
 
@@ -198,18 +200,25 @@ TEST(DrawingMLAdjustHandleTest, MovesWithinTheHandleLimits) {
     }
 }
 
-// An editable rectangle: every corner a point handle, every line two control points marked for promotion.
-IvxShapeDrawingMLPtr EditableRectangle() {
-    const auto point = [](const char* command, int x, int y) {
-        return std::string("<") + command + "><pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-               "\"/></" + command + ">";
+// Makes dest (empty) an editable rectangle of 100 x 50 units of scale EMU each: every corner a point
+// handle, every line two control points marked for promotion.
+void MakeEditableRectangle(const IvxShapeDrawingMLPtr& dest, int scale) {
+    const auto point = [&](const char* command, int x, int y) {
+        return std::string("<") + command + "><pt x=\"" + std::to_string(x * scale) + "\" y=\"" +
+               std::to_string(y * scale) + "\"/></" + command + ">";
     };
+    const std::string w = std::to_string(100 * scale), h = std::to_string(50 * scale);
     IvxShapeDrawingMLPtr source = NewDrawingMLFromSnippet(
-        "<spPr><xfrm><ext cx=\"100\" cy=\"50\"/></xfrm><custGeom><pathLst><path w=\"100\" h=\"50\">" +
-        point("moveTo", 0, 0) + point("lnTo", 100, 0) + point("lnTo", 100, 50) + point("lnTo", 0, 50) +
-        "<close/></path></pathLst></custGeom></spPr>");
+        "<spPr><xfrm><ext cx=\"" + w + "\" cy=\"" + h + "\"/></xfrm><custGeom><pathLst><path w=\"" + w +
+        "\" h=\"" + h + "\">" + point("moveTo", 0, 0) + point("lnTo", 100, 0) + point("lnTo", 100, 50) +
+        point("lnTo", 0, 50) + "<close/></path></pathLst></custGeom></spPr>");
+    CopyDrawingMLMakeEditablePoints(source, dest);
+    dest->SetEmuExtent(100.0f * scale, 50.0f * scale);
+}
+
+IvxShapeDrawingMLPtr EditableRectangle() {
     IvxShapeDrawingMLPtr editable = NewEmptyValidDrawingML();
-    CopyDrawingMLMakeEditablePoints(source, editable);
+    MakeEditableRectangle(editable, 1);
     return editable;
 }
 
@@ -280,6 +289,44 @@ TEST(DrawingMLAdjustHandleTest, PromotionLeavesRecordsAndHandlesOfTheOldLineUsab
     EXPECT_NEAR(handles.at(3)->GetX(), 80, 1);
     handles.clear();
     EXPECT_EQ(old->LocalName(), "lnTo");
+}
+
+// The same through the renderer and the transformer, as an editor drives them: the records and handles of
+// one run outlive the line that a drag of the next promotes.
+TEST(DrawingMLAdjustHandleTest, PromotionKeepsTheRenderersRecordsUsable) {
+    auto shape = TvxDrawingMLShape::CreateEmptyValidML();
+    MakeEditableRectangle(shape->GetDrawingML(), 9525); // 100 x 50 pixels
+    const auto transformer = NewShapeTransformer();
+    transformer->SetSupportHandles({stfInsideAdjust, stfAllControlPoints});
+    const auto renderer = NewDrawingMLMemRenderer(1, 1);
+    renderer->SetTransformer(transformer);
+    renderer->Render(shape, TPointF(10, 20), test::AllLayers, 1, 1);
+    const IvxShapeAdjustmentHandlesPtr handles = transformer->InsideAdjustHandles();
+    ASSERT_GE(handles->GetHandleCount(), 4);
+    const IvxShapeTransformerPathExtPtr records = transformer->GetPathExt(false);
+    ASSERT_NE(records, nullptr);
+    float userX = 0, userY = 0;
+    const IXMLNodePtr line = records->PathDrawingMLNodeAtXY(60, 20, 4, userX, userY);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->LocalName(), "lnTo");
+
+    handles->GetHandle(2)->TransformerMoveXY(40, 30); // the first line's control point: promotes the line
+    EXPECT_FALSE(line->IsAttached());
+    EXPECT_EQ(records->PathDrawingMLNodeAtXY(60, 20, 4, userX, userY), line);
+    EXPECT_TRUE(transformer->IsPointInStroke(60, 20, 0));
+    EXPECT_TRUE(transformer->IsPointInFill(60, 40));
+    for (int i = 0; i < handles->GetHandleCount(); ++i)
+        EXPECT_NE(GetDrawingMLHandleNode(handles->GetHandle(i)), nullptr) << i;
+
+    // The next run records the curve and hands out new handles; the old ones still answer.
+    renderer->Render(shape, TPointF(10, 20), test::AllLayers, 1, 1);
+    EXPECT_NE(transformer->GetPathExt(false), records);
+    const IXMLNodePtr curve =
+        transformer->GetPathExt(false)->PathDrawingMLNodeAtXY(10 + 28.5f, 20 + 4.4f, 4, userX, userY);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->LocalName(), "cubicBezTo");
+    EXPECT_NEAR(handles->GetHandle(2)->GetX(), 40, 1);
+    EXPECT_EQ(line->FirstChild()->GetAttribute("x"), "x2");
 }
 
 } // namespace
