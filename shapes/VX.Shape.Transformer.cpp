@@ -648,25 +648,22 @@ TCursor TvxOuterHandle::SizeCursor() {
 }
 
 void TvxOuterHandle::TransformerMoveX(float value) {
-    FBorderMoveLockY = true;
-    try {
-        TransformerMoveXY(value, GetY());
-    } catch (...) {
-        FBorderMoveLockY = false;
-        throw;
-    }
-    FBorderMoveLockY = false;
+    MoveLocked(FBorderMoveLockY, value, GetY());
 }
 
 void TvxOuterHandle::TransformerMoveY(float value) {
-    FBorderMoveLockX = true;
-    try {
-        TransformerMoveXY(GetX(), value);
-    } catch (...) {
-        FBorderMoveLockX = false;
-        throw;
-    }
-    FBorderMoveLockX = false;
+    MoveLocked(FBorderMoveLockX, GetX(), value);
+}
+
+// The lock lasts for this one move.
+void TvxOuterHandle::MoveLocked(bool& lock, float x, float y) {
+    const auto keepSelf = shared_from_this();
+    struct Unlock {
+        bool& Lock;
+        ~Unlock() { Lock = false; }
+    } unlock{lock};
+    lock = true;
+    TransformerMoveXY(x, y);
 }
 
 void TvxOuterHandle::TransformerMoveXY(float x, float y) {

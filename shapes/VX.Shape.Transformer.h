@@ -61,6 +61,7 @@ class TvxOuterHandle final : public IvxShapeAdjustmentHandle,
 
   private:
     std::shared_ptr<TvxShapeTransformer> Transformer() const;
+    void MoveLocked(bool& lock, float x, float y);
     void Rotate(TvxShapeTransformer& transformer, float x, float y);
     void MoveShape(TvxShapeTransformer& transformer, float x, float y);
     void Resize(TvxShapeTransformer& transformer, float x, float y);

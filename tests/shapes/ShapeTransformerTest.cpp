@@ -187,6 +187,8 @@ TEST_F(ShapeTransformerTest, OuterHandlesSitOnTheFrameAndTheRotationHandleAboveI
     ExpectNear(Sizer(4)->GetXY(), {210, 70});
     EXPECT_EQ(Sizer(4)->GetLineToX(), 210);
     EXPECT_EQ(test::MessageOf([&] { HandleAt(TvxHandleAction(11)); }), "Unknown handle action");
+    auto stray = std::make_shared<TvxOuterHandle>(Transformer, TvxHandleAction(11), 8);
+    EXPECT_EQ(test::MessageOf([&] { stray->TransformerMoveXY(0, 0); }), "unknown action type");
     TPointF tl, tr, bl, br;
     Transformer->GetDeviceCorners(tl, tr, bl, br);
     ExpectNear(tr, {210, 20});
