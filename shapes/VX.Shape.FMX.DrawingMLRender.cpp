@@ -510,8 +510,9 @@ void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxSh
         if (FTargetDrawingML) WritePathToTarget(pathNode);
         if (FPolygonsRender && fillStyle != spfsClear) FTargetPolygons.push_back(PathToPolygon(FCurrentPath));
         PaintPath(fillStyle, stroke);
-        if (FPathExt) FPathExt->AddRenderedPath(FDrawingML, pathNode, FCurrentPath, stroke, fillStyle != spfsClear,
-                                                pathMatrix);
+        if (FPathExt)
+            FPathExt->AddRenderedPath(FDrawingML, pathNode, FCurrentPath, stroke, fillStyle != spfsClear,
+                                      pathMatrix);
         FCurrentPath.Clear();
     }
     // The trace line belongs to the path that diverted it.
@@ -564,7 +565,7 @@ void TvxDrawingMLShapeFMXRender::WritePathToTarget(const IXMLNodePtr& pathNode) 
 }
 
 tk::TMatrix InverseOfDeviceMatrix(const tk::TMatrix& matrix) {
-    const std::optional<TMatrix> inverse = matrix.TryInverse();
+    const std::optional<TMatrix> inverse = DeviceToShapeMatrix(matrix);
     if (!inverse) throw EvxDrawingMLException("The shape's device matrix cannot be inverted");
     return *inverse;
 }

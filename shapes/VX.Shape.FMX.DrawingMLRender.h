@@ -11,8 +11,9 @@
 //
 // With a transformer, each run places the shape through it, tells it how device points map back into
 // EMU, records every path and every command for its hit tests (when it keeps records), gives it the
-// inside adjust handles and paints its frame and handles. A run whose device matrix cannot be inverted
-// (zoom 0, a shape squeezed flat) is refused then: the handles could not map back into the shape.
+// inside adjust handles and paints its frame and handles. A shape squeezed flat (a line of height 0)
+// maps device points back to its nearest point; a run whose device matrix has no way back at all (zoom
+// 0, not finite) is refused then: the handles could not map back into the shape.
 
 #include "shapes/VX.Shape.FMX.MLPathExt.h"
 #include "shapes/VX.Shape.Intf.h"
@@ -165,7 +166,8 @@ class TDrawingMLShapeFMXTransformMatrix final : public IvxShapeTransformMatrix {
     tk::TMatrix FDistanceInverse;
 };
 
-// The inverse of a matrix that maps into device units; EvxDrawingMLException when there is none.
+// The way back from a matrix that maps into device units (DeviceToShapeMatrix); EvxDrawingMLException
+// when there is none.
 tk::TMatrix InverseOfDeviceMatrix(const tk::TMatrix& matrix);
 
 std::shared_ptr<IvxShapeRenderer> NewDrawingMLMemRenderer(int width, int height);

@@ -1,6 +1,7 @@
 #include "shapes/VX.Shape.FMX.MLPathExt.h"
 
 #include "graphics/VX.PolygonUtils.h"
+#include "shapes/VX.Shape.FMX.Utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,22 +42,12 @@ TRectF PolygonBounds(const tk::TPolygon& polygon) {
     return bounds;
 }
 
-// The inverse, or for a matrix that flattens the plane (a shape of height 0 is a line) the
-// pseudo-inverse, which maps a device point to one of the shape points that land nearest to it.
+// A matrix with no way back maps every device point to the shape's origin.
 TMatrix DeviceToShape(const TMatrix& matrix) {
-    if (std::optional<TMatrix> inverse = matrix.TryInverse()) return *inverse;
-    // A linear part of rank 1 or 0: its pseudo-inverse is its transpose over its squared norm, or 0.
-    const double norm = double(matrix.m11) * matrix.m11 + double(matrix.m12) * matrix.m12 +
-                        double(matrix.m21) * matrix.m21 + double(matrix.m22) * matrix.m22;
-    TMatrix result;
-    result.m11 = result.m12 = result.m21 = result.m22 = 0;
-    if (!(norm > 0) || !std::isfinite(norm) || !std::isfinite(matrix.m31) || !std::isfinite(matrix.m32))
-        return result;
-    result.m11 = float(matrix.m11 / norm), result.m12 = float(matrix.m21 / norm);
-    result.m21 = float(matrix.m12 / norm), result.m22 = float(matrix.m22 / norm);
-    result.m31 = -(matrix.m31 * result.m11 + matrix.m32 * result.m21);
-    result.m32 = -(matrix.m31 * result.m12 + matrix.m32 * result.m22);
-    return result;
+    if (std::optional<TMatrix> back = DeviceToShapeMatrix(matrix)) return *back;
+    TMatrix none;
+    none.m11 = none.m12 = none.m21 = none.m22 = 0;
+    return none;
 }
 
 bool ClosedContains(const TRectF& r, const TPointF& p) {

@@ -218,4 +218,19 @@ void UniteRect(TRectF& extent, const TRectF& by) {
     extent.Bottom = std::max(extent.Bottom, by.Bottom);
 }
 
+std::optional<tk::TMatrix> DeviceToShapeMatrix(const tk::TMatrix& matrix) {
+    if (std::optional<tk::TMatrix> inverse = matrix.TryInverse()) return inverse;
+    // A linear part of rank 1: its pseudo-inverse is its transpose over its squared norm.
+    const double norm = double(matrix.m11) * matrix.m11 + double(matrix.m12) * matrix.m12 +
+                        double(matrix.m21) * matrix.m21 + double(matrix.m22) * matrix.m22;
+    if (!(norm > 0) || !std::isfinite(norm) || !std::isfinite(matrix.m31) || !std::isfinite(matrix.m32))
+        return std::nullopt;
+    tk::TMatrix result;
+    result.m11 = float(matrix.m11 / norm), result.m12 = float(matrix.m21 / norm);
+    result.m21 = float(matrix.m12 / norm), result.m22 = float(matrix.m22 / norm);
+    result.m31 = -(matrix.m31 * result.m11 + matrix.m32 * result.m21);
+    result.m32 = -(matrix.m31 * result.m12 + matrix.m32 * result.m22);
+    return result;
+}
+
 } // namespace vx

@@ -8,6 +8,7 @@
 #include "toolkit/FMX.Graphics.h"
 
 #include <array>
+#include <optional>
 
 namespace vx {
 
@@ -42,5 +43,10 @@ void WritePathToDrawingML(const tk::TPathData& path, const IXMLNodePtr& pathNode
 void ExtendRect(tk::TRectF& extent, const tk::TRectF& by);
 // The plain union, also of rectangles of zero width or height.
 void UniteRect(tk::TRectF& extent, const tk::TRectF& by);
+
+// How device points map back into a shape: the inverse, or for a matrix that flattens the plane into a
+// line (a shape of width or height 0) the pseudo-inverse, which maps a device point to a shape point
+// landing nearest to it. Nothing for a matrix that is not finite or flattens the plane into a point.
+std::optional<tk::TMatrix> DeviceToShapeMatrix(const tk::TMatrix& matrix);
 
 } // namespace vx

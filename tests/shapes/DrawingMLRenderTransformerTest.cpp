@@ -31,8 +31,8 @@ std::string Pt(int x, int y) {
     return "<pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>";
 }
 std::string Square(int l, int t, int r, int b) {
-    return "<moveTo>" + Pt(l, t) + "</moveTo><lnTo>" + Pt(r, t) + "</lnTo><lnTo>" + Pt(r, b) + "</lnTo><lnTo>" +
-           Pt(l, b) + "</lnTo><close/>";
+    return "<moveTo>" + Pt(l, t) + "</moveTo><lnTo>" + Pt(r, t) + "</lnTo><lnTo>" + Pt(r, b) +
+           "</lnTo><lnTo>" + Pt(l, b) + "</lnTo><close/>";
 }
 // 40 x 40 pixels, paths in a 40 x 40 space.
 std::string ShapeXML(const std::string& paths, const std::string& cy = "381000") {
@@ -100,9 +100,9 @@ ptrdiff_t IndexIn(const IInterfaceList& handleNodes, const IXMLNodePtr& node) {
 
 TEST(DrawingMLRenderTransformerTest, HitTestsGoThroughTheRecordedPaths) {
     // A frame with a hole (even-odd) and a line that is stroked only.
-    auto shape = RedShape(ShapeXML(Path(Square(0, 0, 40, 40) + Square(10, 10, 30, 30)) +
-                                   Path("<moveTo>" + Pt(0, 20) + "</moveTo><lnTo>" + Pt(40, 20) + "</lnTo>",
-                                        " fill=\"none\"")));
+    auto shape = RedShape(ShapeXML(
+        Path(Square(0, 0, 40, 40) + Square(10, 10, 30, 30)) +
+        Path("<moveTo>" + Pt(0, 20) + "</moveTo><lnTo>" + Pt(40, 20) + "</lnTo>", " fill=\"none\"")));
     TScene scene;
     scene.Draw(shape, {srlFill, srlStroke});
     // The hole is no fill, which the shape's rectangle alone would not say.
@@ -208,10 +208,10 @@ TEST(DrawingMLRenderTransformerTest, TheFrameAndTheHandlesArePaintedAndMeasured)
     auto shape = RedShape(ShapeXML(Path(Square(0, 0, 40, 40), " fill=\"none\" stroke=\"false\"")));
     TScene scene;
     scene.Draw(shape, {srlFill, srlStroke, srlHandles});
-    EXPECT_TRUE(IsGrey(scene.Bitmap.Pixel(40, 40))); // the frame, between two sizing handles
-    EXPECT_TRUE(IsWhite(scene.Bitmap.Pixel(31, 41)));                                             // a corner
-    EXPECT_TRUE(IsWhite(scene.Bitmap.Pixel(50, 20)));  // the rotation handle, 20 above the top
-    EXPECT_EQ(scene.Bitmap.Pixel(50, 60) >> 24, 0u);   // inside the frame
+    EXPECT_TRUE(IsGrey(scene.Bitmap.Pixel(40, 40)));  // the frame, between two sizing handles
+    EXPECT_TRUE(IsWhite(scene.Bitmap.Pixel(31, 41))); // a corner
+    EXPECT_TRUE(IsWhite(scene.Bitmap.Pixel(50, 20))); // the rotation handle, 20 above the top
+    EXPECT_EQ(scene.Bitmap.Pixel(50, 60) >> 24, 0u);  // inside the frame
 
     TRectF fills;
     const TRectF extent = scene.Renderer->Calculate2(shape, TPointF(30, 40), fills, 1, 1);
@@ -229,13 +229,24 @@ TEST(DrawingMLRenderTransformerTest, TheFrameAndTheHandlesArePaintedAndMeasured)
     EXPECT_EQ(bare.Renderer->Calculate(shape, TPointF(30, 40), 1, 1), TRectF(30, 40, 70, 80));
 }
 
+TEST(DrawingMLRenderTransformerTest, AShapeSqueezedFlatIsDrawnAndHitAsALine) {
+    // Height 0: the square becomes a horizontal line at the shape's top, 40 px long from (30, 40).
+    TScene scene;
+    scene.Draw(RedShape(ShapeXML(Path(Square(0, 0, 40, 40)), "0")), {srlFill, srlStroke});
+    EXPECT_GT(scene.Bitmap.Pixel(50, 40) >> 24, 0x40u);
+    EXPECT_EQ(scene.Bitmap.Pixel(50, 45) >> 24, 0u);
+    EXPECT_TRUE(scene.Transformer->IsPointInStroke(50, 40.5f, 0));
+    EXPECT_FALSE(scene.Transformer->IsPointInStroke(50, 46, 0));
+    float x = 50, y = 44;
+    scene.Transformer->TransformPointToShapeUser(x, y);
+    EXPECT_NEAR(x, 20 * 9525, 0.5); // EMU
+    EXPECT_NEAR(y, 0, 0.5);
+}
+
 TEST(DrawingMLRenderTransformerTest, APlacementThatCannotMapBackIsRefused) {
     TScene scene;
     auto square = RedShape(ShapeXML(Path(Square(0, 0, 40, 40))));
     EXPECT_THROW(scene.Draw(square, {srlFill}, TPointF(0, 0), 0), EvxDrawingMLException);
-    // Squeezed flat: the device matrix has no inverse for the handles to map back through.
-    EXPECT_EQ(test::MessageOf([&] { scene.Draw(RedShape(ShapeXML(Path(Square(0, 0, 40, 40)), "0")), {srlFill}); }),
-              "The shape's device matrix cannot be inverted");
     // The renderer and its canvas are left usable.
     scene.Draw(square, {srlFill}, TPointF(0, 0));
     EXPECT_EQ(scene.Bitmap.Pixel(20, 20), 0xFFFF0000u);

@@ -63,7 +63,6 @@ TEST(DrawingMLTransformMatrixTest, RefusesAMatrixThatCannotBeInverted) {
         TMatrix Matrix;
     } cases[] = {
         {"zoom 0", TMatrix::CreateScaling(0, 0) * TMatrix::CreateTranslation(10, 20)},
-        {"a side squeezed flat", TMatrix::CreateScaling(1, 0)},
         {"not a number", TMatrix::CreateScaling(NAN, 1)},
     };
     for (const auto& c : cases) {
@@ -71,6 +70,12 @@ TEST(DrawingMLTransformMatrixTest, RefusesAMatrixThatCannotBeInverted) {
         EXPECT_EQ(test::MessageOf([&] { TDrawingMLShapeFMXTransformMatrix(TPointF(), c.Matrix); }),
                   "The shape's device matrix cannot be inverted");
     }
+    // A side squeezed flat (a line): a device point maps back to the nearest point of the line.
+    TDrawingMLShapeFMXTransformMatrix flat(TPointF(),
+                                           TMatrix::CreateScaling(2, 0) * TMatrix::CreateTranslation(10, 20));
+    TPointF onLine(30, 35);
+    flat.TransformPointToShape(onLine);
+    ExpectNear(onLine, TPointF(10, 0), 1e-4f);
     // Far out, the scale is tiny but the matrix still inverts.
     TDrawingMLShapeFMXTransformMatrix farOut(TPointF(), TMatrix::CreateScaling(1e-7f, 1e-7f));
     TPointF point(1e-3f, 2e-3f);
