@@ -8,15 +8,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace vx {
 
 // A guide's formula as parsed from Source: the operator (numbered by the evaluation) and the names of its
-// arguments.
+// arguments. Source is the fmla text in its document without a copy, so the parse holds (and Source is
+// valid) only while the document stays at Revision.
 struct TvxGuideFormula {
-    std::string Source;
+    std::string_view Source;
+    uint64_t Revision = 0;
     bool Parsed = false;
     uint8_t Operator = 0;
     uint8_t ArgumentCount = 0;

@@ -107,7 +107,7 @@ bool IsBuiltInGuideName(std::string_view name) {
     return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
 }
 
-std::string CollapseBlanks(const std::string& text) {
+std::string CollapseBlanks(std::string_view text) {
     std::string result;
     for (char c : text) {
         if (c != ' ' || result.empty() || result.back() != ' ') result += c;
@@ -203,9 +203,10 @@ bool FitsFloat(long double value) {
 }
 
 // what names the value for the message, as kind "text".
-float FiniteFloat(long double value, const char* kind, const std::string& text) {
+float FiniteFloat(long double value, const char* kind, std::string_view text) {
     if (!FitsFloat(value))
-        throw EvxDrawingMLValException(Format("%s \"%s\" gives no finite value", kind, text.c_str()));
+        throw EvxDrawingMLValException(
+            Format("%s \"%.*s\" gives no finite value", kind, int(text.size()), text.data()));
     return static_cast<float>(value);
 }
 
@@ -221,11 +222,13 @@ void TvxShapeDrawingML::CacheValue(TMLNameId name, float value, const TMLNameId*
 }
 
 void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+    // Nothing was changed since the parse: the element and its text are as they were.
+    const uint64_t revision = node.Document()->Revision();
+    if (formula.Parsed && formula.Revision == revision) return;
+    formula.Parsed = false;
     std::string_view text;
     if (!node.TryGetAttributeView("fmla", text))
         throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    if (formula.Parsed && formula.Source == text) return;
-    formula.Parsed = false;
     const TFormulaWords words = SplitFormula(text);
     if (words.Count < 2) throw EvxDrawingMLFmlaException("Invalid formula");
     const auto info = std::find_if(std::begin(Operators), std::end(Operators),
@@ -235,8 +238,9 @@ void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formul
             Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
     if (words.Count - 1 != info->Arguments)
         throw EvxDrawingMLFmlaException("Invalid argument count in formula " +
-                                        CollapseBlanks(std::string(text)));
+                                        CollapseBlanks(text));
     formula.Source = text;
+    formula.Revision = revision;
     formula.Operator = static_cast<uint8_t>(info->Op);
     formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
     for (size_t i = 0; i < info->Arguments; ++i)
@@ -269,7 +273,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
                                               float& value, TGuideRef& guide) {
-    const std::string& text = FCache->NameOf(val);
+    const std::string_view text = FCache->NameOf(val);
     if (text.empty()) throw EvxDrawingMLValException("Value expected");
     if (FCache->TryGetValue(val, value)) return true;
     if (val == currentName) throw EvxDrawingMLValException("Node references self");
@@ -277,14 +281,16 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
     case TNameKind::Number:
         break;
     case TNameKind::Refused:
-        throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", text.c_str()));
+        throw EvxDrawingMLValException(Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
     case TNameKind::BuiltIn:
         TryGetBuiltInGuide(text, value);
         break;
     case TNameKind::Unknown:
     case TNameKind::Guide:
         guide = FindGuide(val, currentGuide, false);
-        if (!guide) throw EvxDrawingMLValException(Format("Guide \"%s\" not found", text.c_str()));
+        if (!guide)
+            throw EvxDrawingMLValException(
+                Format("Guide \"%.*s\" not found", int(text.size()), text.data()));
         if (!IsOverride(guide.Node())) return false;
         value = FOverrideAdjustHandleValue;
         break;
@@ -345,7 +351,7 @@ void TvxShapeDrawingML::DependencyNames(const TvxGuideFormula& formula,
                                         TCacheDependencyList& dependencies) const {
     dependencies.clear();
     for (size_t i = 0; i < formula.ArgumentCount; ++i)
-        dependencies.push_back(FCache->NameOf(formula.Arguments[i]));
+        dependencies.emplace_back(FCache->NameOf(formula.Arguments[i]));
 }
 
 float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
@@ -417,14 +423,15 @@ TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuide
     return at(FGuides, FGuides.FindFirst(name, excludeNode.Position - 1));
 }
 
-bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value) {
+bool TvxShapeDrawingML::TryGetBuiltInGuide(std::string_view name, float& value) {
     const long double w = FEmuExtent.cx, h = FEmuExtent.cy, ss = std::min(w, h), ls = std::max(w, h);
     float divisor = 0;
     const int family = BuiltInFamily(name, divisor);
     if (family >= 0) {
         const long double side = family == 0 ? h : family == 1 ? w : ss;
         value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide", name);
-        FFamilyNamesUsed.insert(name);
+        if (const auto known = FFamilyNamesUsed.find(name); known == FFamilyNamesUsed.end())
+            FFamilyNamesUsed.emplace(name);
         return true;
     }
     if (const int angle = BuiltInAngleIndex(name); angle >= 0) {

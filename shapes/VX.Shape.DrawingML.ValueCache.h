@@ -5,7 +5,6 @@
 #include "shapes/VX.Shape.Intf.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +70,7 @@ class TMLValueCache final : public IMLValueCache {
     TMLNameId Intern(std::string_view name);
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
-    const std::string& NameOf(TMLNameId name) const { return FNames[name]; }
+    std::string_view NameOf(TMLNameId name) const { return FNames[name]; }
     // Raises EListError when the name is cached already.
     void Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount);
     bool TryGetValue(TMLNameId name, float& value) const {
@@ -99,10 +98,17 @@ class TMLValueCache final : public IMLValueCache {
         uint32_t Next;
     };
 
-    bool Find(std::string_view name, TMLNameId& id) const { return Find(name, NameHash(name), id); }
-    bool Find(std::string_view name, uint32_t hash, TMLNameId& id) const;
-    static uint32_t NameHash(std::string_view name);
+    // A slot of the name table: the name's length and first eight bytes, so that a probe compares short
+    // names without reading them, and its id + 1 (0 where free).
+    struct TSlot {
+        uint64_t Prefix = 0;
+        uint32_t Length = 0;
+        uint32_t IdPlusOne = 0;
+    };
+    bool Find(std::string_view name, TMLNameId& id) const;
+    size_t FindSlot(std::string_view name, uint64_t prefix) const;
     void Rehash(size_t tableSize);
+    std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);
     void Uncache(TEntry& entry);
@@ -111,11 +117,14 @@ class TMLValueCache final : public IMLValueCache {
     // most of the pools; then both pools are built again from the cached entries.
     void CompactIfWasteful();
 
-    // By id; a deque, so that the names stay where they are while more are added.
-    std::deque<std::string> FNames;
+    // By id, into FNameBlocks: blocks are only ever added, so that names stay where they are.
+    std::vector<std::string_view> FNames;
+    std::vector<std::unique_ptr<char[]>> FNameBlocks;
+    char* FBlockNext = nullptr;
+    size_t FBlockFree = 0;
     std::vector<TEntry> FEntries;
-    // Open addressing: the hash above id + 1, 0 where free.
-    std::vector<uint64_t> FTable;
+    // Open addressing.
+    std::vector<TSlot> FTable;
     std::vector<TMLNameId> FDependencies;
     std::vector<TEdge> FEdges;
     size_t FCount = 0;

@@ -74,7 +74,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     float GetGuideValue(const std::string& name, TCacheDependencyList& dependencies,
                         const IXMLNodePtr& currentNode);
     IXMLNodePtr FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode, bool adjustValuesOnly);
-    bool TryGetBuiltInGuide(const std::string& name, float& value);
+    bool TryGetBuiltInGuide(std::string_view name, float& value);
     void SolveAdjustValue(const IXMLNodePtr& adjustNode, const std::string& posGuideName, float minValue,
                           float maxValue, float target, float tolerance);
     void CopyAdjustValueToShape(const IXMLNodePtr& adjustNode);
@@ -166,7 +166,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     IInterfaceList FAdjustHandleNodes;
     TvxGuideList FGuides;
     // Family names ("wd7", "hd3", "ssd9" ...) served so far, so that a size change removes each of them.
-    std::set<std::string> FFamilyNamesUsed;
+    std::set<std::string, std::less<>> FFamilyNamesUsed;
 };
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);

@@ -179,6 +179,7 @@ bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& valu
 
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     const std::string key(name);
+    FDocument->Changed();
     pugi::xml_node node = Node(FNode);
     pugi::xml_attribute attribute = node.attribute(key.c_str());
     if (!attribute) attribute = node.append_attribute(key.c_str());
@@ -186,6 +187,7 @@ void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void IXMLNode::RemoveAttribute(std::string_view name) {
+    FDocument->Changed();
     Node(FNode).remove_attribute(std::string(name).c_str());
 }
 
@@ -201,6 +203,7 @@ std::string IXMLNode::Text() const {
 }
 
 void IXMLNode::SetText(std::string_view text) {
+    FDocument->Changed();
     Node(FNode).text().set(std::string(text).c_str());
 }
 
@@ -288,6 +291,7 @@ std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view
 
 IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
     const std::string name = QualifiedName(localName, namespaceURI);
+    FDocument->Changed();
     return Wrap(Node(FNode).append_child(name.c_str()).internal_object());
 }
 
@@ -296,6 +300,7 @@ IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::st
     for (int i = 0; i < index && before; ++i)
         before = FirstElement(before.next_sibling());
     const std::string name = QualifiedName(localName, namespaceURI);
+    FDocument->Changed();
     pugi::xml_node created = before ? Node(FNode).insert_child_before(name.c_str(), before)
                                     : Node(FNode).append_child(name.c_str());
     return Wrap(created.internal_object());
@@ -303,11 +308,13 @@ IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::st
 
 IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName) {
     const std::string name = QualifiedName(localName, {});
+    FDocument->Changed();
     return Wrap(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode)).internal_object());
 }
 
 void IXMLNode::Remove() {
     if (!IsAttached() || !Node(FNode).parent()) return;
+    FDocument->Changed();
     Node(FDocument->RemovedHolder()).append_move(Node(FNode));
 }
 
@@ -386,6 +393,7 @@ IXMLNodePtr TvxXMLDocument::DocumentElement() {
 
 IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::string_view namespaceURI) {
     if (IXMLNodePtr old = DocumentElement()) old->Remove();
+    Changed();
     pugi::xml_node element = FDocument->append_child(std::string(name).c_str());
     if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
         FDocument->append_move(Node(FRemovedHolder));

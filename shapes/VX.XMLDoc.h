@@ -8,6 +8,7 @@
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.Intf.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -171,6 +172,9 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     IXMLNodePtr CreateDocumentElement(std::string_view name, std::string_view namespaceURI = {});
     // Indented when the document is shallow enough (MaxIndentedXMLDepth), else on one line.
     std::string SaveToString();
+    // Grows with every change made through the handles: what was read from the document at one revision
+    // (texts without a copy included) holds while the revision stays.
+    uint64_t Revision() const { return FRevision; }
 
   private:
     friend class IXMLNode;
@@ -180,9 +184,11 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     // Where removed elements go: a child of the document node that nothing shows or saves.
     pugi::xml_node_struct* RemovedHolder();
     bool IsHolder(pugi::xml_node_struct* node) const { return node && node == FRemovedHolder; }
+    void Changed() { ++FRevision; }
 
     std::unique_ptr<pugi::xml_document> FDocument;
     pugi::xml_node_struct* FRemovedHolder = nullptr;
+    uint64_t FRevision = 0;
 };
 
 } // namespace vx

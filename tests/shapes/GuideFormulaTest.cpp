@@ -145,6 +145,26 @@ TEST(GuideFormulaTest, LaterDefinitionsReplaceEarlierOnes) {
     EXPECT_EQ(model->AdjustValueNodes().size(), 1u);
 }
 
+// A parsed formula is kept while its document is unchanged; an edit of the text, in place (no longer than
+// the text it replaces) or not, is read again.
+TEST(GuideFormulaTest, EditedFormulasAreParsedAgain) {
+    auto model = Model({}, {"g=val 12", "k=*/ g 2 1"});
+    EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), 24);
+    const IXMLNodePtr g = model->GuideNodes().at(0);
+    const struct {
+        const char* Formula;
+        float Expected;
+    } edits[] = {{"val 34", 68}, {"val 5", 10}, {"+- 100 20 10", 220}, {"max 7 1", 14}};
+    for (const auto& edit : edits) {
+        g->SetAttribute("fmla", edit.Formula);
+        model->CachedValues()->Remove({"g"});
+        EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), edit.Expected) << edit.Formula;
+    }
+    g->SetAttribute("fmla", "val");
+    model->CachedValues()->Remove({"g"});
+    EXPECT_THROW(model->CalcValue("k", nullptr), EvxDrawingMLFmlaException);
+}
+
 TEST(GuideFormulaTest, SizeChangeRemovesWhatDependsOnTheSize) {
     auto model = Model({}, {"half=*/ w 1 2", "quarter=*/ half 1 2", "tall=*/ h 1 1", "odd=val wd7"});
     EXPECT_FLOAT_EQ(model->CalcValue("quarter", nullptr), 250);
