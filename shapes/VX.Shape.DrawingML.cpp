@@ -61,7 +61,10 @@ TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) {
 }
 
 void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
-    FSourceDocument = TvxXMLDocument::FromString("<xml>" + xmlSnippet + "</xml>");
+    std::string text;
+    text.reserve(xmlSnippet.size() + 11);
+    text.append("<xml>").append(xmlSnippet).append("</xml>");
+    FSourceDocument = TvxXMLDocument::FromOwnedString(std::move(text));
     FRootNode = FSourceDocument->DocumentElement();
     ResetAndValidate();
 }

@@ -10,6 +10,7 @@ namespace vx {
 namespace {
 
 constexpr const char* RemovedHolderName = "vx-removed-elements";
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_declaration;
 
 pugi::xml_node Node(pugi::xml_node_struct* node) {
     return pugi::xml_node(node);
@@ -351,20 +352,35 @@ TvxXMLDocumentPtr TvxXMLDocument::Create() {
 
 TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detectEncoding) {
     TvxXMLDocumentPtr document(new TvxXMLDocument());
-    const pugi::xml_parse_result result =
-        document->FDocument->load_buffer(data, size, pugi::parse_default | pugi::parse_declaration,
-                                         detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
+    document->Loaded(document->FDocument->load_buffer(
+        data, size, ParseOptions, detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8));
+    return document;
+}
+
+void TvxXMLDocument::Loaded(const pugi::xml_parse_result& result) {
     // A document without any element loads empty: its reader decides whether that is an error.
     if (!result && result.status != pugi::status_no_document_element)
         throw EvxXMLError(
             Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
-    if (NestsDeeperThan(*document->FDocument, MaxXMLDepth))
+    if (NestsDeeperThan(*FDocument, MaxXMLDepth))
         throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));
-    return document;
 }
 
 TvxXMLDocumentPtr TvxXMLDocument::FromString(std::string_view text) {
     return Load(text.data(), text.size(), false);
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::LoadInPlace(std::string&& text, bool detectEncoding) {
+    TvxXMLDocumentPtr document(new TvxXMLDocument());
+    document->FBuffer = std::move(text);
+    document->Loaded(document->FDocument->load_buffer_inplace(
+        document->FBuffer.data(), document->FBuffer.size(), ParseOptions,
+        detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8));
+    return document;
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::FromOwnedString(std::string&& text) {
+    return LoadInPlace(std::move(text), false);
 }
 
 TvxXMLDocumentPtr TvxXMLDocument::FromFile(const std::string& fileName) {
@@ -380,7 +396,7 @@ TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return Load(bytes.data(), bytes.size(), true);
+    return LoadInPlace(std::move(bytes), true);
 }
 
 IXMLNodePtr TvxXMLDocument::DocumentElement() {

@@ -90,6 +90,26 @@ TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
     EXPECT_EQ(kept->Element().LocalName(), "y:z");
 }
 
+// The parsed text is the document's own: it outlives the caller's string and takes edits of any length.
+TEST(XMLDocTest, DocumentParsedInPlaceKeepsItsText) {
+    IXMLNodePtr b;
+    {
+        std::string text = "<r><a k='one'/><b k='&amp;two'>three</b></r>";
+        TvxXMLDocumentPtr document = TvxXMLDocument::FromOwnedString(std::move(text));
+        text.assign(64, 'x');
+        b = document->DocumentElement()->LastChild();
+    }
+    EXPECT_EQ(b->GetAttribute("k"), "&two");
+    EXPECT_EQ(b->Text(), "three");
+    const IXMLNodePtr a = b->PreviousSibling();
+    a->SetAttribute("k", "a much longer value than the one parsed");
+    b->SetAttribute("k", "2");
+    EXPECT_EQ(a->GetAttribute("k"), "a much longer value than the one parsed");
+    EXPECT_EQ(b->OwnerDocument()->SaveToString().find("<b k=\"2\">three</b>") != std::string::npos, true);
+    EXPECT_THROW(TvxXMLDocument::FromOwnedString("<r><a></r>"), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromOwnedString(NestedXML(MaxXMLDepth + 1)), EvxXMLError);
+}
+
 // What readers keep from a document (texts without a copy) holds only while the revision stays.
 TEST(XMLDocTest, EveryChangeRaisesTheRevisionAndReadingDoesNot) {
     TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<r><a k='1'/><b/></r>");
