@@ -11,49 +11,7 @@ constexpr size_t MinimumTableSize = 64;
 constexpr size_t PoolSlack = 4096;
 constexpr size_t NameBlockSize = 16384;
 
-// The first eight bytes of a name, zero-padded: guide names are mostly shorter, so that this and the
-// length tell them apart.
-template <typename T> uint64_t Load(const char* bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// Shorter names are read as two loads that may overlap, not byte by byte.
-uint64_t NamePrefix(std::string_view name) {
-    const char* const bytes = name.data();
-    const size_t size = name.size();
-    if (size >= 8) return Load<uint64_t>(bytes);
-    if (size >= 4) return Load<uint32_t>(bytes) | Load<uint32_t>(bytes + size - 4) << (8 * (size - 4));
-    if (size >= 2) return Load<uint16_t>(bytes) | Load<uint16_t>(bytes + size - 2) << (8 * (size - 2));
-    return size == 1 ? Load<uint8_t>(bytes) : 0;
-}
-
-uint64_t Mix(uint64_t value) {
-    value *= 0x9e3779b97f4a7c15ull;
-    return value ^ (value >> 29);
-}
-
-uint64_t NameHash(std::string_view name, uint64_t prefix) {
-    uint64_t hash = Mix(prefix ^ name.size());
-    for (size_t i = 8; i < name.size(); i += 8)
-        hash = Mix(hash ^ NamePrefix(name.substr(i)));
-    return hash;
-}
-
 } // namespace
-
-size_t TMLValueCache::FindSlot(std::string_view name, uint64_t prefix) const {
-    const size_t mask = FTable.size() - 1;
-    for (size_t slot = NameHash(name, prefix) & mask;; slot = (slot + 1) & mask) {
-        const TSlot& stored = FTable[slot];
-        if (stored.IdPlusOne == 0) return slot;
-        if (stored.Prefix == prefix && stored.Length == name.size() &&
-            (name.size() <= sizeof prefix ||
-             std::memcmp(FNames[stored.IdPlusOne - 1].data(), name.data(), name.size()) == 0))
-            return slot;
-    }
-}
 
 bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
     if (FTable.empty()) return false;
@@ -86,12 +44,7 @@ std::string_view TMLValueCache::StoreName(std::string_view name) {
     return {stored, name.size()};
 }
 
-TMLNameId TMLValueCache::Intern(std::string_view name) {
-    const uint64_t prefix = NamePrefix(name);
-    if (!FTable.empty()) {
-        const TSlot& found = FTable[FindSlot(name, prefix)];
-        if (found.IdPlusOne != 0) return found.IdPlusOne - 1;
-    }
+TMLNameId TMLValueCache::AddName(std::string_view name, uint64_t prefix) {
     if (2 * (FNames.size() + 1) > FTable.size()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
     const auto id = static_cast<TMLNameId>(FNames.size());
     FNames.push_back(StoreName(name));
