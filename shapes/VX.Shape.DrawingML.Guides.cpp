@@ -4,6 +4,7 @@
 #include "shapes/VX.Shape.DrawingML.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,6 +48,30 @@ constexpr TOperatorInfo Operators[] = {
     {"sat2", TOperator::Sat2, 3}, {"sin", TOperator::Sin, 2},   {"sqrt", TOperator::Sqrt, 1},
     {"tan", TOperator::Tan, 2},   {"val", TOperator::Val, 1},
 };
+
+// Operator words are two to four letters: packed into a number, each is one compare.
+constexpr uint32_t PackedWord(std::string_view word) {
+    uint32_t key = 0;
+    for (size_t i = 0; i < word.size() && i < 4; ++i)
+        key |= uint32_t(static_cast<unsigned char>(word[i])) << (8 * i);
+    return word.size() > 4 ? 0 : key;
+}
+
+constexpr auto OperatorKeys = [] {
+    std::array<uint32_t, std::size(Operators)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = PackedWord(Operators[i].Token);
+    return keys;
+}();
+
+const TOperatorInfo* FindOperator(std::string_view word) {
+    const uint32_t key = PackedWord(word);
+    if (key == 0) return nullptr;
+    for (size_t i = 0; i < OperatorKeys.size(); ++i) {
+        if (OperatorKeys[i] == key) return &Operators[i];
+    }
+    return nullptr;
+}
 
 // The built-in guides: the families ("hd" height, "wd" width, "ssd" short side, each divided by the number
 // that follows), the angles and the sides.
@@ -231,14 +256,12 @@ void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formul
         throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
     const TFormulaWords words = SplitFormula(text);
     if (words.Count < 2) throw EvxDrawingMLFmlaException("Invalid formula");
-    const auto info = std::find_if(std::begin(Operators), std::end(Operators),
-                                   [&](const TOperatorInfo& i) { return words.Words[0] == i.Token; });
-    if (info == std::end(Operators))
+    const TOperatorInfo* const info = FindOperator(words.Words[0]);
+    if (!info)
         throw EvxDrawingMLFmlaException(
             Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
     if (words.Count - 1 != info->Arguments)
-        throw EvxDrawingMLFmlaException("Invalid argument count in formula " +
-                                        CollapseBlanks(text));
+        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(text));
     formula.Source = text;
     formula.Revision = revision;
     formula.Operator = static_cast<uint8_t>(info->Op);
@@ -281,7 +304,8 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
     case TNameKind::Number:
         break;
     case TNameKind::Refused:
-        throw EvxDrawingMLValException(Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
+        throw EvxDrawingMLValException(
+            Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
     case TNameKind::BuiltIn:
         TryGetBuiltInGuide(text, value);
         break;
@@ -289,8 +313,7 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
     case TNameKind::Guide:
         guide = FindGuide(val, currentGuide, false);
         if (!guide)
-            throw EvxDrawingMLValException(
-                Format("Guide \"%.*s\" not found", int(text.size()), text.data()));
+            throw EvxDrawingMLValException(Format("Guide \"%.*s\" not found", int(text.size()), text.data()));
         if (!IsOverride(guide.Node())) return false;
         value = FOverrideAdjustHandleValue;
         break;

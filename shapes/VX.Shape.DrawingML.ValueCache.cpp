@@ -7,6 +7,14 @@ namespace vx {
 
 namespace {
 
+// Formulas have at most three arguments: a loop, not a library search.
+bool NamedBefore(const TMLNameId* names, uint32_t index) {
+    for (uint32_t i = 0; i < index; ++i) {
+        if (names[i] == names[index]) return true;
+    }
+    return false;
+}
+
 constexpr size_t MinimumTableSize = 64;
 constexpr size_t PoolSlack = 4096;
 constexpr size_t NameBlockSize = 16384;
@@ -67,8 +75,7 @@ void TMLValueCache::LinkDependencies(TMLNameId name) {
     const TEntry& entry = FEntries[name];
     const TMLNameId* dependencies = FDependencies.data() + entry.DependenciesBegin;
     for (uint32_t i = 0; i < entry.DependencyCount; ++i) {
-        if (std::find(dependencies, dependencies + i, dependencies[i]) != dependencies + i)
-            continue; // a formula naming the same value twice
+        if (NamedBefore(dependencies, i)) continue; // a formula naming the same value twice
         TEntry& named = FEntries[dependencies[i]];
         FEdges.push_back({name, named.FirstDependent});
         named.FirstDependent = static_cast<uint32_t>(FEdges.size() - 1);
@@ -77,16 +84,19 @@ void TMLValueCache::LinkDependencies(TMLNameId name) {
 
 void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount) {
     TEntry& entry = FEntries[name];
-    if (entry.Cached) throw EListError(Format("Duplicates not allowed: %.*s", int(FNames[name].size()), FNames[name].data()));
+    if (entry.Cached)
+        throw EListError(
+            Format("Duplicates not allowed: %.*s", int(FNames[name].size()), FNames[name].data()));
     entry.Value = value;
     entry.Cached = true;
     entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
     entry.DependencyCount = static_cast<uint32_t>(dependencyCount);
-    FDependencies.insert(FDependencies.end(), dependencies, dependencies + dependencyCount);
+    for (size_t i = 0; i < dependencyCount; ++i)
+        FDependencies.push_back(dependencies[i]);
     ++FCount;
     FLiveDependencies += dependencyCount;
     LinkDependencies(name);
-    CompactIfWasteful();
+    if (IsWasteful()) Compact();
 }
 
 void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) {
@@ -138,10 +148,12 @@ uint32_t TMLValueCache::NextVisitMark() {
     return FVisitMark;
 }
 
-void TMLValueCache::CompactIfWasteful() {
-    if (FDependencies.size() <= 2 * FLiveDependencies + PoolSlack &&
-        FEdges.size() <= 2 * FLiveDependencies + PoolSlack)
-        return;
+bool TMLValueCache::IsWasteful() const {
+    return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
+           FEdges.size() > 2 * FLiveDependencies + PoolSlack;
+}
+
+void TMLValueCache::Compact() {
     std::vector<TMLNameId> kept;
     kept.reserve(FLiveDependencies);
     for (TEntry& entry : FEntries) {

@@ -160,7 +160,8 @@ class TMLValueCache final : public IMLValueCache {
     uint32_t NextVisitMark();
     // Lists of removed entries and edges to them stay until their name is removed or until they make up
     // most of the pools; then both pools are built again from the cached entries.
-    void CompactIfWasteful();
+    bool IsWasteful() const;
+    void Compact();
 
     // By id, into FNameBlocks: blocks are only ever added, so that names stay where they are.
     std::vector<std::string_view> FNames;
