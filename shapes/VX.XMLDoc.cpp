@@ -55,14 +55,20 @@ bool NestsDeeperThan(pugi::xml_node root, int limit) {
     return walker.Exceeded();
 }
 
+// type() is node_null past the last node: one call of the library per step tells both.
+bool IsElementOrEnd(pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_element || type == pugi::node_null;
+}
+
 pugi::xml_node FirstElement(pugi::xml_node node) {
-    while (node && node.type() != pugi::node_element)
+    while (!IsElementOrEnd(node))
         node = node.next_sibling();
     return node;
 }
 
 pugi::xml_node LastElement(pugi::xml_node node) {
-    while (node && node.type() != pugi::node_element)
+    while (!IsElementOrEnd(node))
         node = node.previous_sibling();
     return node;
 }
@@ -119,8 +125,11 @@ TvxXMLElement TvxXMLElement::PreviousSibling() const {
 }
 
 void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
-    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
-        children.push_back({FDocument, c.internal_object()});
+    for (pugi::xml_node c = Node(FNode).first_child();; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_null) break;
+        if (type == pugi::node_element) children.push_back({FDocument, c.internal_object()});
+    }
 }
 
 IXMLNodePtr TvxXMLElement::Handle() const {
