@@ -246,29 +246,46 @@ void TvxShapeDrawingML::CacheValue(TMLNameId name, float value, const TMLNameId*
     if (!FCache->TryGetValue(name, cached)) FCache->Add(name, value, dependencies, count);
 }
 
-void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
-    // Nothing was changed since the parse: the element and its text are as they were.
-    const uint64_t revision = node.Document()->Revision();
-    if (formula.Parsed && formula.Revision == revision) return;
-    formula.Parsed = false;
-    std::string_view text;
-    if (!node.TryGetAttributeView("fmla", text))
-        throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    const TFormulaWords words = SplitFormula(text);
-    if (words.Count < 2) throw EvxDrawingMLFmlaException("Invalid formula");
+void TvxShapeDrawingML::ReadFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+    formula = {};
+    formula.HasSource = node.TryGetAttributeView("fmla", formula.Source);
+    formula.Revision = node.Document()->Revision();
+    formula.Known = true;
+    if (formula.HasSource) ParseFormulaSource(formula);
+}
+
+TvxShapeDrawingML::TFormulaFault TvxShapeDrawingML::ParseFormulaSource(TvxGuideFormula& formula) {
+    const TFormulaWords words = SplitFormula(formula.Source);
+    if (words.Count < 2) return TFormulaFault::TooFewWords;
     const TOperatorInfo* const info = FindOperator(words.Words[0]);
-    if (!info)
-        throw EvxDrawingMLFmlaException(
-            Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
-    if (words.Count - 1 != info->Arguments)
-        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(text));
-    formula.Source = text;
-    formula.Revision = revision;
+    if (!info) return TFormulaFault::UnknownOperator;
+    if (words.Count - 1 != info->Arguments) return TFormulaFault::ArgumentCount;
     formula.Operator = static_cast<uint8_t>(info->Op);
     formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
     for (size_t i = 0; i < info->Arguments; ++i)
         formula.Arguments[i] = NameId(words.Words[i + 1]);
     formula.Parsed = true;
+    return TFormulaFault::None;
+}
+
+void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+    // Nothing was changed since the text was read: the element and its text are as they were.
+    if (!formula.Known || formula.Revision != node.Document()->Revision()) ReadFormula(node, formula);
+    if (formula.Parsed) return;
+    if (!formula.HasSource) throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
+    const std::string_view text = formula.Source;
+    switch (ParseFormulaSource(formula)) {
+    case TFormulaFault::None:
+        return;
+    case TFormulaFault::TooFewWords:
+        throw EvxDrawingMLFmlaException("Invalid formula");
+    case TFormulaFault::UnknownOperator: {
+        const std::string_view word = SplitFormula(text).Words[0];
+        throw EvxDrawingMLFmlaException(Format("Unknown formula %.*s", int(word.size()), word.data()));
+    }
+    case TFormulaFault::ArgumentCount:
+        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(text));
+    }
 }
 
 const TvxGuideFormula& TvxShapeDrawingML::GuideFormula(TGuideRef guide) {

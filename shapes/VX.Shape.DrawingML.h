@@ -130,6 +130,10 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     // The guide's formula, parsed again only when its fmla text changed.
     const TvxGuideFormula& GuideFormula(TGuideRef guide);
     void ParseFormula(TvxXMLElement node, TvxGuideFormula& formula);
+    // Reads the element's fmla text and parses it if it can; a faulty formula raises only when evaluated.
+    void ReadFormula(TvxXMLElement node, TvxGuideFormula& formula);
+    enum class TFormulaFault { None, TooFewWords, UnknownOperator, ArgumentCount };
+    TFormulaFault ParseFormulaSource(TvxGuideFormula& formula);
     bool IsOverride(TvxXMLElement node) const;
     void DependencyNames(const TvxGuideFormula& formula, TCacheDependencyList& dependencies) const;
 

@@ -69,14 +69,17 @@ TEST(GuideFormulaTest, FormulaErrors) {
         {"<gd name=\"g\" fmla=\"   \"/>", "Unknown formula "},
         {"<gd name=\"g\" fmla=\" val 5\"/>", "Unknown formula "},
     };
+    // Loading takes the faulty formula; each evaluation raises.
     for (const TCase& c : cases) {
         auto model = std::make_shared<TvxShapeDrawingML>(std::string("<spPr><custGeom><gdLst>") + c.Guide +
                                                          "</gdLst></custGeom></spPr>");
-        try {
-            model->CalcValue("g", nullptr);
-            ADD_FAILURE() << c.Guide;
-        } catch (const EvxDrawingMLFmlaException& e) {
-            EXPECT_EQ(e.Message(), c.Message);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                model->CalcValue("g", nullptr);
+                ADD_FAILURE() << c.Guide;
+            } catch (const EvxDrawingMLFmlaException& e) {
+                EXPECT_EQ(e.Message(), c.Message);
+            }
         }
     }
 }
