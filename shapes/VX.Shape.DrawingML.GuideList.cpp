@@ -13,7 +13,7 @@ void TvxGuideList::Clear() {
     FCount = 0;
 }
 
-void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
+int64_t TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
     const auto position = static_cast<int64_t>(FEntries.size());
     if (FFirstByName.size() <= name)
         FFirstByName.resize(std::max<size_t>(name + 1, 2 * FFirstByName.size()), NoPosition);
@@ -24,6 +24,7 @@ void TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
     if (FByNodeBuilt) FByNode[node.Identity()] = position;
     FEntries.push_back({node, name, {}});
     ++FCount;
+    return position;
 }
 
 void TvxGuideList::RemoveAt(int64_t position) {

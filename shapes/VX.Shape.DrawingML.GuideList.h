@@ -8,15 +8,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace vx {
 
 // A guide's formula as parsed from Source: the operator (numbered by the evaluation) and the names of its
-// arguments.
+// arguments. Source is the fmla text in its document without a copy (HasSource: there is one), read while
+// the document was at Revision (Known: it was read): all of it holds only while the document stays there.
 struct TvxGuideFormula {
-    std::string Source;
+    std::string_view Source;
+    uint64_t Revision = 0;
+    bool Known = false;
+    bool HasSource = false;
     bool Parsed = false;
     uint8_t Operator = 0;
     uint8_t ArgumentCount = 0;
@@ -30,9 +35,9 @@ class TvxGuideList {
     void Clear();
     bool Empty() const { return FCount == 0; }
     size_t Size() const { return FCount; }
-    // Appends an element that is not in the list yet under a name. The list refers to its elements
-    // without keeping their documents alive: its owner does.
-    void Append(TvxXMLElement node, TMLNameId name);
+    // Appends an element that is not in the list yet under a name; answers its place. The list refers to
+    // its elements without keeping their documents alive: its owner does.
+    int64_t Append(TvxXMLElement node, TMLNameId name);
     void Reserve(size_t more) { FEntries.reserve(FEntries.size() + more); }
     void RemoveAt(int64_t position);
     // Nothing happens for an element that is not in the list.

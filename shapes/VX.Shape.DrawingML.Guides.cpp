@@ -4,6 +4,7 @@
 #include "shapes/VX.Shape.DrawingML.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,6 +48,30 @@ constexpr TOperatorInfo Operators[] = {
     {"sat2", TOperator::Sat2, 3}, {"sin", TOperator::Sin, 2},   {"sqrt", TOperator::Sqrt, 1},
     {"tan", TOperator::Tan, 2},   {"val", TOperator::Val, 1},
 };
+
+// Operator words are two to four letters: packed into a number, each is one compare.
+constexpr uint32_t PackedWord(std::string_view word) {
+    uint32_t key = 0;
+    for (size_t i = 0; i < word.size() && i < 4; ++i)
+        key |= uint32_t(static_cast<unsigned char>(word[i])) << (8 * i);
+    return word.size() > 4 ? 0 : key;
+}
+
+constexpr auto OperatorKeys = [] {
+    std::array<uint32_t, std::size(Operators)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = PackedWord(Operators[i].Token);
+    return keys;
+}();
+
+const TOperatorInfo* FindOperator(std::string_view word) {
+    const uint32_t key = PackedWord(word);
+    if (key == 0) return nullptr;
+    for (size_t i = 0; i < OperatorKeys.size(); ++i) {
+        if (OperatorKeys[i] == key) return &Operators[i];
+    }
+    return nullptr;
+}
 
 // The built-in guides: the families ("hd" height, "wd" width, "ssd" short side, each divided by the number
 // that follows), the angles and the sides.
@@ -107,7 +132,7 @@ bool IsBuiltInGuideName(std::string_view name) {
     return BuiltInFamily(name, divisor) >= 0 || BuiltInAngleIndex(name) >= 0 || BuiltInSideIndex(name) >= 0;
 }
 
-std::string CollapseBlanks(const std::string& text) {
+std::string CollapseBlanks(std::string_view text) {
     std::string result;
     for (char c : text) {
         if (c != ' ' || result.empty() || result.back() != ' ') result += c;
@@ -203,9 +228,10 @@ bool FitsFloat(long double value) {
 }
 
 // what names the value for the message, as kind "text".
-float FiniteFloat(long double value, const char* kind, const std::string& text) {
+float FiniteFloat(long double value, const char* kind, std::string_view text) {
     if (!FitsFloat(value))
-        throw EvxDrawingMLValException(Format("%s \"%s\" gives no finite value", kind, text.c_str()));
+        throw EvxDrawingMLValException(
+            Format("%s \"%.*s\" gives no finite value", kind, int(text.size()), text.data()));
     return static_cast<float>(value);
 }
 
@@ -220,28 +246,46 @@ void TvxShapeDrawingML::CacheValue(TMLNameId name, float value, const TMLNameId*
     if (!FCache->TryGetValue(name, cached)) FCache->Add(name, value, dependencies, count);
 }
 
-void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
-    std::string_view text;
-    if (!node.TryGetAttributeView("fmla", text))
-        throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
-    if (formula.Parsed && formula.Source == text) return;
-    formula.Parsed = false;
-    const TFormulaWords words = SplitFormula(text);
-    if (words.Count < 2) throw EvxDrawingMLFmlaException("Invalid formula");
-    const auto info = std::find_if(std::begin(Operators), std::end(Operators),
-                                   [&](const TOperatorInfo& i) { return words.Words[0] == i.Token; });
-    if (info == std::end(Operators))
-        throw EvxDrawingMLFmlaException(
-            Format("Unknown formula %.*s", int(words.Words[0].size()), words.Words[0].data()));
-    if (words.Count - 1 != info->Arguments)
-        throw EvxDrawingMLFmlaException("Invalid argument count in formula " +
-                                        CollapseBlanks(std::string(text)));
-    formula.Source = text;
+void TvxShapeDrawingML::ReadFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+    formula = {};
+    formula.HasSource = node.TryGetAttributeView("fmla", formula.Source);
+    formula.Revision = node.Document()->Revision();
+    formula.Known = true;
+    if (formula.HasSource) ParseFormulaSource(formula);
+}
+
+TvxShapeDrawingML::TFormulaFault TvxShapeDrawingML::ParseFormulaSource(TvxGuideFormula& formula) {
+    const TFormulaWords words = SplitFormula(formula.Source);
+    if (words.Count < 2) return TFormulaFault::TooFewWords;
+    const TOperatorInfo* const info = FindOperator(words.Words[0]);
+    if (!info) return TFormulaFault::UnknownOperator;
+    if (words.Count - 1 != info->Arguments) return TFormulaFault::ArgumentCount;
     formula.Operator = static_cast<uint8_t>(info->Op);
     formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
     for (size_t i = 0; i < info->Arguments; ++i)
         formula.Arguments[i] = NameId(words.Words[i + 1]);
     formula.Parsed = true;
+    return TFormulaFault::None;
+}
+
+void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+    // Nothing was changed since the text was read: the element and its text are as they were.
+    if (!formula.Known || formula.Revision != node.Document()->Revision()) ReadFormula(node, formula);
+    if (formula.Parsed) return;
+    if (!formula.HasSource) throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
+    const std::string_view text = formula.Source;
+    switch (ParseFormulaSource(formula)) {
+    case TFormulaFault::None:
+        return;
+    case TFormulaFault::TooFewWords:
+        throw EvxDrawingMLFmlaException("Invalid formula");
+    case TFormulaFault::UnknownOperator: {
+        const std::string_view word = SplitFormula(text).Words[0];
+        throw EvxDrawingMLFmlaException(Format("Unknown formula %.*s", int(word.size()), word.data()));
+    }
+    case TFormulaFault::ArgumentCount:
+        throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(text));
+    }
 }
 
 const TvxGuideFormula& TvxShapeDrawingML::GuideFormula(TGuideRef guide) {
@@ -269,7 +313,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
                                               float& value, TGuideRef& guide) {
-    const std::string& text = FCache->NameOf(val);
+    const std::string_view text = FCache->NameOf(val);
     if (text.empty()) throw EvxDrawingMLValException("Value expected");
     if (FCache->TryGetValue(val, value)) return true;
     if (val == currentName) throw EvxDrawingMLValException("Node references self");
@@ -277,14 +321,16 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
     case TNameKind::Number:
         break;
     case TNameKind::Refused:
-        throw EvxDrawingMLValException(Format("\"%s\" is not a valid number", text.c_str()));
+        throw EvxDrawingMLValException(
+            Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
     case TNameKind::BuiltIn:
         TryGetBuiltInGuide(text, value);
         break;
     case TNameKind::Unknown:
     case TNameKind::Guide:
         guide = FindGuide(val, currentGuide, false);
-        if (!guide) throw EvxDrawingMLValException(Format("Guide \"%s\" not found", text.c_str()));
+        if (!guide)
+            throw EvxDrawingMLValException(Format("Guide \"%.*s\" not found", int(text.size()), text.data()));
         if (!IsOverride(guide.Node())) return false;
         value = FOverrideAdjustHandleValue;
         break;
@@ -345,7 +391,7 @@ void TvxShapeDrawingML::DependencyNames(const TvxGuideFormula& formula,
                                         TCacheDependencyList& dependencies) const {
     dependencies.clear();
     for (size_t i = 0; i < formula.ArgumentCount; ++i)
-        dependencies.push_back(FCache->NameOf(formula.Arguments[i]));
+        dependencies.emplace_back(FCache->NameOf(formula.Arguments[i]));
 }
 
 float TvxShapeDrawingML::EvaluateFormula(const IXMLNodePtr& guideNode, TCacheDependencyList& dependencies) {
@@ -417,14 +463,15 @@ TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuide
     return at(FGuides, FGuides.FindFirst(name, excludeNode.Position - 1));
 }
 
-bool TvxShapeDrawingML::TryGetBuiltInGuide(const std::string& name, float& value) {
+bool TvxShapeDrawingML::TryGetBuiltInGuide(std::string_view name, float& value) {
     const long double w = FEmuExtent.cx, h = FEmuExtent.cy, ss = std::min(w, h), ls = std::max(w, h);
     float divisor = 0;
     const int family = BuiltInFamily(name, divisor);
     if (family >= 0) {
         const long double side = family == 0 ? h : family == 1 ? w : ss;
         value = divisor == 0 ? 0 : FiniteFloat(side / divisor, "Guide", name);
-        FFamilyNamesUsed.insert(name);
+        if (const auto known = FFamilyNamesUsed.find(name); known == FFamilyNamesUsed.end())
+            FFamilyNamesUsed.emplace(name);
         return true;
     }
     if (const int angle = BuiltInAngleIndex(name); angle >= 0) {

@@ -1,86 +1,69 @@
 #include "shapes/VX.Shape.DrawingML.ValueCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vx {
 
 namespace {
 
-// FNV-1a: guide names are short.
-// Names are short: a plain loop, not a library call per compare.
-bool SameName(const std::string& stored, std::string_view name) {
-    if (stored.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (stored[i] != name[i]) return false;
+// Formulas have at most three arguments: a loop, not a library search.
+bool NamedBefore(const TMLNameId* names, uint32_t index) {
+    for (uint32_t i = 0; i < index; ++i) {
+        if (names[i] == names[index]) return true;
     }
-    return true;
+    return false;
 }
 
 constexpr size_t MinimumTableSize = 64;
 constexpr size_t PoolSlack = 4096;
+constexpr size_t NameBlockSize = 16384;
 
 } // namespace
 
-// A slot holds the name's hash above its id + 1, so that a probe reads no name but the one that matches.
-namespace {
-
-uint64_t Slot(uint32_t hash, TMLNameId id) {
-    return (uint64_t(hash) << 32) | (uint64_t(id) + 1);
-}
-
-} // namespace
-
-uint32_t TMLValueCache::NameHash(std::string_view name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
-
-bool TMLValueCache::Find(std::string_view name, uint32_t hash, TMLNameId& id) const {
+bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
     if (FTable.empty()) return false;
-    const size_t mask = FTable.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const uint64_t stored = FTable[slot];
-        if (stored == 0) return false;
-        if (uint32_t(stored >> 32) == hash && SameName(FNames[uint32_t(stored) - 1], name)) {
-            id = uint32_t(stored) - 1;
-            return true;
-        }
-    }
+    const TSlot& slot = FTable[FindSlot(name, NamePrefix(name))];
+    if (slot.IdPlusOne == 0) return false;
+    id = slot.IdPlusOne - 1;
+    return true;
 }
 
 void TMLValueCache::Rehash(size_t size) {
-    std::vector<uint64_t> old(size, 0);
+    std::vector<TSlot> old(size);
     old.swap(FTable);
-    const size_t mask = size - 1;
-    for (uint64_t stored : old) {
-        if (stored == 0) continue;
-        size_t slot = (stored >> 32) & mask;
-        while (FTable[slot] != 0)
-            slot = (slot + 1) & mask;
-        FTable[slot] = stored;
+    for (const TSlot& stored : old) {
+        if (stored.IdPlusOne != 0) FTable[FindSlot(FNames[stored.IdPlusOne - 1], stored.Prefix)] = stored;
     }
 }
 
-TMLNameId TMLValueCache::Intern(std::string_view name) {
-    TMLNameId id = 0;
-    const uint32_t hash = NameHash(name);
-    if (Find(name, hash, id)) return id;
+std::string_view TMLValueCache::StoreName(std::string_view name) {
+    if (name.empty()) return {};
+    if (name.size() > FBlockFree) {
+        const size_t size = std::max(NameBlockSize, name.size());
+        FNameBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        FBlockNext = FNameBlocks.back().get();
+        FBlockFree = size;
+    }
+    char* const stored = FBlockNext;
+    std::memcpy(stored, name.data(), name.size());
+    FBlockNext += name.size();
+    FBlockFree -= name.size();
+    return {stored, name.size()};
+}
+
+TMLNameId TMLValueCache::AddName(std::string_view name, uint64_t prefix) {
     if (2 * (FNames.size() + 1) > FTable.size()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
-    id = static_cast<TMLNameId>(FNames.size());
-    FNames.emplace_back(name);
+    const auto id = static_cast<TMLNameId>(FNames.size());
+    FNames.push_back(StoreName(name));
     FEntries.emplace_back();
-    const size_t mask = FTable.size() - 1;
-    size_t slot = hash & mask;
-    while (FTable[slot] != 0)
-        slot = (slot + 1) & mask;
-    FTable[slot] = Slot(hash, id);
+    FTable[FindSlot(name, prefix)] = {prefix, static_cast<uint32_t>(name.size()), id + 1};
     return id;
 }
 
 void TMLValueCache::Reserve(size_t moreNames) {
     const size_t names = FNames.size() + moreNames;
+    FNames.reserve(names);
     FEntries.reserve(names);
     size_t size = std::max(MinimumTableSize, FTable.size());
     while (size < 2 * names)
@@ -92,8 +75,7 @@ void TMLValueCache::LinkDependencies(TMLNameId name) {
     const TEntry& entry = FEntries[name];
     const TMLNameId* dependencies = FDependencies.data() + entry.DependenciesBegin;
     for (uint32_t i = 0; i < entry.DependencyCount; ++i) {
-        if (std::find(dependencies, dependencies + i, dependencies[i]) != dependencies + i)
-            continue; // a formula naming the same value twice
+        if (NamedBefore(dependencies, i)) continue; // a formula naming the same value twice
         TEntry& named = FEntries[dependencies[i]];
         FEdges.push_back({name, named.FirstDependent});
         named.FirstDependent = static_cast<uint32_t>(FEdges.size() - 1);
@@ -102,16 +84,19 @@ void TMLValueCache::LinkDependencies(TMLNameId name) {
 
 void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount) {
     TEntry& entry = FEntries[name];
-    if (entry.Cached) throw EListError(Format("Duplicates not allowed: %s", FNames[name].c_str()));
+    if (entry.Cached)
+        throw EListError(
+            Format("Duplicates not allowed: %.*s", int(FNames[name].size()), FNames[name].data()));
     entry.Value = value;
     entry.Cached = true;
     entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
     entry.DependencyCount = static_cast<uint32_t>(dependencyCount);
-    FDependencies.insert(FDependencies.end(), dependencies, dependencies + dependencyCount);
+    for (size_t i = 0; i < dependencyCount; ++i)
+        FDependencies.push_back(dependencies[i]);
     ++FCount;
     FLiveDependencies += dependencyCount;
     LinkDependencies(name);
-    CompactIfWasteful();
+    if (IsWasteful()) Compact();
 }
 
 void TMLValueCache::Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) {
@@ -130,7 +115,7 @@ bool TMLValueCache::TryGetValue(const std::string& val, ICachedMLValuePtr& cache
     const TEntry& entry = FEntries[id];
     TCacheDependencyList dependencies;
     for (uint32_t i = 0; i < entry.DependencyCount; ++i)
-        dependencies.push_back(FNames[FDependencies[entry.DependenciesBegin + i]]);
+        dependencies.emplace_back(FNames[FDependencies[entry.DependenciesBegin + i]]);
     cachedValue = std::make_shared<TCachedValue>(entry.Value, std::move(dependencies));
     return true;
 }
@@ -163,10 +148,12 @@ uint32_t TMLValueCache::NextVisitMark() {
     return FVisitMark;
 }
 
-void TMLValueCache::CompactIfWasteful() {
-    if (FDependencies.size() <= 2 * FLiveDependencies + PoolSlack &&
-        FEdges.size() <= 2 * FLiveDependencies + PoolSlack)
-        return;
+bool TMLValueCache::IsWasteful() const {
+    return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
+           FEdges.size() > 2 * FLiveDependencies + PoolSlack;
+}
+
+void TMLValueCache::Compact() {
     std::vector<TMLNameId> kept;
     kept.reserve(FLiveDependencies);
     for (TEntry& entry : FEntries) {
@@ -195,7 +182,7 @@ void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
     }
     for (size_t next = 0; next < FQueue.size(); ++next) {
         const TMLNameId name = FQueue[next];
-        if (FVisitObserver) FVisitObserver(FNames[name]);
+        if (FVisitObserver) FVisitObserver(std::string(FNames[name]));
         // Everything that depends on the name goes too, so its list is done with.
         for (uint32_t edge = FEntries[name].FirstDependent; edge != NoEdge; edge = FEdges[edge].Next) {
             const TMLNameId dependent = FEdges[edge].Dependent;

@@ -5,7 +5,7 @@
 #include "shapes/VX.Shape.Intf.h"
 
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,10 +68,18 @@ class TMLValueCache final : public IMLValueCache {
     void SetVisitObserver(TVisitObserver observer) { FVisitObserver = std::move(observer); }
 
     // The id of a name, made on first use; ids stay valid for the life of the cache, Clear included.
-    TMLNameId Intern(std::string_view name);
+    // Inline: the engine interns every name it reads.
+    TMLNameId Intern(std::string_view name) {
+        const uint64_t prefix = NamePrefix(name);
+        if (!FTable.empty()) {
+            const TSlot& found = FTable[FindSlot(name, prefix)];
+            if (found.IdPlusOne != 0) return found.IdPlusOne - 1;
+        }
+        return AddName(name, prefix);
+    }
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
-    const std::string& NameOf(TMLNameId name) const { return FNames[name]; }
+    std::string_view NameOf(TMLNameId name) const { return FNames[name]; }
     // Raises EListError when the name is cached already.
     void Add(TMLNameId name, float value, const TMLNameId* dependencies, size_t dependencyCount);
     bool TryGetValue(TMLNameId name, float& value) const {
@@ -99,23 +107,70 @@ class TMLValueCache final : public IMLValueCache {
         uint32_t Next;
     };
 
-    bool Find(std::string_view name, TMLNameId& id) const { return Find(name, NameHash(name), id); }
-    bool Find(std::string_view name, uint32_t hash, TMLNameId& id) const;
-    static uint32_t NameHash(std::string_view name);
+    // A slot of the name table: the name's length and first eight bytes, so that a probe compares short
+    // names without reading them, and its id + 1 (0 where free).
+    struct TSlot {
+        uint64_t Prefix = 0;
+        uint32_t Length = 0;
+        uint32_t IdPlusOne = 0;
+    };
+    template <typename T> static uint64_t Load(const char* bytes) {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+    // Shorter names are read as two loads that may overlap, not byte by byte.
+    static uint64_t NamePrefix(std::string_view name) {
+        const char* const bytes = name.data();
+        const size_t size = name.size();
+        if (size >= 8) return Load<uint64_t>(bytes);
+        if (size >= 4) return Load<uint32_t>(bytes) | Load<uint32_t>(bytes + size - 4) << (8 * (size - 4));
+        if (size >= 2) return Load<uint16_t>(bytes) | Load<uint16_t>(bytes + size - 2) << (8 * (size - 2));
+        return size == 1 ? Load<uint8_t>(bytes) : 0;
+    }
+    static uint64_t Mix(uint64_t value) {
+        value *= 0x9e3779b97f4a7c15ull;
+        return value ^ (value >> 29);
+    }
+    static uint64_t NameHash(std::string_view name, uint64_t prefix) {
+        uint64_t hash = Mix(prefix ^ name.size());
+        for (size_t i = 8; i < name.size(); i += 8)
+            hash = Mix(hash ^ NamePrefix(name.substr(i)));
+        return hash;
+    }
+    // The slot of the name, or the free slot where it would go.
+    size_t FindSlot(std::string_view name, uint64_t prefix) const {
+        const size_t mask = FTable.size() - 1;
+        for (size_t slot = NameHash(name, prefix) & mask;; slot = (slot + 1) & mask) {
+            const TSlot& stored = FTable[slot];
+            if (stored.IdPlusOne == 0) return slot;
+            if (stored.Prefix == prefix && stored.Length == name.size() &&
+                (name.size() <= sizeof prefix ||
+                 std::memcmp(FNames[stored.IdPlusOne - 1].data(), name.data(), name.size()) == 0))
+                return slot;
+        }
+    }
+    bool Find(std::string_view name, TMLNameId& id) const;
+    TMLNameId AddName(std::string_view name, uint64_t prefix);
     void Rehash(size_t tableSize);
+    std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);
     void Uncache(TEntry& entry);
     uint32_t NextVisitMark();
     // Lists of removed entries and edges to them stay until their name is removed or until they make up
     // most of the pools; then both pools are built again from the cached entries.
-    void CompactIfWasteful();
+    bool IsWasteful() const;
+    void Compact();
 
-    // By id; a deque, so that the names stay where they are while more are added.
-    std::deque<std::string> FNames;
+    // By id, into FNameBlocks: blocks are only ever added, so that names stay where they are.
+    std::vector<std::string_view> FNames;
+    std::vector<std::unique_ptr<char[]>> FNameBlocks;
+    char* FBlockNext = nullptr;
+    size_t FBlockFree = 0;
     std::vector<TEntry> FEntries;
-    // Open addressing: the hash above id + 1, 0 where free.
-    std::vector<uint64_t> FTable;
+    // Open addressing.
+    std::vector<TSlot> FTable;
     std::vector<TMLNameId> FDependencies;
     std::vector<TEdge> FEdges;
     size_t FCount = 0;

@@ -61,7 +61,10 @@ TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) {
 }
 
 void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
-    FSourceDocument = TvxXMLDocument::FromString("<xml>" + xmlSnippet + "</xml>");
+    std::string text;
+    text.reserve(xmlSnippet.size() + 11);
+    text.append("<xml>").append(xmlSnippet).append("</xml>");
+    FSourceDocument = TvxXMLDocument::FromOwnedString(std::move(text));
     FRootNode = FSourceDocument->DocumentElement();
     ResetAndValidate();
 }
@@ -185,14 +188,15 @@ void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, size_t count) {
     FCache->Reserve(count);
 }
 
-// A later definition of a name replaces an earlier one in the same list and moves to its end.
+// A later definition of a name replaces an earlier one in the same list and moves to its end. The
+// formula is read now, while the walk has the element at hand, not when the evaluation comes to it.
 void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, TvxXMLElement node) {
     std::string_view nameText;
     node.TryGetAttributeView("name", nameText);
     const TMLNameId name = NameId(nameText);
     const TGuideRef earlier = FindGuide(name, {}, false);
     if (earlier.List == &list) list.RemoveAt(earlier.Position);
-    list.Append(node, name);
+    ReadFormula(node, list.FormulaAt(list.Append(node, name)));
 }
 
 void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {

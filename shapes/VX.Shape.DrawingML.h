@@ -74,7 +74,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     float GetGuideValue(const std::string& name, TCacheDependencyList& dependencies,
                         const IXMLNodePtr& currentNode);
     IXMLNodePtr FindGuideNode(const std::string& name, const IXMLNodePtr& excludeNode, bool adjustValuesOnly);
-    bool TryGetBuiltInGuide(const std::string& name, float& value);
+    bool TryGetBuiltInGuide(std::string_view name, float& value);
     void SolveAdjustValue(const IXMLNodePtr& adjustNode, const std::string& posGuideName, float minValue,
                           float maxValue, float target, float tolerance);
     void CopyAdjustValueToShape(const IXMLNodePtr& adjustNode);
@@ -130,6 +130,10 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     // The guide's formula, parsed again only when its fmla text changed.
     const TvxGuideFormula& GuideFormula(TGuideRef guide);
     void ParseFormula(TvxXMLElement node, TvxGuideFormula& formula);
+    // Reads the element's fmla text and parses it if it can; a faulty formula raises only when evaluated.
+    void ReadFormula(TvxXMLElement node, TvxGuideFormula& formula);
+    enum class TFormulaFault { None, TooFewWords, UnknownOperator, ArgumentCount };
+    TFormulaFault ParseFormulaSource(TvxGuideFormula& formula);
     bool IsOverride(TvxXMLElement node) const;
     void DependencyNames(const TvxGuideFormula& formula, TCacheDependencyList& dependencies) const;
 
@@ -166,7 +170,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     IInterfaceList FAdjustHandleNodes;
     TvxGuideList FGuides;
     // Family names ("wd7", "hd3", "ssd9" ...) served so far, so that a size change removes each of them.
-    std::set<std::string> FFamilyNamesUsed;
+    std::set<std::string, std::less<>> FFamilyNamesUsed;
 };
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);

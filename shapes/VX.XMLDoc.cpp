@@ -10,6 +10,7 @@ namespace vx {
 namespace {
 
 constexpr const char* RemovedHolderName = "vx-removed-elements";
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_declaration;
 
 pugi::xml_node Node(pugi::xml_node_struct* node) {
     return pugi::xml_node(node);
@@ -54,14 +55,20 @@ bool NestsDeeperThan(pugi::xml_node root, int limit) {
     return walker.Exceeded();
 }
 
+// type() is node_null past the last node: one call of the library per step tells both.
+bool IsElementOrEnd(pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_element || type == pugi::node_null;
+}
+
 pugi::xml_node FirstElement(pugi::xml_node node) {
-    while (node && node.type() != pugi::node_element)
+    while (!IsElementOrEnd(node))
         node = node.next_sibling();
     return node;
 }
 
 pugi::xml_node LastElement(pugi::xml_node node) {
-    while (node && node.type() != pugi::node_element)
+    while (!IsElementOrEnd(node))
         node = node.previous_sibling();
     return node;
 }
@@ -118,8 +125,11 @@ TvxXMLElement TvxXMLElement::PreviousSibling() const {
 }
 
 void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
-    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
-        children.push_back({FDocument, c.internal_object()});
+    for (pugi::xml_node c = Node(FNode).first_child();; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_null) break;
+        if (type == pugi::node_element) children.push_back({FDocument, c.internal_object()});
+    }
 }
 
 IXMLNodePtr TvxXMLElement::Handle() const {
@@ -179,6 +189,7 @@ bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& valu
 
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     const std::string key(name);
+    FDocument->Changed();
     pugi::xml_node node = Node(FNode);
     pugi::xml_attribute attribute = node.attribute(key.c_str());
     if (!attribute) attribute = node.append_attribute(key.c_str());
@@ -186,6 +197,7 @@ void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void IXMLNode::RemoveAttribute(std::string_view name) {
+    FDocument->Changed();
     Node(FNode).remove_attribute(std::string(name).c_str());
 }
 
@@ -201,6 +213,7 @@ std::string IXMLNode::Text() const {
 }
 
 void IXMLNode::SetText(std::string_view text) {
+    FDocument->Changed();
     Node(FNode).text().set(std::string(text).c_str());
 }
 
@@ -288,6 +301,7 @@ std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view
 
 IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
     const std::string name = QualifiedName(localName, namespaceURI);
+    FDocument->Changed();
     return Wrap(Node(FNode).append_child(name.c_str()).internal_object());
 }
 
@@ -296,6 +310,7 @@ IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::st
     for (int i = 0; i < index && before; ++i)
         before = FirstElement(before.next_sibling());
     const std::string name = QualifiedName(localName, namespaceURI);
+    FDocument->Changed();
     pugi::xml_node created = before ? Node(FNode).insert_child_before(name.c_str(), before)
                                     : Node(FNode).append_child(name.c_str());
     return Wrap(created.internal_object());
@@ -303,11 +318,13 @@ IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::st
 
 IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName) {
     const std::string name = QualifiedName(localName, {});
+    FDocument->Changed();
     return Wrap(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode)).internal_object());
 }
 
 void IXMLNode::Remove() {
     if (!IsAttached() || !Node(FNode).parent()) return;
+    FDocument->Changed();
     Node(FDocument->RemovedHolder()).append_move(Node(FNode));
 }
 
@@ -344,20 +361,35 @@ TvxXMLDocumentPtr TvxXMLDocument::Create() {
 
 TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detectEncoding) {
     TvxXMLDocumentPtr document(new TvxXMLDocument());
-    const pugi::xml_parse_result result =
-        document->FDocument->load_buffer(data, size, pugi::parse_default | pugi::parse_declaration,
-                                         detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8);
+    document->Loaded(document->FDocument->load_buffer(
+        data, size, ParseOptions, detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8));
+    return document;
+}
+
+void TvxXMLDocument::Loaded(const pugi::xml_parse_result& result) {
     // A document without any element loads empty: its reader decides whether that is an error.
     if (!result && result.status != pugi::status_no_document_element)
         throw EvxXMLError(
             Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
-    if (NestsDeeperThan(*document->FDocument, MaxXMLDepth))
+    if (NestsDeeperThan(*FDocument, MaxXMLDepth))
         throw EvxXMLError(Format("XML nested deeper than %d elements", MaxXMLDepth));
-    return document;
 }
 
 TvxXMLDocumentPtr TvxXMLDocument::FromString(std::string_view text) {
     return Load(text.data(), text.size(), false);
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::LoadInPlace(std::string&& text, bool detectEncoding) {
+    TvxXMLDocumentPtr document(new TvxXMLDocument());
+    document->FBuffer = std::move(text);
+    document->Loaded(document->FDocument->load_buffer_inplace(
+        document->FBuffer.data(), document->FBuffer.size(), ParseOptions,
+        detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8));
+    return document;
+}
+
+TvxXMLDocumentPtr TvxXMLDocument::FromOwnedString(std::string&& text) {
+    return LoadInPlace(std::move(text), false);
 }
 
 TvxXMLDocumentPtr TvxXMLDocument::FromFile(const std::string& fileName) {
@@ -373,7 +405,7 @@ TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return Load(bytes.data(), bytes.size(), true);
+    return LoadInPlace(std::move(bytes), true);
 }
 
 IXMLNodePtr TvxXMLDocument::DocumentElement() {
@@ -386,6 +418,7 @@ IXMLNodePtr TvxXMLDocument::DocumentElement() {
 
 IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::string_view namespaceURI) {
     if (IXMLNodePtr old = DocumentElement()) old->Remove();
+    Changed();
     pugi::xml_node element = FDocument->append_child(std::string(name).c_str());
     if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
         FDocument->append_move(Node(FRemovedHolder));

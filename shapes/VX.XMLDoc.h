@@ -8,6 +8,7 @@
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.Intf.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 namespace pugi {
 class xml_document;
+struct xml_parse_result;
 struct xml_node_struct;
 } // namespace pugi
 
@@ -158,6 +160,8 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     // Each raises EvxXMLError for malformed or too deep XML (a text without any element loads as an empty
     // document). The stream and file forms detect the encoding.
     static TvxXMLDocumentPtr FromString(std::string_view text);
+    // The same without a copy: the text is parsed where it is, and the document keeps it.
+    static TvxXMLDocumentPtr FromOwnedString(std::string&& text);
     static TvxXMLDocumentPtr FromFile(const std::string& fileName);
     static TvxXMLDocumentPtr FromStream(TStream& stream);
 
@@ -171,18 +175,27 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     IXMLNodePtr CreateDocumentElement(std::string_view name, std::string_view namespaceURI = {});
     // Indented when the document is shallow enough (MaxIndentedXMLDepth), else on one line.
     std::string SaveToString();
+    // Grows with every change made through the handles: what was read from the document at one revision
+    // (texts without a copy included) holds while the revision stays.
+    uint64_t Revision() const { return FRevision; }
 
   private:
     friend class IXMLNode;
     friend class TvxXMLElement;
     TvxXMLDocument();
     static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
+    static TvxXMLDocumentPtr LoadInPlace(std::string&& text, bool detectEncoding);
+    void Loaded(const pugi::xml_parse_result& result);
     // Where removed elements go: a child of the document node that nothing shows or saves.
     pugi::xml_node_struct* RemovedHolder();
     bool IsHolder(pugi::xml_node_struct* node) const { return node && node == FRemovedHolder; }
+    void Changed() { ++FRevision; }
 
+    // What an in-place load parsed: the document refers into it, so it goes after the document.
+    std::string FBuffer;
     std::unique_ptr<pugi::xml_document> FDocument;
     pugi::xml_node_struct* FRemovedHolder = nullptr;
+    uint64_t FRevision = 0;
 };
 
 } // namespace vx

@@ -69,14 +69,17 @@ TEST(GuideFormulaTest, FormulaErrors) {
         {"<gd name=\"g\" fmla=\"   \"/>", "Unknown formula "},
         {"<gd name=\"g\" fmla=\" val 5\"/>", "Unknown formula "},
     };
+    // Loading takes the faulty formula; each evaluation raises.
     for (const TCase& c : cases) {
         auto model = std::make_shared<TvxShapeDrawingML>(std::string("<spPr><custGeom><gdLst>") + c.Guide +
                                                          "</gdLst></custGeom></spPr>");
-        try {
-            model->CalcValue("g", nullptr);
-            ADD_FAILURE() << c.Guide;
-        } catch (const EvxDrawingMLFmlaException& e) {
-            EXPECT_EQ(e.Message(), c.Message);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                model->CalcValue("g", nullptr);
+                ADD_FAILURE() << c.Guide;
+            } catch (const EvxDrawingMLFmlaException& e) {
+                EXPECT_EQ(e.Message(), c.Message);
+            }
         }
     }
 }
@@ -143,6 +146,26 @@ TEST(GuideFormulaTest, LaterDefinitionsReplaceEarlierOnes) {
     EXPECT_FLOAT_EQ(model->CalcValue("g", nullptr), 4);
     EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), 2); // adjust values come before guides
     EXPECT_EQ(model->AdjustValueNodes().size(), 1u);
+}
+
+// A parsed formula is kept while its document is unchanged; an edit of the text, in place (no longer than
+// the text it replaces) or not, is read again.
+TEST(GuideFormulaTest, EditedFormulasAreParsedAgain) {
+    auto model = Model({}, {"g=val 12", "k=*/ g 2 1"});
+    EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), 24);
+    const IXMLNodePtr g = model->GuideNodes().at(0);
+    const struct {
+        const char* Formula;
+        float Expected;
+    } edits[] = {{"val 34", 68}, {"val 5", 10}, {"+- 100 20 10", 220}, {"max 7 1", 14}};
+    for (const auto& edit : edits) {
+        g->SetAttribute("fmla", edit.Formula);
+        model->CachedValues()->Remove({"g"});
+        EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), edit.Expected) << edit.Formula;
+    }
+    g->SetAttribute("fmla", "val");
+    model->CachedValues()->Remove({"g"});
+    EXPECT_THROW(model->CalcValue("k", nullptr), EvxDrawingMLFmlaException);
 }
 
 TEST(GuideFormulaTest, SizeChangeRemovesWhatDependsOnTheSize) {

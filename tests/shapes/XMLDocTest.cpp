@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace vx {
@@ -87,6 +88,56 @@ TEST(XMLDocTest, PlainElementReferencesSeeWhatHandlesSee) {
     // A handle made from a plain reference keeps the document alive like any other.
     EXPECT_EQ(kept->NodeName(), "x:y:z");
     EXPECT_EQ(kept->Element().LocalName(), "y:z");
+}
+
+// The parsed text is the document's own: it outlives the caller's string and takes edits of any length.
+TEST(XMLDocTest, DocumentParsedInPlaceKeepsItsText) {
+    IXMLNodePtr b;
+    {
+        std::string text = "<r><a k='one'/><b k='&amp;two'>three</b></r>";
+        TvxXMLDocumentPtr document = TvxXMLDocument::FromOwnedString(std::move(text));
+        text.assign(64, 'x');
+        b = document->DocumentElement()->LastChild();
+    }
+    EXPECT_EQ(b->GetAttribute("k"), "&two");
+    EXPECT_EQ(b->Text(), "three");
+    const IXMLNodePtr a = b->PreviousSibling();
+    a->SetAttribute("k", "a much longer value than the one parsed");
+    b->SetAttribute("k", "2");
+    EXPECT_EQ(a->GetAttribute("k"), "a much longer value than the one parsed");
+    EXPECT_EQ(b->OwnerDocument()->SaveToString().find("<b k=\"2\">three</b>") != std::string::npos, true);
+    EXPECT_THROW(TvxXMLDocument::FromOwnedString("<r><a></r>"), EvxXMLError);
+    EXPECT_THROW(TvxXMLDocument::FromOwnedString(NestedXML(MaxXMLDepth + 1)), EvxXMLError);
+}
+
+// What readers keep from a document (texts without a copy) holds only while the revision stays.
+TEST(XMLDocTest, EveryChangeRaisesTheRevisionAndReadingDoesNot) {
+    TvxXMLDocumentPtr document = TvxXMLDocument::FromString("<r><a k='1'/><b/></r>");
+    const IXMLNodePtr root = document->DocumentElement();
+    const IXMLNodePtr a = root->FirstChild();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"set attribute", [&] { a->SetAttribute("k", "2"); }},
+        {"add attribute", [&] { a->SetAttribute("j", "3"); }},
+        {"remove attribute", [&] { a->RemoveAttribute("j"); }},
+        {"namespace", [&] { root->DeclareNamespace("p", "P"); }},
+        {"text", [&] { a->SetText("t"); }},
+        {"append", [&] { root->AppendChild("c"); }},
+        {"insert", [&] { root->InsertChild(0, "d"); }},
+        {"insert before", [&] { root->InsertChildBefore(a, "e"); }},
+        {"remove", [&] { root->LastChild()->Remove(); }},
+        {"clear", [&] { root->ClearChildren(); }},
+        {"document element", [&] { document->CreateDocumentElement("s"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const uint64_t before = document->Revision();
+        std::string_view value;
+        a->TryGetAttributeView("k", value);
+        a->Element().FirstChild();
+        (void)document->SaveToString();
+        EXPECT_EQ(document->Revision(), before) << name;
+        change();
+        EXPECT_GT(document->Revision(), before) << name;
+    }
 }
 
 TEST(XMLDocTest, TextIsTheFirstTextChildAndLineBreaksReadBackAsLf) {
