@@ -15,7 +15,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rounded_rect.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 #include <agg_span_allocator.h>
 #include <agg_span_gradient.h>
 #include <agg_span_image_filter_rgba.h>
@@ -28,7 +28,8 @@ namespace vx {
 namespace {
 
 using TRasterizer = agg::rasterizer_scanline_aa<>;
-using TScanline = agg::scanline_u8;
+// Packed: a run of equal cover (the inside of a fill) is one span, blended as a line.
+using TScanline = agg::scanline_p8;
 using TInterpolator = agg::span_interpolator_linear<>;
 
 struct TGradientPaint {
