@@ -242,6 +242,8 @@ struct TAgg2D::TImpl {
     agg::conv_transform<TCurve> PathTransform;
     agg::conv_transform<TStroke> StrokeTransform;
     TPaint FillPaint, LinePaint;
+    // The coverage the rasteriser's gamma table is built for (none yet).
+    double Coverage = -1;
     bool EvenOdd = false;
     TAggImageFilter Filter = TAggImageFilter::ifBilinear;
     agg::image_filter_lut FilterLut;
@@ -299,6 +301,9 @@ double TAgg2D::WorldToScreen(double s) const {
 }
 
 void TAgg2D::SetCoverage(double alpha) {
+    // Its table of 256 values is built again only for a new coverage: every path drawn sets it.
+    if (alpha == FImpl->Coverage) return;
+    FImpl->Coverage = alpha;
     FImpl->Rasterizer.gamma(agg::gamma_multiply(alpha));
 }
 
