@@ -497,8 +497,7 @@ void TAgg2D::Polygon(const double* xy, int numPoints, TAggDrawPathFlag flag) {
 
 void TAgg2D::TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
                             const double* parallelogram) {
-    TImpl& p = *FImpl;
-    if (!p.Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
+    if (!FImpl->Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
     const double* q = parallelogram;
     // The fourth corner completes the parallelogram.
     const double x3 = q[0] + q[4] - q[2], y3 = q[1] + q[5] - q[3];
@@ -508,6 +507,13 @@ void TAgg2D::TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2,
     LineTo(q[4], q[5]);
     LineTo(x3, y3);
     ClosePolygon();
+    TransformImagePath(image, sx1, sy1, sx2, sy2, parallelogram);
+}
+
+void TAgg2D::TransformImagePath(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
+                                const double* parallelogram) {
+    TImpl& p = *FImpl;
+    if (!p.Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
     p.Rasterizer.reset();
     p.Rasterizer.filling_rule(agg::fill_non_zero);
     p.Rasterizer.add_path(p.PathTransform);

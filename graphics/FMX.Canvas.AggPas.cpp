@@ -256,11 +256,17 @@ void TCanvasAggPas::DrawPath(const TPathData& path, float opacity, const TStroke
 void TCanvasAggPas::DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
                                bool) {
     if (src.IsEmpty() || dst.IsEmpty() || bitmap.IsEmpty() || !BeginDrawing(opacity)) return;
+    // The area drawn is the destination kept within the device range as a fill is; the image stays
+    // mapped onto the whole destination.
+    TPathData area;
+    area.AddRectangle(dst);
+    TRectF bounds;
+    if (!PathDataToAgg(area, true, bounds)) return;
     const TAgg2DImage image(const_cast<uint8_t*>(bitmap.Bits().data()), bitmap.Width(), bitmap.Height(),
                             bitmap.Width() * 4);
     const double parallelogram[6] = {dst.Left, dst.Top, dst.Right, dst.Top, dst.Right, dst.Bottom};
-    FAgg.TransformImage(image, int(std::lround(src.Left)), int(std::lround(src.Top)),
-                        int(std::lround(src.Right)), int(std::lround(src.Bottom)), parallelogram);
+    FAgg.TransformImagePath(image, int(std::lround(src.Left)), int(std::lround(src.Top)),
+                            int(std::lround(src.Right)), int(std::lround(src.Bottom)), parallelogram);
 }
 
 void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity,

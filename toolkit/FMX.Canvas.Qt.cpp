@@ -246,8 +246,9 @@ class TCanvasQt final : public TCanvas {
         if (bitmap.IsEmpty() || !FPainter.isActive()) return;
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
         FPainter.setRenderHint(QPainter::SmoothPixmapTransform, !highSpeed);
-        FPainter.drawImage(QRectF(dst.Left, dst.Top, dst.Width(), dst.Height()), WrapBitmap(bitmap),
-                           QRectF(src.Left, src.Top, src.Width(), src.Height()));
+        // From the corners, in double: the width of a rectangle reaching far both ways overflows a float.
+        FPainter.drawImage(QRectF(QPointF(dst.Left, dst.Top), QPointF(dst.Right, dst.Bottom)),
+                           WrapBitmap(bitmap), QRectF(src.Left, src.Top, src.Width(), src.Height()));
     }
 
     void FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,

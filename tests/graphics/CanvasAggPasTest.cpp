@@ -688,6 +688,37 @@ TEST(CanvasDeviceRange, FarFillsCoverTheBitmapAsNearOnesDo) {
     }
 }
 
+// A bitmap drawn into a rectangle reaching millions of pixels out, or to the end of float, covers the
+// bitmap as one drawn near: on both canvases, whether the rectangle or the matrix takes it out there.
+TEST(CanvasDeviceRange, FarBitmapsCoverTheBitmapAsNearOnesDo) {
+    TBitmap source(4, 4);
+    source.Clear(0xFFFF0000);
+    const auto drawn = [&](const TRectF& dst, const TMatrix& m = TMatrix::Identity()) {
+        return TDraw([=, &source](TCanvas& c) {
+            c.SetMatrix(m);
+            c.DrawBitmap(source, source.BoundsF(), dst, 1);
+        });
+    };
+    const TMatrix centre = TMatrix::CreateTranslation(32, 32);
+    const struct {
+        const char* Name;
+        TDraw Draw;
+    } cases[] = {
+        {"square 1e7", drawn(TRectF(-1e7f, -1e7f, 1e7f, 1e7f))},
+        {"square 1e9", drawn(TRectF(-1e9f, -1e9f, 1e9f, 1e9f))},
+        {"square 3e38", drawn(TRectF(-3e38f, -3e38f, 3e38f, 3e38f))},
+        {"two sides to 1e30", drawn(TRectF(-1e30f, -10, 1e30f, 74))},
+        {"square scaled by 1e30", drawn(TRectF(-1, -1, 1, 1), TMatrix::CreateScaling(1e30f, 1e30f) * centre)},
+    };
+    const auto near = drawn(TRectF(-10, -10, 74, 74));
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const TDifference d = Compare(*Render(agg, c.Draw), *Render(agg, near), 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
 // A line along y = 32 from `from` to `to`, stroked `thickness` wide.
 TDraw StrokedLine(float thickness, float from, float to) {
     return [=](TCanvas& c) {
