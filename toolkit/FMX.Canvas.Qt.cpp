@@ -285,7 +285,10 @@ class TCanvasQt final : public TCanvas {
         if (bitmap.IsEmpty()) return false;
         EnsureGuiApplication();
         bitmap.Lock();
-        FImage = WrapBitmap(bitmap);
+        // The image (and the paint engine Qt keeps in it) serves every scene over the same pixels.
+        if (FImage.constBits() != bitmap.Bits().data() || FImage.width() != bitmap.Width() ||
+            FImage.height() != bitmap.Height())
+            FImage = WrapBitmap(bitmap);
         if (!FPainter.begin(&FImage)) {
             bitmap.Unlock();
             return false;
@@ -298,7 +301,6 @@ class TCanvasQt final : public TCanvas {
 
     void DoEndScene() override {
         FPainter.end();
-        FImage = QImage();
         Bitmap()->Unlock();
     }
 
