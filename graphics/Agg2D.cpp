@@ -15,7 +15,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rounded_rect.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 #include <agg_span_allocator.h>
 #include <agg_span_gradient.h>
 #include <agg_span_image_filter_rgba.h>
@@ -28,7 +28,8 @@ namespace vx {
 namespace {
 
 using TRasterizer = agg::rasterizer_scanline_aa<>;
-using TScanline = agg::scanline_u8;
+// Packed: a run of equal cover (the inside of a fill) is one span, blended as a line.
+using TScanline = agg::scanline_p8;
 using TInterpolator = agg::span_interpolator_linear<>;
 
 struct TGradientPaint {
@@ -241,6 +242,8 @@ struct TAgg2D::TImpl {
     agg::conv_transform<TCurve> PathTransform;
     agg::conv_transform<TStroke> StrokeTransform;
     TPaint FillPaint, LinePaint;
+    // The coverage the rasteriser's gamma table is built for (none yet).
+    double Coverage = -1;
     bool EvenOdd = false;
     TAggImageFilter Filter = TAggImageFilter::ifBilinear;
     agg::image_filter_lut FilterLut;
@@ -298,6 +301,9 @@ double TAgg2D::WorldToScreen(double s) const {
 }
 
 void TAgg2D::SetCoverage(double alpha) {
+    // Its table of 256 values is built again only for a new coverage: every path drawn sets it.
+    if (alpha == FImpl->Coverage) return;
+    FImpl->Coverage = alpha;
     FImpl->Rasterizer.gamma(agg::gamma_multiply(alpha));
 }
 
@@ -491,8 +497,7 @@ void TAgg2D::Polygon(const double* xy, int numPoints, TAggDrawPathFlag flag) {
 
 void TAgg2D::TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
                             const double* parallelogram) {
-    TImpl& p = *FImpl;
-    if (!p.Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
+    if (!FImpl->Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
     const double* q = parallelogram;
     // The fourth corner completes the parallelogram.
     const double x3 = q[0] + q[4] - q[2], y3 = q[1] + q[5] - q[3];
@@ -502,6 +507,13 @@ void TAgg2D::TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2,
     LineTo(q[4], q[5]);
     LineTo(x3, y3);
     ClosePolygon();
+    TransformImagePath(image, sx1, sy1, sx2, sy2, parallelogram);
+}
+
+void TAgg2D::TransformImagePath(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
+                                const double* parallelogram) {
+    TImpl& p = *FImpl;
+    if (!p.Buffer.buf() || !image.Buffer().buf() || sx2 <= sx1 || sy2 <= sy1) return;
     p.Rasterizer.reset();
     p.Rasterizer.filling_rule(agg::fill_non_zero);
     p.Rasterizer.add_path(p.PathTransform);

@@ -133,6 +133,10 @@ class TAgg2D {
     // through the current transform and image filter. Only 4-byte targets draw images.
     void TransformImage(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
                         const double* parallelogram);
+    // The same mapping of the image, drawn only where the current path (through the current transform)
+    // covers the target, non-zero.
+    void TransformImagePath(const TAgg2DImage& image, int sx1, int sy1, int sx2, int sy2,
+                            const double* parallelogram);
 
   private:
     struct TImpl;

@@ -113,12 +113,29 @@ void TCanvasAggPas::ClearRect(const TRectF& r, TAlphaColor color) {
 
 // ---------------------------------------------------------------- paths and brushes
 
-bool TCanvasAggPas::PathDataToAgg(const TPathData& source, bool forFill, TRectF& bounds) {
+TRectF TCanvasAggPas::StrokeReach(float thickness) const {
+    const TMatrix m = DeviceMatrix();
+    const double scale =
+        std::max(std::hypot(double(m.m11), double(m.m12)), std::hypot(double(m.m21), double(m.m22)));
+    // A miter is cut two widths from its corner (see SetupStroke), and a pixel more for anti-aliasing.
+    const float reach = float(std::min(2 * thickness * scale + 2, MaxDeviceCoordinate));
+    TRectF r = FClipRect;
+    r.Inflate(reach, reach);
+    return r;
+}
+
+bool TCanvasAggPas::PathDataToAgg(const TPathData& source, bool forFill, TRectF& bounds, double dashPattern,
+                                  float thickness) {
     if (source.IsEmpty()) return false;
-    const std::optional<TPathData> bounded = PathInDeviceRange(source, DeviceMatrix(), forFill);
+    std::optional<TPathData> bounded = PathInDeviceRange(source, DeviceMatrix(), forFill);
+    if (bounded && bounded->IsEmpty()) return false;
+    bounds = (bounded ? *bounded : source).GetBounds();
+    if (dashPattern > 0)
+        if (std::optional<TPathData> cut = DashedPathInView(bounded ? *bounded : source, DeviceMatrix(),
+                                                            StrokeReach(thickness), dashPattern))
+            bounded = std::move(cut);
     const TPathData& path = bounded ? *bounded : source;
     if (path.IsEmpty()) return false;
-    bounds = path.GetBounds();
     FAgg.ResetPath();
     const auto& pts = path.Points();
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -245,8 +262,12 @@ void TCanvasAggPas::FillPath(const TPathData& path, float opacity, const TBrush&
 
 void TCanvasAggPas::DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) {
     const float thickness = StrokeInDeviceRange(brush.Thickness(), DeviceMatrix());
+    double pattern = 0;
+    for (const auto& [dash, gap] : DashPairs(brush))
+        pattern += double(dash * thickness) + double(gap * thickness); // as SetupStroke hands them to AGG
     TRectF bounds;
-    if (!BeginDrawing(opacity) || !(thickness > 0) || !PathDataToAgg(path, false, bounds)) return;
+    if (!BeginDrawing(opacity) || !(thickness > 0) || !PathDataToAgg(path, false, bounds, pattern, thickness))
+        return;
     SetupStroke(brush, thickness);
     if (PrepareBrush(bounds, brush, opacity, true)) FAgg.DrawPath(TAggDrawPathFlag::dpfStrokeOnly);
 }
@@ -256,11 +277,17 @@ void TCanvasAggPas::DrawPath(const TPathData& path, float opacity, const TStroke
 void TCanvasAggPas::DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
                                bool) {
     if (src.IsEmpty() || dst.IsEmpty() || bitmap.IsEmpty() || !BeginDrawing(opacity)) return;
+    // The area drawn is the destination kept within the device range as a fill is; the image stays
+    // mapped onto the whole destination.
+    TPathData area;
+    area.AddRectangle(dst);
+    TRectF bounds;
+    if (!PathDataToAgg(area, true, bounds)) return;
     const TAgg2DImage image(const_cast<uint8_t*>(bitmap.Bits().data()), bitmap.Width(), bitmap.Height(),
                             bitmap.Width() * 4);
     const double parallelogram[6] = {dst.Left, dst.Top, dst.Right, dst.Top, dst.Right, dst.Bottom};
-    FAgg.TransformImage(image, int(std::lround(src.Left)), int(std::lround(src.Top)),
-                        int(std::lround(src.Right)), int(std::lround(src.Bottom)), parallelogram);
+    FAgg.TransformImagePath(image, int(std::lround(src.Left)), int(std::lround(src.Top)),
+                            int(std::lround(src.Right)), int(std::lround(src.Bottom)), parallelogram);
 }
 
 void TCanvasAggPas::FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity,

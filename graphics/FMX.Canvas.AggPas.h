@@ -61,9 +61,14 @@ class TCanvasAggPas final : public tk::TCanvas {
   private:
     tk::TRectF MapRect(const tk::TRectF& r) const;
     void ApplyClipRect(const tk::TRectF& r);
-    // The path as it reaches AGG: within the device range (see tk::PathInDeviceRange); false when
-    // nothing of it is drawn. `bounds` are those the brush spans.
-    bool PathDataToAgg(const tk::TPathData& path, bool forFill, tk::TRectF& bounds);
+    // The path as it reaches AGG: within the device range (see tk::PathInDeviceRange) and, for a dash
+    // pattern of that length (user space), within what a stroke of that thickness can reach of the clip
+    // (see tk::DashedPathInView); false when nothing of it is drawn. `bounds` are those the brush spans.
+    bool PathDataToAgg(const tk::TPathData& path, bool forFill, tk::TRectF& bounds, double dashPattern = 0,
+                       float thickness = 0);
+    // The device rectangle a stroke of that thickness (user space) can mark: the clip, grown by how far
+    // a cut miter reaches beyond the line.
+    tk::TRectF StrokeReach(float thickness) const;
     bool PrepareBrush(const tk::TRectF& bounds, const tk::TBrush& brush, float opacity, bool forLine);
     bool SetupGradient(const tk::TGradient& gradient, const tk::TRectF& r, bool forLine);
     void SetupStroke(const tk::TStrokeBrush& brush, float thickness);

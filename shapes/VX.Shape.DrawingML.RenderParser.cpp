@@ -43,7 +43,7 @@ void TvxShapeDrawingMLParser::ParseDrawingML(const IvxShapeDrawingMLPtr& drawing
 
 void TvxShapeDrawingMLParser::Visit(const IXMLNodePtr& node, int depth) {
     if (depth > MaxXMLDepth) throw EvxDrawingMLException("Geometry nested too deeply");
-    const std::string name = node->LocalName();
+    const std::string_view name = node->Element().LocalName();
     if (IsSkippedElement(name) || (name == "rect" && !node->HasChildren())) return;
     if (name == "prstGeom") {
         if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode()) VisitChildren(preset, depth);
@@ -55,17 +55,17 @@ void TvxShapeDrawingMLParser::Visit(const IXMLNodePtr& node, int depth) {
     } else if (name == "arcTo") {
         VisitArc(node);
     } else if (name == "cubicBezTo") {
-        const TvxDrawingMLPoints p = CommandPoints(node, 3, "cubicBezTo must contain 3 pts");
+        const TvxDrawingMLPoints& p = CommandPoints(node, 3, "cubicBezTo must contain 3 pts");
         FCallback.Path_CubicCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y);
     } else if (name == "quadBezTo") {
-        const TvxDrawingMLPoints p = CommandPoints(node, 2, "quadBezTo must contain 2 pts");
+        const TvxDrawingMLPoints& p = CommandPoints(node, 2, "quadBezTo must contain 2 pts");
         FCallback.Path_QuadCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y);
     } else if (name == "moveTo") {
-        const TvxDrawingMLPoints p = CommandPoints(node, 1, "moveTo must contain a pt");
+        const TvxDrawingMLPoints& p = CommandPoints(node, 1, "moveTo must contain a pt");
         FCallback.Path_MoveTo(node, p[0].X, p[0].Y);
         ++FMoveToCount;
     } else if (name == "lnTo") {
-        const TvxDrawingMLPoints p = CommandPoints(node, 1, "lnTo must contain a pt");
+        const TvxDrawingMLPoints& p = CommandPoints(node, 1, "lnTo must contain a pt");
         FCallback.Path_LineTo(node, p[0].X, p[0].Y);
     } else if (name == "close") {
         FCallback.Path_Close(node);
@@ -115,11 +115,10 @@ void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
                          AngleToArcRadians(swing));
 }
 
-TvxDrawingMLPoints TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,
-                                                          const char* message) {
-    TvxDrawingMLPoints points;
-    if (FDrawingML->GetChildPosValues(node, points) < count) throw EvxDrawingMLException(message);
-    return points;
+const TvxDrawingMLPoints& TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,
+                                                                 const char* message) {
+    if (FDrawingML->GetChildPosValues(node, FPoints) < count) throw EvxDrawingMLException(message);
+    return FPoints;
 }
 
 std::shared_ptr<IvxShapeDrawingMLParser> NewDrawingMLParser(IvxShapeDrawingMLParserCallback& callback) {

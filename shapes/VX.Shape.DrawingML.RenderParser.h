@@ -23,8 +23,9 @@ class TvxShapeDrawingMLParser final : public IvxShapeDrawingMLParser {
     void VisitChildren(const IXMLNodePtr& node, int depth);
     void VisitPath(const IXMLNodePtr& node, int depth);
     void VisitArc(const IXMLNodePtr& node);
-    // The first `count` points of the command; raises `message` when it has fewer.
-    TvxDrawingMLPoints CommandPoints(const IXMLNodePtr& node, int count, const char* message);
+    // The first `count` points of the command; raises `message` when it has fewer. Valid until the next
+    // command's points are read.
+    const TvxDrawingMLPoints& CommandPoints(const IXMLNodePtr& node, int count, const char* message);
     float PathSide(const IXMLNodePtr& node, const char* name, float shapeSide);
 
     IvxShapeDrawingMLParserCallback& FCallback;
@@ -32,6 +33,8 @@ class TvxShapeDrawingMLParser final : public IvxShapeDrawingMLParser {
     tk::TSizeF FEmuExtents;
     int32_t FMoveToCount = 0;
     int32_t FCloseCount = 0;
+    // The points of the command at hand, kept so that a walk allocates them once.
+    TvxDrawingMLPoints FPoints;
 };
 
 std::shared_ptr<IvxShapeDrawingMLParser> NewDrawingMLParser(IvxShapeDrawingMLParserCallback& callback);

@@ -246,8 +246,9 @@ class TCanvasQt final : public TCanvas {
         if (bitmap.IsEmpty() || !FPainter.isActive()) return;
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
         FPainter.setRenderHint(QPainter::SmoothPixmapTransform, !highSpeed);
-        FPainter.drawImage(QRectF(dst.Left, dst.Top, dst.Width(), dst.Height()), WrapBitmap(bitmap),
-                           QRectF(src.Left, src.Top, src.Width(), src.Height()));
+        // From the corners, in double: the width of a rectangle reaching far both ways overflows a float.
+        FPainter.drawImage(QRectF(QPointF(dst.Left, dst.Top), QPointF(dst.Right, dst.Bottom)),
+                           WrapBitmap(bitmap), QRectF(src.Left, src.Top, src.Width(), src.Height()));
     }
 
     void FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity, TTextAlign horz,
@@ -284,7 +285,10 @@ class TCanvasQt final : public TCanvas {
         if (bitmap.IsEmpty()) return false;
         EnsureGuiApplication();
         bitmap.Lock();
-        FImage = WrapBitmap(bitmap);
+        // The image (and the paint engine Qt keeps in it) serves every scene over the same pixels.
+        if (FImage.constBits() != bitmap.Bits().data() || FImage.width() != bitmap.Width() ||
+            FImage.height() != bitmap.Height())
+            FImage = WrapBitmap(bitmap);
         if (!FPainter.begin(&FImage)) {
             bitmap.Unlock();
             return false;
@@ -297,7 +301,6 @@ class TCanvasQt final : public TCanvas {
 
     void DoEndScene() override {
         FPainter.end();
-        FImage = QImage();
         Bitmap()->Unlock();
     }
 

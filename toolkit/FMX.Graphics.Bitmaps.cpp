@@ -77,13 +77,31 @@ void TBitmap::Unmap(TBitmapData& data) {
     BitmapChanged();
 }
 
+namespace {
+// Every whole pixel of bits set to the value (in memory order).
+void FillPixels(std::vector<uint8_t>& bits, uint32_t pixel) {
+    const size_t size = bits.size() / 4 * 4;
+    if (size == 0) return;
+    if (pixel == 0) {
+        std::memset(bits.data(), 0, size);
+        return;
+    }
+    // The first pixel, then ever larger copies of what is filled already.
+    std::memcpy(bits.data(), &pixel, 4);
+    for (size_t filled = 4; filled < size;) {
+        const size_t copied = std::min(filled, size - filled);
+        std::memcpy(bits.data() + filled, bits.data(), copied);
+        filled += copied;
+    }
+}
+} // namespace
+
 void TBitmap::Clear(TAlphaColor color) {
     const uint32_t a = AlphaOf(color);
     const uint32_t premultiplied = (a << 24) | ((RedOf(color) * a / 255) << 16) |
                                    ((GreenOf(color) * a / 255) << 8) | (BlueOf(color) * a / 255);
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    for (size_t i = 0; i + 4 <= FBits.size(); i += 4)
-        std::memcpy(&FBits[i], &premultiplied, 4);
+    FillPixels(FBits, premultiplied);
     BitmapChanged();
 }
 

@@ -203,7 +203,111 @@ bool ClipFigure(TFigure& figure) {
     return true;
 }
 
+// Liang-Barsky: the part t0..t1 of the segment a + t (b - a), t in 0..1, inside the rectangle.
+bool ClipSegment(const TVertex& a, const TVertex& b, const TRectF& r, double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double towards[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {a.X - r.Left, r.Right - a.X, a.Y - r.Top, r.Bottom - a.Y};
+    for (int i = 0; i < 4; ++i) {
+        if (towards[i] == 0) {
+            if (room[i] < 0) return false;
+            continue;
+        }
+        const double t = room[i] / towards[i];
+        if (towards[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// One figure of lines, its points in user space.
+struct TLineFigure {
+    std::vector<TPointF> Points;
+    bool Closed = false;
+};
+
+// Cuts one figure to the view: every piece starts on the segment's line where the pattern begins
+// again, before it enters the view, so the dashes inside fall where the whole figure puts them.
+void AddFigureInView(const TLineFigure& figure, const TAffine& toDevice, const TRectF& view, double pattern,
+                     TPathData& out) {
+    std::vector<TPointF> points = figure.Points;
+    if (figure.Closed) points.push_back(points.front());
+    double length = 0;
+    bool running = false;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const TPointF a = points[i], b = points[i + 1];
+        const double ux = double(b.X) - a.X, uy = double(b.Y) - a.Y, userLength = std::hypot(ux, uy);
+        auto at = [&](double t) { return TPointF(float(a.X + ux * t), float(a.Y + uy * t)); };
+        double t0, t1;
+        if (ClipSegment(toDevice.Map(a), toDevice.Map(b), view, t0, t1)) {
+            if (!running || t0 > 0) {
+                const double back = std::fmod(length + t0 * userLength, pattern);
+                out.MoveTo(at(userLength > 0 ? t0 - back / userLength : t0));
+            }
+            out.LineTo(at(t1));
+            running = t1 >= 1;
+        } else {
+            running = false;
+        }
+        length += userLength;
+    }
+}
+
+std::vector<TLineFigure> LineFigures(const TPathData& path) {
+    std::vector<TLineFigure> figures;
+    TPointF start;
+    for (const TPathPoint& p : path.Points()) {
+        if (p.Kind == TPathPointKind::MoveTo) {
+            start = p.Point;
+            figures.push_back({{start}, false});
+            continue;
+        }
+        if (figures.empty() || figures.back().Closed) figures.push_back({{start}, false});
+        if (p.Kind == TPathPointKind::Close)
+            figures.back().Closed = true;
+        else
+            figures.back().Points.push_back(p.Point);
+    }
+    return figures;
+}
+
+bool InView(const TVertex& v, const TRectF& view) {
+    return v.X >= view.Left && v.X <= view.Right && v.Y >= view.Top && v.Y <= view.Bottom;
+}
+
 } // namespace
+
+std::optional<TPathData> DashedPathInView(const TPathData& path, const TMatrix& toDevice, const TRectF& view,
+                                          double patternLength) {
+    if (!(patternLength > 0) || !std::isfinite(patternLength)) return std::nullopt;
+    const TAffine affine(toDevice);
+    bool within = true;
+    for (const TPathPoint& p : path.Points()) {
+        if (p.Kind == TPathPointKind::CurveTo) return std::nullopt;
+        within = within && InView(affine.Map(p.Point), view);
+    }
+    if (within) return std::nullopt;
+    TPathData cut;
+    for (const TLineFigure& figure : LineFigures(path)) {
+        const bool inside = std::all_of(figure.Points.begin(), figure.Points.end(),
+                                        [&](const TPointF& p) { return InView(affine.Map(p), view); });
+        if (!inside) {
+            AddFigureInView(figure, affine, view, patternLength, cut);
+            continue;
+        }
+        // Kept whole, with its join where it closes.
+        cut.MoveTo(figure.Points.front());
+        for (size_t i = 1; i < figure.Points.size(); ++i)
+            cut.LineTo(figure.Points[i]);
+        if (figure.Closed) cut.ClosePath();
+    }
+    return cut;
+}
 
 std::optional<TPathData> PathInDeviceRange(const TPathData& path, const TMatrix& toDevice, bool forFill) {
     const TAffine affine(toDevice);

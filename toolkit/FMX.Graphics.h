@@ -271,6 +271,13 @@ std::optional<TPathData> PathInDeviceRange(const TPathData& path, const TMatrix&
 // A stroke thickness no wider than MaxDeviceStroke device pixels under `toDevice`; 0 for one that is not
 // a number.
 float StrokeInDeviceRange(float thickness, const TMatrix& toDevice);
+// A dashed stroke of lines reaching out of `view` (device pixels, grown by what a stroke reaches beyond
+// its line) cut to the pieces inside it, so that no dash is made out there; every piece starts where
+// the pattern of `patternLength` (in user space, starting at 0 in every figure) begins again, so the
+// dashes inside stay where they were. Empty optional: the path as it is (it lies within the view, or
+// it has curves).
+std::optional<TPathData> DashedPathInView(const TPathData& path, const TMatrix& toDevice, const TRectF& view,
+                                          double patternLength);
 
 // ---------------------------------------------------------------- bitmaps
 

@@ -283,9 +283,19 @@ struct TCanvasChoice {
     bool Agg;
 };
 
-void BenchShape(const char* name, const std::string& xml) {
+// The cases to run: all, or those of one shape ("star", "gear", "curves") and, when given, one side.
+struct TCaseFilter {
+    std::string Shape;
+    int Side = 0;
+    bool Runs(const std::string& shape, int side) const {
+        return (Shape.empty() || Shape == shape) && (Side == 0 || Side == side);
+    }
+};
+
+void BenchShape(const TCaseFilter& filter, const char* key, const char* name, const std::string& xml) {
     const vx::IvxShapePtr shape = MakeShape(xml);
     for (int side : Sizes) {
+        if (!filter.Runs(key, side)) continue;
         const std::vector<TPathData> paths = DevicePaths(shape, side);
         const TCairoFit cairo(paths, side);
         const TRsvgFit rsvg(SvgOf(paths, side), side);
@@ -316,12 +326,23 @@ void BenchShape(const char* name, const std::string& xml) {
     }
 }
 
+void PrintLoadAverage() {
+    double load[3];
+    if (::getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
 } // namespace
 
-int main() {
+// shape_render_bench [star|gear|curves [side]]: one shape (and one side) only, e.g. under a profiler.
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    BenchShape("star", Star());
-    BenchShape("gear of 24 arcs", Gear());
-    BenchShape("1,000 curved paths", ManyCurves());
+    TCaseFilter filter;
+    if (argc > 1) filter.Shape = argv[1];
+    if (argc > 2) filter.Side = std::atoi(argv[2]);
+    PrintLoadAverage();
+    BenchShape(filter, "star", "star", Star());
+    BenchShape(filter, "gear", "gear of 24 arcs", Gear());
+    BenchShape(filter, "curves", "1,000 curved paths", ManyCurves());
+    PrintLoadAverage();
     return 0;
 }

@@ -83,6 +83,26 @@ TEST(Agg2D, CoverageMultipliesWhatIsDrawn) {
     EXPECT_NEAR(block.At(1, 1, 4)[0], 128, 1); // premultiplied
 }
 
+TEST(Agg2D, EachCoverageInTurnAndAttachResetsItToOne) {
+    TBlock block(4, 4, 4);
+    TAgg2D agg;
+    agg.Attach(block.Bytes.data(), 4, 4, block.Stride);
+    agg.NoLine();
+    agg.FillColor(TAggRgba8(255, 255, 255, 255));
+    // The same coverage twice, another, the first again; a coverage below 0 stands for attaching again.
+    const std::pair<double, int> steps[] = {{0.5, 128}, {0.5, 128}, {0.25, 64},
+                                            {0.5, 128}, {-1, 255},  {1, 255}};
+    for (const auto& [coverage, alpha] : steps) {
+        agg.ClearAll(TAggRgba8(0, 0, 0, 0));
+        if (coverage < 0)
+            agg.Attach(block.Bytes.data(), 4, 4, block.Stride);
+        else
+            agg.SetCoverage(coverage);
+        agg.Rectangle(0, 0, 4, 4);
+        EXPECT_NEAR(block.At(1, 1, 4)[3], alpha, 1) << "coverage " << coverage;
+    }
+}
+
 TEST(Agg2D, EveryImageFilterKeepsAFlatImageFlat) {
     // Wide enough for the widest filter (Blackman 144 reaches 8 source pixels) to stay inside.
     std::vector<uint8_t> source(32 * 32 * 4);

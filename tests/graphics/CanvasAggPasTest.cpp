@@ -688,6 +688,37 @@ TEST(CanvasDeviceRange, FarFillsCoverTheBitmapAsNearOnesDo) {
     }
 }
 
+// A bitmap drawn into a rectangle reaching millions of pixels out, or to the end of float, covers the
+// bitmap as one drawn near: on both canvases, whether the rectangle or the matrix takes it out there.
+TEST(CanvasDeviceRange, FarBitmapsCoverTheBitmapAsNearOnesDo) {
+    TBitmap source(4, 4);
+    source.Clear(0xFFFF0000);
+    const auto drawn = [&](const TRectF& dst, const TMatrix& m = TMatrix::Identity()) {
+        return TDraw([=, &source](TCanvas& c) {
+            c.SetMatrix(m);
+            c.DrawBitmap(source, source.BoundsF(), dst, 1);
+        });
+    };
+    const TMatrix centre = TMatrix::CreateTranslation(32, 32);
+    const struct {
+        const char* Name;
+        TDraw Draw;
+    } cases[] = {
+        {"square 1e7", drawn(TRectF(-1e7f, -1e7f, 1e7f, 1e7f))},
+        {"square 1e9", drawn(TRectF(-1e9f, -1e9f, 1e9f, 1e9f))},
+        {"square 3e38", drawn(TRectF(-3e38f, -3e38f, 3e38f, 3e38f))},
+        {"two sides to 1e30", drawn(TRectF(-1e30f, -10, 1e30f, 74))},
+        {"square scaled by 1e30", drawn(TRectF(-1, -1, 1, 1), TMatrix::CreateScaling(1e30f, 1e30f) * centre)},
+    };
+    const auto near = drawn(TRectF(-10, -10, 74, 74));
+    for (const auto& c : cases) {
+        for (const bool agg : {true, false}) {
+            const TDifference d = Compare(*Render(agg, c.Draw), *Render(agg, near), 24);
+            EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
+        }
+    }
+}
+
 // A line along y = 32 from `from` to `to`, stroked `thickness` wide.
 TDraw StrokedLine(float thickness, float from, float to) {
     return [=](TCanvas& c) {
@@ -712,6 +743,81 @@ TEST(CanvasDeviceRange, FarStrokesAndEndlessWidthsDrawAsNearOnes) {
             EXPECT_EQ(d.Over, 0) << c.Name << (agg ? " (AGG)" : " (Qt)") << ": largest difference " << d.Max;
         }
     }
+}
+
+// A dashed polyline through `points`, `thickness` wide, with the dash array in widths (empty: the
+// standard dash).
+TDraw Dashed(const std::vector<TPointF>& points, float thickness, std::vector<float> dashes = {},
+             const TMatrix& m = TMatrix::Identity()) {
+    return [=](TCanvas& c) {
+        c.SetMatrix(m);
+        Pen(c, 0xFF000000, thickness, TStrokeJoin::Miter);
+        c.Stroke().SetDash(dashes.empty() ? TStrokeDash::Dash : TStrokeDash::Custom);
+        c.Stroke().DashArray = dashes;
+        c.DrawPath(Polyline(points), 1);
+    };
+}
+
+// On the raster canvas, dashes along lines that reach millions of pixels out fall where those of a near
+// line with the same start of its pattern fall, and none is made out there (sub-pixel dashes along 1e7
+// pixels would take it minutes: the ctest timeout guards this test). Qt's dasher, which skips what lies
+// outside on its own, does not keep the pattern's phase that far.
+TEST(CanvasDeviceRange, FarDashedLinesDashAsNearOnes) {
+    // The standard dash 4 + 2 widths: 12 pixels at 2, so both starts begin a pattern.
+    const float start = -1.2e6f;
+    const TMatrix turned = TMatrix::CreateRotation(0.5f) * TMatrix::CreateTranslation(20, 10);
+    const struct {
+        const char* Name;
+        TDraw Draw, Near;
+    } cases[] = {
+        {"line to 1e7", Dashed({{start, 32}, {1e7f, 32}}, 2), Dashed({{-12, 32}, {80, 32}}, 2)},
+        {"through the bitmap and back", Dashed({{start, 20}, {60, 20}, {60, 1e7f}}, 2),
+         Dashed({{-12, 20}, {60, 20}, {60, 80}}, 2)},
+        {"turned", Dashed({{start, 0}, {1e7f, 0}}, 2, {}, turned),
+         Dashed({{-48, 0}, {120, 0}}, 2, {}, turned)},
+        {"sub-pixel dashes", Dashed({{-1e7f, 32}, {1e7f, 32}}, 1, {0.0001f, 0.0001f}),
+         Dashed({{-10, 32}, {80, 32}}, 1, {0.0001f, 0.0001f})},
+    };
+    for (const auto& c : cases) {
+        const TDifference d = Compare(*Render(true, c.Draw), *Render(true, c.Near), 24);
+        EXPECT_EQ(d.Over, 0) << c.Name << ": largest difference " << d.Max;
+    }
+}
+
+TEST(CanvasDeviceRange, DashedLinesAreCutToTheViewAtTheStartOfAPattern) {
+    const TRectF view(-10, -10, 74, 74);
+    TPathData line;
+    line.MoveTo({-1e7f, 32});
+    line.LineTo({1e7f, 32});
+    const std::optional<TPathData> cut = DashedPathInView(line, TMatrix::Identity(), view, 12);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->Count(), 2u);
+    const TPointF from = cut->Points()[0].Point, to = cut->Points()[1].Point;
+    // Within one pattern before the view, on a whole number of patterns from the line's start.
+    EXPECT_LE(from.X, view.Left);
+    EXPECT_GT(from.X, view.Left - 12);
+    EXPECT_NEAR(std::fmod(double(from.X) + 1e7, 12), 0, 1e-3);
+    EXPECT_EQ(to, TPointF(view.Right, 32));
+    // Within the view, or with curves, the path stays as it is; so does a solid line (no pattern).
+    TPathData near = Polyline({{0, 0}, {64, 64}});
+    EXPECT_FALSE(DashedPathInView(near, TMatrix::Identity(), view, 12));
+    TPathData curve = line;
+    curve.CurveTo({0, 0}, {1, 1}, {2, 2});
+    EXPECT_FALSE(DashedPathInView(curve, TMatrix::Identity(), view, 12));
+    EXPECT_FALSE(DashedPathInView(line, TMatrix::Identity(), view, 0));
+    // A closed figure inside keeps its closing join; one reaching out is cut open, closing side included.
+    TPathData closed = Polyline({{0, 0}, {60, 0}, {60, 60}});
+    closed.ClosePath();
+    TPathData both = closed;
+    both.MoveTo({0, 50});
+    both.LineTo({1e7f, 50});
+    both.LineTo({0, 52});
+    both.ClosePath();
+    const std::optional<TPathData> kept = DashedPathInView(both, TMatrix::Identity(), view, 12);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Points()[3].Kind, TPathPointKind::Close);
+    EXPECT_EQ(kept->Points().back().Kind, TPathPointKind::LineTo);
+    EXPECT_EQ(kept->Points().back().Point, TPointF(0, 50));
 }
 
 // A point that is not a number (or endless) draws nothing of its path, and drawing finishes: AGG would

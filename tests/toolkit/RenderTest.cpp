@@ -149,6 +149,21 @@ TEST(Bitmap, MapGivesPremultipliedBgraAndCodecsRoundTrip) {
     EXPECT_THROW(none.LoadFromFile((dir / "missing.png")), EBitmapLoadingFailed);
 }
 
+TEST(Bitmap, ClearSetsEveryPixelOfAnySize) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {7, 9}, {33, 17}}) {
+        TBitmap bitmap(width, height);
+        bitmap.Clear(MakeColor(255, 0, 0, 128));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(bitmap.Pixel(x, y), MakeColor(255, 0, 0, 128))
+                    << width << "x" << height << " at " << x << "," << y;
+        bitmap.Clear(0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(bitmap.Pixel(x, y), 0u) << width << "x" << height << " at " << x << "," << y;
+    }
+}
+
 TEST(PathData, QuadraticStoredAsCubicAndFlattenedWithBreaks) {
     TPathData path;
     path.MoveTo({0, 0});
