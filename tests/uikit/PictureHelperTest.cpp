@@ -588,8 +588,7 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lookup + " " + c.State);
         SetInterfaceColor(c.Color);
-        tk::TMessageManager::DefaultManager().SendMessage(
-            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
+        BroadcastInterfaceColorChanged();
         TvxStyleResource resource;
         resource.SetStyleLookup(c.Lookup);
         resource.SetStyleState(c.State);
