@@ -8,11 +8,9 @@
 #include "runtime/Utf.h"
 #include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Layouts.h"
-#include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.TabControl.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.MessageDlg.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VX.StyleState.FMX.h"
@@ -66,8 +64,7 @@ TForm_Main::TForm_Main(tk::TFmxObject* owner, std::shared_ptr<IDiskQuery> diskQu
     LoadProfiles();
     SetMode(TvxMode::modeExport);
     UpdateButtons();
-    tk::TMessageManager::DefaultManager().SendMessage(this,
-                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
+    BroadcastInterfaceColorChanged(this);
     SetCaption(Caption() + " " + VersionInfo().ProductVersion);
 }
 

@@ -53,8 +53,8 @@ std::atomic<TReadLinkFunction> gReadLink{::readlink};
 
 } // namespace
 
-void SetReadLinkFunction(TReadLinkFunction Function) {
-    gReadLink.store(Function ? Function : ::readlink);
+void SetReadLinkFunction(TReadLinkFunction function) {
+    gReadLink.store(function ? function : ::readlink);
 }
 
 std::string GetAppFileName() {

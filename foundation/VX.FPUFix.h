@@ -21,7 +21,7 @@ std::string GetAppFolder();
 
 // How the executable's link is read (readlink); a test replaces it to play a system that does not
 // tell. Null restores the system's.
-using TReadLinkFunction = ssize_t (*)(const char* Path, char* Buffer, size_t Size);
-void SetReadLinkFunction(TReadLinkFunction Function);
+using TReadLinkFunction = ssize_t (*)(const char* path, char* buffer, size_t size);
+void SetReadLinkFunction(TReadLinkFunction function);
 
 } // namespace vx

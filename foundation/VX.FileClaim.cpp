@@ -83,15 +83,15 @@ TvxFileClaim& TvxFileClaim::operator=(TvxFileClaim&& other) noexcept {
     return *this;
 }
 
-bool TvxFileClaim::Claim(int Handle, const std::string& Path) {
+bool TvxFileClaim::Claim(int handle, const std::string& path) {
     Release();
-    const int own = ::fcntl(Handle, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return StillNamed(Handle, Path);
+    const int own = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return StillNamed(handle, path);
     if (LockRetrying(own, LOCK_SH) != 0) {
         ::close(own);
-        return StillNamed(Handle, Path);
+        return StillNamed(handle, path);
     }
-    if (!StillNamed(own, Path)) {
+    if (!StillNamed(own, path)) {
         ::close(own);
         return false;
     }
@@ -103,19 +103,19 @@ void TvxFileClaim::Release() {
     if (FHandle >= 0) ::close(std::exchange(FHandle, -1));
 }
 
-bool CreateClaimedFolder(const std::string& Path, unsigned Mode, TvxFileClaim& Claim) {
-    if (::mkdir(Path.c_str(), Mode) != 0) return false;
-    const int handle = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const bool claimed = handle >= 0 && Claim.Claim(handle, Path);
+bool CreateClaimedFolder(const std::string& path, unsigned mode, TvxFileClaim& claim) {
+    if (::mkdir(path.c_str(), mode) != 0) return false;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool claimed = handle >= 0 && claim.Claim(handle, path);
     if (handle >= 0) ::close(handle);
     if (!claimed) errno = EEXIST;
     return claimed;
 }
 
-int RemoveUnclaimed(const std::string& Folder, const TvxClaimableName& IsOurs) {
+int RemoveUnclaimed(const std::string& folder, const TvxClaimableName& isOurs) {
     int removed = 0;
-    for (const auto& [name, isFolder] : CandidatesIn(Folder, IsOurs))
-        if (RemoveIfUnclaimed(CombinePath(Folder, name), isFolder)) ++removed;
+    for (const auto& [name, isFolder] : CandidatesIn(folder, isOurs))
+        if (RemoveIfUnclaimed(CombinePath(folder, name), isFolder)) ++removed;
     return removed;
 }
 

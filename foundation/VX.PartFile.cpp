@@ -45,13 +45,13 @@ void TakeModeOf(const std::string& target, int handle) {
 
 } // namespace
 
-void SetOpenUnnamedFunction(TOpenUnnamedFunction Function) {
-    gOpenUnnamed.store(Function ? Function : OpenUnnamedBySystem);
+void SetOpenUnnamedFunction(TOpenUnnamedFunction function) {
+    gOpenUnnamed.store(function ? function : OpenUnnamedBySystem);
 }
 
-TvxPartFile::TvxPartFile(const std::string& Target) : FTarget(Target) {
+TvxPartFile::TvxPartFile(const std::string& target) : FTarget(target) {
     // An unnamed file can be put in place only through its /proc link.
-    FHandle = gOpenUnnamed.load()(FolderOf(Target).c_str(), 0666);
+    FHandle = gOpenUnnamed.load()(FolderOf(target).c_str(), 0666);
     if (FHandle >= 0 && ::access(ProcPathOf(FHandle).c_str(), F_OK) != 0) {
         ::close(FHandle);
         FHandle = -1;
@@ -61,7 +61,7 @@ TvxPartFile::TvxPartFile(const std::string& Target) : FTarget(Target) {
         ::flock(FHandle, LOCK_SH);
     else
         CreateNamed();
-    TakeModeOf(Target, FHandle);
+    TakeModeOf(target, FHandle);
     FStream = std::make_unique<THandleStream>(FHandle);
 }
 
@@ -121,21 +121,21 @@ void TvxPartFile::FailWithTarget(int error) const {
         Format("Cannot create file \"%s\". %s", FTarget.c_str(), SysErrorMessage(error).c_str()));
 }
 
-bool TvxPartFile::IsPartNameOf(const std::string& TargetName, const std::string& Name) {
-    const std::string head = "." + TargetName + ".";
+bool TvxPartFile::IsPartNameOf(const std::string& targetName, const std::string& name) {
+    const std::string head = "." + targetName + ".";
     constexpr std::string_view kTail = ".part";
     constexpr size_t kDigits = 6;
-    if (Name.size() != head.size() + kDigits + kTail.size() || !Name.starts_with(head) ||
-        !Name.ends_with(kTail))
+    if (name.size() != head.size() + kDigits + kTail.size() || !name.starts_with(head) ||
+        !name.ends_with(kTail))
         return false;
     for (size_t i = head.size(); i < head.size() + kDigits; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(Name[i]))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
     return true;
 }
 
-int TvxPartFile::RemoveStaleParts(const std::string& Target) {
-    const std::string targetName = ExtractFileName(Target);
-    return RemoveUnclaimed(FolderOf(Target), [&](const std::string& name, bool isFolder) {
+int TvxPartFile::RemoveStaleParts(const std::string& target) {
+    const std::string targetName = ExtractFileName(target);
+    return RemoveUnclaimed(FolderOf(target), [&](const std::string& name, bool isFolder) {
         return !isFolder && IsPartNameOf(targetName, name);
     });
 }

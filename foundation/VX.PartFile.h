@@ -1,7 +1,7 @@
 #pragma once
-// A copy that is to become Target, written so that a kill leaves nothing visible: an unnamed file in
-// Target's folder (linked into place when complete) where the file system allows it, else a hidden
-// ".part" file beside Target, claimed while in use, which the next copy to Target removes.
+// A copy that is to become the target file, written so that a kill leaves nothing visible: an unnamed
+// file in the target's folder (linked into place when complete) where the file system allows it, else a
+// hidden ".part" file beside the target, claimed while in use, which the next copy to it removes.
 
 #include "foundation/VX.FileClaim.h"
 #include "runtime/Streams.h"
@@ -14,10 +14,10 @@ namespace vx {
 
 class TvxPartFile {
   public:
-    // Raises EFCreateError naming Target. The file gets the user's umask, or the mode of the file it is
+    // Raises EFCreateError naming target. The file gets the user's umask, or the mode of the file it is
     // to replace.
-    explicit TvxPartFile(const std::string& Target);
-    // Without Commit nothing of it stays, and Target is as it was.
+    explicit TvxPartFile(const std::string& target);
+    // Without Commit nothing of it stays, and target is as it was.
     ~TvxPartFile();
     TvxPartFile(const TvxPartFile&) = delete;
     TvxPartFile& operator=(const TvxPartFile&) = delete;
@@ -26,13 +26,13 @@ class TvxPartFile {
     int Handle() const { return FHandle; }
     // Whether it is the unnamed kind (nothing of it has a name until Commit).
     bool Unnamed() const { return FPartPath.empty(); }
-    // Writes it out to the disk and puts it in Target's place, replacing what was there; raises
-    // EFCreateError naming Target.
+    // Writes it out to the disk and puts it in target's place, replacing what was there; raises
+    // EFCreateError naming target.
     void Commit();
 
-    // Hidden ".part" files of earlier copies to Target that no live process claims.
-    static int RemoveStaleParts(const std::string& Target);
-    static bool IsPartNameOf(const std::string& TargetName, const std::string& Name);
+    // Hidden ".part" files of earlier copies to target that no live process claims.
+    static int RemoveStaleParts(const std::string& target);
+    static bool IsPartNameOf(const std::string& targetName, const std::string& name);
 
   private:
     void CreateNamed();
@@ -48,7 +48,7 @@ class TvxPartFile {
 
 // How an unnamed file is opened in a folder (open with O_TMPFILE); a test replaces it to play a file
 // system without them. Null restores the system's.
-using TOpenUnnamedFunction = int (*)(const char* Folder, mode_t Mode);
-void SetOpenUnnamedFunction(TOpenUnnamedFunction Function);
+using TOpenUnnamedFunction = int (*)(const char* folder, mode_t mode);
+void SetOpenUnnamedFunction(TOpenUnnamedFunction function);
 
 } // namespace vx

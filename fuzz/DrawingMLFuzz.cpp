@@ -7,11 +7,10 @@
 #include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 
-#include "graphics/FMX.Canvas.AggPas.h"
+#include "fuzz/ShapeFuzz.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,36 +66,17 @@ void RenderInto16(const std::string& snippet) {
     const tk::TSizeF size = shape->GetSize();
     const float side = std::max(size.cx, size.cy);
     const float zoom = std::isfinite(side) && side > 0 ? 16 / side : 1;
-    for (bool agg : {false, true}) {
-        tk::TBitmap bitmap(16, 16);
-        if (agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
-        bitmap.Clear(0);
+    vx::fuzz::OnBothCanvases16([&](tk::TBitmap& bitmap) {
         vx::NewDrawingMLBitmapRenderer(bitmap)->Render(shape, {0, 0}, {vx::srlFill, vx::srlStroke}, zoom, 1);
-    }
+    });
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    try {
-        Exercise(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const vx::EvxDrawingMLException&) {
-    } catch (const vx::EvxDrawingMLValException&) {
-    } catch (const vx::EvxDrawingMLFmlaException&) {
-    } catch (const vx::EvxXMLError&) {
-    } catch (...) {
-        std::abort();
-    }
-    try {
-        RenderInto16(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const vx::Exception&) {
-    } catch (...) {
-        std::abort();
-    }
+    const std::string snippet = vx::fuzz::InputText(data, size);
+    vx::fuzz::RunStep<vx::EvxDrawingMLException, vx::EvxDrawingMLValException, vx::EvxDrawingMLFmlaException,
+                      vx::EvxXMLError>([&] { Exercise(snippet); });
+    vx::fuzz::RunStep<vx::Exception>([&] { RenderInto16(snippet); });
     return 0;
 }

@@ -5,20 +5,15 @@
 #include "shapes/VX.Shape.BitmapFactory.h"
 #include "shapes/VX.Shape.XML.h"
 
-#include "graphics/FMX.Canvas.AggPas.h"
+#include "fuzz/ShapeFuzz.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 void FitInto16(const vx::IvxShapePtr& shape) {
-    for (bool agg : {false, true}) {
-        tk::TBitmap bitmap(16, 16);
-        if (agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
-        bitmap.Clear(0);
-        vx::TvxShapeBitmapFactory::RenderShapeFit(shape, bitmap, true);
-    }
+    vx::fuzz::OnBothCanvases16(
+        [&](tk::TBitmap& bitmap) { vx::TvxShapeBitmapFactory::RenderShapeFit(shape, bitmap, true); });
 }
 
 void Exercise(const std::string& xml) {
@@ -35,17 +30,8 @@ void Exercise(const std::string& xml) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    try {
-        Exercise(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const vx::Exception&) {
-    } catch (...) {
-        std::abort();
-    }
+    const std::string xml = vx::fuzz::InputText(data, size);
+    vx::fuzz::RunStep<vx::Exception>([&] { Exercise(xml); });
     return 0;
 }

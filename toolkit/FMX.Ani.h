@@ -134,44 +134,40 @@ class TCustomPropertyAnimation : public TAnimation {
     std::string FPropertyName;
 };
 
-class TFloatAnimation : public TCustomPropertyAnimation {
-    TK_CLASS(TFloatAnimation)
+// A property animated from StartValue to StopValue, or from the value the property has when it starts.
+template <class TValue> class TRangeAnimation : public TCustomPropertyAnimation {
   public:
     using TCustomPropertyAnimation::TCustomPropertyAnimation;
-    float StartValue() const { return FStartValue; }
-    void SetStartValue(float v) { FStartValue = v; }
-    float StopValue() const { return FStopValue; }
-    void SetStopValue(float v) { FStopValue = v; }
+    TValue StartValue() const { return FStartValue; }
+    void SetStartValue(TValue v) { FStartValue = v; }
+    TValue StopValue() const { return FStopValue; }
+    void SetStopValue(TValue v) { FStopValue = v; }
     bool StartFromCurrent() const { return FStartFromCurrent; }
     void SetStartFromCurrent(bool v) { FStartFromCurrent = v; }
 
   protected:
-    void FirstFrame() override;
-    void ProcessAnimation() override;
-
-  private:
-    float FStartValue = 0, FStopValue = 0;
+    TValue FStartValue = 0, FStopValue = 0;
     bool FStartFromCurrent = false;
 };
 
-class TColorAnimation : public TCustomPropertyAnimation {
-    TK_CLASS(TColorAnimation)
+class TFloatAnimation : public TRangeAnimation<float> {
+    TK_CLASS(TFloatAnimation)
   public:
-    using TCustomPropertyAnimation::TCustomPropertyAnimation;
-    TAlphaColor StartValue() const { return FStartValue; }
-    void SetStartValue(TAlphaColor v) { FStartValue = v; }
-    TAlphaColor StopValue() const { return FStopValue; }
-    void SetStopValue(TAlphaColor v) { FStopValue = v; }
-    bool StartFromCurrent() const { return FStartFromCurrent; }
-    void SetStartFromCurrent(bool v) { FStartFromCurrent = v; }
+    using TRangeAnimation::TRangeAnimation;
 
   protected:
     void FirstFrame() override;
     void ProcessAnimation() override;
+};
 
-  private:
-    TAlphaColor FStartValue = 0, FStopValue = 0;
-    bool FStartFromCurrent = false;
+class TColorAnimation : public TRangeAnimation<TAlphaColor> {
+    TK_CLASS(TColorAnimation)
+  public:
+    using TRangeAnimation::TRangeAnimation;
+
+  protected:
+    void FirstFrame() override;
+    void ProcessAnimation() override;
 };
 
 } // namespace tk

@@ -26,6 +26,11 @@ void SetInterfaceColor(TvxInterfaceColorType color) {
     TvxInterfaceColor::SetAppearance(color);
 }
 
+void BroadcastInterfaceColorChanged(const void* sender) {
+    tk::TMessageManager::DefaultManager().SendMessage(sender,
+                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
+}
+
 TvxInterfaceColorType GetInterfaceColor() {
     return CurrentColor();
 }
@@ -64,8 +69,7 @@ void TvxInterfaceColorSelector::SetActiveColor(TvxInterfaceColorType value) {
     if (value == GetInterfaceColor()) return;
     SetInterfaceColor(value);
     if (IsLoading()) return;
-    tk::TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
+    BroadcastInterfaceColorChanged();
     if (tk::TCustomForm* form = GetParentForm(this)) ReapplyStyles(form);
 }
 

@@ -12,6 +12,8 @@ namespace vx {
 
 // Stores the colour and its name and sets the appearance; broadcasts nothing.
 void SetInterfaceColor(TvxInterfaceColorType color);
+// Sends TvxInterfaceColorChangedMessage from `sender`: style resources and forms follow the colour set.
+void BroadcastInterfaceColorChanged(const void* sender = nullptr);
 TvxInterfaceColorType GetInterfaceColor();
 // "dark" for icDark, "light" otherwise.
 std::string GetInterfaceColorName();

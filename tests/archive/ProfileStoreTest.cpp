@@ -1,11 +1,11 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "runtime/Paths.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -234,12 +234,9 @@ TEST(ProfileStore, FileSystemNames) {
     EXPECT_EQ(GetFileSystemName("no-such-relative-path"), "");
 
     test::TempDir dir;
-    FILE* pipe = ::popen(("stat -f -c %t " + dir.Path()).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    unsigned long long type = 0;
-    const int scanned = std::fscanf(pipe, "%llx", &type);
-    ::pclose(pipe);
-    ASSERT_EQ(scanned, 1);
+    const test::ToolResult stat = test::RunTool({"/usr/bin/stat", "-f", "-c", "%t", dir.Path()});
+    ASSERT_EQ(stat.ExitCode, 0) << stat.Output;
+    const unsigned long long type = std::stoull(stat.Output, nullptr, 16);
     EXPECT_EQ(GetFileSystemName(dir / "not/yet/made"), DisplayFileSystemName(FileSystemTypeName(type)));
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/VX.CriticalSection.h"
 
 #include "foundation/VX.Thread.h"
+#include "tests/support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::MillisecondsSince;
 using SectionPtr = std::shared_ptr<IvxCriticalSection>;
-
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 bool TryEnterOnOtherThread(const SectionPtr& section) {
     bool entered = false;

@@ -1,4 +1,5 @@
 #include "foundation/VX.EventObj.h"
+#include "tests/support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::MillisecondsSince;
 using EventPtr = std::shared_ptr<IvxEventObj>;
-
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 size_t WaitersOn(const EventPtr& event) {
     return std::dynamic_pointer_cast<TvxEventObj>(event)->GroupEventCount();

@@ -2,6 +2,7 @@
 #include "foundation/VX.Mutex.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Elapsed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::MillisecondsSince;
 using MutexPtr = std::shared_ptr<IvxMutex>;
-
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 bool PathExists(const std::string& path) {
     struct stat status {};

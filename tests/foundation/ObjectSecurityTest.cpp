@@ -1,11 +1,11 @@
 #include "foundation/VX.ObjectSecurity.h"
 
 #include "runtime/Paths.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -19,14 +19,7 @@ namespace {
 
 // The ACLs as getfacl prints them, without the line naming the path.
 std::string Acl(const std::string& path) {
-    std::string output;
-    if (FILE* pipe = ::popen(("getfacl -p --omit-header -- '" + path + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return output;
+    return test::RunTool({"/usr/bin/getfacl", "-p", "--omit-header", "--", path}).Output;
 }
 
 bool HaveAclTools() {

@@ -1,6 +1,7 @@
 #include "foundation/VX.Thread.h"
 
 #include "runtime/Exceptions.h"
+#include "tests/support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,8 @@ class ThreadQueueEnvironment : public ::testing::Environment {
 [[maybe_unused]] auto* const threadQueueEnvironment =
     ::testing::AddGlobalTestEnvironment(new ThreadQueueEnvironment);
 
-using Clock = std::chrono::steady_clock;
-
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using test::Clock;
+using test::MillisecondsSince;
 
 int PendingWakeBytes() {
     int pending = -1;

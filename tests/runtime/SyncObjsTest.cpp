@@ -1,4 +1,5 @@
 #include "runtime/SyncObjs.h"
+#include "tests/support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using test::Clock;
+using test::MillisecondsSince;
 
 } // namespace
 

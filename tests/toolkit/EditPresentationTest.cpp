@@ -1,6 +1,7 @@
 // What a subclass of the styled edit's presentation relies on: its own editor class from the first
 // use on, and a new StyleLookup of the edit reaching the presentation that carries the style.
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -58,9 +60,7 @@ struct PresentationFixture : ::testing::Test {
         Book.LoadFromText(Styles);
         Form->SetStyleBook(&Book);
         Form->SetClientSize({300, 60});
-        Edit = new TOwnEditorEdit(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 24);
+        Edit = AddChild<TOwnEditorEdit>(Form.get(), {10, 10, 200, 24});
     }
     void TearDown() override {
         Form.reset();

@@ -1,3 +1,4 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.StdCtrls.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -19,9 +21,7 @@ struct EditFixture : ::testing::Test {
     void SetUp() override {
         InitializeToolkit();
         Form->SetClientSize({300, 100});
-        Edit = new TEdit(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 24);
+        Edit = AddChild<TEdit>(Form.get(), {10, 10, 200, 24});
     }
     TStyledEdit& Presentation() {
         auto* p = dynamic_cast<TStyledEdit*>(Edit->EnsurePresentation());

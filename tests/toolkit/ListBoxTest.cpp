@@ -1,9 +1,11 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.ListBox.h"
 
 #include <gtest/gtest.h>
 
 using namespace tk;
+using vx::test::AddChild;
 
 namespace {
 
@@ -11,9 +13,7 @@ struct ListFixture : ::testing::Test {
     void SetUp() override {
         InitializeToolkit();
         Form->SetClientSize({300, 300});
-        List = new TListBox(Form.get());
-        List->SetParent(Form.get());
-        List->SetBounds(10, 10, 150, 100);
+        List = AddChild<TListBox>(Form.get(), {10, 10, 150, 100});
         List->SetItemHeight(20);
         for (int i = 0; i < 10; ++i)
             List->AddItem("Item " + std::to_string(i));

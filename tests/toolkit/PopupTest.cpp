@@ -1,3 +1,4 @@
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.StdCtrls.h"
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 
 using namespace tk;
+using vx::test::AddChild;
 
 TEST(PopupPlacement, BesideTheTargetFlippedOrMovedToStayOnTheWorkArea) {
     using P = TPlacement;
@@ -59,16 +61,12 @@ struct PopupFixture : ::testing::Test {
     void SetUp() override {
         Application().Initialize();
         Form->SetBoundsF(100, 100, 300, 200);
-        Target = new TButton(Form.get());
-        Target->SetParent(Form.get());
-        Target->SetBounds(20, 30, 80, 22);
+        Target = AddChild<TButton>(Form.get(), {20, 30, 80, 22});
         Popup = new TPopup(Form.get());
         Popup->SetParent(Form.get());
         Popup->SetPlacementTarget(Target);
         Popup->SetBounds(0, 0, 120, 60);
-        Content = new TRectangle(Form.get());
-        Content->SetParent(Popup);
-        Content->SetBounds(10, 10, 20, 20);
+        Content = AddChild<TRectangle>(Popup, {10, 10, 20, 20}, Form.get());
         Content->Fill()->SetColor(0xFF00AA00);
         Content->Stroke()->SetKind(TBrushKind::None);
     }

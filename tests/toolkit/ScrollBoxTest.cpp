@@ -13,9 +13,7 @@ struct ScrollFixture : ::testing::Test {
     void SetUp() override {
         InitializeToolkit();
         Form->SetClientSize({300, 300});
-        Box = new TScrollBox(Form.get());
-        Box->SetParent(Form.get());
-        Box->SetBounds(10, 10, 200, 200);
+        Box = AddChild<TScrollBox>(Form.get(), {10, 10, 200, 200});
     }
     TRectangle* AddRect(float x, float y, float w, float h, TAlphaColor color = 0xFFFF0000) {
         auto* r = new TRectangle(Form.get());

@@ -2,6 +2,7 @@
 // A kit combo box on the program's style book in a shown form, with five items, driven by mouse and
 // keys through the forms' own dispatch; clicks outside a popup go through the kit's event hook.
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
@@ -43,9 +44,7 @@ struct ComboBoxFixture : ::testing::Test {
         Combo->SetFocus();
     }
     void AddCombo() {
-        Combo = new TvxComboBox(Form.get());
-        Combo->SetParent(Form.get());
-        Combo->SetBounds(10, 10, 120, 22);
+        Combo = AddChild<TvxComboBox>(Form.get(), {10, 10, 120, 22});
         for (const char* item : {"Alpha", "beta", "Bravo", "Charlie", "delta"})
             Combo->AddItem(item);
         Combo->ApplyStyleLookup();

@@ -3,6 +3,7 @@
 
 #include "ComboBoxTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Menus.h"
 
 #include <functional>
@@ -17,9 +18,7 @@ namespace {
 struct CustomComboFixture : ComboBoxFixture {
     void SetUp() override {
         ComboBoxFixture::SetUp();
-        Plain = new TvxCustomCombo(Form.get());
-        Plain->SetParent(Form.get());
-        Plain->SetBounds(10, 60, 120, 22);
+        Plain = AddChild<TvxCustomCombo>(Form.get(), {10, 60, 120, 22});
         Plain->ApplyStyleLookup();
         Plain->OnPopup = [this](TFmxObject*) { Log.push_back("popup"); };
         Plain->OnClosePopup = [this](TFmxObject*) { Log.push_back("close"); };

@@ -3,6 +3,7 @@
 
 #include "EditTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
@@ -56,12 +57,8 @@ struct BookEditFixture : ::testing::Test {
         Form->SetStyleBook(&Book);
         Form->SetClientSize({300, 120});
         Form->Fill()->SetColor(FormFill);
-        Edit = new TvxEdit(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 24);
-        Other = new TvxEdit(Form.get());
-        Other->SetParent(Form.get());
-        Other->SetBounds(10, 50, 200, 24);
+        Edit = AddChild<TvxEdit>(Form.get(), {10, 10, 200, 24});
+        Other = AddChild<TvxEdit>(Form.get(), {10, 50, 200, 24});
         Label = new TvxLabel(Form.get());
         Label->SetParent(Form.get());
         Label->Position()->SetPoint({10, 85});

@@ -3,6 +3,7 @@
 
 #include "EditTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.HotKeyUtils.h"
 #include "uikit/VX.WindowUtils.FMX.h"
 
@@ -401,9 +402,8 @@ TEST_F(EditFixture, EditableEditCutsAndPastesThroughTheClipboard) {
 
 // Return commits and goes on to the form's default button; Tab moves on, committing too.
 TEST_F(EditFixture, ReturnAndTabLeaveTheEditAsANativeOneDoes) {
-    auto* ok = new TButton(Form.get());
-    ok->SetParent(Form.get());
-    ok->SetBounds(220, 90, 60, 24); // below both edits: Tab goes from one edit to the other
+    // Below both edits: Tab goes from one edit to the other.
+    auto* ok = AddChild<TButton>(Form.get(), {220, 90, 60, 24});
     ok->SetDefault(true);
     int clicks = 0;
     ok->OnClick = [&](TFmxObject*) { ++clicks; };

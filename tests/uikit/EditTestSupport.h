@@ -2,6 +2,7 @@
 // A form with the kit's edit on small styles of its own, driven through the form's dispatch of keys
 // and mouse presses, with a test clock for the style animations.
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.Edit.Style.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
 
@@ -117,13 +118,9 @@ struct KitEditFixture : ::testing::Test {
         Form->SetStyleBook(&Book);
         Form->SetClientSize({300, 100});
         Form->Fill()->SetColor(FormFill);
-        Edit = new TvxEdit(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 24);
+        Edit = AddChild<TvxEdit>(Form.get(), {10, 10, 200, 24});
         Edit->TextSettings()->Font()->SetSize(16);
-        Other = new TvxEdit(Form.get());
-        Other->SetParent(Form.get());
-        Other->SetBounds(10, 50, 200, 24);
+        Other = AddChild<TvxEdit>(Form.get(), {10, 50, 200, 24});
         Paint();
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 #include "uikit/VX.Forms.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.Types.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 
 namespace {
@@ -51,9 +53,7 @@ struct FormFixture : ::testing::Test {
         InitializeMessageHook();
         Form.reset(new TCountingForm(nullptr)); // its message handle needs the handler
         Form->SetBoundsF(100, 100, 300, 200);
-        Button = new TButton(Form.get());
-        Button->SetParent(Form.get());
-        Button->SetBounds(20, 30, 80, 22);
+        Button = AddChild<TButton>(Form.get(), {20, 30, 80, 22});
     }
     void TearDown() override {
         Form->Hide();

@@ -3,6 +3,7 @@
 // form's own mouse dispatch.
 
 #include "StyleBookTestSupport.h"
+#include "tests/support/AddChild.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.Header.FMX.h"
@@ -37,9 +38,7 @@ struct HeaderFixture : ::testing::Test {
         SwitchTo(TvxInterfaceColorType::icLight);
     }
     TvxHeader* AddHeader(tk::TFmxObject* parent, float x, float y, float width) {
-        auto* header = new TvxHeader(parent);
-        header->SetParent(parent);
-        header->SetBounds(x, y, width, 24);
+        auto* header = AddChild<TvxHeader>(parent, {x, y, width, 24});
         return header;
     }
     // One paint pass: styles apply and their triggers settle.

@@ -4,6 +4,7 @@
 
 #include "EditTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "uikit/VX.IncEdit.Style.FMX.h"
 #include "uikit/VXctrl.IncEdit.FMX.h"
 
@@ -25,9 +26,7 @@ struct IncEditFixture : KitEditFixture {
         KitEditFixture::SetUp();
         tk::InitializeToolkit();
         InitializeIncEdit();
-        Inc = new TvxIncEdit(Form.get());
-        Inc->SetParent(Form.get());
-        Inc->SetBounds(10, 80, 200, 24);
+        Inc = AddChild<TvxIncEdit>(Form.get(), {10, 80, 200, 24});
         Inc->TextSettings()->Font()->SetSize(16);
         Paint();
     }

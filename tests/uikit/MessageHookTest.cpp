@@ -1,5 +1,6 @@
 #include "uikit/VX.MessageHook.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 
 namespace {
@@ -17,9 +19,7 @@ struct HookFixture : ::testing::Test {
         Application().Initialize();
         InitializeMessageHook();
         Form->SetBoundsF(100, 50, 300, 200);
-        Button = new TButton(Form.get());
-        Button->SetParent(Form.get());
-        Button->SetBounds(20, 30, 80, 22);
+        Button = AddChild<TButton>(Form.get(), {20, 30, 80, 22});
     }
     void TearDown() override {
         for (auto& [type, id] : Subscriptions) {

@@ -1,6 +1,4 @@
 #include "ShapeImageTestSupport.h"
-#include "graphics/VX.FFmpeg.Dependecies.h"
-#include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.PictureHelper.h"
@@ -49,23 +47,16 @@ std::unique_ptr<TvxBitmap> SolidBitmap(int width, int height, tk::TAlphaColor co
     return bitmap;
 }
 
-class PictureHelperTest : public testing::Test {
+class PictureHelperTest : public ImageKitTest {
   protected:
-    // Bitmap resizes convert pixels through the FFmpeg set.
-    static void SetUpTestSuite() {
-        if (!TvxFFmpegDependecies::Loaded()) TvxFFmpegDependecies::Initialize();
-    }
     void SetUp() override {
-        tk::InitializeToolkit();
-        InitializeImageList();
-        InitializeInterfaceColor();
+        ImageKitTest::SetUp();
         InitializeStyleResourceObject();
         InitializePictureHelperObject();
     }
     void TearDown() override {
         Collections.clear();
-        FinalizeInterfaceColor();
-        FinalizeImageList();
+        ImageKitTest::TearDown();
     }
     TvxImageCollection& AddCollection(const std::string& name, const std::string& imageName,
                                       const std::string& svg) {
@@ -588,8 +579,7 @@ TEST_F(PictureHelperTest, PictureResourcesResolveByColourThenState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lookup + " " + c.State);
         SetInterfaceColor(c.Color);
-        tk::TMessageManager::DefaultManager().SendMessage(
-            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
+        BroadcastInterfaceColorChanged();
         TvxStyleResource resource;
         resource.SetStyleLookup(c.Lookup);
         resource.SetStyleState(c.State);

@@ -4,6 +4,7 @@
 
 #include "EditTestSupport.h"
 
+#include "tests/support/AddChild.h"
 #include "tests/toolkit/RealWindowSupport.h"
 
 #include "toolkit/FMX.Forms.h"
@@ -21,9 +22,7 @@ template <class TEditClass> struct TRealEditWindow {
         Form.SetCaption(caption);
         Form.SetBoundsF(60, 60, 320, 120);
         Form.Fill()->SetColor(FormFill);
-        Edit = new TEditClass(&Form);
-        Edit->SetParent(&Form);
-        Edit->SetBounds(20, 20, 260, 28);
+        Edit = AddChild<TEditClass>(&Form, {20, 20, 260, 28});
     }
     ~TRealEditWindow() {
         Form.Hide();

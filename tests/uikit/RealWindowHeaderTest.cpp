@@ -3,6 +3,7 @@
 // the right-click menu hiding a column.
 
 #include "StyleBookTestSupport.h"
+#include "tests/support/AddChild.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.Header.FMX.h"
@@ -16,6 +17,7 @@
 #include <string>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 using tk::testing::PumpUntil;
 using tk::testing::ScreenPoint;
@@ -53,9 +55,7 @@ TEST(RealWindowHeader, AColumnDraggedASplitterWidenedUnderTheResizeCursorAndACol
     form.SetCaption("Column header");
     form.SetBoundsF(60, 60, 440, 120);
     form.Fill()->SetColor(0xFF3A6DCE);
-    auto* header = new TvxHeader(&form);
-    header->SetParent(&form);
-    header->SetBounds(10, 10, 400, 24);
+    auto* header = AddChild<TvxHeader>(&form, {10, 10, 400, 24});
     for (const char* text : {"Name", "Size", "Type", "Date"})
         header->AddColumn(text, 80);
     int drags = 0;

@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.ScrollBox.FMX.h"
 
+#include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace tk;
+using vx::test::AddChild;
 using namespace vx;
 
 namespace {
@@ -19,9 +21,7 @@ struct BoxFixture : ::testing::Test {
     void SetUp() override {
         Application().Initialize();
         Form->SetClientSize({300, 300});
-        Box = new TvxScrollBox(Form.get());
-        Box->SetParent(Form.get());
-        Box->SetBounds(0, 0, 200, 200);
+        Box = AddChild<TvxScrollBox>(Form.get(), {0, 0, 200, 200});
     }
     // A focusable row aligned to the top of the content.
     TControl* AddRow(float height = RowHeight) {

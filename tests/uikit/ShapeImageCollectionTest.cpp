@@ -3,15 +3,12 @@
 // the collection's other images load all the same.
 
 #include "ShapeImageTestSupport.h"
-#include "graphics/VX.FFmpeg.Dependecies.h"
 #include "runtime/Base64.h"
 #include "tests/support/ExternalRefSVG.h"
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/NestedXML.h"
 #include "tests/support/TempDir.h"
-#include "toolkit/FMX.Forms.h"
 #include "uikit/VX.ImageList.h"
-#include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.PictureHelper.h"
 
 #include <gtest/gtest.h>
@@ -65,22 +62,8 @@ std::string SVGShapeOfBytes(const std::string& bytes) {
                       "</svgstreamb64></SVGShape>");
 }
 
-class ShapeImageCollectionTest : public testing::Test {
+class ShapeImageCollectionTest : public ImageKitTest {
   protected:
-    // Bitmap resizes convert pixels through the FFmpeg set.
-    static void SetUpTestSuite() {
-        if (!TvxFFmpegDependecies::Loaded()) TvxFFmpegDependecies::Initialize();
-    }
-    void SetUp() override {
-        tk::InitializeToolkit();
-        InitializeImageList();
-        InitializeInterfaceColor();
-    }
-    void TearDown() override {
-        FinalizeInterfaceColor();
-        FinalizeImageList();
-    }
-
     // A collection of an SVG image, the stored shape text and a DrawingML shape, loaded from its stored
     // form; every image drawn by the collection and by a picture helper.
     void LoadBetweenGoodImages(TvxImageCollection& collection, const std::string& shapeText) {

@@ -2,9 +2,15 @@
 // Real shape XML texts for the kit's shape-image tests, as the shape engine writes and reads them.
 
 #include "UikitTestSupport.h"
+#include "graphics/VX.FFmpeg.Dependecies.h"
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.XML.h"
+#include "toolkit/FMX.Forms.h"
+#include "uikit/VX.ImageList.h"
+#include "uikit/VX.InterfaceColor.FMX.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -32,5 +38,24 @@ inline IvxShapePtr SVGShape(const std::string& svg = RedBlueSVG()) {
 inline std::string SVGShapeXML(const std::string& svg = RedBlueSVG()) {
     return ShapeToXML(SVGShape(svg));
 }
+
+// The kit with the image collections' list and the interface colour, for tests of images drawn and
+// stored.
+class ImageKitTest : public testing::Test {
+  protected:
+    // Bitmap resizes convert pixels through the FFmpeg set.
+    static void SetUpTestSuite() {
+        if (!TvxFFmpegDependecies::Loaded()) TvxFFmpegDependecies::Initialize();
+    }
+    void SetUp() override {
+        tk::InitializeToolkit();
+        InitializeImageList();
+        InitializeInterfaceColor();
+    }
+    void TearDown() override {
+        FinalizeInterfaceColor();
+        FinalizeImageList();
+    }
+};
 
 } // namespace vx::test

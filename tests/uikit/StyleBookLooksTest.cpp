@@ -140,9 +140,7 @@ struct StateStylesFixture : RecolourFixture {
     void SetUp() override {
         RecolourFixture::SetUp();
         SetClock([this] { return Now; });
-        Probe = new TStateProbe(Form.get());
-        Probe->SetParent(Form.get());
-        Probe->SetBounds(20, 45, 75, 24);
+        Probe = AddChild<TStateProbe>(Form.get(), {20, 45, 75, 24});
     }
     void TearDown() override {
         RecolourFixture::TearDown();
@@ -283,9 +281,7 @@ struct KitButtonFixture : StateStylesFixture {
         StateStylesFixture::SetUp();
         InitializeButtons();
         SwitchTo(TvxInterfaceColorType::icDark);
-        Button = new TvxButton(Form.get());
-        Button->SetParent(Form.get());
-        Button->SetBounds(100, 45, 75, 24);
+        Button = AddChild<TvxButton>(Form.get(), {100, 45, 75, 24});
         Button->SetText("Export");
         Button->ApplyStyleLookup();
         Form->PaintTo(Shot);

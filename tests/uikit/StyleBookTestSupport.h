@@ -2,7 +2,6 @@
 // Checks of a style book's named parts shared by the style-book tests.
 
 #include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
@@ -93,8 +92,7 @@ inline tk::TAlphaColor Over(tk::TAlphaColor color, float opacity, tk::TAlphaColo
 // Switches the look as the main window does: the colour, then the message that style resources follow.
 inline void SwitchTo(TvxInterfaceColorType color) {
     SetInterfaceColor(color);
-    tk::TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
+    BroadcastInterfaceColorChanged();
 }
 
 // The whole form drawn at three times its size into the test output folder, for a person to look at.

@@ -69,14 +69,10 @@ class StyleResourceTest : public testing::Test {
         if (!Book) Book = std::make_unique<tk::TStyleBook>(nullptr);
         Book->LoadFromText(text);
     }
-    static void BroadcastColorChange() {
-        tk::TMessageManager::DefaultManager().SendMessage(
-            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
-    }
     // As the program's main window does it.
     static void SwitchColor(TvxInterfaceColorType color) {
         SetInterfaceColor(color);
-        BroadcastColorChange();
+        BroadcastInterfaceColorChanged();
     }
 
     std::unique_ptr<tk::TStyleBook> Book;
@@ -185,7 +181,7 @@ TEST_F(StyleResourceTest, ColorSwitchReachesAResourceOnceTheMessageDropsItsItem)
     EXPECT_EQ(resource.Color(), LightNormal);
     SetInterfaceColor(TvxInterfaceColorType::icDark);
     EXPECT_EQ(resource.Color(), LightNormal); // still the item found before
-    BroadcastColorChange();
+    BroadcastInterfaceColorChanged();
     EXPECT_EQ(resource.StyleResourceItem(), nullptr);
     EXPECT_EQ(resource.Color(), DarkNormal);
 }
@@ -436,7 +432,7 @@ TEST_F(StyleResourceTest, ResourceFreedBeforeItsItem) {
         ASSERT_EQ(resource.Color(), LightHot);
     }
     Book.reset(); // the item no longer knows the resource
-    BroadcastColorChange();
+    BroadcastInterfaceColorChanged();
 }
 
 } // namespace

@@ -162,8 +162,7 @@ struct StyleResourceFixture : ::testing::Test {
     }
     void SwitchInterfaceColor(TvxInterfaceColorType color) {
         SetInterfaceColor(color);
-        tk::TMessageManager::DefaultManager().SendMessage(
-            nullptr, std::make_unique<TvxInterfaceColorChangedMessage>());
+        BroadcastInterfaceColorChanged();
     }
     TStateControl* AddStateControl(const std::string& styleName = "teststatestyle") {
         auto* control = new TStateControl(Form.get());

@@ -21,9 +21,7 @@ struct LayoutFixture : ::testing::Test {
         Application().Initialize();
         InitializeLayouts();
         Form->SetClientSize({400, 300});
-        Layout = new TvxStyledLayout(Form.get());
-        Layout->SetParent(Form.get());
-        Layout->SetBounds(10, 10, 200, 100);
+        Layout = vx::test::AddChild<TvxStyledLayout>(Form.get(), {10, 10, 200, 100});
         Layout->Padding()->SetRect(5, 4, 3, 2);
     }
     TControl* AddChild(TAlignLayout align, float w, float h, TBounds margins = {}) {

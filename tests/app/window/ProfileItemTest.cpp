@@ -4,7 +4,6 @@
 #include "app/Frame.ProfileItem.h"
 
 #include "uikit/VX.InterfaceColor.FMX.h"
-#include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
@@ -46,8 +45,7 @@ class ProfileItemTest : public ::testing::Test {
     }
     static void SetDark(bool dark) {
         SetInterfaceColor(dark ? TvxInterfaceColorType::icDark : TvxInterfaceColorType::icLight);
-        TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                      std::make_unique<TvxInterfaceColorChangedMessage>());
+        BroadcastInterfaceColorChanged();
     }
     TFrame_ProfileItem* AddRow(int32_t index, const std::string& text) {
         auto* row = new TFrame_ProfileItem(Form.get(), index, text,
