@@ -47,8 +47,8 @@ class TvxSVGShapeBVERender final : public IvxShapeRenderToDrawingMLSupport, publ
     using THandlePainter = void (*)(tk::TCanvas&, const IvxShapeTransformerPtr&, bool, tk::TRectF&);
 
     // Measures, and draws unless measureOnly; answers the device rectangle.
-    tk::TRectF RenderStep(const IvxShapePtr& shape, tk::TPointF origin, const TvxShapeRenderLayers& renderLayers,
-                          bool measureOnly, float zoom);
+    tk::TRectF RenderStep(const IvxShapePtr& shape, tk::TPointF origin,
+                          const TvxShapeRenderLayers& renderLayers, bool measureOnly, float zoom);
     // Mirrored within width when flipped and turned about the transformer's centre when there is one,
     // then zoomed and moved to the origin.
     tk::TMatrix ShapeMatrix(tk::TPointF origin, float zoom, float width) const;

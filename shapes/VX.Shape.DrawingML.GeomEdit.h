@@ -14,8 +14,9 @@ namespace vx {
 
 // Rebuilds the shape's geometry as an editable copy of its drawn outline, trimmed to what is drawn; the
 // transformer (when given, after its InitShape) drops its inside handles first and afterwards re-anchors
-// the shape so that the content stays where it was drawn, then raises its OnShapeUpdate. Raises EvxDrawingMLException for a shape
-// without DrawingML. A failure while copying leaves the geometry partly rebuilt.
+// the shape so that the content stays where it was drawn, then raises its OnShapeUpdate. Raises
+// EvxDrawingMLException for a shape without DrawingML. A failure while copying leaves the geometry partly
+// rebuilt.
 void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer);
 // Copies source's fixed geometry into dest (empty), making it editable; raises EvxDrawingMLException
 // for a source with guides, adjust values or a preset, and for a destination with paths or handles.

@@ -131,8 +131,8 @@ void PaintTransformerBorder(tk::TCanvas& canvas, const IvxShapeTransformerPtr& t
     if (color) canvas.DrawPath(frame, 1, SolidStroke(color, width));
 }
 
-void PaintTransformerHandles(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer,
-                             bool skipDrawing, TRectF& extent) {
+void PaintTransformerHandles(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer, bool skipDrawing,
+                             TRectF& extent) {
     const TvxShapeTransformerHandles supported = transformer->GetSupportHandles();
     if (std::dynamic_pointer_cast<IvxShapeOutsideAdjustHandles>(transformer) &&
         (supported.Contains(stfBorder) || supported.Contains(stfRotation)))

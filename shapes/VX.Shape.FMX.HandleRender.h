@@ -23,8 +23,8 @@ void AlignPathToPixels(const tk::TCanvas& canvas, tk::TPathData& path, float lin
 void PaintTransformerBorder(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer, bool skipDrawing,
                             tk::TRectF& extent);
 // The outer handles, then the inside handles, each as far as the transformer answers and supports them.
-void PaintTransformerHandles(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer,
-                             bool skipDrawing, tk::TRectF& extent);
+void PaintTransformerHandles(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer, bool skipDrawing,
+                             tk::TRectF& extent);
 // The sizing handles (with the border) in list order, then the rotation handle (with rotation). The
 // transformer must answer IvxShapeOutsideAdjustHandles.
 void PaintOuterHandles(tk::TCanvas& canvas, const IvxShapeTransformerPtr& transformer, bool skipDrawing,

@@ -19,10 +19,10 @@
 #include "graphics/FMX.Canvas.AggPas.h"
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -61,8 +61,8 @@ std::string CurvedOutline() {
     std::string commands = "<moveTo>" + at(400, 0) + "</moveTo>";
     for (int i = 0; i < Count; ++i) {
         const double a = i * step, bulge = i % 2 == 0 ? 460 : 340;
-        commands += "<cubicBezTo>" + at(bulge, a + step / 3) + at(bulge, a + 2 * step / 3) + at(400, a + step) +
-                    "</cubicBezTo>";
+        commands += "<cubicBezTo>" + at(bulge, a + step / 3) + at(bulge, a + 2 * step / 3) +
+                    at(400, a + step) + "</cubicBezTo>";
     }
     return Geometry(commands);
 }

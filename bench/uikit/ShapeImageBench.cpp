@@ -129,9 +129,10 @@ std::string Arc(const std::string& wR, const std::string& hR, const std::string&
 std::string ShapeElement(int number, const std::string& adjust, const std::string& guides,
                          const std::string& paths) {
     const int cx = 914400 + (number % 7) * 9144, cy = 914400 + (number % 5) * 9144;
-    return "<DMLShape xmlns=\"urn:vesperan:shapes\"><spPr><xfrm><ext cx=\"" + std::to_string(cx) + "\" cy=\"" +
-           std::to_string(cy) + "\"/></xfrm><custGeom><avLst>" + Gd("adj", "val " + adjust) + "</avLst><gdLst>" +
-           guides + "</gdLst><pathLst>" + paths + "</pathLst></custGeom></spPr></DMLShape>";
+    return "<DMLShape xmlns=\"urn:vesperan:shapes\"><spPr><xfrm><ext cx=\"" + std::to_string(cx) +
+           "\" cy=\"" + std::to_string(cy) + "\"/></xfrm><custGeom><avLst>" + Gd("adj", "val " + adjust) +
+           "</avLst><gdLst>" + guides + "</gdLst><pathLst>" + paths +
+           "</pathLst></custGeom></spPr></DMLShape>";
 }
 
 // Five points on two radii, each point a chain of guides from the adjust value and the extent.
@@ -185,8 +186,8 @@ std::string BarredDisc(int number) {
                              cubic("r", "y2", "x2", "b", "hc", "b") + cubic("x1", "b", "l", "y2", "l", "vc") +
                              cubic("l", "y1", "x1", "t", "hc", "t") + "<close/>";
     return ShapeElement(number, std::to_string(25000 + number % 20 * 500), guides,
-                        "<path>" + disc + "</path><path fill=\"none\">" + Move("bl", "vc") + Line("br", "vc") +
-                            "</path>");
+                        "<path>" + disc + "</path><path fill=\"none\">" + Move("bl", "vc") +
+                            Line("br", "vc") + "</path>");
 }
 
 std::string IconShapeXML(int number) {
@@ -239,10 +240,11 @@ void ReportCollection() {
         totalUs.push_back(loadUs.back() + drawUs.back());
     }
     const double total = vx::bench::Median(totalUs);
-    std::printf("collection of %d DrawingML shape images (%zu KB stored), %d read as shapes, %d drawn with ink; per image: load "
+    std::printf("collection of %d DrawingML shape images (%zu KB stored), %d read as shapes, %d drawn with "
+                "ink; per image: load "
                 "%.1f us, draw at %d px %.1f us, both %.1f us (median of %d runs, target <= %.0f us: %s)\n",
-                CollectionImages, stored.size() / 1024, readImages, inkedImages, vx::bench::Median(loadUs), CollectionSide,
-                vx::bench::Median(drawUs), total, CollectionRuns, PerImageTargetUs,
+                CollectionImages, stored.size() / 1024, readImages, inkedImages, vx::bench::Median(loadUs),
+                CollectionSide, vx::bench::Median(drawUs), total, CollectionRuns, PerImageTargetUs,
                 vx::bench::Verdict(total <= PerImageTargetUs));
 }
 

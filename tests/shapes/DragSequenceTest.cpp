@@ -169,7 +169,8 @@ TEST(DragSequenceTest, SelectResizeRotateMoveAPointAndFinish) {
     EXPECT_NEAR(final.cx, (width + 20) * EmuPerPixel, halfPixel + 1);
     EXPECT_NEAR(final.cy, height * EmuPerPixel, halfPixel + 1);
     IXMLNodePtr path = geometry->GetCustGeomPathLstNode(false)->FirstChild();
-    EXPECT_EQ(CommandNames(path), (std::vector<std::string>{"moveTo", "lnTo", "lnTo", "lnTo", "lnTo", "close"}));
+    EXPECT_EQ(CommandNames(path),
+              (std::vector<std::string>{"moveTo", "lnTo", "lnTo", "lnTo", "lnTo", "close"}));
     // The last line ends on the first point again, under its names.
     EXPECT_EQ(path->LastChild()->PreviousSibling()->FirstChild()->GetAttribute("x"), "x1");
     EXPECT_EQ(geometry->GetAdjustHandleNodes().size(), 12u);

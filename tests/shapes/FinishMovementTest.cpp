@@ -43,7 +43,9 @@ const char* const Presets =
 
 class TPresetCollection {
   public:
-    TPresetCollection() { InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Presets)); }
+    TPresetCollection() {
+        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Presets));
+    }
     ~TPresetCollection() { InstallPresetShapeDefinitions(nullptr); }
 };
 
@@ -58,7 +60,10 @@ std::shared_ptr<TvxDrawingMLShape> RedShape(const std::string& xml) {
 }
 
 std::string GeometryXML(const IvxShapePtr& shape) {
-    return std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape)->GetDrawingML()->GetShapeNode()->ToXML();
+    return std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape)
+        ->GetDrawingML()
+        ->GetShapeNode()
+        ->ToXML();
 }
 
 // What an editor keeps of a shape on screen: where it is, drawn through the transformer.
@@ -71,7 +76,8 @@ struct TEditor {
     tk::TBitmap Bitmap{300, 300};
     std::shared_ptr<IvxShapeRenderer> Renderer = NewDrawingMLBitmapRenderer(Bitmap);
 
-    TEditor(std::shared_ptr<TvxDrawingMLShape> shape, TPointF origin) : Shape(std::move(shape)), Origin(origin) {
+    TEditor(std::shared_ptr<TvxDrawingMLShape> shape, TPointF origin)
+        : Shape(std::move(shape)), Origin(origin) {
         Renderer->SetTransformer(Transformer);
         Transformer->SetOnShapeMove([this](const IvxShapePtr&, const TPointF& newOrigin) {
             Origin = newOrigin;
@@ -104,8 +110,9 @@ TEST(FinishMovementTest, APresetKeepsItsGeometry) {
         const char* XML;
     } cases[] = {
         {"preset", "<spPr><prstGeom prst=\"square\"/></spPr>"},
-        {"made from a preset", "<spPr><custGeom vxmlFromDMLPreset=\"square\"><pathLst><path><moveTo><pt x=\"0\" "
-                               "y=\"0\"/></moveTo><lnTo><pt x=\"5\" y=\"5\"/></lnTo></path></pathLst></custGeom></spPr>"},
+        {"made from a preset",
+         "<spPr><custGeom vxmlFromDMLPreset=\"square\"><pathLst><path><moveTo><pt x=\"0\" "
+         "y=\"0\"/></moveTo><lnTo><pt x=\"5\" y=\"5\"/></lnTo></path></pathLst></custGeom></spPr>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -168,8 +175,10 @@ TEST(FinishMovementTest, AResizeTowardsTheOriginStaysWhereItWasDrawn) {
     } cases[] = {
         {"custom geometry", Full, 0},
         {"custom geometry, turned", Full, std::numbers::pi_v<float> / 3},
-        {"preset, finished by the transformer", "<spPr><xfrm><ext cx=\"952500\" cy=\"952500\"/></xfrm>"
-                                                "<prstGeom prst=\"full\"/></spPr>", std::numbers::pi_v<float> / 3},
+        {"preset, finished by the transformer",
+         "<spPr><xfrm><ext cx=\"952500\" cy=\"952500\"/></xfrm>"
+         "<prstGeom prst=\"full\"/></spPr>",
+         std::numbers::pi_v<float> / 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -24,11 +24,11 @@ namespace {
 
 using test::BothCanvases;
 using test::ExpectRectNear;
+using test::Handle;
+using test::HandleTransformer;
 using test::IsAllEmpty;
 using test::IsColorAt;
 using test::IsEmptyAt;
-using test::Handle;
-using test::HandleTransformer;
 using test::NameOf;
 using test::NewBitmap;
 using test::TCanvasKind;
@@ -40,8 +40,7 @@ constexpr tk::TAlphaColor Black = 0xFF000000, White = 0xFFFFFFFF, Blue = 0xFF000
                           Grey = 0xFF808080, Yellow = 0xFFFFFF00, Red = 0xFFFF0000;
 
 IvxShapeColorPtr ColorOf(tk::TAlphaColor c) {
-    return TvxShapeColor::FromIntegers(int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255),
-                                       int(c >> 24));
+    return TvxShapeColor::FromIntegers(int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24));
 }
 
 IvxShapeColorPtr ClearColor() {
@@ -143,7 +142,8 @@ TEST(HandleRenderTest, OnABitmapOfScale2TheShiftIsHalfADevicePixel) {
         const TRectF extent = PaintOne(*bitmap, TPointF(10, 10), properties, hpkInsideXY, 8);
         ExpectRectNear(extent, TRectF(4.75f, 4.75f, 15.75f, 15.75f));
         EXPECT_TRUE(IsEmptyAt(*bitmap, 10, 20));
-        for (int x : {11, 12, 13}) EXPECT_TRUE(IsColorAt(*bitmap, x, 20, Black)) << x;
+        for (int x : {11, 12, 13})
+            EXPECT_TRUE(IsColorAt(*bitmap, x, 20, Black)) << x;
         EXPECT_TRUE(IsColorAt(*bitmap, 14, 20, Yellow));
     }
 }
@@ -196,8 +196,8 @@ TEST(HandleRenderTest, RotatedHandleIsADiamondAtAQuarterTurnByHalf) {
         auto bitmap = NewBitmap(kind, 60, 60);
         const TRectF extent =
             PaintOne(*bitmap, TPointF(30, 30), properties, hpkInsideXY, 20, std::numbers::pi_v<float> / 4);
-        ExpectRectNear(extent, TRectF(30.5f - halfDiagonal - 1, 30.5f - halfDiagonal - 1, 30.5f + halfDiagonal + 1,
-                                  30.5f + halfDiagonal + 1));
+        ExpectRectNear(extent, TRectF(30.5f - halfDiagonal - 1, 30.5f - halfDiagonal - 1,
+                                      30.5f + halfDiagonal + 1, 30.5f + halfDiagonal + 1));
         EXPECT_TRUE(IsColorAt(*bitmap, 41, 30, Yellow));
         EXPECT_TRUE(IsColorAt(*bitmap, 30, 19, Yellow));
         EXPECT_TRUE(IsEmptyAt(*bitmap, 39, 39));
@@ -213,7 +213,7 @@ TEST(HandleRenderTest, RotationHandleIsAnEllipseAndTheOthersSquares) {
         properties->SetOuterStrokeColor(ColorOf(Blue));
         auto round = NewBitmap(kind, 40, 40);
         ExpectRectNear(PaintOne(*round, TPointF(20, 20), properties, hpkOutsideRotation, 20),
-                   TRectF(9.5f, 9.5f, 31.5f, 31.5f));
+                       TRectF(9.5f, 9.5f, 31.5f, 31.5f));
         EXPECT_TRUE(IsColorAt(*round, 20, 20, Green));
         EXPECT_TRUE(IsColorAt(*round, 10, 20, Blue)); // the outline, at x = 10.5
         EXPECT_TRUE(IsEmptyAt(*round, 12, 12));       // inside the square, outside the circle
@@ -267,7 +267,9 @@ TEST(HandleRenderTest, MeasuringExtendsByEveryHandleAndTheFrameButNotByControlLi
         {"inside handles alone", {stfInsideAdjust}, TRectF(), TRectF(19.5f, 27.5f, 67.5f, 61.5f)},
         {"nothing supported", {}, TRectF(), TRectF()},
         {"a rectangle given grows", {stfRotation}, TRectF(0, 0, 1, 1), TRectF(0, 0, 37.5f, 13.5f)},
-        {"an empty rectangle given is replaced", {stfRotation}, TRectF(0, 0, 100, 0),
+        {"an empty rectangle given is replaced",
+         {stfRotation},
+         TRectF(0, 0, 100, 0),
          TRectF(27.5f, 3.5f, 37.5f, 13.5f)},
     };
     for (TCanvasKind kind : BothCanvases) {
@@ -344,8 +346,8 @@ TEST(HandleRenderTest, PaintersRefuseWhatTheyCannotPaint) {
     EXPECT_EQ(test::MessageOf([&] { PaintTransformerHandles(canvas, plain, true, extent); }),
               "(nothing raised)");
     EXPECT_EQ(test::MessageOf([&] {
-                  PaintHandle(canvas, TPointF(4, 4), NewHandleVisibleProperties(), TvxShapeHandlePaintKind(99),
-                              true, extent, 0, 8);
+                  PaintHandle(canvas, TPointF(4, 4), NewHandleVisibleProperties(),
+                              TvxShapeHandlePaintKind(99), true, extent, 0, 8);
               }),
               "Unhandled adjustment handle paint kind");
     EXPECT_TRUE(extent.IsEmpty());
@@ -356,7 +358,8 @@ TEST(HandleRenderTest, TransformerWithoutVisiblePropertiesPaintsTheStandardLook)
     transformer->Properties = nullptr;
     auto bitmap = NewBitmap(TCanvasKind::Agg, 72, 72);
     ExpectRectNear(PaintFrameAndHandles(*bitmap, transformer, false), TRectF(7.5f, 3.5f, 67.5f, 61.5f));
-    const tk::TAlphaColor standardFill = DefaultHandleVisibleProperties()->GetOuterOuterFillColor()->GetAlphaColor();
+    const tk::TAlphaColor standardFill =
+        DefaultHandleVisibleProperties()->GetOuterOuterFillColor()->GetAlphaColor();
     EXPECT_TRUE(IsColorAt(*bitmap, 32, 20, standardFill));
 }
 

@@ -14,7 +14,8 @@ namespace vx::test {
 // An inside handle of the given style, with a control line to lineTo when it has one.
 class StyledHandle : public InertHandle {
   public:
-    StyledHandle(float size, tk::TPointF xy, TvxShapeRenderHandleStyle style, std::optional<tk::TPointF> lineTo = {})
+    StyledHandle(float size, tk::TPointF xy, TvxShapeRenderHandleStyle style,
+                 std::optional<tk::TPointF> lineTo = {})
         : InertHandle(size, xy), FStyle(style), FLineTo(lineTo) {}
     bool GetHasLineTo() override { return FLineTo.has_value(); }
     float GetLineToX() override { return FLineTo ? FLineTo->X : GetX(); }
@@ -26,8 +27,9 @@ class StyledHandle : public InertHandle {
     std::optional<tk::TPointF> FLineTo;
 };
 
-inline IvxShapeAdjustmentHandlePtr Handle(float size, tk::TPointF xy, TvxShapeRenderHandleStyle style = srhsXY,
-                                   std::optional<tk::TPointF> lineTo = {}) {
+inline IvxShapeAdjustmentHandlePtr Handle(float size, tk::TPointF xy,
+                                          TvxShapeRenderHandleStyle style = srhsXY,
+                                          std::optional<tk::TPointF> lineTo = {}) {
     return std::make_shared<StyledHandle>(size, xy, style, lineTo);
 }
 

@@ -25,11 +25,11 @@ namespace {
 using test::AllLayers;
 using test::BothCanvases;
 using test::ExpectRectNear;
+using test::Handle;
+using test::HandleTransformer;
 using test::IsAllEmpty;
 using test::IsColorAt;
 using test::IsEmptyAt;
-using test::Handle;
-using test::HandleTransformer;
 using test::MessageOf;
 using test::NameOf;
 using test::NewBitmap;
@@ -217,7 +217,9 @@ TEST(SVGRenderHandlesTest, ScenesEndWhenPaintingFailsAndAreSkippedWhenTheyCannot
         transformer->Bounds->AddHandle(std::make_shared<BrokenHandle>());
         const auto renderer = TvxSVGShapeBVERender::CreateBitmap(*bitmap);
         renderer->SetTransformer(transformer);
-        EXPECT_EQ(MessageOf([&] { renderer->Render(HalvesShape({20, 20}), TPointF(10, 10), AllLayers, 1, 1); }),
+        EXPECT_EQ(MessageOf([&] {
+                      renderer->Render(HalvesShape({20, 20}), TPointF(10, 10), AllLayers, 1, 1);
+                  }),
                   "handle gone");
         EXPECT_EQ(bitmap->Canvas().BeginSceneCount(), 0);
         // The canvas draws again afterwards.
