@@ -243,9 +243,9 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
     FLastSize = size;
     FLastOriginOffCenter = OriginKeepingCenter();
     FMatrix_DeviceToUser = FMatrix_DeviceToShape;
-    // Records of a shape without a maker could only be another shape's.
+    // Records made for another shape, or for a shape without a maker, would answer for the wrong one.
     FNewPathExtProc = GetPathExtFactoryProcForShape(shape);
-    if (!FNewPathExtProc) FPathExt = nullptr;
+    if (!FNewPathExtProc || shape != std::get<0>(previous)) FPathExt = nullptr;
 }
 
 void TvxShapeTransformer::InitShapeUserMatrix(const IvxShapePtr&, const TMatrix& toUserMatrix) {

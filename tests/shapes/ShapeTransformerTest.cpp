@@ -524,6 +524,20 @@ TEST_F(ShapeTransformerTest, AShapeWithoutAPathRecordMakerDropsTheRecords) {
     EXPECT_FALSE(Transformer->IsPointInFill(120, 120));
 }
 
+TEST_F(ShapeTransformerTest, AnotherShapeDropsTheRecordsOfTheLast) {
+    Place({0, 0}, 2);
+    const auto records = Transformer->GetPathExt(true);
+    RecordSquare(records, Shape);
+    ASSERT_TRUE(Transformer->IsPointInFill(120, 120));
+    // The same shape placed again keeps what its last run recorded.
+    Transformer->InitShape(Shape, {0, 0}, 2);
+    EXPECT_EQ(Transformer->GetPathExt(false), records);
+    auto other = TvxDrawingMLShape::CreateEmptyValidML();
+    CurrentShape = other;
+    Transformer->InitShape(other, {0, 0}, 2);
+    EXPECT_EQ(Transformer->GetPathExt(false), nullptr);
+}
+
 TEST_F(ShapeTransformerTest, InsideHandlesAndThePenEditHandle) {
     auto list = Transformer->InsideAdjustHandles();
     ASSERT_TRUE(list);
