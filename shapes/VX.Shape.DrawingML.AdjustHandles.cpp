@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace vx {
@@ -74,13 +75,16 @@ void TvxDrawingMLAdjustHandle::PromoteMarkedLine() {
     PromoteLineToCubic(promoID, paths, FDrawingML->GetAdjustHandleNodes());
 }
 
-// Half a device pixel in EMU, at least 1. The engine's transforms refuse a matrix without a finite
-// inverse (EvxDrawingMLException) when they are made, so the size never comes through an identity that
-// stands in for one.
+// Half a device pixel in EMU along the finer axis, at least 1. A shape squeezed flat maps no device
+// size onto its flat axis (its transform holds the pseudo-inverse there), so only an axis with extent
+// counts; every other matrix without a finite inverse is refused when its transform is made.
 float TvxDrawingMLAdjustHandle::ToleranceEmus() {
     float w = 1, h = 1;
     FTransform->TransformSizeToShape(w, h);
-    return std::max(std::floor(std::min(w / 2, h / 2)), 1.0f);
+    float half = std::numeric_limits<float>::infinity();
+    for (float size : {std::fabs(w), std::fabs(h)})
+        if (size > 0 && std::isfinite(size)) half = std::min(half, size / 2);
+    return std::isfinite(half) ? std::max(std::floor(half), 1.0f) : 1.0f;
 }
 
 IvxShapeAdjustmentHandlePtr NewDrawingMLAdjustHandle(const IvxShapeDrawingMLPtr& drawingML,

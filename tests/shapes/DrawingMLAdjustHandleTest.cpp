@@ -169,6 +169,18 @@ TEST(DrawingMLAdjustHandleTest, MoveAsksForTheRoundedPointWithinHalfAPixel) {
     }
 }
 
+// A shape squeezed flat (height 0): the tolerance comes from the axis that has an extent.
+TEST(DrawingMLAdjustHandleTest, AFlatShapesToleranceComesFromItsLongAxis) {
+    auto geometry = std::make_shared<RecordingGeometry>(HandleGeometry());
+    const auto flat = std::make_shared<TDrawingMLShapeFMXTransformMatrix>(
+        TPointF(10, 20), TMatrix::CreateScaling(1 / EmuPerPixel, 0) * TMatrix::CreateTranslation(10, 20));
+    const IvxShapeAdjustmentHandlePtr handle =
+        NewDrawingMLAdjustHandle(geometry, FirstHandleNode(geometry), flat, 1, {});
+    handle->TransformerMoveXY(12, 20);
+    EXPECT_EQ(geometry->Target, TPointF(19050, 0));
+    EXPECT_EQ(geometry->Tolerance, 4762);
+}
+
 TEST(DrawingMLAdjustHandleTest, MovingOneCoordinateKeepsTheOtherAsReadBack) {
     auto geometry = std::make_shared<RecordingGeometry>(HandleGeometry());
     const IvxShapeAdjustmentHandlePtr handle =
