@@ -12,6 +12,7 @@
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
+#include "shapes/VX.Shape.XML.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,28 @@ TEST(DragSequenceTest, SelectResizeRotateMoveAPointAndFinish) {
     EXPECT_FALSE(editor.Filled(onScreen(width + 10, 2)));
     EXPECT_TRUE(editor.Filled(onScreen(width / 2, height / 2)));
     EXPECT_FALSE(editor.Filled(onScreen(-5, height / 2)));
+
+    // Stored and read back, the edited shape keeps its geometry and draws the same pixels.
+    const std::string stored = ShapeToXML(editor.Shape);
+    const IvxShapePtr reloaded = ShapeFromXML(stored);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(ShapeToXML(reloaded), stored);
+    const IvxShapeDrawingMLPtr reread =
+        std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(reloaded)->GetDrawingML();
+    EXPECT_EQ(CommandNames(reread->GetCustGeomPathLstNode(false)->FirstChild()), CommandNames(path));
+    for (const auto& [name, value] : points)
+        EXPECT_NEAR(GuideValue(reread, name), value, halfPixel + 1) << name;
+    tk::TBitmap original(400, 400), fromStore(400, 400);
+    original.Clear(0);
+    fromStore.Clear(0);
+    NewDrawingMLBitmapRenderer(original)->Render(editor.Shape, {20, 20}, {srlFill, srlStroke}, 1, 1);
+    NewDrawingMLBitmapRenderer(fromStore)->Render(reloaded, {20, 20}, {srlFill, srlStroke}, 1, 1);
+    EXPECT_EQ(test::CountCoverageDifferences(original, fromStore), 0);
+    int inked = 0;
+    for (int y = 0; y < fromStore.Height(); ++y)
+        for (int x = 0; x < fromStore.Width(); ++x)
+            if ((fromStore.Pixel(x, y) >> 24) > 200) ++inked;
+    EXPECT_GT(inked, int(width * height / 2));
 }
 
 } // namespace

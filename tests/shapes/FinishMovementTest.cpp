@@ -7,6 +7,7 @@
 #include "ShapeTestSupport.h"
 
 #include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.AdjustHandles.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.PresetGeom.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
@@ -73,6 +74,7 @@ struct TEditor {
     TPointF Origin;
     float Zoom = 2;
     int Moves = 0;
+    int Updates = 0;
     tk::TBitmap Bitmap{300, 300};
     std::shared_ptr<IvxShapeRenderer> Renderer = NewDrawingMLBitmapRenderer(Bitmap);
 
@@ -83,6 +85,7 @@ struct TEditor {
             Origin = newOrigin;
             ++Moves;
         });
+        Transformer->SetOnShapeUpdate([this](const IvxShapePtr&) { ++Updates; });
     }
     void Draw(const TvxShapeRenderLayers& layers = {srlFill}) {
         Bitmap.Clear(0);
@@ -120,9 +123,12 @@ TEST(FinishMovementTest, APresetKeepsItsGeometry) {
         editor.Draw();
         const std::string before = GeometryXML(editor.Shape);
         EXPECT_FALSE(editor.Shape->DoCustomFinishMovement(editor.Transformer));
+        editor.Updates = 0;
         editor.Transformer->FinishMovement(true, false);
         EXPECT_EQ(GeometryXML(editor.Shape), before);
         EXPECT_EQ(editor.Origin, TPointF(10, 20));
+        EXPECT_EQ(editor.Updates, 1); // the owner draws once more
+        EXPECT_EQ(editor.Moves, 0);
     }
 }
 
@@ -140,7 +146,9 @@ TEST(FinishMovementTest, ACustomGeometryBecomesEditableWhereItWasDrawn) {
         if (rotation != 0) contentCenter = TPointF(70 * editor.Zoom, 40 * editor.Zoom); // about (50, 50)
         contentCenter = contentCenter + TPointF(10, 20);
 
+        editor.Updates = 0;
         editor.Transformer->FinishMovement(true, false);
+        EXPECT_EQ(editor.Updates, 1); // the new geometry is drawn once, the transformer's own finish skipped
         // Trimmed to the drawn square: 40 x 40 pixels, every corner an adjust-value pair with a handle.
         EXPECT_EQ(editor.Shape->GetSize(), tk::TSizeF(40, 40));
         IvxShapeDrawingMLPtr geometry = editor.Shape->GetDrawingML();
@@ -223,25 +231,49 @@ TEST(FinishMovementTest, OldHandlesAndRecordsOutliveTheConversion) {
     ConvertShapeToEditable(shape, nullptr);
     TEditor editor(shape, TPointF(10, 20));
     editor.Draw({srlFill, srlHandles});
-    IvxShapeAdjustmentHandlesPtr oldHandles = editor.Transformer->InsideAdjustHandles();
-    ASSERT_GT(oldHandles->GetHandleCount(), 0);
-    IvxShapeAdjustmentHandlePtr point = oldHandles->GetHandle(0);
-    editor.Transformer->SetSelectedHandle(point);
-    const TPointF inside = point->GetXY() + TPointF(5, 5);
-    ASSERT_TRUE(editor.Transformer->IsPointInFill(inside.X, inside.Y));
+    // Held apart from the transformer's list, which the conversion empties.
+    std::vector<IvxShapeAdjustmentHandlePtr> oldHandles;
+    const IvxShapeAdjustmentHandlesPtr list = editor.Transformer->InsideAdjustHandles();
+    for (int i = 0; i < list->GetHandleCount(); ++i)
+        oldHandles.push_back(list->GetHandle(i));
+    ASSERT_FALSE(oldHandles.empty());
+    editor.Transformer->SetSelectedHandle(oldHandles.front());
+    const TPointF corner = oldHandles.front()->GetXY();
+    const TPointF inside = corner + TPointF(5, 5);
+    const IvxShapeTransformerPathExtPtr records = editor.Transformer->GetPathExt(false);
+    ASSERT_NE(records, nullptr);
+    float userX = 0, userY = 0;
+    const IXMLNodePtr edgeBefore = records->PathDrawingMLNodeAtXY(corner.X + 20, corner.Y, 4, userX, userY);
+    ASSERT_NE(edgeBefore, nullptr);
+    const std::string edgeName = edgeBefore->LocalName();
+    const TvxXMLDocumentPtr oldDocument = edgeBefore->OwnerDocument();
+    ASSERT_EQ(shape->GetDrawingML()->GetShapeNode()->OwnerDocument(), oldDocument);
 
     editor.Transformer->FinishMovement(true, false);
     EXPECT_EQ(editor.Transformer->InsideAdjustHandles()->GetHandleCount(), 0);
-    // The records are of the old elements until the next run.
+    // The records are of the old elements until the next run; what they hand out belongs to the
+    // geometry's former document and still reads.
     EXPECT_TRUE(editor.Transformer->IsPointInFill(inside.X, inside.Y));
-    for (int i = 0; i < oldHandles->GetHandleCount(); ++i) {
-        IvxShapeAdjustmentHandlePtr old = oldHandles->GetHandle(i);
-        old->GetXY();
+    const IXMLNodePtr edge = records->PathDrawingMLNodeAtXY(corner.X + 20, corner.Y, 4, userX, userY);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_NE(shape->GetDrawingML()->GetShapeNode()->OwnerDocument(), oldDocument);
+    EXPECT_EQ(edge->OwnerDocument(), oldDocument);
+    EXPECT_EQ(edge->LocalName(), edgeName);
+    ASSERT_NE(edge->FirstChild(), nullptr);
+    EXPECT_FALSE(edge->FirstChild()->GetAttribute("x").empty());
+    for (const IvxShapeAdjustmentHandlePtr& old : oldHandles) {
+        const IXMLNodePtr node = GetDrawingMLHandleNode(old);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->OwnerDocument(), oldDocument);
+        const TPointF xy = old->GetXY();
+        EXPECT_TRUE(std::isfinite(xy.X) && std::isfinite(xy.Y));
         old->GetHasLineTo();
     }
     editor.Transformer->GetHandleAtXY(inside.X, inside.Y);
     editor.Draw({srlFill, srlHandles});
     EXPECT_GT(editor.Transformer->InsideAdjustHandles()->GetHandleCount(), 0);
+    oldHandles.clear();
+    EXPECT_EQ(edge->LocalName(), edgeName);
 }
 
 } // namespace

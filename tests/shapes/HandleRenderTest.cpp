@@ -363,5 +363,24 @@ TEST(HandleRenderTest, TransformerWithoutVisiblePropertiesPaintsTheStandardLook)
     EXPECT_TRUE(IsColorAt(*bitmap, 32, 20, standardFill));
 }
 
+// Handle sizes come from the handles; the point size of the look (the default's too) draws nothing.
+TEST(HandleRenderTest, ThePointSizeOfTheLookChangesNoPixel) {
+    auto standard = NewBitmap(TCanvasKind::Agg, 72, 72);
+    const TRectF expected = PaintFrameAndHandles(*standard, FramedTransformer(), false);
+    const float standardSize = DefaultHandleVisibleProperties()->GetPointSize();
+    for (bool onTheDefault : {false, true}) {
+        SCOPED_TRACE(onTheDefault ? "default look" : "own look");
+        auto transformer = FramedTransformer();
+        if (onTheDefault) transformer->Properties = nullptr;
+        IvxShapeAdjustmentHandleVisiblePropertiesPtr look =
+            onTheDefault ? DefaultHandleVisibleProperties() : transformer->Properties;
+        look->SetPointSize(30);
+        auto bitmap = NewBitmap(TCanvasKind::Agg, 72, 72);
+        ExpectRectNear(PaintFrameAndHandles(*bitmap, transformer, false), expected);
+        look->SetPointSize(standardSize);
+        EXPECT_EQ(test::CountCoverageDifferences(*standard, *bitmap), 0);
+    }
+}
+
 } // namespace
 } // namespace vx
