@@ -275,6 +275,14 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
     return createIfNotExists ? FShapeGeomNode->AppendChild("pathLst") : nullptr;
 }
 
+// A literal number is read as it stands: it cannot name a guide (a number is never looked up as one),
+// and each of the many distinct coordinates of a drawn outline would otherwise be interned and cached.
+float TvxShapeDrawingML::PointValue(std::string_view text) {
+    float number = 0;
+    if (ParseDrawingMLNumber(text, number) == TvxNumberText::Number) return number;
+    return CalcValue(NameId(text), {}, NoName);
+}
+
 int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPoints& pointValueList) {
     // Collected apart, so that a failing point leaves the caller's list as it was.
     FPoints.clear();
@@ -282,7 +290,7 @@ int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPo
     for (TvxXMLElement child = node->Element().FirstChild(); child; child = child.NextSibling()) {
         if ((child.HasLocalName("pt") || child.HasLocalName("pos")) && child.TryGetAttributeView("x", x) &&
             child.TryGetAttributeView("y", y))
-            FPoints.push_back({CalcValue(NameId(x), {}, NoName), CalcValue(NameId(y), {}, NoName)});
+            FPoints.push_back({PointValue(x), PointValue(y)});
     }
     const int count = static_cast<int>(FPoints.size());
     if (count > 0) pointValueList.assign(FPoints.begin(), FPoints.end());

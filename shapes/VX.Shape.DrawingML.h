@@ -120,6 +120,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     TGuideRef RefOf(const IXMLNodePtr& node);
     TGuideRef FindGuide(TMLNameId name, TGuideRef excludeNode, bool adjustValuesOnly);
     float CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName);
+    float PointValue(std::string_view text);
     // Resolves val as CalcValue does when that takes no formula; otherwise answers false and the guide
     // whose formula must be evaluated first. currentName is the name of the guide being evaluated.
     bool ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName, float& value,
