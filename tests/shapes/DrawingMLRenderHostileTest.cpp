@@ -57,6 +57,25 @@ std::string DiamondGuides(int count) {
     return guides;
 }
 
+std::string GuideChain(int count) {
+    std::string guides = "<gd name=\"g0\" fmla=\"val 8\"/>";
+    for (int i = 1; i <= count; ++i)
+        guides += "<gd name=\"g" + std::to_string(i) + "\" fmla=\"+- g" + std::to_string(i - 1) + " 0 0\"/>";
+    return guides;
+}
+
+// A path whose first command sits below that many unknown elements.
+std::string DeeplyNested(int depth) {
+    std::string open, close;
+    open.reserve(size_t(depth) * 3);
+    close.reserve(size_t(depth) * 4);
+    for (int i = 0; i < depth; ++i) {
+        open += "<u>";
+        close += "</u>";
+    }
+    return "<path w=\"16\" h=\"16\">" + open + "<moveTo>" + Pt("0", "0") + "</moveTo>" + close + "</path>";
+}
+
 struct THostileShape {
     const char* Name;
     std::string XML;
@@ -92,6 +111,12 @@ const std::vector<THostileShape>& HostileShapes() {
                "<gd name=\"r\" fmla=\"*/ 1e38 1e38 1\"/>")},
         {"self-referencing guide in a point", Shape(Square("g", "16"), "<ext cx=\"152400\" cy=\"152400\"/>",
                                                     "<gd name=\"g\" fmla=\"*/ g 1 1\"/>")},
+        {"mutually referencing guides in a point",
+         Shape(Square("p", "16"), "<ext cx=\"152400\" cy=\"152400\"/>",
+               "<gd name=\"p\" fmla=\"val q\"/><gd name=\"q\" fmla=\"val p\"/>")},
+        {"chain of 100,000 guides in a point",
+         Shape(Square("g100000", "16"), "<ext cx=\"152400\" cy=\"152400\"/>", GuideChain(100000))},
+        {"1,000,000-deep nesting", Shape(DeeplyNested(1000000))},
         {"diamond chain of guides",
          Shape(Square("d60", "16"), "<ext cx=\"152400\" cy=\"152400\"/>", DiamondGuides(60))},
         {"10,000 curves", Shape(ManyCurves(10000))},
