@@ -206,7 +206,9 @@ TEST(DrawingMLRenderTest, OverlappingPathGivesTheSamePixelsOnBothCanvases) {
     int worst = 0;
     for (int y = 0; y < ShapeSide; ++y)
         for (int x = 0; x < ShapeSide; ++x)
-            worst = std::max(worst, std::abs(int(qt->Pixel(x, y) >> 24) - int(agg->Pixel(x, y) >> 24)));
+            for (int shift : {0, 8, 16, 24}) // every channel, colour as well as coverage
+                worst = std::max(worst, std::abs(int((qt->Pixel(x, y) >> shift) & 255) -
+                                                 int((agg->Pixel(x, y) >> shift) & 255)));
     EXPECT_LE(worst, 40);
 }
 
