@@ -1,6 +1,7 @@
 #include "fuzz/ShapeFuzz.h"
 
 #include "graphics/FMX.Canvas.AggPas.h"
+#include "runtime/Exceptions.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -18,7 +19,10 @@ void OnBothCanvases16(const std::function<void(tk::TBitmap&)>& draw) {
         tk::TBitmap bitmap(16, 16);
         if (agg) bitmap.SetCanvasFactory(CreateAggPasCanvas);
         bitmap.Clear(0);
-        draw(bitmap);
+        try {
+            draw(bitmap);
+        } catch (const Exception&) {
+        }
     }
 }
 

@@ -13,7 +13,8 @@ namespace vx::fuzz {
 
 std::string InputText(const uint8_t* data, size_t size);
 
-// Draws with `draw` on a cleared 16 x 16 bitmap of the Qt canvas, then on one of the AGG canvas.
+// Draws with `draw` on a cleared 16 x 16 bitmap of the Qt canvas, then on one of the AGG canvas; the
+// system's exception from one canvas does not keep the other from drawing (anything else escapes).
 void OnBothCanvases16(const std::function<void(tk::TBitmap&)>& draw);
 
 namespace detail {

@@ -19,10 +19,7 @@ void FitInto16(const vx::IvxShapePtr& shape) {
 void Exercise(const std::string& xml) {
     vx::IvxShapePtr shape = vx::ShapeFromXML(xml);
     if (!shape) return;
-    try {
-        FitInto16(shape);
-    } catch (const vx::Exception&) {
-    }
+    FitInto16(shape);
     const tk::TSizeF size = shape->GetSize();
     shape->SetSize({size.cx / 2 + 1, size.cy * 2 + 1});
     vx::ShapeFromXML(vx::ShapeToXML(shape));
