@@ -211,7 +211,7 @@ class TCanvasQt final : public TCanvas {
         const std::optional<TPathData> bounded = PathInDeviceRange(path, DeviceMatrix(), true);
         const TPathData& drawn = bounded ? *bounded : path;
         if (drawn.IsEmpty()) return;
-        QPainterPath qpath = ToQPath(drawn);
+        QPainterPath& qpath = QPathOf(drawn);
         qpath.setFillRule(rule == TFillRule::NonZero ? Qt::WindingFill : Qt::OddEvenFill);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
         FPainter.fillPath(qpath, ToQBrush(brush, drawn.GetBounds()));
@@ -238,7 +238,7 @@ class TCanvasQt final : public TCanvas {
             pen.setDashPattern(pattern);
         }
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-        FPainter.strokePath(ToQPath(drawn), pen);
+        FPainter.strokePath(QPathOf(drawn), pen);
     }
 
     void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
@@ -300,6 +300,8 @@ class TCanvasQt final : public TCanvas {
     }
 
     void DoEndScene() override {
+        FLastPoints.clear();
+        FLastQPath = QPainterPath();
         FPainter.end();
         Bitmap()->Unlock();
     }
@@ -312,6 +314,16 @@ class TCanvasQt final : public TCanvas {
     void DoRestoreState() override { FPainter.restore(); }
 
   private:
+    // The path in Qt's form: a path filled and then stroked (the common case) is converted once, and
+    // Qt keeps its own conversion of it with it.
+    QPainterPath& QPathOf(const TPathData& path) {
+        if (path.Points() != FLastPoints) {
+            FLastPoints = path.Points();
+            FLastQPath = ToQPath(path);
+        }
+        return FLastQPath;
+    }
+
     static QPainterPath ToQPath(const TPathData& path) {
         QPainterPath q;
         const auto& pts = path.Points();
@@ -379,6 +391,8 @@ class TCanvasQt final : public TCanvas {
 
     QImage FImage;
     QPainter FPainter;
+    std::vector<TPathPoint> FLastPoints;
+    QPainterPath FLastQPath;
 };
 
 } // namespace
