@@ -107,17 +107,25 @@ void TvxShapeDrawingMLParser::VisitPath(const IXMLNodePtr& node, int depth) {
 }
 
 void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
-    std::string hR, wR, stAng, swAng;
-    if (!node->TryGetAttribute("hR", hR) || !node->TryGetAttribute("stAng", stAng) ||
-        !node->TryGetAttribute("swAng", swAng) || !node->TryGetAttribute("wR", wR))
+    const TvxXMLElement element = node->Element();
+    std::string_view hR, wR, stAng, swAng;
+    if (!element.TryGetAttributeView("hR", hR) || !element.TryGetAttributeView("stAng", stAng) ||
+        !element.TryGetAttributeView("swAng", swAng) || !element.TryGetAttributeView("wR", wR))
         throw EvxDrawingMLException("arcTo Missing attributes");
-    const float heightRadius = FDrawingML->CalcValue(hR, nullptr);
-    const float widthRadius = FDrawingML->CalcValue(wR, nullptr);
+    const float heightRadius = ArcValue(hR);
+    const float widthRadius = ArcValue(wR);
     if (heightRadius == 0 && widthRadius == 0) return;
-    const float start = FDrawingML->CalcValue(stAng, nullptr);
-    const float swing = FDrawingML->CalcValue(swAng, nullptr);
+    const float start = ArcValue(stAng);
+    const float swing = ArcValue(swAng);
     FCallback.Path_ArcTo(node, ArcRadius(widthRadius), ArcRadius(heightRadius), AngleToArcRadians(start),
                          AngleToArcRadians(swing));
+}
+
+float TvxShapeDrawingMLParser::ArcValue(std::string_view text) {
+    float value = 0;
+    // A number is what the model would answer for it; names (and what it refuses) go to the model.
+    if (ParseDrawingMLNumber(text, value) == TvxNumberText::Number) return value;
+    return FDrawingML->CalcValue(std::string(text), nullptr);
 }
 
 const TvxDrawingMLPoints& TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,
