@@ -40,6 +40,8 @@ bool TCanvasAggPas::DoBeginScene() {
 }
 
 void TCanvasAggPas::DoEndScene() {
+    FAggPathIsSource = false;
+    FAggPathPoints.clear();
     FAgg.Attach(nullptr, 0, 0, 0);
     FBitmap->Unmap(FBitmapData);
 }
@@ -136,6 +138,9 @@ bool TCanvasAggPas::PathDataToAgg(const TPathData& source, bool forFill, TRectF&
             bounded = std::move(cut);
     const TPathData& path = bounded ? *bounded : source;
     if (path.IsEmpty()) return false;
+    if (!bounded && FAggPathIsSource && source.Points() == FAggPathPoints) return true;
+    FAggPathIsSource = !bounded;
+    if (FAggPathIsSource) FAggPathPoints = source.Points();
     FAgg.ResetPath();
     const auto& pts = path.Points();
     for (size_t i = 0; i < pts.size(); ++i) {

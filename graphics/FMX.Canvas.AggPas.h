@@ -78,6 +78,10 @@ class TCanvasAggPas final : public tk::TCanvas {
     tk::TBitmapData FBitmapData;
     tk::TRectF FClipRect;
     std::vector<tk::TRectF> FSavedClipRects;
+    // The points of AGG's current path when it holds a path as given (not cut to the range or the view),
+    // so that the stroke of a path just filled does not build it again.
+    std::vector<tk::TPathPoint> FAggPathPoints;
+    bool FAggPathIsSource = false;
 };
 
 // The canvas factory of bitmaps drawn by AGG (for TBitmap::SetCanvasFactory).

@@ -43,46 +43,49 @@ void TvxShapeDrawingMLParser::ParseDrawingML(const IvxShapeDrawingMLPtr& drawing
 
 void TvxShapeDrawingMLParser::Visit(const IXMLNodePtr& node, int depth) {
     if (depth > MaxXMLDepth) throw EvxDrawingMLException("Geometry nested too deeply");
-    const std::string_view name = node->Element().LocalName();
-    if (IsSkippedElement(name) || (name == "rect" && !node->HasChildren())) return;
-    if (name == "prstGeom") {
-        if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode()) VisitChildren(preset, depth);
-    } else if (name == "pathLst") {
-        FCallback.Path_ListNew(node);
-        VisitChildren(node, depth);
-    } else if (name == "path") {
-        VisitPath(node, depth);
-    } else if (name == "arcTo") {
-        VisitArc(node);
-    } else if (name == "cubicBezTo") {
+    const TvxXMLElement element = node->Element();
+    const std::string_view name = element.LocalName();
+    // The commands first: they are nearly every element of a geometry.
+    if (name == "cubicBezTo") {
         const TvxDrawingMLPoints& p = CommandPoints(node, 3, "cubicBezTo must contain 3 pts");
         FCallback.Path_CubicCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y);
-    } else if (name == "quadBezTo") {
-        const TvxDrawingMLPoints& p = CommandPoints(node, 2, "quadBezTo must contain 2 pts");
-        FCallback.Path_QuadCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y);
+    } else if (name == "lnTo") {
+        const TvxDrawingMLPoints& p = CommandPoints(node, 1, "lnTo must contain a pt");
+        FCallback.Path_LineTo(node, p[0].X, p[0].Y);
     } else if (name == "moveTo") {
         const TvxDrawingMLPoints& p = CommandPoints(node, 1, "moveTo must contain a pt");
         FCallback.Path_MoveTo(node, p[0].X, p[0].Y);
         ++FMoveToCount;
-    } else if (name == "lnTo") {
-        const TvxDrawingMLPoints& p = CommandPoints(node, 1, "lnTo must contain a pt");
-        FCallback.Path_LineTo(node, p[0].X, p[0].Y);
     } else if (name == "close") {
         FCallback.Path_Close(node);
         ++FCloseCount;
+    } else if (name == "arcTo") {
+        VisitArc(node);
+    } else if (name == "quadBezTo") {
+        const TvxDrawingMLPoints& p = CommandPoints(node, 2, "quadBezTo must contain 2 pts");
+        FCallback.Path_QuadCurveTo(node, p[0].X, p[0].Y, p[1].X, p[1].Y);
+    } else if (name == "path") {
+        VisitPath(node, depth);
+    } else if (IsSkippedElement(name) || (name == "rect" && !element.HasChildren())) {
+        return;
+    } else if (name == "prstGeom") {
+        if (IXMLNodePtr preset = FDrawingML->GetPresetGeomNode()) VisitChildren(preset, depth);
+    } else if (name == "pathLst") {
+        FCallback.Path_ListNew(node);
+        VisitChildren(node, depth);
     } else {
         VisitChildren(node, depth);
     }
 }
 
 void TvxShapeDrawingMLParser::VisitChildren(const IXMLNodePtr& node, int depth) {
-    for (IXMLNodePtr child = node->FirstChild(); child; child = child->NextSibling())
-        Visit(child, depth + 1);
+    for (TvxXMLElement child = node->Element().FirstChild(); child; child = child.NextSibling())
+        Visit(child.Handle(), depth + 1);
 }
 
 float TvxShapeDrawingMLParser::PathSide(const IXMLNodePtr& node, const char* name, float shapeSide) {
     std::string_view text;
-    return node->TryGetAttributeView(name, text) ? DrawingMLStrToFloat(text) : shapeSide;
+    return node->Element().TryGetAttributeView(name, text) ? DrawingMLStrToFloat(text) : shapeSide;
 }
 
 void TvxShapeDrawingMLParser::VisitPath(const IXMLNodePtr& node, int depth) {
@@ -95,24 +98,34 @@ void TvxShapeDrawingMLParser::VisitPath(const IXMLNodePtr& node, int depth) {
     const bool closed = FMoveToCount == FCloseCount;
     FMoveToCount = savedMoveTos;
     FCloseCount = savedCloses;
-    std::string fill = "norm", stroke;
-    node->TryGetAttribute("fill", fill);
-    const bool stroked = !(node->TryGetAttribute("stroke", stroke) && stroke == "false");
-    FCallback.Path_PathEnd(node, FillStyleFromString(fill), stroked, closed);
+    const TvxXMLElement element = node->Element();
+    std::string_view fill, stroke;
+    const TvxShapePaintFillStyle fillStyle =
+        element.TryGetAttributeView("fill", fill) ? FillStyleFromString(std::string(fill)) : spfsNorm;
+    const bool stroked = !(element.TryGetAttributeView("stroke", stroke) && stroke == "false");
+    FCallback.Path_PathEnd(node, fillStyle, stroked, closed);
 }
 
 void TvxShapeDrawingMLParser::VisitArc(const IXMLNodePtr& node) {
-    std::string hR, wR, stAng, swAng;
-    if (!node->TryGetAttribute("hR", hR) || !node->TryGetAttribute("stAng", stAng) ||
-        !node->TryGetAttribute("swAng", swAng) || !node->TryGetAttribute("wR", wR))
+    const TvxXMLElement element = node->Element();
+    std::string_view hR, wR, stAng, swAng;
+    if (!element.TryGetAttributeView("hR", hR) || !element.TryGetAttributeView("stAng", stAng) ||
+        !element.TryGetAttributeView("swAng", swAng) || !element.TryGetAttributeView("wR", wR))
         throw EvxDrawingMLException("arcTo Missing attributes");
-    const float heightRadius = FDrawingML->CalcValue(hR, nullptr);
-    const float widthRadius = FDrawingML->CalcValue(wR, nullptr);
+    const float heightRadius = ArcValue(hR);
+    const float widthRadius = ArcValue(wR);
     if (heightRadius == 0 && widthRadius == 0) return;
-    const float start = FDrawingML->CalcValue(stAng, nullptr);
-    const float swing = FDrawingML->CalcValue(swAng, nullptr);
+    const float start = ArcValue(stAng);
+    const float swing = ArcValue(swAng);
     FCallback.Path_ArcTo(node, ArcRadius(widthRadius), ArcRadius(heightRadius), AngleToArcRadians(start),
                          AngleToArcRadians(swing));
+}
+
+float TvxShapeDrawingMLParser::ArcValue(std::string_view text) {
+    float value = 0;
+    // A number is what the model would answer for it; names (and what it refuses) go to the model.
+    if (ParseDrawingMLNumber(text, value) == TvxNumberText::Number) return value;
+    return FDrawingML->CalcValue(std::string(text), nullptr);
 }
 
 const TvxDrawingMLPoints& TvxShapeDrawingMLParser::CommandPoints(const IXMLNodePtr& node, int count,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace vx {
 
@@ -23,6 +24,8 @@ class TvxShapeDrawingMLParser final : public IvxShapeDrawingMLParser {
     void VisitChildren(const IXMLNodePtr& node, int depth);
     void VisitPath(const IXMLNodePtr& node, int depth);
     void VisitArc(const IXMLNodePtr& node);
+    // An attribute of an arc: a number as written, else the guide's value.
+    float ArcValue(std::string_view text);
     // The first `count` points of the command; raises `message` when it has fewer. Valid until the next
     // command's points are read.
     const TvxDrawingMLPoints& CommandPoints(const IXMLNodePtr& node, int count, const char* message);

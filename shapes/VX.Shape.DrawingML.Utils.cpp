@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -48,8 +49,36 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool IsNonFiniteWord(std::string_view text) {
+    // Nearly every text starts with a digit or a guide's name; only these letters begin the words.
+    const char first = text.empty() ? '\0' : text.front();
+    if (first != 'n' && first != 'N' && first != 'i' && first != 'I') return false;
     return EqualsIgnoringCase(text, "nan") || EqualsIgnoringCase(text, "inf") ||
            EqualsIgnoringCase(text, "infinity");
+}
+
+// Digits with at most one point inside or in front and no exponent, 15 digits at most: the digits' integer
+// and the power of ten are exact doubles, so their quotient is rounded once, to what from_chars answers.
+// False for anything else (from_chars decides then).
+bool TryPlainDecimal(std::string_view body, double& value) {
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (const char c : body) {
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            fraction += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || (point && fraction == 0)) return false;
+    value = double(digits) / PowersOfTen[fraction];
+    return true;
 }
 
 } // namespace
@@ -64,10 +93,12 @@ TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
         return TvxNumberText::Refused;
     // Parsed as double so that overflow of the float is seen, not rounded away.
     double parsed = 0;
-    const auto [end, error] =
-        std::from_chars(body.data(), body.data() + body.size(), parsed, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) return TvxNumberText::Refused;
-    if (error != std::errc() || end != body.data() + body.size()) return TvxNumberText::NotANumber;
+    if (!TryPlainDecimal(body, parsed)) {
+        const auto [end, error] =
+            std::from_chars(body.data(), body.data() + body.size(), parsed, std::chars_format::general);
+        if (error == std::errc::result_out_of_range) return TvxNumberText::Refused;
+        if (error != std::errc() || end != body.data() + body.size()) return TvxNumberText::NotANumber;
+    }
     if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max())
         return TvxNumberText::Refused;
     value = static_cast<float>(text.front() == '-' ? -parsed : parsed);

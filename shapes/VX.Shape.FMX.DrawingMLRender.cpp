@@ -295,6 +295,8 @@ void TvxDrawingMLShapeFMXRender::BeginRun(const IvxShapePtr& shape, const TRun& 
     FPaintStyle = support->GetPaintStyle();
     FEmuExt = FDrawingML->GetEmuExtent();
     FCheckSpecialPathEnd = !FTargetDrawingML && !FPolygonsRender && FPaintStyle->GetAlwaysTracePenPathEnd();
+    FFillColors.fill(std::nullopt);
+    FStrokeBrush.reset();
     FOriginMatrix = TMatrix::CreateTranslation(run.Origin.X, run.Origin.Y);
     FCurrentPathScale = TMatrix::Identity();
     const TPointF stretch = run.Stretch ? TPointF(SideRatio(run.Size.cx, FEmuExt.cx) * run.Zoom,
@@ -522,31 +524,42 @@ void TvxDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& pathNode, TvxSh
 }
 
 void TvxDrawingMLShapeFMXRender::PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke) {
-    TRectF bounds = GetPathBounds(FCurrentPath, false);
-    if (fillStyle != spfsClear) ExtendRunExtent(FRenderFillExtent, FRenderFillExtentStarted, bounds);
-    if (FPaintStyle->GetAllowStroke() && stroke) {
-        const float half = FPaintStyle->GetStrokeSize() * FZoom / 2;
-        bounds.Inflate(half, half);
+    // The extents answer only a measuring run; a drawing run leaves them unread.
+    if (FSkipRasterization) {
+        TRectF bounds = GetPathBounds(FCurrentPath, false);
+        if (fillStyle != spfsClear) ExtendRunExtent(FRenderFillExtent, FRenderFillExtentStarted, bounds);
+        if (FPaintStyle->GetAllowStroke() && stroke) {
+            const float half = FPaintStyle->GetStrokeSize() * FZoom / 2;
+            bounds.Inflate(half, half);
+        }
+        ExtendRunExtent(FRenderExtent, FRenderExtentStarted, bounds);
+        return;
     }
-    ExtendRunExtent(FRenderExtent, FRenderExtentStarted, bounds);
-    if (FSkipRasterization) return;
     const IvxShapePaintStylePtr& style = FMasking ? FMasking_PaintStyle : FPaintStyle;
     // Even-odd, as the hit tests on the flattened polygons decide what is inside.
     if (fillStyle != spfsClear && style->GetAllowFill() && FRenderingLayers.Contains(srlFill))
-        FTargetCanvas->FillPath(
-            FCurrentPath, 1,
-            tk::TBrush(tk::TBrushKind::Solid, style->GetFillColor(fillStyle)->GetAlphaColor()),
-            tk::TFillRule::EvenOdd);
+        FTargetCanvas->FillPath(FCurrentPath, 1, FillBrush(style, fillStyle), tk::TFillRule::EvenOdd);
     if (FRenderingLayers.Contains(srlStroke)) StrokePath(style, stroke);
+}
+
+const tk::TBrush& TvxDrawingMLShapeFMXRender::FillBrush(const IvxShapePaintStylePtr& style,
+                                                        TvxShapePaintFillStyle fillStyle) {
+    std::optional<tk::TAlphaColor>& color = FFillColors.at(fillStyle);
+    if (!color) color = style->GetFillColor(fillStyle)->GetAlphaColor();
+    FFillBrush.SetColor(*color);
+    return FFillBrush;
 }
 
 void TvxDrawingMLShapeFMXRender::StrokePath(const IvxShapePaintStylePtr& style, bool stroke) {
     if (style->GetAllowStroke() && stroke) {
-        tk::TStrokeBrush brush(tk::TBrushKind::Solid, style->GetStrokeColor()->GetAlphaColor());
-        brush.SetThickness(std::max(1.0f, style->GetStrokeSize() * FZoom));
-        brush.SetCap(StrokeCapOf(style->GetLineCap()));
-        brush.SetJoin(StrokeJoinOf(style->GetLineJoin()));
-        FTargetCanvas->DrawPath(FCurrentPath, 1, brush);
+        if (!FStrokeBrush) {
+            tk::TStrokeBrush& brush =
+                FStrokeBrush.emplace(tk::TBrushKind::Solid, style->GetStrokeColor()->GetAlphaColor());
+            brush.SetThickness(std::max(1.0f, style->GetStrokeSize() * FZoom));
+            brush.SetCap(StrokeCapOf(style->GetLineCap()));
+            brush.SetJoin(StrokeJoinOf(style->GetLineJoin()));
+        }
+        FTargetCanvas->DrawPath(FCurrentPath, 1, *FStrokeBrush);
     }
     if (style->GetTracePaths())
         FTargetCanvas->DrawPath(FAlternateTracePath ? *FAlternateTracePath : FCurrentPath, 1,

@@ -21,6 +21,7 @@
 
 #include "toolkit/FMX.Graphics.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -104,6 +105,8 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     bool DivertsToTrace(const IXMLNodePtr& node);
     void PaintPath(TvxShapePaintFillStyle fillStyle, bool stroke);
     void StrokePath(const IvxShapePaintStylePtr& style, bool stroke);
+    // The run's fill brush in the colour of that fill style.
+    const tk::TBrush& FillBrush(const IvxShapePaintStylePtr& style, TvxShapePaintFillStyle fillStyle);
     void WritePathToTarget(const IXMLNodePtr& pathNode);
 
     std::unique_ptr<tk::TBitmap> FOwnedBitmap;
@@ -139,6 +142,10 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     IvxShapeFMXMLPathExtPtr FPathExt;
     bool FCheckSpecialPathEnd = false;
     float FWindowScale = 1;
+    // What every path of a run is painted with, made once a run: the style stays for the run.
+    tk::TBrush FFillBrush{tk::TBrushKind::Solid};
+    std::array<std::optional<tk::TAlphaColor>, 6> FFillColors;
+    std::optional<tk::TStrokeBrush> FStrokeBrush;
 };
 
 // Maps between a shape's EMU space and device units for the inside adjust handles. A matrix that cannot

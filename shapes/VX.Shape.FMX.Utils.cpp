@@ -75,8 +75,7 @@ void AddCubicBounds(TBoundsBuilder& bounds, const TPointF& p0, const TPointF& p1
         bounds.Add(TPointF(float(x.At(t[i])), float(y.At(t[i]))));
 }
 
-TPointF Rotated(double x, double y, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
+TPointF Rotated(double x, double y, double c, double s) {
     return TPointF(float(x * c - y * s), float(x * s + y * c));
 }
 
@@ -122,9 +121,9 @@ TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngl
     const double divisor = 2 * x4 * y4;
     // A zero radius or sweep is a point: its controls lie on it.
     const double k = divisor == 0 ? 0 : 4.0 / 3.0 * (std::sqrt(std::max(0.0, 2 * q1 * q2)) - q2) / divisor;
-    const double turn = a1 + h;
+    const double turn = a1 + h, c = std::cos(turn), s = std::sin(turn);
     return {TPointF(float(r * std::cos(a1)), float(r * std::sin(a1))),
-            Rotated(x4 + k * y4, -y4 + k * x4, turn), Rotated(x4 + k * y4, y4 - k * x4, turn),
+            Rotated(x4 + k * y4, -y4 + k * x4, c, s), Rotated(x4 + k * y4, y4 - k * x4, c, s),
             TPointF(float(r * std::cos(a2)), float(r * std::sin(a2)))};
 }
 

@@ -211,10 +211,10 @@ class TCanvasQt final : public TCanvas {
         const std::optional<TPathData> bounded = PathInDeviceRange(path, DeviceMatrix(), true);
         const TPathData& drawn = bounded ? *bounded : path;
         if (drawn.IsEmpty()) return;
-        QPainterPath qpath = ToQPath(drawn);
+        QPainterPath& qpath = QPathOf(drawn);
         qpath.setFillRule(rule == TFillRule::NonZero ? Qt::WindingFill : Qt::OddEvenFill);
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-        FPainter.fillPath(qpath, ToQBrush(brush, drawn.GetBounds()));
+        FPainter.fillPath(qpath, FillBrushOf(brush, drawn));
     }
 
     void DrawPath(const TPathData& path, float opacity, const TStrokeBrush& brush) override {
@@ -224,21 +224,8 @@ class TCanvasQt final : public TCanvas {
         const std::optional<TPathData> bounded = PathInDeviceRange(path, DeviceMatrix(), false);
         const TPathData& drawn = bounded ? *bounded : path;
         if (drawn.IsEmpty()) return;
-        QPen pen(ToQBrush(brush, drawn.GetBounds()), thickness);
-        pen.setCapStyle(brush.Cap() == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
-        pen.setJoinStyle(brush.Join() == TStrokeJoin::Round   ? Qt::RoundJoin
-                         : brush.Join() == TStrokeJoin::Bevel ? Qt::BevelJoin
-                                                              : Qt::MiterJoin);
-        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
-                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::CustomDashLine};
-        pen.setStyle(styles[int(brush.Dash())]);
-        if (brush.Dash() == TStrokeDash::Custom) {
-            QList<qreal> pattern(brush.DashArray.begin(), brush.DashArray.end());
-            if (pattern.size() % 2) pattern.append(pattern.isEmpty() ? 1 : pattern.back());
-            pen.setDashPattern(pattern);
-        }
         FPainter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-        FPainter.strokePath(ToQPath(drawn), pen);
+        FPainter.strokePath(QPathOf(drawn), PenOf(brush, thickness, drawn));
     }
 
     void DrawBitmap(const TBitmap& bitmap, const TRectF& src, const TRectF& dst, float opacity,
@@ -300,6 +287,8 @@ class TCanvasQt final : public TCanvas {
     }
 
     void DoEndScene() override {
+        FLastPoints.clear();
+        FLastQPath = QPainterPath();
         FPainter.end();
         Bitmap()->Unlock();
     }
@@ -312,6 +301,49 @@ class TCanvasQt final : public TCanvas {
     void DoRestoreState() override { FPainter.restore(); }
 
   private:
+    // Qt's brush and pen for ours. A solid one like the last is the last one again: the paint engine
+    // sets itself up anew only for a brush or pen it has not seen last (it tells them by identity).
+    const QBrush& FillBrushOf(const TBrush& brush, const TPathData& path) {
+        const bool solid = brush.Kind() == TBrushKind::Solid;
+        if (!solid || !FLastFillSolid || brush.Color() != FLastFillColor)
+            FLastFillBrush = ToQBrush(brush, path.GetBounds());
+        FLastFillSolid = solid;
+        FLastFillColor = brush.Color();
+        return FLastFillBrush;
+    }
+
+    const QPen& PenOf(const TStrokeBrush& brush, float thickness, const TPathData& path) {
+        const bool solid = brush.Kind() == TBrushKind::Solid && brush.Dash() == TStrokeDash::Solid;
+        const TPenKey key{brush.Color(), thickness, brush.Cap(), brush.Join()};
+        if (solid && FLastPenSolid && key == FLastPenKey) return FLastPen;
+        FLastPenSolid = solid;
+        FLastPenKey = key;
+        QPen& pen = FLastPen = QPen(ToQBrush(brush, path.GetBounds()), thickness);
+        pen.setCapStyle(brush.Cap() == TStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
+        pen.setJoinStyle(brush.Join() == TStrokeJoin::Round   ? Qt::RoundJoin
+                         : brush.Join() == TStrokeJoin::Bevel ? Qt::BevelJoin
+                                                              : Qt::MiterJoin);
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::CustomDashLine};
+        pen.setStyle(styles[int(brush.Dash())]);
+        if (brush.Dash() == TStrokeDash::Custom) {
+            QList<qreal> pattern(brush.DashArray.begin(), brush.DashArray.end());
+            if (pattern.size() % 2) pattern.append(pattern.isEmpty() ? 1 : pattern.back());
+            pen.setDashPattern(pattern);
+        }
+        return pen;
+    }
+
+    // The path in Qt's form: a path filled and then stroked (the common case) is converted once, and
+    // Qt keeps its own conversion of it with it.
+    QPainterPath& QPathOf(const TPathData& path) {
+        if (path.Points() != FLastPoints) {
+            FLastPoints = path.Points();
+            FLastQPath = ToQPath(path);
+        }
+        return FLastQPath;
+    }
+
     static QPainterPath ToQPath(const TPathData& path) {
         QPainterPath q;
         const auto& pts = path.Points();
@@ -379,6 +411,21 @@ class TCanvasQt final : public TCanvas {
 
     QImage FImage;
     QPainter FPainter;
+    std::vector<TPathPoint> FLastPoints;
+    QPainterPath FLastQPath;
+    struct TPenKey {
+        TAlphaColor Color = 0;
+        float Thickness = 0;
+        TStrokeCap Cap = TStrokeCap::Flat;
+        TStrokeJoin Join = TStrokeJoin::Miter;
+        bool operator==(const TPenKey&) const = default;
+    };
+    QBrush FLastFillBrush;
+    TAlphaColor FLastFillColor = 0;
+    bool FLastFillSolid = false;
+    QPen FLastPen;
+    TPenKey FLastPenKey;
+    bool FLastPenSolid = false;
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 // Generated DrawingML shapes (a guide-driven star, a gear of 24 arcs, 1,000 curved paths) fitted into 32,
 // 64 and 512 pixel bitmaps on both canvases (the Qt canvas of btGUI bitmaps, the AGG canvas of btSafe
 // ones), microseconds per fit split into measuring and drawing; against cairo filling and stroking the
-// same device path (the floor of an anti-aliasing rasteriser) and librsvg drawing the same outline as
-// SVG path data (what a user would pick instead), both with everything parsed once.
+// same device paths with the same stroke (width, join, cap, miter limit; the floor of an anti-aliasing
+// rasteriser) and librsvg drawing them as SVG paths (what a user would pick instead), both with
+// everything parsed once. All six are timed in alternating batches.
 
 #include "bench/BenchSupport.h"
 
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -33,7 +36,7 @@ using tk::TPathData;
 using tk::TPathPointKind;
 using tk::TPointF;
 
-constexpr int Runs = 9;
+constexpr int Runs = 15;
 constexpr double CairoTarget = 1.5;
 constexpr double Pi = std::numbers::pi;
 const int Sizes[] = {32, 64, 512};
@@ -117,19 +120,33 @@ vx::IvxShapePtr MakeShape(const std::string& xml) {
     return shape;
 }
 
-// Keeps the device paths the renderer fills, to hand the same outline to cairo and librsvg.
+// One path as the renderer hands it to the canvas: filled, or stroked with the brush's thickness, join
+// and cap (device units: the renderer draws through the identity matrix).
+struct TDrawnPath {
+    TPathData Path;
+    bool Stroke = false;
+    float Thickness = 1;
+    tk::TStrokeJoin Join = tk::TStrokeJoin::Miter;
+    tk::TStrokeCap Cap = tk::TStrokeCap::Flat;
+    // A stroke of the path filled just before it (so drawn from the same path).
+    bool OutlinesFill = false;
+};
+
+// Keeps the device paths the renderer fills and strokes, to hand the same drawing to cairo and librsvg.
 class TRecordingCanvas final : public tk::TCanvas {
   public:
     explicit TRecordingCanvas(tk::TBitmap& bitmap) : TCanvas(&bitmap) {}
-    std::vector<TPathData> Filled;
+    std::vector<TDrawnPath> Drawn;
 
     void IntersectClipRect(const tk::TRectF&) override {}
     void Clear(tk::TAlphaColor) override {}
     void ClearRect(const tk::TRectF&, tk::TAlphaColor) override {}
     void FillPath(const TPathData& path, float, const tk::TBrush&, tk::TFillRule) override {
-        Filled.push_back(path);
+        Drawn.push_back({path});
     }
-    void DrawPath(const TPathData&, float, const tk::TStrokeBrush&) override {}
+    void DrawPath(const TPathData& path, float, const tk::TStrokeBrush& brush) override {
+        Drawn.push_back({path, true, brush.Thickness(), brush.Join(), brush.Cap()});
+    }
     void DrawBitmap(const tk::TBitmap&, const tk::TRectF&, const tk::TRectF&, float, bool) override {}
     void FillText(const tk::TRectF&, const std::string&, bool, float, tk::TTextAlign, tk::TTextAlign,
                   tk::TTextTrimming) override {}
@@ -159,14 +176,27 @@ TFit Measure(vx::IvxShapeRenderer& renderer, const vx::IvxShapePtr& shape, int s
     return fit;
 }
 
-std::vector<TPathData> DevicePaths(const vx::IvxShapePtr& shape, int side) {
+std::vector<TDrawnPath> DevicePaths(const vx::IvxShapePtr& shape, int side) {
     tk::TBitmap bitmap(1, 1);
     TRecordingCanvas canvas(bitmap);
     auto renderer = vx::TvxDrawingMLShapeFMXRender::CreateCanvas(canvas);
     const TFit fit = Measure(*renderer, shape, side);
-    renderer->Render(shape, fit.Origin, {vx::srlFill}, fit.Zoom, 1);
-    return canvas.Filled;
+    renderer->Render(shape, fit.Origin, {vx::srlFill, vx::srlStroke}, fit.Zoom, 1);
+    std::vector<TDrawnPath>& drawn = canvas.Drawn;
+    for (size_t i = 1; i < drawn.size(); ++i)
+        drawn[i].OutlinesFill =
+            drawn[i].Stroke && !drawn[i - 1].Stroke && drawn[i].Path.Data() == drawn[i - 1].Path.Data();
+    return drawn;
 }
+
+// Whether the path at `i` is filled and then stroked, from one path.
+bool FilledAndStroked(const std::vector<TDrawnPath>& drawn, size_t i) {
+    return i + 1 < drawn.size() && drawn[i + 1].OutlinesFill;
+}
+
+// The miter limit as cairo and SVG count it (the miter's length over the stroke's width): 4 cuts a
+// miter two widths from its corner, as both our canvases do.
+constexpr double MiterLimit = 4;
 
 void AddToCairo(cairo_t* cr, const TPathData& path) {
     const auto& points = path.Points();
@@ -191,10 +221,22 @@ void AddToCairo(cairo_t* cr, const TPathData& path) {
     }
 }
 
+cairo_line_join_t CairoJoin(tk::TStrokeJoin join) {
+    switch (join) {
+    case tk::TStrokeJoin::Round:
+        return CAIRO_LINE_JOIN_ROUND;
+    case tk::TStrokeJoin::Bevel:
+        return CAIRO_LINE_JOIN_BEVEL;
+    case tk::TStrokeJoin::Miter:
+        break;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
 class TCairoFit {
   public:
-    TCairoFit(std::vector<TPathData> paths, int side)
-        : FPaths(std::move(paths)), FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side)) {}
+    TCairoFit(std::vector<TDrawnPath> drawn, int side)
+        : FDrawn(std::move(drawn)), FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side)) {}
     ~TCairoFit() { cairo_surface_destroy(FSurface); }
     TCairoFit(const TCairoFit&) = delete;
     TCairoFit& operator=(const TCairoFit&) = delete;
@@ -204,27 +246,52 @@ class TCairoFit {
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_line_width(cr, 1);
-        for (const TPathData& path : FPaths) {
-            AddToCairo(cr, path);
-            cairo_set_source_rgb(cr, 230 / 255.0, 120 / 255.0, 40 / 255.0);
-            cairo_fill_preserve(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_miter_limit(cr, MiterLimit);
+        for (size_t i = 0; i < FDrawn.size(); ++i) {
+            const TDrawnPath& d = FDrawn[i];
+            // A fill and the stroke of its outline build the path once, as a user of cairo would.
+            if (!d.OutlinesFill) AddToCairo(cr, d.Path);
+            if (!d.Stroke) {
+                cairo_set_source_rgb(cr, 230 / 255.0, 120 / 255.0, 40 / 255.0);
+                FilledAndStroked(FDrawn, i) ? cairo_fill_preserve(cr) : cairo_fill(cr);
+                continue;
+            }
             cairo_set_source_rgb(cr, 20 / 255.0, 20 / 255.0, 20 / 255.0);
+            cairo_set_line_width(cr, d.Thickness);
+            cairo_set_line_join(cr, CairoJoin(d.Join));
+            cairo_set_line_cap(cr,
+                               d.Cap == tk::TStrokeCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
             cairo_stroke(cr);
         }
         cairo_destroy(cr);
     }
 
   private:
-    std::vector<TPathData> FPaths;
+    std::vector<TDrawnPath> FDrawn;
     cairo_surface_t* FSurface;
 };
 
-std::string SvgOf(const std::vector<TPathData>& paths, int side) {
+const char* SvgJoin(tk::TStrokeJoin join) {
+    return join == tk::TStrokeJoin::Round ? "round" : join == tk::TStrokeJoin::Bevel ? "bevel" : "miter";
+}
+
+// A fill and the stroke of its outline are one element, as a drawing program would write them.
+std::string SvgOf(const std::vector<TDrawnPath>& drawn, int side) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(side) +
                       "\" height=\"" + std::to_string(side) + "\">";
-    for (const TPathData& path : paths)
-        svg += "<path fill=\"#e67828\" stroke=\"#141414\" stroke-width=\"1\" d=\"" + path.Data() + "\"/>";
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const bool fill = !drawn[i].Stroke, joined = fill && FilledAndStroked(drawn, i);
+        const TDrawnPath& stroke = joined ? drawn[++i] : drawn[i];
+        svg += std::string("<path fill=\"") + (fill ? "#e67828\" fill-rule=\"evenodd\"" : "none\"");
+        if (fill && !joined)
+            svg += " stroke=\"none\"";
+        else
+            svg += " stroke=\"#141414\" stroke-width=\"" + Num(stroke.Thickness) + "\" stroke-linejoin=\"" +
+                   SvgJoin(stroke.Join) + "\" stroke-miterlimit=\"" + Num(MiterLimit) +
+                   "\" stroke-linecap=\"" + (stroke.Cap == tk::TStrokeCap::Round ? "round" : "butt") + "\"";
+        svg += " d=\"" + stroke.Path.Data() + "\"/>";
+    }
     return svg + "</svg>";
 }
 
@@ -261,22 +328,58 @@ class TRsvgFit {
     RsvgHandle* FHandle;
 };
 
-// Microseconds per call: the median of Runs batches, the batch sized to about 20 ms.
-double MicrosecondsPerCall(const std::function<void()>& work) {
-    work();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const double once = std::max(1.0, vx::bench::ElapsedMs(start) * 1000);
-    const int batch = std::clamp(int(20000 / once), 1, 2000);
-    std::vector<double> times;
-    for (int r = 0; r < Runs; ++r) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; ++i)
-            work();
-        times.push_back(vx::bench::ElapsedMs(begin) * 1000 / batch);
+// Calls timed in alternating batches: each round runs one batch of every subject in turn, so that a
+// drift of the processor's clock or of the load meets all of them alike.
+class TAlternatingBatches {
+  public:
+    // The subject's index; its batch is sized to about 10 ms from a timed call after a warm-up one.
+    size_t Add(std::function<void()> work) {
+        work();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double once = std::max(1.0, vx::bench::ElapsedMs(start) * 1000);
+        FSubjects.push_back({std::move(work), std::clamp(int(10000 / once), 1, 1000), {}});
+        return FSubjects.size() - 1;
     }
-    return vx::bench::Median(times);
-}
+    void Run(int rounds) {
+        for (int r = 0; r < rounds; ++r)
+            for (TSubject& subject : FSubjects) {
+                const auto begin = std::chrono::steady_clock::now();
+                for (int i = 0; i < subject.Batch; ++i)
+                    subject.Work();
+                subject.Times.push_back(vx::bench::ElapsedMs(begin) * 1000 / subject.Batch);
+            }
+    }
+    // Microseconds per call of the subjects summed, the median of the rounds.
+    double Median(std::initializer_list<size_t> subjects) const {
+        return vx::bench::Median(PerRound(subjects, {}));
+    }
+    // The median of the rounds' own ratios of the sums.
+    double Ratio(std::initializer_list<size_t> ours, std::initializer_list<size_t> theirs) const {
+        return vx::bench::Median(PerRound(ours, theirs));
+    }
+
+  private:
+    struct TSubject {
+        std::function<void()> Work;
+        int Batch;
+        std::vector<double> Times;
+    };
+    std::vector<double> PerRound(std::initializer_list<size_t> sum,
+                                 std::initializer_list<size_t> over) const {
+        std::vector<double> values;
+        for (size_t r = 0; r < FSubjects.front().Times.size(); ++r) {
+            double top = 0, bottom = 0;
+            for (size_t s : sum)
+                top += FSubjects[s].Times[r];
+            for (size_t s : over)
+                bottom += FSubjects[s].Times[r];
+            values.push_back(over.size() ? top / bottom : top);
+        }
+        return values;
+    }
+    std::vector<TSubject> FSubjects;
+};
 
 struct TCanvasChoice {
     const char* Name;
@@ -292,36 +395,54 @@ struct TCaseFilter {
     }
 };
 
+// Ours on one canvas: the measuring and the drawing of a fit, timed apart.
+struct TOurFit {
+    tk::TBitmap Bitmap;
+    vx::IvxShapePtr Shape;
+    std::shared_ptr<vx::IvxShapeRenderer> Renderer;
+    TFit Fit;
+    int Side;
+    TOurFit(const vx::IvxShapePtr& shape, int side, bool agg) : Bitmap(side, side), Shape(shape), Side(side) {
+        if (agg) Bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
+        Renderer = vx::NewDrawingMLBitmapRenderer(Bitmap);
+        Fit = Measure(*Renderer, Shape, Side);
+    }
+    void MeasureIt() { Fit = Measure(*Renderer, Shape, Side); }
+    void Draw() {
+        Bitmap.Clear(0);
+        Renderer->Render(Shape, Fit.Origin, {vx::srlFill, vx::srlStroke}, Fit.Zoom, 1);
+    }
+};
+
 void BenchShape(const TCaseFilter& filter, const char* key, const char* name, const std::string& xml) {
     const vx::IvxShapePtr shape = MakeShape(xml);
     for (int side : Sizes) {
         if (!filter.Runs(key, side)) continue;
-        const std::vector<TPathData> paths = DevicePaths(shape, side);
-        const TCairoFit cairo(paths, side);
-        const TRsvgFit rsvg(SvgOf(paths, side), side);
-        const double cairoUs = MicrosecondsPerCall(std::cref(cairo));
-        const double rsvgUs = MicrosecondsPerCall(std::cref(rsvg));
-        for (const TCanvasChoice canvas : {TCanvasChoice{"Qt", false}, TCanvasChoice{"AGG", true}}) {
-            tk::TBitmap bitmap(side, side);
-            if (canvas.Agg) bitmap.SetCanvasFactory(vx::CreateAggPasCanvas);
-            auto renderer = vx::NewDrawingMLBitmapRenderer(bitmap);
-            TFit fit;
-            const double measureUs = MicrosecondsPerCall([&] { fit = Measure(*renderer, shape, side); });
-            const double drawUs = MicrosecondsPerCall([&] {
-                bitmap.Clear(0);
-                renderer->Render(shape, fit.Origin, {vx::srlFill, vx::srlStroke}, fit.Zoom, 1);
-            });
-            const double ours = measureUs + drawUs;
-            const bool cairoCase = std::string(name) == "1,000 curved paths" && side == 512;
+        const std::vector<TDrawnPath> drawn = DevicePaths(shape, side);
+        const TCairoFit cairo(drawn, side);
+        const TRsvgFit rsvg(SvgOf(drawn, side), side);
+        TOurFit qt(shape, side, false), agg(shape, side, true);
+        TAlternatingBatches batches;
+        const size_t cairoId = batches.Add(std::cref(cairo)), rsvgId = batches.Add(std::cref(rsvg));
+        const size_t ids[2][2] = {{batches.Add([&] { qt.MeasureIt(); }), batches.Add([&] { qt.Draw(); })},
+                                  {batches.Add([&] { agg.MeasureIt(); }), batches.Add([&] { agg.Draw(); })}};
+        batches.Run(Runs);
+        const double cairoUs = batches.Median({cairoId}), rsvgUs = batches.Median({rsvgId});
+        const bool cairoCase = std::string(key) == "curves" && side == 512;
+        for (int c = 0; c < 2; ++c) {
+            const size_t measure = ids[c][0], draw = ids[c][1];
+            const double cairoRatio = batches.Ratio({measure, draw}, {cairoId});
+            const double rsvgRatio = batches.Ratio({measure, draw}, {rsvgId});
+            const std::string cairoVerdict =
+                cairoCase
+                    ? std::string(" (target <= 1.5: ") + vx::bench::Verdict(cairoRatio <= CairoTarget) + ")"
+                    : "";
             std::printf(
                 "%-18s %3d px %-3s: fit %9.1f us (measure %8.1f, draw %8.1f); cairo %8.1f us, ratio %5.2f%s; "
                 "librsvg %8.1f us, ratio %5.2f (target < 1: %s)\n",
-                name, side, canvas.Name, ours, measureUs, drawUs, cairoUs, ours / cairoUs,
-                cairoCase ? (std::string(" (target <= 1.5: ") +
-                             vx::bench::Verdict(ours / cairoUs <= CairoTarget) + ")")
-                                .c_str()
-                          : "",
-                rsvgUs, ours / rsvgUs, vx::bench::Verdict(ours < rsvgUs));
+                name, side, c ? "AGG" : "Qt", batches.Median({measure, draw}), batches.Median({measure}),
+                batches.Median({draw}), cairoUs, cairoRatio, cairoVerdict.c_str(), rsvgUs, rsvgRatio,
+                vx::bench::Verdict(rsvgRatio < 1));
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -213,6 +214,39 @@ TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
     EXPECT_THROW(DrawingMLStrToInt("1.5"), EvxDrawingMLValException);
     EXPECT_THROW(DrawingMLStrToInt("3e9"), EvxDrawingMLValException);
     EXPECT_EQ(DrawingMLStrToInt("-2147483648"), -2147483647 - 1);
+}
+
+// Plain decimals take a shorter way than exponents and long texts; every one reads as the float of the
+// double std::from_chars gives, to the bit.
+TEST(XMLDocTest, DecimalsReadAsFromCharsRoundsThem) {
+    const char* const texts[] = {"0",
+                                 "-0",
+                                 "7",
+                                 "914400",
+                                 "22.5523",
+                                 "-12.5523",
+                                 ".1",
+                                 "0.3",
+                                 "5.",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "12345678901234567890",
+                                 "0.000000000000001",
+                                 "3.402823466e38",
+                                 "340282346638528859811704183484516925440",
+                                 "16777217",
+                                 "16777217.5",
+                                 "0.1000000000000000055511151231257827"};
+    for (const char* text : texts) {
+        const std::string_view body = text[0] == '-' ? std::string_view(text + 1) : std::string_view(text);
+        double expected = 0;
+        std::from_chars(body.data(), body.data() + body.size(), expected, std::chars_format::general);
+        const float wanted = float(text[0] == '-' ? -expected : expected);
+        float value = -1;
+        ASSERT_EQ(ParseDrawingMLNumber(text, value), TvxNumberText::Number) << text;
+        EXPECT_EQ(std::signbit(value), std::signbit(wanted)) << text;
+        EXPECT_EQ(value, wanted) << text;
+    }
 }
 
 TEST(XMLDocTest, BooleanTextsAndRounding) {
