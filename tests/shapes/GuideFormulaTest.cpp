@@ -52,6 +52,11 @@ TEST(GuideFormulaTest, EveryOperatorWithItsOperandCases) {
         auto model = Model({}, {std::string("g=") + c.Formula});
         EXPECT_NEAR(model->CalcValue("g", nullptr), c.Expected, 1e-3) << c.Formula;
     }
+    // A right angle in radians is not exact in floating point: "tan" there is large and finite.
+    for (const char* formula : {"tan 10 5400000", "tan 10 16200000", "tan 10 -5400000"}) {
+        const float value = Model({}, {std::string("g=") + formula})->CalcValue("g", nullptr);
+        EXPECT_TRUE(std::isfinite(value) && std::fabs(value) > 1e6f) << formula << " gives " << value;
+    }
 }
 
 TEST(GuideFormulaTest, FormulaErrors) {
