@@ -91,11 +91,11 @@ void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependenci
     entry.Cached = true;
     entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
     entry.DependencyCount = static_cast<uint32_t>(dependencyCount);
-    for (size_t i = 0; i < dependencyCount; ++i)
-        FDependencies.push_back(dependencies[i]);
+    FDependencies.insert(FDependencies.end(), dependencies, dependencies + dependencyCount);
     ++FCount;
     FLiveDependencies += dependencyCount;
-    LinkDependencies(name);
+    // Only a removal walks from a name to what was computed from it: most caches never see one.
+    if (dependencyCount > 0) FUnlinked.push_back(name);
     if (IsWasteful()) Compact();
 }
 
@@ -165,13 +165,22 @@ void TMLValueCache::Compact() {
     }
     FDependencies = std::move(kept);
     FEdges.clear();
+    FUnlinked.clear();
     for (TMLNameId id = 0; id < FEntries.size(); ++id) {
-        if (FEntries[id].Cached) LinkDependencies(id);
+        if (FEntries[id].Cached && FEntries[id].DependencyCount > 0) FUnlinked.push_back(id);
     }
+}
+
+void TMLValueCache::LinkAdded() {
+    for (TMLNameId name : FUnlinked) {
+        if (FEntries[name].Cached) LinkDependencies(name);
+    }
+    FUnlinked.clear();
 }
 
 void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
     if (names.empty()) return;
+    LinkAdded();
     const uint32_t mark = NextVisitMark();
     FQueue.clear();
     for (TMLNameId name : names) {
@@ -213,6 +222,7 @@ void TMLValueCache::Clear() {
     }
     FDependencies.clear();
     FEdges.clear();
+    FUnlinked.clear();
     FCount = 0;
     FLiveDependencies = 0;
 }

@@ -156,6 +156,8 @@ class TMLValueCache final : public IMLValueCache {
     std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);
+    // Links the entries added since the last removal.
+    void LinkAdded();
     void Uncache(TEntry& entry);
     uint32_t NextVisitMark();
     // Lists of removed entries and edges to them stay until their name is removed or until they make up
@@ -173,6 +175,8 @@ class TMLValueCache final : public IMLValueCache {
     std::vector<TSlot> FTable;
     std::vector<TMLNameId> FDependencies;
     std::vector<TEdge> FEdges;
+    // Entries added with dependencies whose edges are not made yet: a removal makes them first.
+    std::vector<TMLNameId> FUnlinked;
     size_t FCount = 0;
     size_t FLiveDependencies = 0;
     uint32_t FVisitMark = 0;
