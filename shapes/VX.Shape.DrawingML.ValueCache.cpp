@@ -53,11 +53,15 @@ std::string_view TMLValueCache::StoreName(std::string_view name) {
 }
 
 TMLNameId TMLValueCache::AddName(std::string_view name, uint64_t prefix) {
-    if (2 * (FNames.size() + 1) > FTable.size()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
+    if (!HasRoomForName()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
+    return AddNameAt(FindSlot(name, prefix), name, prefix);
+}
+
+TMLNameId TMLValueCache::AddNameAt(size_t slot, std::string_view name, uint64_t prefix) {
     const auto id = static_cast<TMLNameId>(FNames.size());
     FNames.push_back(StoreName(name));
     FEntries.emplace_back();
-    FTable[FindSlot(name, prefix)] = {prefix, static_cast<uint32_t>(name.size()), id + 1};
+    FTable[slot] = {prefix, static_cast<uint32_t>(name.size()), id + 1};
     return id;
 }
 

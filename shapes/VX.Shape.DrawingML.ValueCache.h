@@ -72,8 +72,10 @@ class TMLValueCache final : public IMLValueCache {
     TMLNameId Intern(std::string_view name) {
         const uint64_t prefix = NamePrefix(name);
         if (!FTable.empty()) {
-            const TSlot& found = FTable[FindSlot(name, prefix)];
+            const size_t slot = FindSlot(name, prefix);
+            const TSlot& found = FTable[slot];
             if (found.IdPlusOne != 0) return found.IdPlusOne - 1;
+            if (HasRoomForName()) return AddNameAt(slot, name, prefix);
         }
         return AddName(name, prefix);
     }
@@ -152,6 +154,10 @@ class TMLValueCache final : public IMLValueCache {
     }
     bool Find(std::string_view name, TMLNameId& id) const;
     TMLNameId AddName(std::string_view name, uint64_t prefix);
+    // The table stays at most half full.
+    bool HasRoomForName() const { return 2 * (FNames.size() + 1) <= FTable.size(); }
+    // slot is the free slot FindSlot answered for the name.
+    TMLNameId AddNameAt(size_t slot, std::string_view name, uint64_t prefix);
     void Rehash(size_t tableSize);
     std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
