@@ -15,14 +15,12 @@ bool NamedBefore(const TMLNameId* names, uint32_t index) {
     return false;
 }
 
-constexpr size_t MinimumTableSize = 64;
 constexpr size_t PoolSlack = 4096;
 constexpr size_t NameBlockSize = 16384;
 
 } // namespace
 
 bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
-    if (FTable.empty()) return false;
     const TSlot& slot = FTable[FindSlot(name, NamePrefix(name))];
     if (slot.IdPlusOne == 0) return false;
     id = slot.IdPlusOne - 1;
@@ -52,12 +50,12 @@ std::string_view TMLValueCache::StoreName(std::string_view name) {
     return {stored, name.size()};
 }
 
-TMLNameId TMLValueCache::AddName(std::string_view name, uint64_t prefix) {
-    if (!HasRoomForName()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
-    return AddNameAt(FindSlot(name, prefix), name, prefix);
-}
-
-TMLNameId TMLValueCache::AddNameAt(size_t slot, std::string_view name, uint64_t prefix) {
+TMLNameId TMLValueCache::AddName(size_t slot, std::string_view name, uint64_t prefix) {
+    // The table stays at most half full.
+    if (2 * (FNames.size() + 1) > FTable.size()) {
+        Rehash(2 * FTable.size());
+        slot = FindSlot(name, prefix);
+    }
     const auto id = static_cast<TMLNameId>(FNames.size());
     FNames.push_back(StoreName(name));
     FEntries.emplace_back();

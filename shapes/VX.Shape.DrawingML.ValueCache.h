@@ -56,6 +56,8 @@ class TMLValueCache final : public IMLValueCache {
     // Called once for every name that Remove takes up (a test seam).
     using TVisitObserver = std::function<void(const std::string& name)>;
 
+    TMLValueCache() : FTable(MinimumTableSize) {}
+
     void Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) override;
     // A copy of the entry: entries never change, they are only removed.
     bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) override;
@@ -71,13 +73,11 @@ class TMLValueCache final : public IMLValueCache {
     // Inline: the engine interns every name it reads.
     TMLNameId Intern(std::string_view name) {
         const uint64_t prefix = NamePrefix(name);
-        if (!FTable.empty()) {
-            const size_t slot = FindSlot(name, prefix);
-            const TSlot& found = FTable[slot];
-            if (found.IdPlusOne != 0) return found.IdPlusOne - 1;
-            if (HasRoomForName()) return AddNameAt(slot, name, prefix);
-        }
-        return AddName(name, prefix);
+        const size_t slot = FindSlot(name, prefix);
+        const uint32_t idPlusOne = FTable[slot].IdPlusOne;
+        if (idPlusOne != 0) [[likely]]
+            return idPlusOne - 1;
+        return AddName(slot, name, prefix);
     }
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
@@ -93,6 +93,8 @@ class TMLValueCache final : public IMLValueCache {
 
   private:
     static constexpr uint32_t NoEdge = UINT32_MAX;
+    // A power of two: the name table is never empty.
+    static constexpr size_t MinimumTableSize = 64;
     struct TEntry {
         float Value = 0;
         bool Cached = false;
@@ -153,11 +155,8 @@ class TMLValueCache final : public IMLValueCache {
         }
     }
     bool Find(std::string_view name, TMLNameId& id) const;
-    TMLNameId AddName(std::string_view name, uint64_t prefix);
-    // The table stays at most half full.
-    bool HasRoomForName() const { return 2 * (FNames.size() + 1) <= FTable.size(); }
     // slot is the free slot FindSlot answered for the name.
-    TMLNameId AddNameAt(size_t slot, std::string_view name, uint64_t prefix);
+    TMLNameId AddName(size_t slot, std::string_view name, uint64_t prefix);
     void Rehash(size_t tableSize);
     std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
