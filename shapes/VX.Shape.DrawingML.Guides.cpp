@@ -367,7 +367,9 @@ float TvxShapeDrawingML::EvaluateChain(TGuideRef guide, TMLNameId selfName, cons
             const TMLNameId argument = top.Formula->Arguments[top.Done];
             float value = 0;
             TGuideRef next;
-            if (ResolveWithoutFormula(argument, top.Guide, top.SelfName, value, next)) {
+            // Most arguments are cached already: their value is taken here, as the resolution would.
+            if ((FCache->TryGetValue(argument, value) && !FCache->NameOf(argument).empty()) ||
+                ResolveWithoutFormula(argument, top.Guide, top.SelfName, value, next)) {
                 top.Arguments[top.Done++] = value;
                 continue;
             }
