@@ -299,7 +299,8 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
         FNameKinds.resize(std::max<size_t>(name + 1, 2 * FNameKinds.size()), TNameKind::Unknown);
     TNameKind& kind = FNameKinds[name];
     if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn) return kind;
-    switch (ParseDrawingMLNumber(FCache->NameOf(name), number)) {
+    const std::string_view text = FCache->NameOf(name);
+    switch (StartsAsName(text) ? TvxNumberText::NotANumber : ParseDrawingMLNumber(text, number)) {
     case TvxNumberText::Number:
         return TNameKind::Number;
     case TvxNumberText::Refused:
@@ -308,7 +309,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
         break;
     }
     // Whether a name is built in does not change with the size, its value does.
-    return kind = IsBuiltInGuideName(FCache->NameOf(name)) ? TNameKind::BuiltIn : TNameKind::Guide;
+    return kind = IsBuiltInGuideName(text) ? TNameKind::BuiltIn : TNameKind::Guide;
 }
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,

@@ -52,18 +52,13 @@ bool IsNonFiniteWord(std::string_view text) {
            EqualsIgnoringCase(text, "infinity");
 }
 
-constexpr bool IsLetterOfNoNonFiniteWord(char c) {
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'z' && lower != 'i' && lower != 'n';
-}
-
 } // namespace
 
 TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
     std::string_view body = text;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
     // Names start with a letter: most are told apart by it alone.
-    if (!body.empty() && IsLetterOfNoNonFiniteWord(body.front())) return TvxNumberText::NotANumber;
+    if (StartsAsName(body)) return TvxNumberText::NotANumber;
     if (IsNonFiniteWord(body)) return TvxNumberText::Refused;
     if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
         return TvxNumberText::NotANumber;

@@ -15,7 +15,6 @@ bool NamedBefore(const TMLNameId* names, uint32_t index) {
     return false;
 }
 
-constexpr size_t PoolSlack = 4096;
 constexpr size_t NameBlockSize = 16384;
 
 } // namespace
@@ -148,11 +147,6 @@ uint32_t TMLValueCache::NextVisitMark() {
         FVisitMark = 1;
     }
     return FVisitMark;
-}
-
-bool TMLValueCache::IsWasteful() const {
-    return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
-           FEdges.size() > 2 * FLiveDependencies + PoolSlack;
 }
 
 void TMLValueCache::Compact() {

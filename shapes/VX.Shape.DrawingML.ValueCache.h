@@ -95,6 +95,7 @@ class TMLValueCache final : public IMLValueCache {
     static constexpr uint32_t NoEdge = UINT32_MAX;
     // A power of two: the name table is never empty.
     static constexpr size_t MinimumTableSize = 64;
+    static constexpr size_t PoolSlack = 4096;
     struct TEntry {
         float Value = 0;
         bool Cached = false;
@@ -167,7 +168,10 @@ class TMLValueCache final : public IMLValueCache {
     uint32_t NextVisitMark();
     // Lists of removed entries and edges to them stay until their name is removed or until they make up
     // most of the pools; then both pools are built again from the cached entries.
-    bool IsWasteful() const;
+    bool IsWasteful() const {
+        return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
+               FEdges.size() > 2 * FLiveDependencies + PoolSlack;
+    }
     void Compact();
 
     // By id, into FNameBlocks: blocks are only ever added, so that names stay where they are.

@@ -286,7 +286,7 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
 // and each of the many distinct coordinates of a drawn outline would otherwise be interned and cached.
 float TvxShapeDrawingML::PointValue(std::string_view text) {
     float number = 0;
-    if (ParseDrawingMLNumber(text, number) == TvxNumberText::Number) return number;
+    if (!StartsAsName(text) && ParseDrawingMLNumber(text, number) == TvxNumberText::Number) return number;
     return CalcValue(NameId(text), {}, NoName);
 }
 
