@@ -49,6 +49,12 @@ std::string_view TMLValueCache::StoreName(std::string_view name) {
     return {stored, name.size()};
 }
 
+TMLNameId TMLValueCache::InternLong(std::string_view name, uint64_t prefix) {
+    const size_t slot = FindSlot(name, prefix);
+    const uint32_t idPlusOne = FTable[slot].IdPlusOne;
+    return idPlusOne != 0 ? idPlusOne - 1 : AddName(slot, name, prefix);
+}
+
 TMLNameId TMLValueCache::AddName(size_t slot, std::string_view name, uint64_t prefix) {
     // The table stays at most half full.
     if (2 * (FNames.size() + 1) > FTable.size()) {

@@ -73,11 +73,16 @@ class TMLValueCache final : public IMLValueCache {
     // Inline: the engine interns every name it reads.
     TMLNameId Intern(std::string_view name) {
         const uint64_t prefix = NamePrefix(name);
-        const size_t slot = FindSlot(name, prefix);
-        const uint32_t idPlusOne = FTable[slot].IdPlusOne;
-        if (idPlusOne != 0) [[likely]]
-            return idPlusOne - 1;
-        return AddName(slot, name, prefix);
+        if (name.size() > sizeof prefix) return InternLong(name, prefix);
+        // A short name is its prefix and length: the probe reads no text and calls nothing on the way,
+        // so that the lookup keeps to scratch registers.
+        const TSlot* const table = FTable.data();
+        const size_t mask = FTable.size() - 1;
+        for (size_t slot = NameHash(name, prefix) & mask;; slot = (slot + 1) & mask) {
+            const TSlot& stored = table[slot];
+            if (stored.IdPlusOne == 0) return AddName(slot, name, prefix);
+            if (stored.Prefix == prefix && stored.Length == name.size()) return stored.IdPlusOne - 1;
+        }
     }
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
@@ -158,6 +163,7 @@ class TMLValueCache final : public IMLValueCache {
     bool Find(std::string_view name, TMLNameId& id) const;
     // slot is the free slot FindSlot answered for the name.
     TMLNameId AddName(size_t slot, std::string_view name, uint64_t prefix);
+    TMLNameId InternLong(std::string_view name, uint64_t prefix);
     void Rehash(size_t tableSize);
     std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
