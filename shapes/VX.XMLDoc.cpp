@@ -97,9 +97,6 @@ pugi::xml_node LastElement(pugi::xml_node node) {
 
 // ---- TvxXMLElement --------------------------------------------------------------------------------
 
-TvxXMLElement::TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node)
-    : FDocument(node ? document : nullptr), FNode(node) {}
-
 std::string_view TvxXMLElement::LocalName() const {
     return LocalPart(Node(FNode).name());
 }
