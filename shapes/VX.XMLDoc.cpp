@@ -75,10 +75,9 @@ bool NestsDeeperThan(pugi::xml_node root, int limit) {
     return walker.Exceeded();
 }
 
-// type() is node_null past the last node: one call of the library per step tells both.
+// The end is seen without a call: only a node that is there has its type asked.
 bool IsElementOrEnd(pugi::xml_node node) {
-    const pugi::xml_node_type type = node.type();
-    return type == pugi::node_element || type == pugi::node_null;
+    return !Raw(node) || node.type() == pugi::node_element;
 }
 
 pugi::xml_node FirstElement(pugi::xml_node node) {
@@ -141,10 +140,8 @@ TvxXMLElement TvxXMLElement::PreviousSibling() const {
 }
 
 void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
-    for (pugi::xml_node c = Node(FNode).first_child();; c = c.next_sibling()) {
-        const pugi::xml_node_type type = c.type();
-        if (type == pugi::node_null) break;
-        if (type == pugi::node_element) children.push_back({FDocument, Raw(c)});
+    for (pugi::xml_node c = Node(FNode).first_child(); Raw(c); c = c.next_sibling()) {
+        if (c.type() == pugi::node_element) children.push_back({FDocument, Raw(c)});
     }
 }
 
