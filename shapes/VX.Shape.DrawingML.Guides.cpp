@@ -182,7 +182,7 @@ long double Radians(long double angle) {
     return angle / 60000 * std::numbers::pi_v<long double> / 180;
 }
 
-long double Apply(TOperator op, const long double* a) {
+long double Apply(TOperator op, const float* a) {
     const long double x = a[0], y = a[1], z = a[2];
     switch (op) {
     case TOperator::MulDiv:
@@ -364,7 +364,7 @@ bool TvxShapeDrawingML::ResolveArgument(TMLNameId argument, TGuideRef guide, TML
            ResolveWithoutFormula(argument, guide, selfName, value, next);
 }
 
-float TvxShapeDrawingML::FormulaResult(const TvxGuideFormula& formula, const long double* arguments) {
+float TvxShapeDrawingML::FormulaResult(const TvxGuideFormula& formula, const float* arguments) {
     const long double result = Apply(static_cast<TOperator>(formula.Operator), arguments);
     if (!FitsFloat(result)) FiniteFloat(result, "Formula", CollapseBlanks(formula.Source));
     return static_cast<float>(result);

@@ -96,7 +96,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
         TMLNameId Name;     // the name it was reached by, the key of its cached value
         TMLNameId SelfName; // its own name, which its formula may not use
         const TvxGuideFormula* Formula;
-        long double Arguments[3] = {0, 0, 0};
+        float Arguments[3] = {0, 0, 0}; // values are floats; the formula works in long double
         size_t Done = 0;
     };
     // What is known of a name without the extent: filled in when the name is first resolved.
@@ -131,7 +131,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     bool ResolveArgument(TMLNameId argument, TGuideRef guide, TMLNameId selfName, float& value,
                          TGuideRef& next);
     // The formula applied to its arguments; raises EvxDrawingMLValException for a result beyond a float.
-    static float FormulaResult(const TvxGuideFormula& formula, const long double* arguments);
+    static float FormulaResult(const TvxGuideFormula& formula, const float* arguments);
     void CacheValue(TMLNameId name, float value, const TMLNameId* dependencies = nullptr, size_t count = 0);
     // The guide's formula, parsed again only when its fmla text changed.
     const TvxGuideFormula& GuideFormula(TGuideRef guide);
