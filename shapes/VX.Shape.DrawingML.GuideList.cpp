@@ -63,13 +63,6 @@ int64_t TvxGuideList::PositionOf(const void* identity) const {
     return found == FByNode.end() ? NoPosition : found->second;
 }
 
-int64_t TvxGuideList::FindFirst(TMLNameId name, int64_t lastPosition) const {
-    if (name >= FFirstByName.size()) return NoPosition;
-    const int64_t first = FFirstByName[name];
-    if (lastPosition != NoPosition && first > lastPosition) return NoPosition;
-    return first;
-}
-
 std::vector<IXMLNodePtr> TvxGuideList::Nodes() const {
     std::vector<IXMLNodePtr> result;
     result.reserve(FCount);

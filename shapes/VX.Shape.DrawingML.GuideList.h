@@ -46,7 +46,11 @@ class TvxGuideList {
     int64_t PositionOf(const void* identity) const;
     // The place of the first element of that name whose place is at most lastPosition (NoPosition: no
     // limit), or NoPosition.
-    int64_t FindFirst(TMLNameId name, int64_t lastPosition = NoPosition) const;
+    int64_t FindFirst(TMLNameId name, int64_t lastPosition = NoPosition) const {
+        if (name >= FFirstByName.size()) return NoPosition;
+        const int64_t first = FFirstByName[name];
+        return lastPosition != NoPosition && first > lastPosition ? NoPosition : first;
+    }
     TvxXMLElement NodeAt(int64_t position) const { return FEntries[static_cast<size_t>(position)].Node; }
     TMLNameId NameAt(int64_t position) const { return FEntries[static_cast<size_t>(position)].Name; }
     TvxGuideFormula& FormulaAt(int64_t position) { return FEntries[static_cast<size_t>(position)].Formula; }

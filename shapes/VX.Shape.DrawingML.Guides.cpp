@@ -182,7 +182,7 @@ long double Radians(long double angle) {
     return angle / 60000 * std::numbers::pi_v<long double> / 180;
 }
 
-long double Apply(TOperator op, const long double* a) {
+long double Apply(TOperator op, const float* a) {
     const long double x = a[0], y = a[1], z = a[2];
     switch (op) {
     case TOperator::MulDiv:
@@ -299,7 +299,8 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
         FNameKinds.resize(std::max<size_t>(name + 1, 2 * FNameKinds.size()), TNameKind::Unknown);
     TNameKind& kind = FNameKinds[name];
     if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn) return kind;
-    switch (ParseDrawingMLNumber(FCache->NameOf(name), number)) {
+    const std::string_view text = FCache->NameOf(name);
+    switch (StartsAsName(text) ? TvxNumberText::NotANumber : ParseDrawingMLNumber(text, number)) {
     case TvxNumberText::Number:
         return TNameKind::Number;
     case TvxNumberText::Refused:
@@ -308,7 +309,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
         break;
     }
     // Whether a name is built in does not change with the size, its value does.
-    return kind = IsBuiltInGuideName(FCache->NameOf(name)) ? TNameKind::BuiltIn : TNameKind::Guide;
+    return kind = IsBuiltInGuideName(text) ? TNameKind::BuiltIn : TNameKind::Guide;
 }
 
 bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName,
@@ -356,18 +357,37 @@ float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& cu
     return CalcValue(NameId(val), RefOf(currentNode), currentName);
 }
 
+bool TvxShapeDrawingML::ResolveArgument(TMLNameId argument, TGuideRef guide, TMLNameId selfName, float& value,
+                                        TGuideRef& next) {
+    // Most arguments are cached already: their value is taken here, as the resolution would.
+    return (FCache->TryGetValue(argument, value) && !FCache->NameOf(argument).empty()) ||
+           ResolveWithoutFormula(argument, guide, selfName, value, next);
+}
+
+float TvxShapeDrawingML::FormulaResult(const TvxGuideFormula& formula, const float* arguments) {
+    const long double result = Apply(static_cast<TOperator>(formula.Operator), arguments);
+    if (!FitsFloat(result)) FiniteFloat(result, "Formula", CollapseBlanks(formula.Source));
+    return static_cast<float>(result);
+}
+
 // Evaluates a guide and the chain of guides its formula reaches, on a stack of its own rather than the
 // call stack: a chain is as long as the stored shape makes it.
 float TvxShapeDrawingML::EvaluateChain(TGuideRef guide, TMLNameId selfName, const TvxGuideFormula& formula) {
+    // Most formulas name values known already: those are applied without the stack.
+    TPendingGuide first{guide, NoName, selfName, &formula};
+    TGuideRef next;
+    for (float value = 0; first.Done < formula.ArgumentCount; first.Arguments[first.Done++] = value) {
+        if (!ResolveArgument(formula.Arguments[first.Done], guide, selfName, value, next)) break;
+    }
+    if (first.Done == formula.ArgumentCount) return FormulaResult(formula, first.Arguments);
     FChain.clear();
-    FChain.push_back({guide, NoName, selfName, &formula});
+    FChain.push_back(first);
     while (true) {
         TPendingGuide& top = FChain.back();
         if (top.Done < top.Formula->ArgumentCount) {
             const TMLNameId argument = top.Formula->Arguments[top.Done];
             float value = 0;
-            TGuideRef next;
-            if (ResolveWithoutFormula(argument, top.Guide, top.SelfName, value, next)) {
+            if (ResolveArgument(argument, top.Guide, top.SelfName, value, next)) {
                 top.Arguments[top.Done++] = value;
                 continue;
             }
@@ -377,9 +397,7 @@ float TvxShapeDrawingML::EvaluateChain(TGuideRef guide, TMLNameId selfName, cons
             FChain.push_back({next, argument, next.Name(), &nextFormula});
             continue;
         }
-        const long double result = Apply(static_cast<TOperator>(top.Formula->Operator), top.Arguments);
-        if (!FitsFloat(result)) FiniteFloat(result, "Formula", CollapseBlanks(top.Formula->Source));
-        const auto value = static_cast<float>(result);
+        const float value = FormulaResult(*top.Formula, top.Arguments);
         if (FChain.size() == 1) return value;
         CacheValue(top.Name, value, top.Formula->Arguments, top.Formula->ArgumentCount);
         FChain.pop_back();

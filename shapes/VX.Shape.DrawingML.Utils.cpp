@@ -86,6 +86,8 @@ bool TryPlainDecimal(std::string_view body, double& value) {
 TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
     std::string_view body = text;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    // Names start with a letter: most are told apart by it alone.
+    if (StartsAsName(body)) return TvxNumberText::NotANumber;
     if (IsNonFiniteWord(body)) return TvxNumberText::Refused;
     if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
         return TvxNumberText::NotANumber;

@@ -35,6 +35,13 @@ enum class TvxNumberText {
     Refused // looks like a number but is nan, inf, hex or beyond the range of a 32-bit float
 };
 TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value);
+// Whether the text starts with a letter of no non-finite word, so that ParseDrawingMLNumber answers
+// NotANumber: most names are told apart by that alone, without the call.
+constexpr bool StartsAsName(std::string_view text) {
+    if (text.empty()) return false;
+    const char lower = static_cast<char>(text.front() | 0x20);
+    return lower >= 'a' && lower <= 'z' && lower != 'i' && lower != 'n';
+}
 // Raises EvxDrawingMLValException for anything but a finite number.
 float DrawingMLStrToFloat(std::string_view text);
 // A whole number within the 32-bit range; raises EvxDrawingMLValException otherwise.

@@ -15,14 +15,11 @@ bool NamedBefore(const TMLNameId* names, uint32_t index) {
     return false;
 }
 
-constexpr size_t MinimumTableSize = 64;
-constexpr size_t PoolSlack = 4096;
 constexpr size_t NameBlockSize = 16384;
 
 } // namespace
 
 bool TMLValueCache::Find(std::string_view name, TMLNameId& id) const {
-    if (FTable.empty()) return false;
     const TSlot& slot = FTable[FindSlot(name, NamePrefix(name))];
     if (slot.IdPlusOne == 0) return false;
     id = slot.IdPlusOne - 1;
@@ -52,12 +49,22 @@ std::string_view TMLValueCache::StoreName(std::string_view name) {
     return {stored, name.size()};
 }
 
-TMLNameId TMLValueCache::AddName(std::string_view name, uint64_t prefix) {
-    if (2 * (FNames.size() + 1) > FTable.size()) Rehash(std::max(MinimumTableSize, 2 * FTable.size()));
+TMLNameId TMLValueCache::InternLong(std::string_view name, uint64_t prefix) {
+    const size_t slot = FindSlot(name, prefix);
+    const uint32_t idPlusOne = FTable[slot].IdPlusOne;
+    return idPlusOne != 0 ? idPlusOne - 1 : AddName(slot, name, prefix);
+}
+
+TMLNameId TMLValueCache::AddName(size_t slot, std::string_view name, uint64_t prefix) {
+    // The table stays at most half full.
+    if (2 * (FNames.size() + 1) > FTable.size()) {
+        Rehash(2 * FTable.size());
+        slot = FindSlot(name, prefix);
+    }
     const auto id = static_cast<TMLNameId>(FNames.size());
     FNames.push_back(StoreName(name));
     FEntries.emplace_back();
-    FTable[FindSlot(name, prefix)] = {prefix, static_cast<uint32_t>(name.size()), id + 1};
+    FTable[slot] = {prefix, static_cast<uint32_t>(name.size()), id + 1};
     return id;
 }
 
@@ -91,11 +98,11 @@ void TMLValueCache::Add(TMLNameId name, float value, const TMLNameId* dependenci
     entry.Cached = true;
     entry.DependenciesBegin = static_cast<uint32_t>(FDependencies.size());
     entry.DependencyCount = static_cast<uint32_t>(dependencyCount);
-    for (size_t i = 0; i < dependencyCount; ++i)
-        FDependencies.push_back(dependencies[i]);
+    FDependencies.insert(FDependencies.end(), dependencies, dependencies + dependencyCount);
     ++FCount;
     FLiveDependencies += dependencyCount;
-    LinkDependencies(name);
+    // Only a removal walks from a name to what was computed from it: most caches never see one.
+    if (dependencyCount > 0) FUnlinked.push_back(name);
     if (IsWasteful()) Compact();
 }
 
@@ -148,11 +155,6 @@ uint32_t TMLValueCache::NextVisitMark() {
     return FVisitMark;
 }
 
-bool TMLValueCache::IsWasteful() const {
-    return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
-           FEdges.size() > 2 * FLiveDependencies + PoolSlack;
-}
-
 void TMLValueCache::Compact() {
     std::vector<TMLNameId> kept;
     kept.reserve(FLiveDependencies);
@@ -165,13 +167,22 @@ void TMLValueCache::Compact() {
     }
     FDependencies = std::move(kept);
     FEdges.clear();
+    FUnlinked.clear();
     for (TMLNameId id = 0; id < FEntries.size(); ++id) {
-        if (FEntries[id].Cached) LinkDependencies(id);
+        if (FEntries[id].Cached && FEntries[id].DependencyCount > 0) FUnlinked.push_back(id);
     }
+}
+
+void TMLValueCache::LinkAdded() {
+    for (TMLNameId name : FUnlinked) {
+        if (FEntries[name].Cached) LinkDependencies(name);
+    }
+    FUnlinked.clear();
 }
 
 void TMLValueCache::RemoveIds(const std::vector<TMLNameId>& names) {
     if (names.empty()) return;
+    LinkAdded();
     const uint32_t mark = NextVisitMark();
     FQueue.clear();
     for (TMLNameId name : names) {
@@ -213,6 +224,7 @@ void TMLValueCache::Clear() {
     }
     FDependencies.clear();
     FEdges.clear();
+    FUnlinked.clear();
     FCount = 0;
     FLiveDependencies = 0;
 }

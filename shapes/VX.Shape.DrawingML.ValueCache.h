@@ -56,6 +56,8 @@ class TMLValueCache final : public IMLValueCache {
     // Called once for every name that Remove takes up (a test seam).
     using TVisitObserver = std::function<void(const std::string& name)>;
 
+    TMLValueCache() : FTable(MinimumTableSize) {}
+
     void Add(const std::string& valueName, float valueResult, TCacheDependencyList dependencies) override;
     // A copy of the entry: entries never change, they are only removed.
     bool TryGetValue(const std::string& val, ICachedMLValuePtr& cachedValue) override;
@@ -71,11 +73,16 @@ class TMLValueCache final : public IMLValueCache {
     // Inline: the engine interns every name it reads.
     TMLNameId Intern(std::string_view name) {
         const uint64_t prefix = NamePrefix(name);
-        if (!FTable.empty()) {
-            const TSlot& found = FTable[FindSlot(name, prefix)];
-            if (found.IdPlusOne != 0) return found.IdPlusOne - 1;
+        if (name.size() > sizeof prefix) return InternLong(name, prefix);
+        // A short name is its prefix and length: the probe reads no text and calls nothing on the way,
+        // so that the lookup keeps to scratch registers.
+        const TSlot* const table = FTable.data();
+        const size_t mask = FTable.size() - 1;
+        for (size_t slot = NameHash(name, prefix) & mask;; slot = (slot + 1) & mask) {
+            const TSlot& stored = table[slot];
+            if (stored.IdPlusOne == 0) return AddName(slot, name, prefix);
+            if (stored.Prefix == prefix && stored.Length == name.size()) return stored.IdPlusOne - 1;
         }
-        return AddName(name, prefix);
     }
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
@@ -91,6 +98,9 @@ class TMLValueCache final : public IMLValueCache {
 
   private:
     static constexpr uint32_t NoEdge = UINT32_MAX;
+    // A power of two: the name table is never empty.
+    static constexpr size_t MinimumTableSize = 64;
+    static constexpr size_t PoolSlack = 4096;
     struct TEntry {
         float Value = 0;
         bool Cached = false;
@@ -151,16 +161,23 @@ class TMLValueCache final : public IMLValueCache {
         }
     }
     bool Find(std::string_view name, TMLNameId& id) const;
-    TMLNameId AddName(std::string_view name, uint64_t prefix);
+    // slot is the free slot FindSlot answered for the name.
+    TMLNameId AddName(size_t slot, std::string_view name, uint64_t prefix);
+    TMLNameId InternLong(std::string_view name, uint64_t prefix);
     void Rehash(size_t tableSize);
     std::string_view StoreName(std::string_view name);
     bool DependsOn(TMLNameId entry, TMLNameId name) const;
     void LinkDependencies(TMLNameId name);
+    // Links the entries added since the last removal.
+    void LinkAdded();
     void Uncache(TEntry& entry);
     uint32_t NextVisitMark();
     // Lists of removed entries and edges to them stay until their name is removed or until they make up
     // most of the pools; then both pools are built again from the cached entries.
-    bool IsWasteful() const;
+    bool IsWasteful() const {
+        return FDependencies.size() > 2 * FLiveDependencies + PoolSlack ||
+               FEdges.size() > 2 * FLiveDependencies + PoolSlack;
+    }
     void Compact();
 
     // By id, into FNameBlocks: blocks are only ever added, so that names stay where they are.
@@ -173,6 +190,8 @@ class TMLValueCache final : public IMLValueCache {
     std::vector<TSlot> FTable;
     std::vector<TMLNameId> FDependencies;
     std::vector<TEdge> FEdges;
+    // Entries added with dependencies whose edges are not made yet: a removal makes them first.
+    std::vector<TMLNameId> FUnlinked;
     size_t FCount = 0;
     size_t FLiveDependencies = 0;
     uint32_t FVisitMark = 0;

@@ -145,9 +145,16 @@ void TvxShapeDrawingML::VisitNode(const TPendingElement& element, TWalkState& st
     }
     state.Children.clear();
     node.AppendChildren(state.Children);
-    if (guideList) ReserveGuides(*guideList, state.Children.size());
-    for (auto child = state.Children.rbegin(); child != state.Children.rend(); ++child)
-        pending.push_back({*child, node, name});
+    auto first = state.Children.begin();
+    if (guideList) {
+        ReserveGuides(*guideList, state.Children.size());
+        // The guides of a list are leaves as a rule: those ahead of any other child are added at once, as
+        // their visits would in this order, without a visit each.
+        for (; first != state.Children.end() && first->HasLocalName("gd") && !first->HasChildren(); ++first)
+            AddGuideTo(*guideList, *first);
+    }
+    for (auto child = state.Children.end(); child != first;)
+        pending.push_back({*--child, node, name});
     if (preset.Node) pending.push_back(preset);
 }
 
@@ -279,7 +286,7 @@ IXMLNodePtr TvxShapeDrawingML::GetCustGeomPathLstNode(bool createIfNotExists) {
 // and each of the many distinct coordinates of a drawn outline would otherwise be interned and cached.
 float TvxShapeDrawingML::PointValue(std::string_view text) {
     float number = 0;
-    if (ParseDrawingMLNumber(text, number) == TvxNumberText::Number) return number;
+    if (!StartsAsName(text) && ParseDrawingMLNumber(text, number) == TvxNumberText::Number) return number;
     return CalcValue(NameId(text), {}, NoName);
 }
 

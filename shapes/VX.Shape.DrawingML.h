@@ -96,7 +96,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
         TMLNameId Name;     // the name it was reached by, the key of its cached value
         TMLNameId SelfName; // its own name, which its formula may not use
         const TvxGuideFormula* Formula;
-        long double Arguments[3] = {0, 0, 0};
+        float Arguments[3] = {0, 0, 0}; // values are floats; the formula works in long double
         size_t Done = 0;
     };
     // What is known of a name without the extent: filled in when the name is first resolved.
@@ -127,6 +127,11 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
                                TGuideRef& guide);
     TNameKind KindOf(TMLNameId name, float& number);
     float EvaluateChain(TGuideRef guide, TMLNameId selfName, const TvxGuideFormula& formula);
+    // ResolveWithoutFormula for an argument of the formula of guide (whose name is selfName).
+    bool ResolveArgument(TMLNameId argument, TGuideRef guide, TMLNameId selfName, float& value,
+                         TGuideRef& next);
+    // The formula applied to its arguments; raises EvxDrawingMLValException for a result beyond a float.
+    static float FormulaResult(const TvxGuideFormula& formula, const float* arguments);
     void CacheValue(TMLNameId name, float value, const TMLNameId* dependencies = nullptr, size_t count = 0);
     // The guide's formula, parsed again only when its fmla text changed.
     const TvxGuideFormula& GuideFormula(TGuideRef guide);

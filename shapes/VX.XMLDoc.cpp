@@ -2,8 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
 #include <filesystem>
 #include <sstream>
+#include <type_traits>
 
 namespace vx {
 
@@ -12,8 +14,26 @@ namespace {
 constexpr const char* RemovedHolderName = "vx-removed-elements";
 constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_declaration;
 
+// A handle of the library is its node pointer alone, and each of its member functions is a call into
+// the shared library: converting by the bytes spares a call per step of a walk.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_node> && std::is_standard_layout_v<pugi::xml_node>);
+
 pugi::xml_node Node(pugi::xml_node_struct* node) {
-    return pugi::xml_node(node);
+    return std::bit_cast<pugi::xml_node>(node);
+}
+
+pugi::xml_node_struct* Raw(pugi::xml_node node) {
+    return std::bit_cast<pugi::xml_node_struct*>(node);
+}
+
+// The same for attributes: whether one was found, without the call of its conversion to bool.
+static_assert(sizeof(pugi::xml_attribute) == sizeof(void*) &&
+              std::is_trivially_copyable_v<pugi::xml_attribute> &&
+              std::is_standard_layout_v<pugi::xml_attribute>);
+
+bool Found(pugi::xml_attribute attribute) {
+    return std::bit_cast<void*>(attribute) != nullptr;
 }
 
 // Element names are short: one pass finds the first colon and the end.
@@ -55,10 +75,9 @@ bool NestsDeeperThan(pugi::xml_node root, int limit) {
     return walker.Exceeded();
 }
 
-// type() is node_null past the last node: one call of the library per step tells both.
+// The end is seen without a call: only a node that is there has its type asked.
 bool IsElementOrEnd(pugi::xml_node node) {
-    const pugi::xml_node_type type = node.type();
-    return type == pugi::node_element || type == pugi::node_null;
+    return !Raw(node) || node.type() == pugi::node_element;
 }
 
 pugi::xml_node FirstElement(pugi::xml_node node) {
@@ -77,58 +96,52 @@ pugi::xml_node LastElement(pugi::xml_node node) {
 
 // ---- TvxXMLElement --------------------------------------------------------------------------------
 
-TvxXMLElement::TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node)
-    : FDocument(node ? document : nullptr), FNode(node) {}
-
 std::string_view TvxXMLElement::LocalName() const {
     return LocalPart(Node(FNode).name());
 }
 
 bool TvxXMLElement::TryGetAttributeView(const char* name, std::string_view& value) const {
     pugi::xml_attribute attribute = Node(FNode).attribute(name);
-    if (!attribute) return false;
+    if (!Found(attribute)) return false;
     value = attribute.value();
     return true;
 }
 
 bool TvxXMLElement::HasAttribute(const char* name) const {
-    return bool(Node(FNode).attribute(name));
+    return Found(Node(FNode).attribute(name));
 }
 
 bool TvxXMLElement::IsRemoved() const {
-    return FDocument->IsHolder(Node(FNode).parent().internal_object());
+    return FDocument->IsHolder(Raw(Node(FNode).parent()));
 }
 
 TvxXMLElement TvxXMLElement::Parent() const {
     pugi::xml_node parent = Node(FNode).parent();
-    if (!parent || parent.type() != pugi::node_element || FDocument->IsHolder(parent.internal_object()))
-        return {};
-    return {FDocument, parent.internal_object()};
+    if (!Raw(parent) || parent.type() != pugi::node_element || FDocument->IsHolder(Raw(parent))) return {};
+    return {FDocument, Raw(parent)};
 }
 
 TvxXMLElement TvxXMLElement::FirstChild() const {
-    return {FDocument, FirstElement(Node(FNode).first_child()).internal_object()};
+    return {FDocument, Raw(FirstElement(Node(FNode).first_child()))};
 }
 
 TvxXMLElement TvxXMLElement::LastChild() const {
-    return {FDocument, LastElement(Node(FNode).last_child()).internal_object()};
+    return {FDocument, Raw(LastElement(Node(FNode).last_child()))};
 }
 
 TvxXMLElement TvxXMLElement::NextSibling() const {
     if (IsRemoved()) return {};
-    return {FDocument, FirstElement(Node(FNode).next_sibling()).internal_object()};
+    return {FDocument, Raw(FirstElement(Node(FNode).next_sibling()))};
 }
 
 TvxXMLElement TvxXMLElement::PreviousSibling() const {
     if (IsRemoved()) return {};
-    return {FDocument, LastElement(Node(FNode).previous_sibling()).internal_object()};
+    return {FDocument, Raw(LastElement(Node(FNode).previous_sibling()))};
 }
 
 void TvxXMLElement::AppendChildren(std::vector<TvxXMLElement>& children) const {
-    for (pugi::xml_node c = Node(FNode).first_child();; c = c.next_sibling()) {
-        const pugi::xml_node_type type = c.type();
-        if (type == pugi::node_null) break;
-        if (type == pugi::node_element) children.push_back({FDocument, c.internal_object()});
+    for (pugi::xml_node c = Node(FNode).first_child(); Raw(c); c = c.next_sibling()) {
+        if (c.type() == pugi::node_element) children.push_back({FDocument, Raw(c)});
     }
 }
 
@@ -166,7 +179,7 @@ bool IXMLNode::HasLocalName(std::string_view localName) const {
 }
 
 bool IXMLNode::HasAttribute(std::string_view name) const {
-    return bool(Node(FNode).attribute(std::string(name).c_str()));
+    return Found(Node(FNode).attribute(std::string(name).c_str()));
 }
 
 std::string IXMLNode::GetAttribute(std::string_view name) const {
@@ -182,7 +195,7 @@ bool IXMLNode::TryGetAttribute(std::string_view name, std::string& value) const 
 
 bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& value) const {
     pugi::xml_attribute attribute = Node(FNode).attribute(std::string(name).c_str());
-    if (!attribute) return false;
+    if (!Found(attribute)) return false;
     value = attribute.value();
     return true;
 }
@@ -223,56 +236,58 @@ void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namesp
 
 IXMLNodePtr IXMLNode::Parent() const {
     pugi::xml_node parent = Node(FNode).parent();
-    if (!parent || parent.type() != pugi::node_element) return nullptr;
-    return Wrap(parent.internal_object());
+    if (!Raw(parent) || parent.type() != pugi::node_element) return nullptr;
+    return Wrap(Raw(parent));
 }
 
 bool IXMLNode::ParentHasLocalName(std::string_view localName) const {
     pugi::xml_node parent = Node(FNode).parent();
-    return parent && parent.type() == pugi::node_element && !FDocument->IsHolder(parent.internal_object()) &&
+    return Raw(parent) && parent.type() == pugi::node_element && !FDocument->IsHolder(Raw(parent)) &&
            LocalPart(parent.name()) == localName;
 }
 
 IXMLNodePtr IXMLNode::FirstChild() const {
-    return Wrap(FirstElement(Node(FNode).first_child()).internal_object());
+    return Wrap(Raw(FirstElement(Node(FNode).first_child())));
 }
 
 IXMLNodePtr IXMLNode::LastChild() const {
-    return Wrap(LastElement(Node(FNode).last_child()).internal_object());
+    return Wrap(Raw(LastElement(Node(FNode).last_child())));
 }
 
 IXMLNodePtr IXMLNode::NextSibling() const {
-    if (FDocument->IsHolder(Node(FNode).parent().internal_object()))
-        return nullptr; // a removed element has no siblings
-    return Wrap(FirstElement(Node(FNode).next_sibling()).internal_object());
+    if (FDocument->IsHolder(Raw(Node(FNode).parent()))) return nullptr; // a removed element has no siblings
+    return Wrap(Raw(FirstElement(Node(FNode).next_sibling())));
 }
 
 IXMLNodePtr IXMLNode::PreviousSibling() const {
-    if (FDocument->IsHolder(Node(FNode).parent().internal_object())) return nullptr;
-    return Wrap(LastElement(Node(FNode).previous_sibling()).internal_object());
+    if (FDocument->IsHolder(Raw(Node(FNode).parent()))) return nullptr;
+    return Wrap(Raw(LastElement(Node(FNode).previous_sibling())));
 }
 
 std::vector<IXMLNodePtr> IXMLNode::Children() const {
     std::vector<IXMLNodePtr> result;
-    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
-        result.push_back(Wrap(c.internal_object()));
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); Raw(c);
+         c = FirstElement(c.next_sibling()))
+        result.push_back(Wrap(Raw(c)));
     return result;
 }
 
 int IXMLNode::ChildCount() const {
     int count = 0;
-    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling()))
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); Raw(c);
+         c = FirstElement(c.next_sibling()))
         ++count;
     return count;
 }
 
 bool IXMLNode::HasChildren() const {
-    return bool(FirstElement(Node(FNode).first_child()));
+    return Raw(FirstElement(Node(FNode).first_child())) != nullptr;
 }
 
 IXMLNodePtr IXMLNode::ChildByLocalName(std::string_view localName) const {
-    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); c; c = FirstElement(c.next_sibling())) {
-        if (LocalPart(c.name()) == localName) return Wrap(c.internal_object());
+    for (pugi::xml_node c = FirstElement(Node(FNode).first_child()); Raw(c);
+         c = FirstElement(c.next_sibling())) {
+        if (LocalPart(c.name()) == localName) return Wrap(Raw(c));
     }
     return nullptr;
 }
@@ -302,7 +317,7 @@ std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view
 IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
     const std::string name = QualifiedName(localName, namespaceURI);
     FDocument->Changed();
-    return Wrap(Node(FNode).append_child(name.c_str()).internal_object());
+    return Wrap(Raw(Node(FNode).append_child(name.c_str())));
 }
 
 IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::string_view namespaceURI) {
@@ -313,13 +328,13 @@ IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::st
     FDocument->Changed();
     pugi::xml_node created = before ? Node(FNode).insert_child_before(name.c_str(), before)
                                     : Node(FNode).append_child(name.c_str());
-    return Wrap(created.internal_object());
+    return Wrap(Raw(created));
 }
 
 IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName) {
     const std::string name = QualifiedName(localName, {});
     FDocument->Changed();
-    return Wrap(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode)).internal_object());
+    return Wrap(Raw(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode))));
 }
 
 void IXMLNode::Remove() {
@@ -334,8 +349,8 @@ void IXMLNode::ClearChildren() {
 }
 
 bool IXMLNode::IsAttached() const {
-    for (pugi::xml_node n = Node(FNode); n; n = n.parent()) {
-        if (FDocument->IsHolder(n.internal_object())) return false;
+    for (pugi::xml_node n = Node(FNode); Raw(n); n = n.parent()) {
+        if (FDocument->IsHolder(Raw(n))) return false;
     }
     return true;
 }
@@ -410,8 +425,8 @@ TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
 
 IXMLNodePtr TvxXMLDocument::DocumentElement() {
     for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && !IsHolder(n.internal_object()))
-            return std::make_shared<IXMLNode>(shared_from_this(), n.internal_object());
+        if (n.type() == pugi::node_element && !IsHolder(Raw(n)))
+            return std::make_shared<IXMLNode>(shared_from_this(), Raw(n));
     }
     return nullptr;
 }
@@ -423,11 +438,11 @@ IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::st
     if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
         FDocument->append_move(Node(FRemovedHolder));
     if (!namespaceURI.empty()) element.append_attribute("xmlns") = std::string(namespaceURI).c_str();
-    return std::make_shared<IXMLNode>(shared_from_this(), element.internal_object());
+    return std::make_shared<IXMLNode>(shared_from_this(), Raw(element));
 }
 
 pugi::xml_node_struct* TvxXMLDocument::RemovedHolder() {
-    if (!FRemovedHolder) FRemovedHolder = FDocument->append_child(RemovedHolderName).internal_object();
+    if (!FRemovedHolder) FRemovedHolder = Raw(FDocument->append_child(RemovedHolderName));
     return FRemovedHolder;
 }
 
@@ -437,7 +452,7 @@ std::string TvxXMLDocument::SaveToString() {
     const unsigned flags = indent ? pugi::format_indent : pugi::format_raw;
     std::ostringstream out;
     for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
-        if (IsHolder(n.internal_object())) continue;
+        if (IsHolder(Raw(n))) continue;
         n.print(out, "  ", flags);
         if (!indent) out << '\n';
     }

@@ -67,7 +67,8 @@ class TvxXMLElement {
 
   private:
     friend class IXMLNode;
-    TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node);
+    TvxXMLElement(TvxXMLDocument* document, pugi::xml_node_struct* node)
+        : FDocument(node ? document : nullptr), FNode(node) {}
     bool IsRemoved() const;
 
     TvxXMLDocument* FDocument = nullptr;

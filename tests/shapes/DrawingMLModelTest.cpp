@@ -99,6 +99,24 @@ TEST(DrawingMLModelTest, ExtentWithoutCxAndSizeChanges) {
     EXPECT_THROW(model->SetEmuExtent(1, INFINITY), EvxDrawingMLValException);
 }
 
+// Guides are listed in document order also where a guide has children or another element comes between
+// them, and a later definition of a name replaces the earlier one.
+TEST(DrawingMLModelTest, GuidesAmongOtherElementsKeepDocumentOrder) {
+    auto model = std::make_shared<TvxShapeDrawingML>(
+        "<spPr><custGeom><gdLst><gd name=\"a\" fmla=\"val 1\"/>"
+        "<gd name=\"b\" fmla=\"val 2\"><gdLst><gd name=\"c\" fmla=\"val 3\"/></gdLst></gd>"
+        "<gd name=\"d\" fmla=\"val 4\"/><other><rect l=\"1\" t=\"1\" r=\"1\" b=\"1\"/></other>"
+        "<gd name=\"a\" fmla=\"val 5\"/></gdLst><rect l=\"2\" t=\"2\" r=\"2\" b=\"2\"/></custGeom></spPr>");
+    std::string names;
+    for (const IXMLNodePtr& guide : model->GuideNodes())
+        names += guide->GetAttribute("name");
+    EXPECT_EQ(names, "bcda");
+    EXPECT_FLOAT_EQ(model->CalcValue("a", nullptr), 5);
+    float l, t, r, b;
+    model->GetEmuTextRect(l, t, r, b);
+    EXPECT_EQ(l, 1);
+}
+
 TEST(DrawingMLModelTest, NodeQueries) {
     auto model = std::make_shared<TvxShapeDrawingML>(
         "<spPr><custGeom vxmlFromDMLPreset=\"star\"><rect l=\"1\" t=\"2\" r=\"w\" b=\"hd2\"/><other>"

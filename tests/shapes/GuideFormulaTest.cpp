@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -251,6 +252,36 @@ TEST(GuideFormulaTest, WideAngleRangeTakesTheDirectionAroundTheCentre) {
     EXPECT_EQ(model->AdjustValueNodes().at(0)->GetAttribute("fmla"), "val 5400000");
     model->AdjustHandle(handle, 400, 250, 1); // to the left
     EXPECT_FLOAT_EQ(model->CalcValue("ang", nullptr), 10800000);
+}
+
+// Short names are told apart by their first eight bytes and their length, longer ones by all their text:
+// names that share a start or a length keep ids of their own, across the table's growth.
+TEST(ValueCacheTest, NamesSharingStartsOrLengthsKeepTheirOwnIds) {
+    TMLValueCache cache;
+    std::vector<std::string> names{"",
+                                   "a",
+                                   "ab",
+                                   "ba",
+                                   "abc",
+                                   "abcd",
+                                   "abcdefgh",
+                                   "abcdefgi",
+                                   "abcdefghi",
+                                   "abcdefghj",
+                                   "abcdefghij",
+                                   "abcdefghijklmnopq",
+                                   "abcdefghijklmnopr"};
+    for (int i = 0; i < 500; ++i)
+        names.push_back("g" + std::to_string(i));
+    std::vector<TMLNameId> ids;
+    for (const std::string& name : names)
+        ids.push_back(cache.Intern(name));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(cache.Intern(names[i]), ids[i]) << names[i];
+        EXPECT_EQ(cache.NameOf(ids[i]), names[i]);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 TEST(ValueCacheTest, RemovalIsTransitiveAndVisitsEachNameOnce) {

@@ -202,10 +202,16 @@ TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
         {"1,5", TvxNumberText::NotANumber, 0},   {"w", TvxNumberText::NotANumber, 0},
         {"", TvxNumberText::NotANumber, 0},      {"12abc", TvxNumberText::NotANumber, 0},
         {" 1", TvxNumberText::NotANumber, 0},    {"hd2", TvxNumberText::NotANumber, 0},
+        {"NaN", TvxNumberText::Refused, 0},      {"-w", TvxNumberText::NotANumber, 0},
+        {"Zz", TvxNumberText::NotANumber, 0},    {"@1", TvxNumberText::NotANumber, 0},
     };
     for (const TCase& c : cases) {
         float value = -1;
         EXPECT_EQ(ParseDrawingMLNumber(c.Text, value), c.Kind) << c.Text;
+        // The shortcut of the readers never says "name" where the full reading would not.
+        if (StartsAsName(c.Text)) {
+            EXPECT_EQ(c.Kind, TvxNumberText::NotANumber) << c.Text;
+        }
         if (c.Kind == TvxNumberText::Number) {
             EXPECT_FLOAT_EQ(value, c.Value) << c.Text;
         }
