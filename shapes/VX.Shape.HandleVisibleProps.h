@@ -11,31 +11,33 @@ class TvxShapeAdjustmentHandleVisibleProperties final : public IvxShapeAdjustmen
     // The standard look: black outlines, grey frame, white outer fill, yellow points, red control lines.
     TvxShapeAdjustmentHandleVisibleProperties();
 
-    IvxShapeColorPtr GetOuterStrokeColor() override;
-    void SetOuterStrokeColor(const IvxShapeColorPtr& value) override;
-    IvxShapeColorPtr GetOuterBoundsLineColor() override;
-    void SetOuterBoundsLineColor(const IvxShapeColorPtr& value) override;
-    float GetOuterBoundsLineWidth() override;
-    void SetOuterBoundsLineWidth(float value) override;
-    IvxShapeColorPtr GetOuterOuterFillColor() override;
-    void SetOuterOuterFillColor(const IvxShapeColorPtr& value) override;
-    IvxShapeColorPtr GetPointStrokeColor() override;
-    void SetPointStrokeColor(const IvxShapeColorPtr& value) override;
-    IvxShapeColorPtr GetPointFillColor() override;
-    void SetPointFillColor(const IvxShapeColorPtr& value) override;
+    IvxShapeColorPtr GetOuterStrokeColor() override { return FOuterStrokeColor; }
+    void SetOuterStrokeColor(const IvxShapeColorPtr& value) override { FOuterStrokeColor = value; }
+    IvxShapeColorPtr GetOuterBoundsLineColor() override { return FOuterBoundsLineColor; }
+    void SetOuterBoundsLineColor(const IvxShapeColorPtr& value) override { FOuterBoundsLineColor = value; }
+    float GetOuterBoundsLineWidth() override { return FOuterBoundsLineWidth; }
+    void SetOuterBoundsLineWidth(float value) override { FOuterBoundsLineWidth = value; }
+    IvxShapeColorPtr GetOuterOuterFillColor() override { return FOuterOuterFillColor; }
+    void SetOuterOuterFillColor(const IvxShapeColorPtr& value) override { FOuterOuterFillColor = value; }
+    IvxShapeColorPtr GetPointStrokeColor() override { return FPointStrokeColor; }
+    void SetPointStrokeColor(const IvxShapeColorPtr& value) override { FPointStrokeColor = value; }
+    IvxShapeColorPtr GetPointFillColor() override { return FPointFillColor; }
+    void SetPointFillColor(const IvxShapeColorPtr& value) override { FPointFillColor = value; }
     // Stored only: handles carry their own drawn size.
-    float GetPointSize() override;
-    void SetPointSize(float value) override;
-    float GetPointStrokeWidth() override;
-    void SetPointStrokeWidth(float value) override;
-    IvxShapeColorPtr GetControlLineColor() override;
-    void SetControlLineColor(const IvxShapeColorPtr& value) override;
-    float GetControlLineWidth() override;
-    void SetControlLineWidth(float value) override;
-    IvxShapeColorPtr GetControlPointStrokeColor() override;
-    void SetControlPointStrokeColor(const IvxShapeColorPtr& value) override;
-    IvxShapeColorPtr GetControlPointFillColor() override;
-    void SetControlPointFillColor(const IvxShapeColorPtr& value) override;
+    float GetPointSize() override { return FPointSize; }
+    void SetPointSize(float value) override { FPointSize = value; }
+    float GetPointStrokeWidth() override { return FPointStrokeWidth; }
+    void SetPointStrokeWidth(float value) override { FPointStrokeWidth = value; }
+    IvxShapeColorPtr GetControlLineColor() override { return FControlLineColor; }
+    void SetControlLineColor(const IvxShapeColorPtr& value) override { FControlLineColor = value; }
+    float GetControlLineWidth() override { return FControlLineWidth; }
+    void SetControlLineWidth(float value) override { FControlLineWidth = value; }
+    IvxShapeColorPtr GetControlPointStrokeColor() override { return FControlPointStrokeColor; }
+    void SetControlPointStrokeColor(const IvxShapeColorPtr& value) override {
+        FControlPointStrokeColor = value;
+    }
+    IvxShapeColorPtr GetControlPointFillColor() override { return FControlPointFillColor; }
+    void SetControlPointFillColor(const IvxShapeColorPtr& value) override { FControlPointFillColor = value; }
 
   private:
     IvxShapeColorPtr FOuterStrokeColor;
