@@ -206,11 +206,7 @@ TEST(DragSequenceTest, SelectResizeRotateMoveAPointAndFinish) {
     NewDrawingMLBitmapRenderer(original)->Render(editor.Shape, {20, 20}, {srlFill, srlStroke}, 1, 1);
     NewDrawingMLBitmapRenderer(fromStore)->Render(reloaded, {20, 20}, {srlFill, srlStroke}, 1, 1);
     EXPECT_EQ(test::CountCoverageDifferences(original, fromStore), 0);
-    int inked = 0;
-    for (int y = 0; y < fromStore.Height(); ++y)
-        for (int x = 0; x < fromStore.Width(); ++x)
-            if ((fromStore.Pixel(x, y) >> 24) > 200) ++inked;
-    EXPECT_GT(inked, int(width * height / 2));
+    EXPECT_GT(test::CountInk(fromStore), int(width * height / 2));
 }
 
 } // namespace

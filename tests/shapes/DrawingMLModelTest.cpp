@@ -2,6 +2,8 @@
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
 
+#include "ShapeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,15 +20,6 @@ const char* const Definitions =
     "<gdLst><gd name=\"g\" fmla=\"*/ w adj 1000\"/></gdLst><rect l=\"l\" t=\"t\" r=\"g\" b=\"b\"/>"
     "<pathLst><path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"g\" y=\"b\"/></lnTo></path></pathLst>"
     "</rectish><second/></presetShapeDefinitons>";
-
-// Installs the small collection for one test and removes it afterwards.
-class PresetCollection {
-  public:
-    PresetCollection() {
-        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Definitions));
-    }
-    ~PresetCollection() { InstallPresetShapeDefinitions(nullptr); }
-};
 
 std::string Message(const std::function<void()>& work) {
     try {
@@ -142,7 +135,7 @@ TEST(DrawingMLModelTest, NodeQueries) {
 }
 
 TEST(DrawingMLModelTest, PresetDefaultsAreReplacedByTheShapesOwnAdjustValues) {
-    PresetCollection presets;
+    test::TPresetCollection presets(Definitions);
     auto model = std::make_shared<TvxShapeDrawingML>(
         "<spPr><xfrm><ext cx=\"1000\" cy=\"500\"/></xfrm><prstGeom prst=\"rectish\"><avLst><gd name=\"adj\" "
         "fmla=\"val 500\"/></avLst></prstGeom></spPr>");

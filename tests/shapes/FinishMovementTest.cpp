@@ -42,14 +42,6 @@ const char* const Presets =
     "y=\"0\"/></lnTo><lnTo><pt x=\"1\" y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path>"
     "</pathLst></full></presetShapeDefinitons>";
 
-class TPresetCollection {
-  public:
-    TPresetCollection() {
-        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(Presets));
-    }
-    ~TPresetCollection() { InstallPresetShapeDefinitions(nullptr); }
-};
-
 std::shared_ptr<TvxDrawingMLShape> RedShape(const std::string& xml) {
     auto shape = std::make_shared<TvxDrawingMLShape>(xml);
     auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
@@ -98,16 +90,8 @@ struct TEditor {
     }
 };
 
-int CountInk(const tk::TBitmap& bitmap) {
-    int ink = 0;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if ((bitmap.Pixel(x, y) >> 24) > 200) ++ink;
-    return ink;
-}
-
 TEST(FinishMovementTest, APresetKeepsItsGeometry) {
-    TPresetCollection presets;
+    test::TPresetCollection presets(Presets);
     const struct {
         const char* Name;
         const char* XML;
@@ -163,7 +147,7 @@ TEST(FinishMovementTest, ACustomGeometryBecomesEditableWhereItWasDrawn) {
         editor.Draw();
         EXPECT_NEAR(editor.DeviceCenter().X, contentCenter.X, 1e-3);
         EXPECT_NEAR(editor.DeviceCenter().Y, contentCenter.Y, 1e-3);
-        EXPECT_NEAR(CountInk(editor.Bitmap), 80 * 80, 2 * 80);
+        EXPECT_NEAR(test::CountInk(editor.Bitmap), 80 * 80, 2 * 80);
         EXPECT_LE(test::CountCoverageDifferences(before, editor.Bitmap), 4);
     }
 }
@@ -175,7 +159,7 @@ TEST(FinishMovementTest, AResizeTowardsTheOriginStaysWhereItWasDrawn) {
         "<spPr><xfrm><ext cx=\"952500\" cy=\"952500\"/></xfrm><custGeom><pathLst><path w=\"1\" h=\"1\">"
         "<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"0\"/></lnTo><lnTo><pt x=\"1\" "
         "y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path></pathLst></custGeom></spPr>";
-    TPresetCollection presets;
+    test::TPresetCollection presets(Presets);
     const struct {
         const char* Name;
         std::string XML;
@@ -209,7 +193,7 @@ TEST(FinishMovementTest, AResizeTowardsTheOriginStaysWhereItWasDrawn) {
         editor.Draw();
         EXPECT_EQ(editor.Transformer->GetLiveAdjustmentTranslate(), TPointF(0, 0));
         EXPECT_LE(test::CountCoverageDifferences(dragged, editor.Bitmap), 4);
-        EXPECT_NEAR(CountInk(editor.Bitmap), 120 * 100, 2 * 220);
+        EXPECT_NEAR(test::CountInk(editor.Bitmap), 120 * 100, 2 * 220);
     }
 }
 

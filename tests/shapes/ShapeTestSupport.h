@@ -3,6 +3,7 @@
 // handle that answer nothing else, to derive others from, and the message of what an action raises.
 
 #include "runtime/Exceptions.h"
+#include "shapes/VX.Shape.DrawingML.PresetGeom.h"
 #include "shapes/VX.Shape.Intf.h"
 #include "toolkit/FMX.Graphics.h"
 
@@ -137,5 +138,25 @@ inline int CountCoverageDifferences(const tk::TBitmap& a, const tk::TBitmap& b) 
             if (std::abs(int(a.Pixel(x, y) >> 24) - int(b.Pixel(x, y) >> 24)) > 40) ++differing;
     return differing;
 }
+
+// The pixels covered nearly fully (alpha above 200).
+inline int CountInk(const tk::TBitmap& bitmap) {
+    int ink = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if ((bitmap.Pixel(x, y) >> 24) > 200) ++ink;
+    return ink;
+}
+
+// Installs a preset collection read from text for one test and removes it afterwards.
+class TPresetCollection {
+  public:
+    explicit TPresetCollection(const std::string& definitions) {
+        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(definitions));
+    }
+    ~TPresetCollection() { InstallPresetShapeDefinitions(nullptr); }
+    TPresetCollection(const TPresetCollection&) = delete;
+    TPresetCollection& operator=(const TPresetCollection&) = delete;
+};
 
 } // namespace vx::test
