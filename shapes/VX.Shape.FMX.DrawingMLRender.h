@@ -148,8 +148,9 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
     std::optional<tk::TStrokeBrush> FStrokeBrush;
 };
 
-// Maps between a shape's EMU space and device units for the inside adjust handles. A matrix that cannot
-// be inverted (a shape squeezed flat, zoom 0) is refused with EvxDrawingMLException.
+// Maps between a shape's EMU space and device units for the inside adjust handles. A shape squeezed flat
+// maps back through the pseudo-inverse; any other matrix that cannot be inverted (zoom 0) is refused with
+// EvxDrawingMLException.
 class TDrawingMLShapeFMXTransformMatrix final : public IvxShapeTransformMatrix {
   public:
     TDrawingMLShapeFMXTransformMatrix(const tk::TPointF& origin, const tk::TMatrix& matrix);

@@ -1,4 +1,4 @@
-// Polygon geometry on convex, concave, multi-part and degenerate polygons.
+// Polygon geometry on convex, concave, multi-figure and degenerate polygons.
 
 #include "graphics/VX.PolygonUtils.h"
 
@@ -20,7 +20,7 @@ const TPolygon Square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 // A "U": the notch from x 4 to 6 comes down from the top to y 6.
 const TPolygon Notched{{0, 0}, {4, 0}, {4, 6}, {6, 6}, {6, 0}, {10, 0}, {10, 10}, {0, 10}};
 // Two squares in one polygon.
-const TPolygon TwoParts{{0, 0}, {4, 0}, {4, 4}, {0, 4}, Break, {6, 6}, {10, 6}, {10, 10}, {6, 10}};
+const TPolygon TwoFigures{{0, 0}, {4, 0}, {4, 4}, {0, 4}, Break, {6, 6}, {10, 6}, {10, 10}, {6, 10}};
 
 TEST(PolygonUtils, PtInPolygon) {
     struct Case {
@@ -34,18 +34,18 @@ TEST(PolygonUtils, PtInPolygon) {
         {"concave, in the notch", Notched, {5, 3}, false},
         {"concave, below the notch", Notched, {5, 8}, true},
         {"concave, beside the notch", Notched, {2, 3}, true},
-        {"first part", TwoParts, {2, 2}, true},
-        {"second part", TwoParts, {8, 8}, true},
-        {"between the parts", TwoParts, {5, 5}, false},
+        {"first figure", TwoFigures, {2, 2}, true},
+        {"second figure", TwoFigures, {8, 8}, true},
+        {"between the figures", TwoFigures, {5, 5}, false},
         // A figure closes on itself, never on the next one's or the first one's points.
-        {"first part, by its own closing edge", TwoParts, {0.5f, 3}, true},
-        {"second part, by its own closing edge", TwoParts, {6.5f, 9}, true},
-        {"beside the parts, where a join across them would run", TwoParts, {3, 8}, false},
-        {"second part of two triangles",
+        {"first figure, by its own closing edge", TwoFigures, {0.5f, 3}, true},
+        {"second figure, by its own closing edge", TwoFigures, {6.5f, 9}, true},
+        {"beside the figures, where a join across them would run", TwoFigures, {3, 8}, false},
+        {"second figure of two triangles",
          {{0, 0}, {10, 0}, {0, 10}, Break, {20, 0}, {30, 0}, {30, 10}},
          {29, 5},
          true},
-        {"explicitly closed parts",
+        {"explicitly closed figures",
          {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, Break, {6, 6}, {10, 6}, {10, 10}, {6, 10}, {6, 6}},
          {0.5f, 3},
          true},
@@ -131,8 +131,8 @@ TEST(PolygonUtils, RectangleOverlapAndContainment) {
         {"over the notch", Notched, TRectF(3, 2, 7, 4), true, false},
         {"inside the notch", Notched, TRectF(4.5f, 1, 5.5f, 5), false, false},
         {"below the notch", Notched, TRectF(3, 7, 7, 9), true, true},
-        {"in the second part", TwoParts, TRectF(7, 7, 9, 9), true, true},
-        {"spanning both parts", TwoParts, TRectF(1, 1, 9, 9), true, false},
+        {"in the second figure", TwoFigures, TRectF(7, 7, 9, 9), true, true},
+        {"spanning both figures", TwoFigures, TRectF(1, 1, 9, 9), true, false},
         {"two-point polygon crossing", {{0, 0}, {10, 10}}, TRectF(2, 2, 4, 4), true, false},
         {"two-point polygon apart", {{0, 0}, {10, 0}}, TRectF(2, 2, 4, 4), false, false},
     };
@@ -157,10 +157,10 @@ TEST(PolygonUtils, LineIntersection) {
 }
 
 TEST(PolygonUtils, TransformKeepsShapeAndBreaks) {
-    const TvxPolygons polygons{TwoParts, {}};
+    const TvxPolygons polygons{TwoFigures, {}};
     const TvxPolygons moved = TransformPolygons(polygons, tk::TMatrix::CreateTranslation(100, 50));
     ASSERT_EQ(moved.size(), 2u);
-    ASSERT_EQ(moved[0].size(), TwoParts.size());
+    ASSERT_EQ(moved[0].size(), TwoFigures.size());
     EXPECT_TRUE(moved[1].empty());
     EXPECT_EQ(moved[0][0], TPointF(100, 50));
     EXPECT_EQ(moved[0][4], Break);
