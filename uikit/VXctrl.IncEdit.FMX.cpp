@@ -69,19 +69,6 @@ bool IsCaretKey(uint16_t key) {
 
 } // namespace
 
-// Sets a flag for a scope and puts back what it was, so that nested rewrites keep it set.
-class TvxIncEditModel::TLock {
-  public:
-    explicit TLock(bool& flag) : FFlag(flag), FWas(flag) { FFlag = true; }
-    ~TLock() { FFlag = FWas; }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-  private:
-    bool& FFlag;
-    bool FWas;
-};
-
 const TMetaClass& TvxIncEditModel::StaticClass() {
     static const TMetaClass meta("TvxIncEditModel", &TvxEditModel::StaticClass());
     return meta;
@@ -373,7 +360,7 @@ void TvxIncEditModel::SetCellValueWith(int cell, const std::string& value, bool 
     if (FLockChange) return;
     TWork w = Current();
     WorkingSetCellValue(cell, Utf8ToUtf16(value), w);
-    TLock lock(FLockChange);
+    TFlagGuard lock(FLockChange);
     FFormatMap = w.Map;
     const std::string text = Utf16ToUtf8(w.Text);
     if (withChange)
@@ -420,7 +407,7 @@ void TvxIncEditModel::ClearOptional(std::string& text, std::string& formatMap) {
 void TvxIncEditModel::ClearOptional() {
     TWork w = Current();
     CutOptional(w);
-    TLock lock(FLockChange);
+    TFlagGuard lock(FLockChange);
     FFormatMap = w.Map;
     SetText(Utf16ToUtf8(w.Text));
 }
@@ -517,7 +504,7 @@ void TvxIncEditModel::Apply(TWork w, bool withChange) {
         w.Text = Utf8ToUtf16(text);
     }
     if (w.Map.size() != w.Text.size()) w.Map = MapOfText(w.Text);
-    TLock lock(FLockChange);
+    TFlagGuard lock(FLockChange);
     FFormatMap = w.Map;
     if (withChange)
         SetText(text);
@@ -536,7 +523,7 @@ void TvxIncEditModel::TypeCharacter(char32_t ch) {
     if (!whole &&
         w.Map.substr(size_t(w.SelStart), size_t(w.SelLength)).find(SeparatorLetter) != std::string::npos)
         return;
-    TLock lock(FLockChange);
+    TFlagGuard lock(FLockChange);
     int cell = whole ? 1 : CurrentCell();
     // A format that starts with separators: they come first.
     if (FormatLetter(cell) == SeparatorLetter) {
@@ -591,7 +578,7 @@ void TvxIncEditModel::Delete() {
     TWork w = Current();
     if (WholeTextSelected()) {
         FCurrentCell = 1;
-        TLock lock(FLockChange);
+        TFlagGuard lock(FLockChange);
         Apply({{}, {}, 0, 0});
         return;
     }
@@ -610,7 +597,7 @@ void TvxIncEditModel::Delete() {
         }
     }
     if (w.SelStart < span.Start || w.SelStart + w.SelLength > span.End()) return;
-    TLock lock(FLockChange);
+    TFlagGuard lock(FLockChange);
     FCurrentCell = cell;
     if (!EditCell(cell, {}, w)) return;
     if (FAllowEditing) FEditing = true; // free editing goes on from a caret

@@ -121,7 +121,6 @@ class TvxIncEditModel : public TvxEditModel {
         int SelStart = 0, SelLength = 0;
     };
     enum class TKeyUse { Handled, Toolkit, Unhandled };
-    class TLock;
 
     void ParseFormat();
     char FormatLetter(int cell) const;
