@@ -61,6 +61,9 @@ class TForm_Main : public TvxForm, public IMainWindow {
     void ShowResult(const std::string& text) override;
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
+    // The page keys, wherever the focus is: the tab buttons never take the focus, so the keyboard
+    // reaches the other page, and leaves the progress page after a transfer, only this way.
+    void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
 
     // What the commands read and change of the window.
     std::string ExportPath() override;
@@ -134,6 +137,8 @@ class TForm_Main : public TvxForm, public IMainWindow {
 
   private:
     void FindComponents();
+    // The page of the mode `step` tab buttons on from the current one, as its tab button selects it.
+    void StepPage(int step);
     void WireEvents();
     void CreateLists();
     void LoadInstalledVersions();
@@ -165,5 +170,8 @@ std::string VersionDisplayName(int32_t versionIndex);
 std::vector<std::string> ImportTargetVersions(std::vector<std::string> installed);
 // The description text of a mode, shown in the header.
 std::string ModeDescription(TvxMode mode);
+// The pages a key moves on, as desktop tab views do: Ctrl+Tab and Ctrl+PageDown one on (1),
+// Ctrl+Shift+Tab and Ctrl+PageUp one back (-1); any other key 0.
+int PageKeyStep(uint16_t key, tk::TShiftState shift);
 
 } // namespace vx
