@@ -191,6 +191,10 @@ void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {
     if (auto* button = dynamic_cast<TvxSpeedButton*>(sender)) SetMode(TvxMode(button->Tag()));
 }
 
+namespace {
+
+// The pages a key moves on, as desktop tab views do: Ctrl+Tab and Ctrl+PageDown one on (1),
+// Ctrl+Shift+Tab and Ctrl+PageUp one back (-1); any other key 0.
 int PageKeyStep(uint16_t key, tk::TShiftState shift) {
     const tk::TShiftState modifiers = shift & (tk::ssShift | tk::ssCtrl | tk::ssAlt | tk::ssCommand);
     if (key == tk::vk::Tab && modifiers == tk::ssCtrl) return 1;
@@ -199,6 +203,8 @@ int PageKeyStep(uint16_t key, tk::TShiftState shift) {
     if (key == tk::vk::Prior && modifiers == tk::ssCtrl) return -1;
     return 0;
 }
+
+} // namespace
 
 void TForm_Main::KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) {
     const int step = PageKeyStep(key, shift);
@@ -213,7 +219,6 @@ void TForm_Main::KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift
 }
 
 void TForm_Main::StepPage(int step) {
-    // The progress page stands in for its mode's page, so a step from it leads to a neighbour too.
     TvxSpeedButton* const buttons[] = {Button_Export, Button_Import};
     const int count = int(std::size(buttons));
     TvxSpeedButton& next = *buttons[((int(FMode) + step) % count + count) % count];

@@ -137,7 +137,8 @@ class TForm_Main : public TvxForm, public IMainWindow {
 
   private:
     void FindComponents();
-    // The page of the mode `step` tab buttons on from the current one, as its tab button selects it.
+    // Selects the tab button `step` places on from the current mode's, wrapping round, and shows its
+    // page. The progress page counts as its mode's page.
     void StepPage(int step);
     void WireEvents();
     void CreateLists();
@@ -170,8 +171,5 @@ std::string VersionDisplayName(int32_t versionIndex);
 std::vector<std::string> ImportTargetVersions(std::vector<std::string> installed);
 // The description text of a mode, shown in the header.
 std::string ModeDescription(TvxMode mode);
-// The pages a key moves on, as desktop tab views do: Ctrl+Tab and Ctrl+PageDown one on (1),
-// Ctrl+Shift+Tab and Ctrl+PageUp one back (-1); any other key 0.
-int PageKeyStep(uint16_t key, tk::TShiftState shift);
 
 } // namespace vx
