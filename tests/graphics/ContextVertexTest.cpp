@@ -48,6 +48,7 @@ TEST(ContextVertex, OnlyTheFixedFormat) {
     const tk::TVertexDeclaration expected = {
         {F::Vertex, 0}, {F::Color0, 12}, {F::TexCoord0, 16}, {F::TexCoord1, 24}};
     EXPECT_EQ(buffer.GetVertexDeclarations(), expected);
+    EXPECT_EQ(buffer.VertexSize(), 32);
     EXPECT_EQ(buffer.Size(), 3u * 32);
     // Another layout is refused rather than silently replaced by one the caller did not ask for.
     const tk::TVertexFormats others[] = {
