@@ -4,12 +4,16 @@
 #include "runtime/Base64.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.BVE.SVGRender.h"
+#include "shapes/VX.Shape.BitmapFactory.h"
+#include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.XMLDoc.h"
 #include "tests/support/ExternalRefSVG.h"
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/TempDir.h"
 
+#include "ShapeCanvasSupport.h"
 #include "ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +301,53 @@ TEST_F(SVGRenderTest, ATransformerTurnsTheShapeAboutItsCentreBeforeTheZoom) {
     EXPECT_EQ(FTarget.Pixel(10, 20), Clear);
     renderer->SetTransformer(nullptr);
     EXPECT_EQ(renderer->Calculate(AsShape(FShape), {4, 10}, 2, 1), tk::TRectF(4, 10, 44, 30));
+}
+
+// The pixels whose alpha is above half, as (left, top, right, bottom) of whole pixels; -1s when none.
+tk::TRect InkBounds(const tk::TBitmap& bitmap) {
+    tk::TRect ink(-1, -1, -1, -1);
+    bool any = false;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            if ((bitmap.Pixel(x, y) >> 24) <= 128) continue;
+            ink = any ? tk::TRect(std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                                  std::max(ink.Bottom, y + 1))
+                      : tk::TRect(x, y, x + 1, y + 1);
+            any = true;
+        }
+    return ink;
+}
+
+IvxShapePtr RedDrawingMLSquare() {
+    auto shape = std::make_shared<TvxDrawingMLShape>(
+        "<spPr><xfrm><ext cx=\"95250\" cy=\"95250\"/></xfrm><custGeom><pathLst><path w=\"1\" h=\"1\">"
+        "<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"0\"/></lnTo><lnTo><pt x=\"1\" "
+        "y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path></pathLst></custGeom></spPr>");
+    auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
+    style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
+    style->SetAllowFill(true);
+    style->SetAllowStroke(false);
+    shape->SetPaintStyle(style);
+    return shape;
+}
+
+// A bitmap of scale 2 holds two pixels per unit: the DrawingML renderer draws through its canvas, which
+// scales, and the SVG renderer draws the same square, at (2, 3) and 10 units a side, as large.
+TEST(SVGRender, DrawsAtTheBitmapsScaleAsTheDrawingMLRendererDoes) {
+    const std::pair<const char*, IvxShapePtr> shapes[] = {{"SVG", AsShape(ShapeOf(RedSquare))},
+                                                          {"DrawingML", RedDrawingMLSquare()}};
+    for (test::TCanvasKind kind : test::BothCanvases)
+        for (const float scale : {1.0f, 2.0f, 3.0f})
+            for (const auto& [name, shape] : shapes) {
+                SCOPED_TRACE(std::string(test::NameOf(kind)) + ", " + name + ", scale " +
+                             std::to_string(scale));
+                const auto bitmap = test::NewBitmap(kind, 48, 48);
+                bitmap->SetBitmapScale(scale);
+                const auto renderer = TRenderFactory::NewShapeBitmapRenderer(shape, *bitmap);
+                renderer->Render(shape, {2, 3}, AllLayers, 1, 1);
+                const int s = int(scale);
+                EXPECT_EQ(InkBounds(*bitmap), tk::TRect(2 * s, 3 * s, 12 * s, 13 * s));
+            }
 }
 
 class NotADocumentRoot final : public IvxInterface {};
