@@ -5,8 +5,6 @@
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.BVE.SVGRender.h"
 #include "shapes/VX.Shape.BitmapFactory.h"
-#include "shapes/VX.Shape.Color.h"
-#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.XMLDoc.h"
 #include "tests/support/ExternalRefSVG.h"
@@ -319,16 +317,10 @@ tk::TRect InkBounds(const tk::TBitmap& bitmap) {
 }
 
 IvxShapePtr RedDrawingMLSquare() {
-    auto shape = std::make_shared<TvxDrawingMLShape>(
+    return test::RedFilledDrawingMLShape(
         "<spPr><xfrm><ext cx=\"95250\" cy=\"95250\"/></xfrm><custGeom><pathLst><path w=\"1\" h=\"1\">"
         "<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"0\"/></lnTo><lnTo><pt x=\"1\" "
         "y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path></pathLst></custGeom></spPr>");
-    auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
-    style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
-    style->SetAllowFill(true);
-    style->SetAllowStroke(false);
-    shape->SetPaintStyle(style);
-    return shape;
 }
 
 // A bitmap of scale 2 holds two pixels per unit: the DrawingML renderer draws through its canvas, which
