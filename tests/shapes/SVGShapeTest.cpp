@@ -342,6 +342,22 @@ TEST(SVGRender, DrawsAtTheBitmapsScaleAsTheDrawingMLRendererDoes) {
             }
 }
 
+// As viewers show it: a root without width, height or view box is as large as its ink, which the shape's
+// size then stretches; here 20 x 10 from (30, 40), drawn at (5, 5) with zoom 2.
+TEST(SVGRender, ARootWithoutASizeTakesTheBoundsOfItsContent) {
+    const auto shape = ShapeOf("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"30\" y=\"40\" "
+                               "width=\"20\" height=\"10\" fill=\"red\"/></svg>");
+    EXPECT_FALSE(shape->GetIsEmpty());
+    EXPECT_EQ(shape->DesignedDims(), tk::TSizeF(20, 10));
+    EXPECT_EQ(shape->GetSize(), tk::TSizeF(20, 10));
+    for (test::TCanvasKind kind : test::BothCanvases) {
+        SCOPED_TRACE(test::NameOf(kind));
+        const auto bitmap = test::NewBitmap(kind, 48, 48);
+        TvxShapeBitmapFactory::RenderShape(AsShape(shape), *bitmap, {5, 5}, false, AllLayers, nullptr, 2, 1);
+        EXPECT_EQ(InkBounds(*bitmap), tk::TRect(5, 5, 45, 25));
+    }
+}
+
 class NotADocumentRoot final : public IvxInterface {};
 
 TEST_F(SVGRenderTest, RefusesOtherShapesSVGObjectsAndBitmaps) {
