@@ -37,11 +37,14 @@ class UnitShape : public IvxShape {
     tk::TSizeF DesignedDims() override { return {1, 1}; }
 };
 
-// A DrawingML shape of the geometry, filled red and not stroked.
+// A DrawingML shape of the geometry, filled red and not stroked (its style has stroke and trace colours,
+// as a mask's copy of it needs).
 inline std::shared_ptr<TvxDrawingMLShape> RedFilledDrawingMLShape(const std::string& xml) {
     auto shape = std::make_shared<TvxDrawingMLShape>(xml);
     auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
     style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
+    style->SetStrokeColor(TvxShapeColor::FromIntegers(0, 0, 255, 255));
+    style->SetTraceColor(TvxShapeColor::FromIntegers(0, 0, 0, 255));
     style->SetAllowFill(true);
     style->SetAllowStroke(false);
     shape->SetPaintStyle(style);
