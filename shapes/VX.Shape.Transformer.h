@@ -205,6 +205,8 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     tk::TMatrix ComposeShapeToDevice();
     tk::TPointF OriginKeepingCenter();
     void Rebase(const IvxShapePtr& shape, float offsetXEmu, float offsetYEmu);
+    // Whether a handle sized the shape since the last finish; forgets it and the live translation.
+    bool EndSizingDrag();
     void TakeCenterIfUnset();
     tk::TPointF ShapePoint(float deviceX, float deviceY);
     IvxShapeAdjustmentHandlePtr BorderHandleAt(float x, float y);
@@ -228,8 +230,9 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     float FRotation = 0;
     bool FCenterSet = false;
     tk::TPointF FCenter;
-    tk::TSizeF FCenterSize;
     tk::TPointF FLiveAdjustmentTranslate;
+    // A handle sized the shape and the drag has not been finished: the centre stays.
+    bool FSizingDrag = false;
     tk::TSizeF FLastSize;
     tk::TPointF FLastOriginOffCenter;
     bool FResetCenterOnNewSize = true;
