@@ -199,28 +199,33 @@ TEST(HandleDragTest, ResizingInStepsEndsWhereOneStepEnds) {
     }
 }
 
-// The corner opposite the dragged one stays on screen during the drag and after the release.
+// The corner opposite the dragged one stays on screen during the drag and after the release, whether the
+// release makes the outline editable points or the transformer finishes the drag itself.
 TEST(HandleDragTest, ATurnedShapeKeepsTheOppositeCornerOnScreen) {
-    for (float degrees : {30.0f, 90.0f}) {
-        for (const TSizer& sizer : Sizers) {
-            if (sizer.Corner < 0) continue;
-            SCOPED_TRACE(std::to_string(int(degrees)) + " degrees, sizer " + std::to_string(sizer.Kind));
-            TEditor editor({"turned", degrees, false, 1});
-            const TPointF kept = editor.Corners().P[sizer.Opposite];
-            const auto handle = editor.Press(editor.Sizer(sizer.Kind)->GetXY());
-            ASSERT_EQ(handle, editor.Sizer(sizer.Kind));
-            const TPointF from = handle->GetXY();
-            const TPointF ex = editor.Axis(1, 0), ey = editor.Axis(0, 1);
-            const TPointF to = Plus(Plus(from, ex, 24 * sizer.GrowX), ey, 16 * sizer.GrowY);
-            for (int i = 1; i <= 5; ++i) {
-                editor.Drag(handle, Plus(from, ex, 24 * sizer.GrowX * i / 5));
-                ExpectNearPoint(editor.Corners().P[sizer.Opposite], kept, HalfPixel, "during the drag");
+    for (bool editable : {true, false}) {
+        for (float degrees : {30.0f, 90.0f}) {
+            for (const TSizer& sizer : Sizers) {
+                if (sizer.Corner < 0) continue;
+                SCOPED_TRACE(std::to_string(int(degrees)) + " degrees, sizer " + std::to_string(sizer.Kind) +
+                             (editable ? ", made editable" : ", finished by the transformer"));
+                TEditor editor({"turned", degrees, false, 1});
+                const TPointF kept = editor.Corners().P[sizer.Opposite];
+                const auto handle = editor.Press(editor.Sizer(sizer.Kind)->GetXY());
+                ASSERT_EQ(handle, editor.Sizer(sizer.Kind));
+                const TPointF from = handle->GetXY();
+                const TPointF ex = editor.Axis(1, 0), ey = editor.Axis(0, 1);
+                const TPointF to = Plus(Plus(from, ex, 24 * sizer.GrowX), ey, 16 * sizer.GrowY);
+                for (int i = 1; i <= 5; ++i) {
+                    editor.Drag(handle, Plus(from, ex, 24 * sizer.GrowX * i / 5));
+                    ExpectNearPoint(editor.Corners().P[sizer.Opposite], kept, HalfPixel, "during the drag");
+                }
+                editor.DragInSteps(handle, handle->GetXY(), to, 5);
+                ExpectNearPoint(editor.Corners().P[sizer.Corner], to, HalfPixel, "dragged corner");
+                editor.Transformer->FinishMovement(editable, false);
+                editor.Draw();
+                ExpectNearPoint(editor.Corners().P[sizer.Opposite], kept, HalfPixel, "after the release");
+                ExpectNearPoint(editor.Corners().P[sizer.Corner], to, HalfPixel, "dragged corner, released");
             }
-            editor.DragInSteps(handle, handle->GetXY(), to, 5);
-            ExpectNearPoint(editor.Corners().P[sizer.Corner], to, HalfPixel, "dragged corner");
-            editor.Release();
-            ExpectNearPoint(editor.Corners().P[sizer.Opposite], kept, HalfPixel, "after the release");
-            ExpectNearPoint(editor.Corners().P[sizer.Corner], to, HalfPixel, "dragged corner, released");
         }
     }
 }
