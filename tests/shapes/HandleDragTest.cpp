@@ -279,11 +279,9 @@ TEST(HandleDragTest, PointsOnTheCornersLeaveTheSizingHandlesReachable) {
 // Every handle on every placement: ten moves with a drawing between each end where one move ends, and
 // the handle ends under the pointer.
 TEST(HandleDragTest, TenStepsEndWhereOneStepEnds) {
-    const TPlacement placements[] = {{"plain", 0, false, 1},
-                                     {"turned 30", 30, false, 1},
-                                     {"turned 90", 90, false, 1},
-                                     {"flipped", 0, true, 1},
-                                     {"zoomed", 0, false, 2}};
+    const TPlacement placements[] = {
+        {"plain", 0, false, 1},  {"turned 30", 30, false, 1}, {"turned 90", 90, false, 1},
+        {"flipped", 0, true, 1}, {"zoomed", 0, false, 2},     {"flipped, turned 30 and zoomed", 30, true, 2}};
     enum TKind { Sizer, Rotation, Adjust, Point };
     struct THandleCase {
         const char* Name;
