@@ -138,7 +138,7 @@ TEST(HandleDragTest, SizingHandlesFollowThePointer) {
             const TCorners before = editor.Corners();
             const auto handle = editor.Sizer(sizer.Kind);
             const TPointF from = handle->GetXY();
-            // Inwards by 50 along both axes on screen, as far as the handle sizes them.
+            // Inwards by 50 along the axes the handle sizes; beside an edge the pointer strays along it.
             const TPointF ex = editor.Axis(1, 0), ey = editor.Axis(0, 1);
             const float alongX = sizer.GrowX == 0 ? 13 : -50 * sizer.GrowX;
             const float alongY = sizer.GrowY == 0 ? -7 : -50 * sizer.GrowY;
