@@ -110,6 +110,7 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     }
     // Takes the shape's maker of path records (none drops the records). Raises EvxDrawingMLException
     // for a zoom of 0 or not finite, or a placement that cannot be inverted, and keeps the previous one.
+    // The size a handle gave the shape in an unfinished drag keeps the centre.
     void InitShape(const IvxShapePtr& shape, tk::TPointF origin, float zoom) override;
     void InitShapeUserMatrix(const IvxShapePtr& shape, const tk::TMatrix& toUserMatrix) override;
     float GetRotation() override { return FRotation; }
@@ -154,7 +155,8 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     void MoveHandleXY(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) override;
     // Ends a drag: the live translation of a resize becomes a new origin that keeps the centre.
     void FinishMovement(bool allowShapeCustom, bool forceNewOrigin) override;
-    // Nothing before InitShape or when no decorations are supported.
+    // Nothing before InitShape or when no decorations are supported. An inside handle's drawn mark comes
+    // first, then the sizing and rotation handles, the rest of the inside handles' boxes, fill and frame.
     IvxShapeAdjustmentHandlePtr GetHandleAtXY(float x, float y) override;
     // From the recorded paths when there are any, else from the shape's rectangle.
     bool IsPointInFill(float x, float y) override;
@@ -205,6 +207,8 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     tk::TMatrix ComposeShapeToDevice();
     tk::TPointF OriginKeepingCenter();
     void Rebase(const IvxShapePtr& shape, float offsetXEmu, float offsetYEmu);
+    // Whether a handle sized the shape since the last finish; forgets it and the live translation.
+    bool EndSizingDrag();
     void TakeCenterIfUnset();
     tk::TPointF ShapePoint(float deviceX, float deviceY);
     IvxShapeAdjustmentHandlePtr BorderHandleAt(float x, float y);
@@ -228,8 +232,9 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     float FRotation = 0;
     bool FCenterSet = false;
     tk::TPointF FCenter;
-    tk::TSizeF FCenterSize;
     tk::TPointF FLiveAdjustmentTranslate;
+    // A handle sized the shape and the drag has not been finished: the centre stays.
+    bool FSizingDrag = false;
     tk::TSizeF FLastSize;
     tk::TPointF FLastOriginOffCenter;
     bool FResetCenterOnNewSize = true;
