@@ -228,15 +228,16 @@ void TvxOuterHandle::MoveShape(TvxShapeTransformer& transformer, float x, float 
     transformer.AdjustDeviceOrigin(moved.X, moved.Y);
 }
 
-// The corner or edge under the pointer goes to the pointer, taken in the shape's own units so that a
-// turned or mirrored shape sizes along its own axes; the opposite side stays where it is.
+// The corner or edge goes to the point, which the transformer gives as the pointer less where on the
+// handle it was pressed, taken in the shape's own units so that a turned or mirrored shape sizes along
+// its own axes; the opposite side stays where it is.
 void TvxOuterHandle::Resize(TvxShapeTransformer& transformer, float x, float y) {
     const TSizingSides sides = SizingSidesOf(FAction);
     TPointF pointer(x, y);
     transformer.TransformPointToShape(pointer);
     float rotation, zoom, width, height;
     transformer.GetProperties(rotation, zoom, width, height);
-    // Both lengths from the one pointer position: the first change moves the shape under the pointer.
+    // Both lengths from the one position: the first change moves the shape under the pointer.
     const float minimum = 1 / std::fabs(zoom); // a device pixel: a side dragged past the other stops
     const float newWidth = std::max(sides.X > 0 ? pointer.X : width - pointer.X, minimum);
     const float newHeight = std::max(sides.Y > 0 ? pointer.Y : height - pointer.Y, minimum);

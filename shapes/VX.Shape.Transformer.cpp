@@ -82,6 +82,16 @@ IvxShapeAdjustmentHandlePtr LastHitOf(const IvxShapeAdjustmentHandlesPtr& handle
     return nullptr;
 }
 
+float AngleOf(const TPointF& v) {
+    return std::atan2(v.Y, v.X);
+}
+
+TPointF TurnedAbout(const TPointF& p, const TPointF& pivot, float angle) {
+    const TPointF v = p - pivot;
+    const float c = std::cos(angle), s = std::sin(angle);
+    return pivot + TPointF(v.X * c - v.Y * s, v.X * s + v.Y * c);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TvxShapeTransformer
@@ -227,7 +237,10 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
         throw;
     }
     FOriginSet = true;
-    if (otherShape) FSizingDrag = false;
+    if (otherShape) {
+        FSizingDrag = false;
+        FPress = {};
+    }
     FLastSize = size;
     FLastOriginOffCenter = OriginKeepingCenter();
     FMatrix_DeviceToUser = FMatrix_DeviceToShape;
@@ -334,22 +347,55 @@ void TvxShapeTransformer::AdjustDeviceOrigin(float x, float y) {
 }
 
 void TvxShapeTransformer::MoveHandleX(const IvxShapeAdjustmentHandlePtr& handle, float value) {
-    MoveHandleXY(handle, value, handle->GetY());
+    MoveHandleTo(handle, HandleTargetOf(handle, {value, handle->GetY()}).X, handle->GetY());
 }
 
 void TvxShapeTransformer::MoveHandleY(const IvxShapeAdjustmentHandlePtr& handle, float value) {
-    MoveHandleXY(handle, handle->GetX(), value);
+    MoveHandleTo(handle, handle->GetX(), HandleTargetOf(handle, {handle->GetX(), value}).Y);
 }
 
 void TvxShapeTransformer::MoveHandleXY(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    const TPointF target = HandleTargetOf(handle, {x, y});
+    MoveHandleTo(handle, target.X, target.Y);
+}
+
+void TvxShapeTransformer::MoveHandleTo(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
     // A handle made before the shape moved still lands where the pointer is.
     const TPointF shift = handle->GetOriginalShapeOrigin() - FOrigin;
     handle->TransformerMoveXY(x + shift.X, y + shift.Y);
 }
 
+// A handle pressed off its centre would jump to the pointer on the first move. The rotation handle keeps
+// the angle between the spot and its centre as seen from the centre it turns about, for the spot turns
+// with it; every other handle keeps the offset, as the shape does not turn while they move.
+void TvxShapeTransformer::Pressed(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    FPress = {};
+    if (!handle || handle == FBorderHandle || handle == FShapeFillHandle) return;
+    FPress.Handle = handle;
+    const TPointF at = handle->GetXY(), pointer(x, y);
+    if (handle == FRotationHandle) {
+        TPointF pivot;
+        GetDeviceCenter(pivot.X, pivot.Y);
+        FPress.Turn = AngleOf(at - pivot) - AngleOf(pointer - pivot);
+    } else {
+        FPress.Shift = at - pointer;
+    }
+}
+
+TPointF TvxShapeTransformer::HandleTargetOf(const IvxShapeAdjustmentHandlePtr& handle, TPointF pointer) {
+    if (FPress.Handle.lock() != handle) return pointer;
+    if (FPress.Turn != 0) {
+        TPointF pivot;
+        GetDeviceCenter(pivot.X, pivot.Y);
+        pointer = TurnedAbout(pointer, pivot, FPress.Turn);
+    }
+    return pointer + FPress.Shift;
+}
+
 void TvxShapeTransformer::FinishMovement(bool allowShapeCustom, bool forceNewOrigin) {
     RequireInitialized();
     const auto keepAlive = shared_from_this();
+    FPress = {};
     if (allowShapeCustom) {
         if (auto custom = std::dynamic_pointer_cast<IvxShapeCustomFinishMovement>(FShape))
             if (custom->DoCustomFinishMovement(keepAlive)) return;
@@ -416,6 +462,12 @@ IvxShapeAdjustmentHandlePtr TvxShapeTransformer::BorderHandleAt(float x, float y
 }
 
 IvxShapeAdjustmentHandlePtr TvxShapeTransformer::GetHandleAtXY(float x, float y) {
+    IvxShapeAdjustmentHandlePtr handle = HandleAt(x, y);
+    Pressed(handle, x, y);
+    return handle;
+}
+
+IvxShapeAdjustmentHandlePtr TvxShapeTransformer::HandleAt(float x, float y) {
     if (FShowHandles.IsEmpty() || !FOriginSet) return nullptr;
     const bool border = FShowHandles.Contains(stfBorder);
     // The points of an editable outline sit on the corners: an inside handle takes what is on its drawn

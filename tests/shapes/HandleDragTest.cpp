@@ -102,6 +102,44 @@ class TEditor : public test::TShapeEditor {
     }
 };
 
+enum THandleCaseKind { Sizer, Rotation, Adjust, Point };
+
+// A handle of the rectangle: the adjust handle inside it, or the point on the bottom-right corner once the
+// outline is editable points. Grow is the way outwards along the shape's axes, 0 where the handle does
+// not move along that axis (an adjust handle and a point move freely).
+struct THandleCase {
+    const char* Name;
+    THandleCaseKind Kind;
+    TvxShapeHandleKind HandleKind;
+    float GrowX, GrowY;
+};
+
+const THandleCase HandleCases[] = {
+    {"top-left", Sizer, hskTopLeft, -1, -1},   {"top", Sizer, hskTop, 0, -1},
+    {"top-right", Sizer, hskTopRight, 1, -1},  {"left", Sizer, hskLeft, -1, 0},
+    {"right", Sizer, hskRight, 1, 0},          {"bottom-left", Sizer, hskBottomLeft, -1, 1},
+    {"bottom", Sizer, hskBottom, 0, 1},        {"bottom-right", Sizer, hskBottomRight, 1, 1},
+    {"rotation", Rotation, hskRotation, 0, 0}, {"adjust", Adjust, hskInternal, 1, 1},
+    {"point", Point, hskInternal, 1, 1},
+};
+
+// The editor showing the case's handle, and the handle.
+IvxShapeAdjustmentHandlePtr ShowHandle(TEditor& editor, const THandleCase& h) {
+    switch (h.Kind) {
+    case Sizer:
+        return editor.Sizer(h.HandleKind);
+    case Rotation:
+        return editor.Transformer->RotationAdjustHandle();
+    case Adjust:
+        return editor.InsideNear(editor.Corners().P[0]);
+    case Point:
+        ConvertShapeToEditable(editor.Shape, nullptr);
+        editor.Draw();
+        return editor.InsideNear(editor.Corners().P[3]);
+    }
+    return nullptr;
+}
+
 TPointF Plus(TPointF p, TPointF axis, float length) {
     return {p.X + axis.X * length, p.Y + axis.Y * length};
 }
@@ -269,11 +307,74 @@ TEST(HandleDragTest, PointsOnTheCornersLeaveTheSizingHandlesReachable) {
     EXPECT_EQ(editor.Press(bottomRight + TPointF(3, -3))->GetHandleKind(), hskInternal);
     for (const TPointF off : {TPointF(6, 6), TPointF(-6, 0), TPointF(0, 7), TPointF(7.5f, -7.5f)})
         EXPECT_EQ(editor.Press(bottomRight + off), corner) << off.X << ", " << off.Y;
-    // And the corner drags again, to the pointer.
+    // And the corner drags again, by as much as the pointer moves from the press in its margin.
     const auto pressed = editor.Press(bottomRight + TPointF(6, 6));
     editor.DragInSteps(pressed, bottomRight + TPointF(6, 6), bottomRight + TPointF(20, 10), 3);
-    EXPECT_NEAR(editor.Shape->GetWidth(), 130, 1e-2);
-    EXPECT_NEAR(editor.Shape->GetHeight(), 70, 1e-2);
+    EXPECT_NEAR(editor.Shape->GetWidth(), 124, 1e-2);
+    EXPECT_NEAR(editor.Shape->GetHeight(), 64, 1e-2);
+}
+
+// From one rotation to another, between a half turn back and a half turn on.
+float Turned(float to, float from) {
+    return std::remainder(to - from, 2 * Pi);
+}
+
+// A press anywhere on a handle holds that spot of the handle: the first small move moves the handle by as
+// much as the pointer moved, not to the pointer, and the pointer stays on that spot to the end of the drag.
+TEST(HandleDragTest, APressOffTheCentreKeepsItsSpotOnTheHandle) {
+    const TPlacement placements[] = {
+        {"plain", 0, false, 1}, {"turned 30", 30, false, 1}, {"flipped, turned 30 and zoomed", 30, true, 2}};
+    // Parts of the reach of a press: a sizing or adjust handle is taken 8 pixels each way from its centre,
+    // a point by its mark, 4 each way.
+    const TPointF offsets[] = {{0.75f, 0.75f}, {-0.75f, 0.4f}, {0, -0.9f}, {0.9f, -0.25f}};
+    for (const TPlacement& placement : placements) {
+        for (const THandleCase& h : HandleCases) {
+            for (const TPointF part : offsets) {
+                SCOPED_TRACE(std::string(placement.Name) + ", " + h.Name + ", pressed (" +
+                             std::to_string(part.X) + ", " + std::to_string(part.Y) + ") of the reach off");
+                TEditor editor(placement);
+                const IvxShapeAdjustmentHandlePtr expected = ShowHandle(editor, h);
+                const TPointF centre = expected->GetXY();
+                const TPointF off = part * (h.Kind == Point ? 4.0f : 8.0f);
+                const TPointF press = centre + off;
+                const IvxShapeAdjustmentHandlePtr handle = editor.Press(press);
+                ASSERT_EQ(handle, expected);
+                const TPointF ex = editor.Axis(1, 0), ey = editor.Axis(0, 1);
+                const float width = editor.Shape->GetWidth(), height = editor.Shape->GetHeight();
+                const float rotation = editor.Transformer->GetRotation();
+                // A pixel along an axis the handle moves in.
+                const TPointF step = h.GrowX != 0 ? ex * h.GrowX : ey * h.GrowY;
+                if (h.Kind == Rotation) {
+                    editor.Drag(handle, press + TPointF(1, 0));
+                    EXPECT_LT(std::fabs(Turned(editor.Transformer->GetRotation(), rotation)), 2 * Pi / 180);
+                    // A turn of 30 degrees about the centre, in three moves: the handle turns as much.
+                    const TPointF pivot = editor.DeviceCenter();
+                    const TPointF arm = press - pivot;
+                    for (int i = 1; i <= 3; ++i) {
+                        const float a = 10 * Pi / 180 * float(i);
+                        editor.Drag(handle, pivot + TPointF(arm.X * std::cos(a) - arm.Y * std::sin(a),
+                                                            arm.X * std::sin(a) + arm.Y * std::cos(a)));
+                    }
+                    EXPECT_NEAR(Turned(editor.Transformer->GetRotation(), rotation), 30 * Pi / 180,
+                                0.5f * Pi / 180);
+                    continue;
+                }
+                editor.Drag(handle, press + step);
+                ExpectNearPoint(handle->GetXY(), centre + step, HalfPixel, "handle after a pixel");
+                if (h.Kind == Sizer) {
+                    EXPECT_NEAR(editor.Shape->GetWidth() - width, h.GrowX == 0 ? 0 : 1 / placement.Zoom,
+                                0.05);
+                    EXPECT_NEAR(editor.Shape->GetHeight() - height, h.GrowX != 0 ? 0 : 1 / placement.Zoom,
+                                0.05);
+                }
+                // On outwards along the axes the handle moves in: the spot pressed stays under the pointer.
+                const TPointF moved = Plus(Plus(press, ex, 12 * (h.GrowX == 0 ? 0 : h.GrowX)), ey,
+                                           9 * (h.GrowY == 0 ? 0 : h.GrowY));
+                editor.DragInSteps(handle, press + step, moved, 3);
+                ExpectNearPoint(handle->GetXY(), moved - off, HalfPixel, "handle under the pressed spot");
+            }
+        }
+    }
 }
 
 // Every handle on every placement: ten moves with a drawing between each end where one move ends, and
@@ -282,56 +383,34 @@ TEST(HandleDragTest, TenStepsEndWhereOneStepEnds) {
     const TPlacement placements[] = {
         {"plain", 0, false, 1},  {"turned 30", 30, false, 1}, {"turned 90", 90, false, 1},
         {"flipped", 0, true, 1}, {"zoomed", 0, false, 2},     {"flipped, turned 30 and zoomed", 30, true, 2}};
-    enum TKind { Sizer, Rotation, Adjust, Point };
-    struct THandleCase {
-        const char* Name;
-        TKind Kind;
-        TvxShapeHandleKind SizerKind;
-        float GrowX, GrowY;
-    };
-    const THandleCase handles[] = {
-        {"top-left", Sizer, hskTopLeft, -1, -1},   {"top", Sizer, hskTop, 0, -1},
-        {"top-right", Sizer, hskTopRight, 1, -1},  {"left", Sizer, hskLeft, -1, 0},
-        {"right", Sizer, hskRight, 1, 0},          {"bottom-left", Sizer, hskBottomLeft, -1, 1},
-        {"bottom", Sizer, hskBottom, 0, 1},        {"bottom-right", Sizer, hskBottomRight, 1, 1},
-        {"rotation", Rotation, hskRotation, 0, 0}, {"adjust", Adjust, hskInternal, 0, 0},
-        {"point", Point, hskInternal, 0, 0},
-    };
     for (const TPlacement& placement : placements) {
-        for (const THandleCase& h : handles) {
+        for (const THandleCase& h : HandleCases) {
             SCOPED_TRACE(std::string(placement.Name) + ", " + h.Name);
             TCorners draggedEnds[2], releasedEnds[2];
             TPointF handleEnds[2];
             for (int steps : {1, 10}) {
                 TEditor editor(placement);
-                if (h.Kind == Point) {
-                    ConvertShapeToEditable(editor.Shape, nullptr);
-                    editor.Draw();
-                }
+                const TPointF from = ShowHandle(editor, h)->GetXY();
                 const TPointF ex = editor.Axis(1, 0), ey = editor.Axis(0, 1);
-                TPointF from, to;
+                TPointF to;
                 switch (h.Kind) {
                 case Sizer:
-                    from = editor.Sizer(h.SizerKind)->GetXY();
                     to = Plus(Plus(from, ex, 14 * h.GrowX - 9 * h.GrowY), ey, 11 * h.GrowY + 6 * h.GrowX);
                     if (h.GrowX == 0) to = Plus(from, ey, 11 * h.GrowY);
                     if (h.GrowY == 0) to = Plus(from, ex, 14 * h.GrowX);
                     break;
                 case Rotation:
-                    from = editor.Transformer->RotationAdjustHandle()->GetXY();
                     break;
                 case Adjust:
-                    from = editor.InsideNear(editor.Corners().P[0])->GetXY();
                     to = from + TPointF(17, 9);
                     break;
                 case Point:
-                    from = editor.InsideNear(editor.Corners().P[3])->GetXY();
                     to = from + TPointF(12, -7);
                     break;
                 }
                 const IvxShapeAdjustmentHandlePtr handle = editor.Press(from);
                 ASSERT_TRUE(handle);
-                ASSERT_EQ(handle->GetHandleKind(), h.SizerKind);
+                ASSERT_EQ(handle->GetHandleKind(), h.HandleKind);
                 if (h.Kind == Rotation) {
                     // Along the circle around the centre, 40 degrees clockwise.
                     TPointF centre;
