@@ -377,6 +377,20 @@ TEST(HandleDragTest, APressOffTheCentreKeepsItsSpotOnTheHandle) {
     }
 }
 
+// The spot pressed lasts for its drag: after the release a move without a press takes the corner to the
+// pointer again.
+TEST(HandleDragTest, TheSpotPressedIsForgottenAtTheRelease) {
+    TEditor editor({"plain", 0, false, 1});
+    const auto corner = editor.Sizer(hskBottomRight);
+    const TPointF at = corner->GetXY();
+    ASSERT_EQ(editor.Press(at + TPointF(6, 6)), corner);
+    editor.Drag(corner, at + TPointF(16, 6));
+    ExpectNearPoint(corner->GetXY(), at + TPointF(10, 0), 1e-2f, "corner during the drag");
+    editor.Release();
+    editor.Drag(corner, at + TPointF(20, 20));
+    ExpectNearPoint(corner->GetXY(), at + TPointF(20, 20), 1e-2f, "corner after the release");
+}
+
 // Every handle on every placement: ten moves with a drawing between each end where one move ends, and
 // the handle ends under the pointer.
 TEST(HandleDragTest, TenStepsEndWhereOneStepEnds) {
