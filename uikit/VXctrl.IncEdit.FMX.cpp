@@ -44,20 +44,6 @@ bool IsSeparatorChar(char32_t c) {
     return c < 0x10000 && LetterOf(char16_t(c)) == SeparatorLetter;
 }
 
-// Character steps that never split a surrogate pair.
-int NextCharEnd(const std::u16string& text, int position) {
-    const int size = int(text.size());
-    if (position >= size) return size;
-    const bool pair = position + 1 < size && text[position] >= 0xD800 && text[position] <= 0xDBFF;
-    return position + (pair ? 2 : 1);
-}
-
-int PreviousCharStart(const std::u16string& text, int position) {
-    if (position <= 0) return 0;
-    const bool pair = position >= 2 && text[position - 1] >= 0xDC00 && text[position - 1] <= 0xDFFF;
-    return position - (pair ? 2 : 1);
-}
-
 void Clear(uint16_t& key, char32_t& keyChar) {
     key = 0;
     keyChar = 0;
@@ -530,7 +516,8 @@ void TvxIncEditModel::TypeCharacter(char32_t ch) {
         cell = FillSeparators(cell - 1, w);
         if (cell == 0) return;
     }
-    const std::u16string insert = Utf8ToUtf16(Utf32ToUtf8(std::u32string(1, ch)));
+    std::u16string insert;
+    AppendUtf16(insert, ch);
     // The step may make another cell current (emptying an optional one).
     const int wasCurrent = FCurrentCell;
     FCurrentCell = cell;
@@ -587,9 +574,9 @@ void TvxIncEditModel::Delete() {
     const TSpan span = cells.Of(cell);
     if (w.SelLength == 0) {
         if (w.SelStart < span.End()) {
-            w.SelLength = NextCharEnd(w.Text, w.SelStart) - w.SelStart;
+            w.SelLength = int(NextUtf16Position(w.Text, size_t(w.SelStart))) - w.SelStart;
         } else if (w.SelStart > span.Start) {
-            const int start = PreviousCharStart(w.Text, w.SelStart);
+            const int start = int(PreviousUtf16Position(w.Text, size_t(w.SelStart)));
             w.SelLength = w.SelStart - start;
             w.SelStart = start;
         } else {
@@ -610,7 +597,7 @@ void TvxIncEditModel::Backspace() {
     if (FAllowEditing) {
         if (SelLength() == 0) {
             if (SelStart() == 0) return;
-            const int start = PreviousCharStart(Utf8ToUtf16(Text()), SelStart());
+            const int start = int(PreviousUtf16Position(Utf8ToUtf16(Text()), size_t(SelStart())));
             SetSelection(SelStart(), start);
         }
         Delete();
@@ -621,7 +608,7 @@ void TvxIncEditModel::Backspace() {
     const TSpan span = cells.Of(cell);
     if (SelStart() != span.Start || SelLength() != span.Length) {
         const int from = std::clamp(SelStart(), span.Start, span.End());
-        const int start = std::max(span.Start, PreviousCharStart(Utf8ToUtf16(Text()), from));
+        const int start = std::max(span.Start, int(PreviousUtf16Position(Utf8ToUtf16(Text()), size_t(from))));
         FCurrentCell = cell;
         SetSelection(span.End(), start);
         return;

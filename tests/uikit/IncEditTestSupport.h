@@ -63,7 +63,7 @@ struct IncEditFixture : KitEditFixture {
     }
     // One letter per UTF-16 unit; no map at all in a plain edit.
     void ExpectMapMatchesText() const {
-        const size_t letters = Inc->Model()->FormatCellCount() == 0 ? 0 : Utf8ToUtf16(Inc->Text()).size();
+        const size_t letters = Inc->Model()->FormatCellCount() == 0 ? 0 : Utf16Length(Inc->Text());
         EXPECT_EQ(Inc->Model()->FormatMap().size(), letters) << State();
     }
 
