@@ -53,7 +53,9 @@ struct TvxIncEditWork {
 // A format cut into cells. Format characters: "A" any character, moving on to the next cell when
 // refused; "a" any, staying; "N" ASCII digits, moving on; "n" digits, staying; space and
 // !"#$%&'()*+,-./:;<=>?@ are separators; anything else is a cell of kind "?". Cells are runs of one
-// kind. A backslash is no character of its own: the cells after the one it follows are optional.
+// kind. A backslash is no character of its own: the cells after the one it follows are optional
+// (NN:NN\:NN is hours and minutes with optional seconds; a leading backslash makes every cell
+// optional).
 class TvxIncEditFormat {
   public:
     static constexpr char SeparatorLetter = ':';

@@ -5,9 +5,6 @@
 // complete or check a cell. The format and its cells are VX.IncEditCells', the cell steps the
 // model's (VX.IncEditModel.FMX); the control shows the model, hands it its keys and Tab, and
 // selects the first cell when it is entered. An empty format makes a plain edit.
-//
-// Example formats: NN:NN\:NN is hours and minutes with optional seconds; a leading backslash
-// makes every cell optional.
 
 #include "uikit/VX.IncEditModel.FMX.h"
 
