@@ -4,6 +4,8 @@
 #include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.Platform.Qt.h"
 
+#include "runtime/Utf.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -31,15 +33,12 @@ std::string ClipboardText() {
 std::string TCustomEditModel::FilterText(const std::string& text, int /*start*/, int length) {
     QString s = ToQString(text);
     s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    std::string kept = FromQString(s);
     if (FMaxLength > 0) {
-        const qsizetype room = std::max<qsizetype>(0, FMaxLength - (TextLength() - length));
-        if (s.size() > room) {
-            qsizetype cut = room;
-            if (cut > 0 && s[cut - 1].isHighSurrogate()) --cut; // never split a surrogate pair
-            s.truncate(cut);
-        }
+        const int room = std::max(0, FMaxLength - (TextLength() - length));
+        kept.resize(vx::Utf8OffsetOfUtf16(kept, size_t(room))); // never inside a character
     }
-    return FromQString(s);
+    return kept;
 }
 
 int TCustomEditModel::TextLength() const {

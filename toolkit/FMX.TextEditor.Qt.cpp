@@ -5,6 +5,8 @@
 #include "toolkit/FMX.Platform.Qt.h"
 #include "toolkit/FMX.TextEditor.h"
 
+#include "runtime/Utf.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QTextBoundaryFinder>
@@ -40,14 +42,11 @@ struct TCluster {
 
 std::vector<TCluster> ClustersOf(const QString& text) {
     std::vector<TCluster> clusters;
+    const std::u16string_view units(QStringView(text).utf16(), size_t(text.size()));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (int start = 0, end = int(finder.toNextBoundary()); end > start;
-         start = end, end = int(finder.toNextBoundary())) {
-        char32_t base = text[start].unicode();
-        if (text[start].isHighSurrogate() && start + 1 < end && text[start + 1].isLowSurrogate())
-            base = QChar::surrogateToUcs4(text[start], text[start + 1]);
-        clusters.push_back({start, end, ClassOf(base)});
-    }
+         start = end, end = int(finder.toNextBoundary()))
+        clusters.push_back({start, end, ClassOf(vx::Utf16CodePointAt(units, size_t(start)))});
     return clusters;
 }
 
