@@ -43,7 +43,9 @@ void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNo
     const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
         const IXMLNodePtr& command = children[i];
-        const bool last = i + 1 == count || (i + 2 == count && children[count - 1]->HasLocalName("close"));
+        // The last point of its figure: a path may hold several, each closed or ended by the next moveTo.
+        const bool last = i + 1 == count || children[i + 1]->HasLocalName("close") ||
+                          children[i + 1]->HasLocalName("moveTo");
         const std::string name = command->LocalName();
         if (name == "path") {
             IXMLNodePtr path = destParent->AppendChild("path");
@@ -239,7 +241,8 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
     IXMLNodePtr handles = ChildOrNew(destShape, "ahLst");
     IXMLNodePtr paths = ChildOrNew(destShape, "pathLst");
     CopyGeomEditable(sourcePaths, paths, handles, adjustValues);
-    dest->Validate();
+    // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
+    DrawingMLModel(dest).ResetAndValidate();
 }
 
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML) {
@@ -306,9 +309,14 @@ void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {
     if (!paths) return;
     for (const IXMLNodePtr& path : paths->Children()) {
         if (!path->HasLocalName("path")) continue;
-        for (IXMLNodePtr last = path->LastChild(); last && last->HasLocalName("moveTo");
-             last = path->LastChild())
-            last->Remove();
+        // A drawn close is followed by a moveTo to the figure's start, so a path of several figures has
+        // one before each next figure's own moveTo too.
+        const std::vector<IXMLNodePtr> commands = path->Children();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (commands[i]->HasLocalName("moveTo") &&
+                (i + 1 == commands.size() || commands[i + 1]->HasLocalName("moveTo")))
+                commands[i]->Remove();
+        }
         if (!path->HasChildren()) path->Remove();
     }
 }

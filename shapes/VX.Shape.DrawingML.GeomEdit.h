@@ -28,7 +28,8 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
 IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& offsetX, float& offsetY);
 // Reloads the model from the empty custom geometry: new document, new cache.
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML);
-// Drops moveTo commands that end a path, and paths left empty.
+// Drops the moveTo commands that start nothing (those that end a path or are followed by another
+// moveTo), and paths left empty.
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML);
 void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& destPathListNode,
                       const IXMLNodePtr& destAdjustHandleListNode,

@@ -61,6 +61,8 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
 
     // Replaces the whole content by the snippet: new document, new cache, Validate.
     void LoadFromXMLSnippet(const std::string& xmlSnippet);
+    // A new, empty value cache, then Validate: after a rewrite that gives names new meanings.
+    void ResetAndValidate();
     IXMLNodePtr RootNode() const { return FRootNode; }
     IXMLNodePtr AdjustValuesParentNode() const { return FAdjustValuesParentNode; }
     const IMLValueCachePtr& CachedValues() const { return FCachedValues; }
@@ -103,7 +105,6 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide };
     static constexpr TMLNameId NoName = UINT32_MAX;
 
-    void ResetAndValidate();
     // The walk and the evaluation go over plain element references: the model keeps both of its
     // documents alive, and handles are made only for what it keeps or hands out.
     void VisitNode(const TPendingElement& element, TWalkState& state, std::vector<TPendingElement>& pending);

@@ -234,6 +234,19 @@ void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namesp
     SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), namespaceURI);
 }
 
+bool IXMLNode::TryGetNamespaceURI(std::string_view prefix, std::string& namespaceURI) const {
+    const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = Node(FNode);
+         Raw(n) && n.type() == pugi::node_element && !FDocument->IsHolder(Raw(n)); n = n.parent()) {
+        pugi::xml_attribute declaration = n.attribute(name.c_str());
+        if (Found(declaration)) {
+            namespaceURI = declaration.value();
+            return true;
+        }
+    }
+    return false;
+}
+
 IXMLNodePtr IXMLNode::Parent() const {
     pugi::xml_node parent = Node(FNode).parent();
     if (!Raw(parent) || parent.type() != pugi::node_element) return nullptr;
@@ -421,6 +434,13 @@ TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     return LoadInPlace(std::move(bytes), true);
+}
+
+bool TvxXMLDocument::HasContent() const {
+    for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
+        if (!IsHolder(Raw(n))) return true;
+    }
+    return false;
 }
 
 IXMLNodePtr TvxXMLDocument::DocumentElement() {

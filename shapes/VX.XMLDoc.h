@@ -113,6 +113,8 @@ class IXMLNode final : public IvxInterface {
     void SetText(std::string_view text);
     // Declares prefix (empty: the default namespace) for a namespace name on this element.
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
+    // The namespace name declared for prefix (empty: the default namespace) on this element or above.
+    bool TryGetNamespaceURI(std::string_view prefix, std::string& namespaceURI) const;
 
     // Nothing for the document element and for a removed element.
     IXMLNodePtr Parent() const;
@@ -170,6 +172,8 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     TvxXMLDocument& operator=(const TvxXMLDocument&) = delete;
     ~TvxXMLDocument();
 
+    // Whether the document holds any node, an XML declaration alone included.
+    bool HasContent() const;
     // Nothing when the document has no element.
     IXMLNodePtr DocumentElement();
     // Replaces any document element by a new one.

@@ -174,6 +174,27 @@ TEST(GeomEditTest, EditingErrors) {
     EXPECT_THROW(CopyDrawingMLMakeEditablePoints(NewEmptyValidDrawingML(), full), EvxDrawingMLException);
 }
 
+// The destination may have evaluated adjust values of the names the copy writes anew.
+TEST(GeomEditTest, TheCopyEvaluatesItsOwnValues) {
+    IvxShapeDrawingMLPtr source = NewDrawingMLFromSnippet(
+        "<spPr><custGeom><pathLst>" +
+        Path(Point("moveTo", 10, 20) + Point("lnTo", 70, 20) + Point("lnTo", 70, 50)) +
+        "</pathLst></custGeom></spPr>");
+    IvxShapeDrawingMLPtr dest = NewDrawingMLFromSnippet(
+        "<spPr><custGeom><avLst><gd name=\"x1\" fmla=\"val 7\"/><gd name=\"y2\" fmla=\"val 7\"/>"
+        "<gd name=\"cpx1\" fmla=\"val 7\"/><gd name=\"cpthirdy2\" fmla=\"val "
+        "7\"/></avLst></custGeom></spPr>");
+    const struct {
+        const char* Name;
+        float Value;
+    } cases[] = {{"x1", 10}, {"y2", 20}, {"cpx1", 30}, {"cpthirdy2", 0}};
+    for (const auto& c : cases)
+        ASSERT_EQ(dest->CalcValue(c.Name, nullptr), 7) << c.Name;
+    CopyDrawingMLMakeEditablePoints(source, dest);
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(dest->CalcValue(c.Name, nullptr), c.Value) << c.Name;
+}
+
 TEST(GeomEditTest, ResetAndTrailingMoveTos) {
     IvxShapeDrawingMLPtr model =
         NewDrawingMLFromSnippet("<spPr><custGeom><pathLst>" +
