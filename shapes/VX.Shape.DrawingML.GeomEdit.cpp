@@ -217,6 +217,30 @@ void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& 
 
 namespace {
 
+// Each of these commands makes at most one point of the editable copy.
+size_t CountPointCommands(const IXMLNodePtr& pathListNode) {
+    size_t count = 0;
+    std::vector<TvxXMLElement> pending{pathListNode->Element()};
+    while (!pending.empty()) {
+        const TvxXMLElement node = pending.back();
+        pending.pop_back();
+        for (TvxXMLElement child = node.FirstChild(); child; child = child.NextSibling()) {
+            const std::string_view name = child.LocalName();
+            if (name == "path")
+                pending.push_back(child);
+            else
+                count += name == "moveTo" || name == "lnTo" || name == "cubicBezTo" || name == "close";
+        }
+    }
+    return count;
+}
+
+void RefuseTooManyPoints(const IXMLNodePtr& sourcePathListNode) {
+    if (sourcePathListNode && CountPointCommands(sourcePathListNode) > MaxEditablePoints)
+        throw EvxDrawingMLException(
+            Format("The geometry has more than %zu points to make editable", MaxEditablePoints));
+}
+
 IXMLNodePtr ChildOrNew(const IXMLNodePtr& parent, const char* localName) {
     IXMLNodePtr child = parent->ChildByLocalName(localName);
     if (child)
@@ -236,6 +260,7 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
         throw EvxDrawingMLException("Destination DrawingML is not empty");
     IXMLNodePtr sourcePaths = source->GetShapeNode()->ChildByLocalName("pathLst");
     if (!sourcePaths) return;
+    RefuseTooManyPoints(sourcePaths);
     IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
     adjustValues->ClearChildren();
     IXMLNodePtr handles = ChildOrNew(destShape, "ahLst");
@@ -295,6 +320,7 @@ void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerP
     const IvxShapeDrawingMLPtr geometry = support->GetDrawingML();
     float offsetX = 0, offsetY = 0;
     const IvxShapePtr flat = FlattenShape(shape, true, offsetX, offsetY);
+    RefuseTooManyPoints(GeometryOf(flat)->GetShapeNode()->ChildByLocalName("pathLst"));
     ResetToEmptyCustomGeometry(geometry);
     shape->SetSize(flat->GetSize());
     CopyDrawingMLMakeEditablePoints(GeometryOf(flat), geometry);

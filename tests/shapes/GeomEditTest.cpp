@@ -1,5 +1,8 @@
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
+
+#include "ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,38 @@ TEST(GeomEditTest, TheCopyEvaluatesItsOwnValues) {
     CopyDrawingMLMakeEditablePoints(source, dest);
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(dest->CalcValue(c.Name, nullptr), c.Value) << c.Name;
+}
+
+// A zigzag of `points` points in one path.
+std::string Zigzag(size_t points) {
+    std::string commands = Point("moveTo", 0, 0);
+    for (size_t i = 1; i < points; ++i)
+        commands += Point("lnTo", int(i), int(i % 2));
+    return "<spPr><custGeom><pathLst>" + Path(commands) + "</pathLst></custGeom></spPr>";
+}
+
+// Every point costs handles and guides: the copy takes the stated number of points and refuses more
+// before it touches the destination, also when a shape is converted at the end of a drag.
+TEST(GeomEditTest, MakingEditableStopsAtThePointLimit) {
+    IvxShapeDrawingMLPtr dest = NewEmptyValidDrawingML();
+    CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(Zigzag(MaxEditablePoints)), dest);
+    EXPECT_EQ(dest->GetAdjustHandleNodes().size(), MaxEditablePoints + 2 * (MaxEditablePoints - 1));
+
+    const std::string message = "The geometry has more than " + std::to_string(MaxEditablePoints) +
+                                " points to make editable";
+    IvxShapeDrawingMLPtr untouched = NewEmptyValidDrawingML();
+    const std::string before = untouched->GetShapeNode()->ToXML();
+    EXPECT_EQ(test::MessageOf([&] {
+                  CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(Zigzag(MaxEditablePoints + 1)),
+                                                  untouched);
+              }),
+              message);
+    EXPECT_EQ(untouched->GetShapeNode()->ToXML(), before);
+
+    auto shape = std::make_shared<TvxDrawingMLShape>(Zigzag(MaxEditablePoints + 1));
+    const std::string shapeBefore = shape->GetDrawingML()->GetShapeNode()->ToXML();
+    EXPECT_EQ(test::MessageOf([&] { ConvertShapeToEditable(shape, nullptr); }), message);
+    EXPECT_EQ(shape->GetDrawingML()->GetShapeNode()->ToXML(), shapeBefore);
 }
 
 TEST(GeomEditTest, ResetAndTrailingMoveTos) {
