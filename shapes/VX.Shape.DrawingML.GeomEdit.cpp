@@ -271,7 +271,8 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
 }
 
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML) {
-    DrawingMLModel(drawingML).LoadFromXMLSnippet(EmptyValidShapeXML);
+    TvxShapeDrawingML& model = DrawingMLModel(drawingML);
+    ReportingOutOfMemory([&] { model.LoadFromXMLSnippet(EmptyValidShapeXML); });
 }
 
 namespace {

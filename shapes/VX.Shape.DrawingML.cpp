@@ -42,7 +42,8 @@ struct TvxShapeDrawingML::TPendingElement {
     std::string_view ParentName;
 };
 
-TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly)
+// Running out of memory while a model is built raises the XML's exception, as when the library runs out.
+TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) try
     : FSourceDocument(TvxXMLDocument::Create()) {
     if (parentNode) {
         FRootNode = FSourceDocument->CreateDocumentElement("xml");
@@ -54,13 +55,22 @@ TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childre
         }
     }
     ResetAndValidate();
+} catch (const std::bad_alloc&) {
+    RaiseXMLOutOfMemory();
 }
 
-TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) {
-    LoadFromXMLSnippet(xmlSnippet);
+TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) try {
+    Load(xmlSnippet);
+} catch (const std::bad_alloc&) {
+    RaiseXMLOutOfMemory();
 }
 
 void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
+    // Built apart and then taken over: a failure leaves the model as it was.
+    *this = TvxShapeDrawingML(xmlSnippet);
+}
+
+void TvxShapeDrawingML::Load(const std::string& xmlSnippet) {
     std::string text;
     text.reserve(xmlSnippet.size() + 11);
     text.append("<xml>").append(xmlSnippet).append("</xml>");
@@ -331,19 +341,20 @@ bool TvxShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr& handleNode) {
 }
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) {
-    return std::make_shared<TvxShapeDrawingML>(parentNode, childrenOnly);
+    return ReportingOutOfMemory(
+        [&] { return std::make_shared<TvxShapeDrawingML>(parentNode, childrenOnly); });
 }
 
 IvxShapeDrawingMLPtr NewDrawingMLFromSnippet(const std::string& xmlSnippet) {
-    return std::make_shared<TvxShapeDrawingML>(xmlSnippet);
+    return ReportingOutOfMemory([&] { return std::make_shared<TvxShapeDrawingML>(xmlSnippet); });
 }
 
 IvxShapeDrawingMLPtr NewEmptyDrawingML() {
-    return std::make_shared<TvxShapeDrawingML>(nullptr, false);
+    return NewDrawingML(nullptr, false);
 }
 
 IvxShapeDrawingMLPtr NewEmptyValidDrawingML() {
-    return NewDrawingMLFromSnippet(EmptyValidShapeXML);
+    return ReportingOutOfMemory([] { return NewDrawingMLFromSnippet(EmptyValidShapeXML); });
 }
 
 TvxShapeDrawingML& DrawingMLModel(const IvxShapeDrawingMLPtr& drawingML) {

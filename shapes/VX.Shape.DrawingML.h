@@ -31,7 +31,8 @@ extern const char* const EmptyValidShapeXML;
 
 class TvxShapeDrawingML final : public IvxShapeDrawingML {
   public:
-    // Use the factories below; a failing construction leaves nothing behind.
+    // Use the factories below; a failing construction leaves nothing behind. Running out of memory raises
+    // EvxXMLOutOfMemory.
     TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);
     explicit TvxShapeDrawingML(const std::string& xmlSnippet);
 
@@ -59,7 +60,8 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     bool IsEmptyGeometry() override;
     bool PreserveGeometryAfterHandleMovement() override;
 
-    // Replaces the whole content by the snippet: new document, new cache, Validate.
+    // Replaces the whole content by the snippet: new document, new cache, Validate. On failure the model
+    // stays as it was.
     void LoadFromXMLSnippet(const std::string& xmlSnippet);
     // A new, empty value cache, then Validate: after a rewrite that gives names new meanings.
     void ResetAndValidate();
@@ -105,6 +107,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide };
     static constexpr TMLNameId NoName = UINT32_MAX;
 
+    void Load(const std::string& xmlSnippet);
     // The walk and the evaluation go over plain element references: the model keeps both of its
     // documents alive, and handles are made only for what it keeps or hands out.
     void VisitNode(const TPendingElement& element, TWalkState& state, std::vector<TPendingElement>& pending);

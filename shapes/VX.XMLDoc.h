@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,19 @@ namespace vx {
 
 // Malformed XML, or XML nested too deeply; the text is the library's own description.
 VX_DECLARE_EXCEPTION(EvxXMLError, Exception)
+// Memory ran out while a document was loaded or changed; the change was not made.
+VX_DECLARE_EXCEPTION(EvxXMLOutOfMemory, EvxXMLError)
+
+[[noreturn]] void RaiseXMLOutOfMemory();
+// Runs work and answers what it answers; running out of memory there (std::bad_alloc) raises
+// EvxXMLOutOfMemory, so that the engine's callers see one kind of failure.
+template <class Work> decltype(auto) ReportingOutOfMemory(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        RaiseXMLOutOfMemory();
+    }
+}
 
 // Deeper documents are refused on load; deeper ones made by editing save without indentation.
 inline constexpr int MaxXMLDepth = 256;
@@ -81,7 +95,8 @@ struct TvxXMLAttribute {
 };
 
 // One element of a document. Only elements are ever handed out: text, comments and processing
-// instructions are skipped by every navigation below.
+// instructions are skipped by every navigation below. A change that runs out of memory raises
+// EvxXMLOutOfMemory and leaves the document as it was.
 class IXMLNode final : public IvxInterface {
   public:
     IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node);
@@ -150,6 +165,9 @@ class IXMLNode final : public IvxInterface {
   private:
     friend class TvxXMLDocument;
     std::string QualifiedName(std::string_view localName, std::string_view namespaceURI) const;
+    // A new child element before that one (nothing: last).
+    IXMLNodePtr NewChild(std::string_view localName, std::string_view namespaceURI,
+                         pugi::xml_node_struct* before);
     IXMLNodePtr Wrap(pugi::xml_node_struct* node) const;
 
     TvxXMLDocumentPtr FDocument;

@@ -213,8 +213,8 @@ TEST(GeomEditTest, MakingEditableStopsAtThePointLimit) {
     CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(Zigzag(MaxEditablePoints)), dest);
     EXPECT_EQ(dest->GetAdjustHandleNodes().size(), MaxEditablePoints + 2 * (MaxEditablePoints - 1));
 
-    const std::string message = "The geometry has more than " + std::to_string(MaxEditablePoints) +
-                                " points to make editable";
+    const std::string message =
+        "The geometry has more than " + std::to_string(MaxEditablePoints) + " points to make editable";
     IvxShapeDrawingMLPtr untouched = NewEmptyValidDrawingML();
     const std::string before = untouched->GetShapeNode()->ToXML();
     EXPECT_EQ(test::MessageOf([&] {
@@ -222,12 +222,12 @@ TEST(GeomEditTest, MakingEditableStopsAtThePointLimit) {
                                                   untouched);
               }),
               message);
-    EXPECT_EQ(untouched->GetShapeNode()->ToXML(), before);
+    EXPECT_TRUE(untouched->GetShapeNode()->ToXML() == before); // (too long to print)
 
     auto shape = std::make_shared<TvxDrawingMLShape>(Zigzag(MaxEditablePoints + 1));
     const std::string shapeBefore = shape->GetDrawingML()->GetShapeNode()->ToXML();
     EXPECT_EQ(test::MessageOf([&] { ConvertShapeToEditable(shape, nullptr); }), message);
-    EXPECT_EQ(shape->GetDrawingML()->GetShapeNode()->ToXML(), shapeBefore);
+    EXPECT_TRUE(shape->GetDrawingML()->GetShapeNode()->ToXML() == shapeBefore);
 }
 
 TEST(GeomEditTest, ResetAndTrailingMoveTos) {
