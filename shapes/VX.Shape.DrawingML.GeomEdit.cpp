@@ -31,9 +31,13 @@ TCopyGeomEditable::TCopyGeomEditable(IXMLNodePtr sourcePathListNode, IXMLNodePtr
       FDestAdjustValueListNode(std::move(destAdjustValueListNode)) {}
 
 void TCopyGeomEditable::Execute() {
-    FDestAdjustHandleListNode->ClearChildren();
-    FDestAdjustValueListNode->ClearChildren();
+    // The new handles and values take the place of the old ones once the copy is complete.
+    TvxXMLChildrenGuard handles(FDestAdjustHandleListNode, true), values(FDestAdjustValueListNode, true),
+        paths(FDestPathListNode);
     CopyPathLevel(FSourcePathListNode, FDestPathListNode, false, 0);
+    handles.Keep();
+    values.Keep();
+    paths.Keep();
 }
 
 void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNodePtr& destParent,
@@ -241,18 +245,11 @@ void RefuseTooManyPoints(const IXMLNodePtr& sourcePathListNode) {
             Format("The geometry has more than %zu points to make editable", MaxEditablePoints));
 }
 
-IXMLNodePtr ChildOrNew(const IXMLNodePtr& parent, const char* localName) {
-    IXMLNodePtr child = parent->ChildByLocalName(localName);
-    if (child)
-        child->ClearChildren();
-    else
-        child = parent->AppendChild(localName);
-    return child;
-}
-
 } // namespace
 
-void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
+namespace {
+
+void MakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
     if (source->ContainsVariableGeometry()) throw EvxDrawingMLException("Source contains variable geometry");
     if (source->IsPreset()) throw EvxDrawingMLException("Source is a preset shape");
     IXMLNodePtr destShape = dest->GetShapeNode();
@@ -261,13 +258,28 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
     IXMLNodePtr sourcePaths = source->GetShapeNode()->ChildByLocalName("pathLst");
     if (!sourcePaths) return;
     RefuseTooManyPoints(sourcePaths);
-    IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
-    adjustValues->ClearChildren();
-    IXMLNodePtr handles = ChildOrNew(destShape, "ahLst");
-    IXMLNodePtr paths = ChildOrNew(destShape, "pathLst");
-    CopyGeomEditable(sourcePaths, paths, handles, adjustValues);
-    // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
-    DrawingMLModel(dest).ResetAndValidate();
+    {
+        // All of the copy and the model reading it, or nothing: until the model has read the copy, the
+        // old values and handles can come back.
+        TvxXMLChildrenGuard shapeChildren(destShape);
+        IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
+        TvxXMLChildrenGuard oldValues(adjustValues);
+        IXMLNodePtr handles = destShape->ChildByLocalName("ahLst");
+        if (!handles) handles = destShape->AppendChild("ahLst");
+        TvxXMLChildrenGuard oldHandles(handles);
+        CopyGeomEditable(sourcePaths, destShape->AppendChild("pathLst"), handles, adjustValues);
+        // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
+        DrawingMLModel(dest).ResetAndValidate();
+        shapeChildren.Keep();
+        oldValues.Keep();
+        oldHandles.Keep();
+    }
+}
+
+} // namespace
+
+void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
+    ReportingOutOfMemory([&] { MakeEditablePoints(source, dest); });
 }
 
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML) {
@@ -367,10 +379,7 @@ IXMLNodePtr FindMarkedLine(const IXMLNodePtr& pathListNode, const std::string& p
     return nullptr;
 }
 
-} // namespace
-
-void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
-                        const IInterfaceList& handleNodes) {
+void Promote(const std::string& promoID, const IXMLNodePtr& pathListNode, const IInterfaceList& handleNodes) {
     IXMLNodePtr line = FindMarkedLine(pathListNode, promoID);
     if (!line) throw EvxDrawingMLException(Format("lineTo ID %s not found", promoID.c_str()));
     std::string cp1x, cp1y, cp2x, cp2y;
@@ -380,15 +389,20 @@ void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListN
         !line->TryGetAttribute("vxLineToPromoUseCP2X", cp2x) ||
         !line->TryGetAttribute("vxLineToPromoUseCP2Y", cp2y) || !end || !line->Parent())
         throw EvxDrawingMLException("invalid lineTo");
-    IXMLNodePtr cubic = line->Parent()->InsertChildBefore(line, "cubicBezTo");
-    IXMLNodePtr first = cubic->AppendChild("pt"), second = cubic->AppendChild("pt");
-    IXMLNodePtr endCopy = cubic->AppendChild(end->LocalName());
-    for (const TvxXMLAttribute& attribute : end->Attributes())
-        endCopy->SetAttribute(attribute.Name, attribute.Value);
-    first->SetAttribute("x", cp1x);
-    first->SetAttribute("y", cp1y);
-    second->SetAttribute("x", cp2x);
-    second->SetAttribute("y", cp2y);
+    {
+        // The curve is complete before the line goes, or nothing changes.
+        TvxXMLChildrenGuard promoted(line->Parent());
+        IXMLNodePtr cubic = line->Parent()->InsertChildBefore(line, "cubicBezTo");
+        IXMLNodePtr first = cubic->AppendChild("pt"), second = cubic->AppendChild("pt");
+        IXMLNodePtr endCopy = cubic->AppendChild(end->LocalName());
+        for (const TvxXMLAttribute& attribute : end->Attributes())
+            endCopy->SetAttribute(attribute.Name, attribute.Value);
+        first->SetAttribute("x", cp1x);
+        first->SetAttribute("y", cp1y);
+        second->SetAttribute("x", cp2x);
+        second->SetAttribute("y", cp2y);
+        promoted.Keep();
+    }
     line->Remove();
     for (const IInterfacePtr& item : handleNodes) {
         auto handle = std::dynamic_pointer_cast<IXMLNode>(item);
@@ -396,6 +410,13 @@ void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListN
         if (handle && handle->TryGetAttribute("vxLineToPromoID", id) && id == promoID)
             handle->RemoveAttribute("vxLineToPromoID");
     }
+}
+
+} // namespace
+
+void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
+                        const IInterfaceList& handleNodes) {
+    ReportingOutOfMemory([&] { Promote(promoID, pathListNode, handleNodes); });
 }
 
 bool GetLineToPromoID(const IXMLNodePtr& node, std::string& promoID) {

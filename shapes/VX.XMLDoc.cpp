@@ -231,6 +231,31 @@ void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
     }
 }
 
+void IXMLNode::SetAttributes(const std::vector<TvxXMLAttribute>& attributes) {
+    FDocument->Changed();
+    pugi::xml_node node = Node(FNode);
+    // The new values are written as attributes of their own first; until they all are, the old ones
+    // stay first, where lookups find them, and the new ones can go again without a write.
+    std::vector<pugi::xml_attribute> added;
+    added.reserve(attributes.size());
+    const auto takeBack = [&] {
+        for (const pugi::xml_attribute& attribute : added)
+            node.remove_attribute(attribute);
+    };
+    for (const TvxXMLAttribute& attribute : attributes) {
+        pugi::xml_attribute made = node.append_attribute(attribute.Name.c_str());
+        if (Found(made)) added.push_back(made);
+        if (!Found(made) || attribute.Name != made.name() || !made.set_value(attribute.Value.c_str())) {
+            takeBack();
+            RaiseXMLOutOfMemory();
+        }
+    }
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        pugi::xml_attribute old = node.attribute(attributes[i].Name.c_str());
+        if (old != added[i]) node.remove_attribute(old);
+    }
+}
+
 void IXMLNode::RemoveAttribute(std::string_view name) {
     FDocument->Changed();
     Node(FNode).remove_attribute(std::string(name).c_str());
@@ -530,6 +555,40 @@ std::string TvxXMLDocument::SaveToString() {
         if (!indent) out << '\n';
     }
     return out.str();
+}
+
+// ---- TvxXMLChildrenGuard --------------------------------------------------------------------------
+
+TvxXMLChildrenGuard::TvxXMLChildrenGuard(IXMLNodePtr element, bool replace)
+    : FElement(std::move(element)), FReplace(replace) {
+    // Children leave for the holder, which therefore exists before anything is to leave.
+    FElement->FDocument->RemovedHolder();
+    for (pugi::xml_node c = Node(FElement->FNode).first_child(); Raw(c); c = c.next_sibling())
+        FBefore.push_back(Raw(c));
+}
+
+TvxXMLChildrenGuard::~TvxXMLChildrenGuard() {
+    if (!FSettled) TakeBack();
+}
+
+void TvxXMLChildrenGuard::Keep() noexcept {
+    FSettled = true;
+    if (!FReplace) return;
+    pugi::xml_node element = Node(FElement->FNode), holder = Node(FElement->FDocument->FRemovedHolder);
+    FElement->FDocument->Changed();
+    for (pugi::xml_node_struct* old : FBefore) {
+        if (Node(old).parent() == element) holder.append_move(Node(old));
+    }
+}
+
+void TvxXMLChildrenGuard::TakeBack() noexcept {
+    FSettled = true;
+    pugi::xml_node element = Node(FElement->FNode), holder = Node(FElement->FDocument->FRemovedHolder);
+    FElement->FDocument->Changed();
+    while (Raw(element.first_child()))
+        holder.append_move(element.first_child());
+    for (pugi::xml_node_struct* old : FBefore)
+        element.append_move(Node(old));
 }
 
 } // namespace vx

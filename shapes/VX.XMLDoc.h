@@ -120,6 +120,8 @@ class IXMLNode final : public IvxInterface {
     // The text without a copy, valid until the element or the attribute is changed.
     bool TryGetAttributeView(std::string_view name, std::string_view& value) const;
     void SetAttribute(std::string_view name, std::string_view value);
+    // Sets all of them or, running out of memory, none. Those that existed move behind the others.
+    void SetAttributes(const std::vector<TvxXMLAttribute>& attributes);
     void RemoveAttribute(std::string_view name);
     std::vector<TvxXMLAttribute> Attributes() const;
     // The element's text: its first text or CDATA child, empty without one.
@@ -164,6 +166,7 @@ class IXMLNode final : public IvxInterface {
 
   private:
     friend class TvxXMLDocument;
+    friend class TvxXMLChildrenGuard;
     std::string QualifiedName(std::string_view localName, std::string_view namespaceURI) const;
     // A new child element before that one (nothing: last).
     IXMLNodePtr NewChild(std::string_view localName, std::string_view namespaceURI,
@@ -205,6 +208,7 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
   private:
     friend class IXMLNode;
     friend class TvxXMLElement;
+    friend class TvxXMLChildrenGuard;
     TvxXMLDocument();
     static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
     static TvxXMLDocumentPtr LoadInPlace(std::string&& text, bool detectEncoding);
@@ -219,6 +223,26 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     std::unique_ptr<pugi::xml_document> FDocument;
     pugi::xml_node_struct* FRemovedHolder = nullptr;
     uint64_t FRevision = 0;
+};
+
+// Gives an element back the children it had when the guard was made, unless they are kept: a change
+// that builds several elements and fails half-way leaves the element's children as they were. With
+// replace, keeping removes the children the element had before, for a change that puts new children in
+// their place. Keeping and taking back (also after keeping) cannot fail. Attributes are not guarded.
+class TvxXMLChildrenGuard {
+  public:
+    explicit TvxXMLChildrenGuard(IXMLNodePtr element, bool replace = false);
+    ~TvxXMLChildrenGuard();
+    TvxXMLChildrenGuard(const TvxXMLChildrenGuard&) = delete;
+    TvxXMLChildrenGuard& operator=(const TvxXMLChildrenGuard&) = delete;
+    void Keep() noexcept;
+    void TakeBack() noexcept;
+
+  private:
+    IXMLNodePtr FElement;
+    std::vector<pugi::xml_node_struct*> FBefore; // in order
+    bool FReplace;
+    bool FSettled = false;
 };
 
 } // namespace vx

@@ -83,21 +83,78 @@ std::string Serialized(const IvxShapeDrawingMLPtr& model) {
     return parent->ToXML();
 }
 
-std::vector<TCase> ModelCases(std::shared_ptr<TvxDrawingMLShape>& shape, IXMLNodePtr& element,
-                              IvxShapeDrawingMLPtr& model, const std::string& snippet) {
+// A zigzag of fixed points, long enough for several of the library's pages when `points` is large.
+std::string FixedPaths(int points) {
+    std::string commands = "<moveTo><pt x=\"0\" y=\"0\"/></moveTo>";
+    for (int i = 1; i < points; ++i)
+        commands += "<lnTo><pt x=\"" + std::to_string(i) + "\" y=\"" + std::to_string(i % 2) + "\"/></lnTo>";
+    return "<spPr><custGeom><pathLst><path>" + commands + "<close/></path></pathLst></custGeom></spPr>";
+}
+
+// What the cases work on: the geometries they read, and what they change.
+struct TFixture {
+    TFixture(std::string snippet, std::string fixed) : Snippet(std::move(snippet)), Fixed(std::move(fixed)) {}
+    std::string Snippet;
+    std::string Fixed;
+    std::shared_ptr<TvxDrawingMLShape> Shape;
+    IXMLNodePtr Element;
+    IvxShapeDrawingMLPtr Model;
+    IvxShapeDrawingMLPtr Source;
+    IInterfaceList Handles;
+    const std::string PromoID = "1";
+};
+
+std::string ModelState(const IvxShapeDrawingMLPtr& model) {
+    const tk::TSizeF extent = model->GetEmuExtent();
+    float x1 = 0;
+    const bool hasX1 = model->GuideValueExists("x1", &x1);
+    return Serialized(model) + Format(" %g x %g, w %g, x1 %d %g, %zu handles", extent.cx, extent.cy,
+                                      model->CalcValue("w", nullptr), hasX1, x1,
+                                      model->GetAdjustHandleNodes().size());
+}
+
+std::vector<TCase> ModelCases(TFixture& f) {
     return {
         {"a shape loaded from XML",
          [&] {
-             shape = std::make_shared<TvxDrawingMLShape>(Square);
-             element = ElementOf("<DMLShape>" + snippet + "</DMLShape>");
+             f.Shape = std::make_shared<TvxDrawingMLShape>(Square);
+             f.Element = ElementOf("<DMLShape>" + f.Snippet + "</DMLShape>");
          },
-         [&] { shape->LoadFromXML(element); }, [&] { return Serialized(shape->GetDrawingML()); }},
-        {"a model reloaded from a snippet", [&] { model = NewDrawingMLFromSnippet(Square); },
-         [&] { ResetToEmptyCustomGeometry(model); }, [&] { return Serialized(model); }},
-        {"a model made from a snippet", [] {}, [&] { NewDrawingMLFromSnippet(snippet); },
+         [&] { f.Shape->LoadFromXML(f.Element); }, [&] { return ModelState(f.Shape->GetDrawingML()); }},
+        {"a model reloaded from a snippet", [&] { f.Model = NewDrawingMLFromSnippet(Square); },
+         [&] { ResetToEmptyCustomGeometry(f.Model); }, [&] { return ModelState(f.Model); }},
+        {"a model made from a snippet", [] {}, [&] { NewDrawingMLFromSnippet(f.Snippet); },
          [] { return std::string(); }},
-        {"a model made from an element", [&] { element = ElementOf(std::string("<x>") + Square + "</x>"); },
-         [&] { NewDrawingML(element, true); }, [] { return std::string(); }},
+        {"a model made from an element", [&] { f.Element = ElementOf("<x>" + f.Snippet + "</x>"); },
+         [&] { NewDrawingML(f.Element, true); }, [] { return std::string(); }},
+        {"a size change",
+         [&] {
+             f.Model = NewDrawingMLFromSnippet(f.Snippet);
+             f.Model->CalcValue("w", nullptr);
+         },
+         [&] { f.Model->SetEmuExtent(123456, 654321); }, [&] { return ModelState(f.Model); }},
+        {"a geometry written out",
+         [&] {
+             f.Model = NewDrawingMLFromSnippet(f.Snippet);
+             f.Element = ElementOf("<DMLShape a=\"1\"><old/></DMLShape>");
+         },
+         [&] { f.Model->SerializeTo(f.Element); }, [&] { return f.Element->ToXML(); }},
+        {"an editable copy",
+         [&] {
+             f.Source = NewDrawingMLFromSnippet(f.Fixed);
+             f.Model = NewDrawingMLFromSnippet(
+                 "<spPr><custGeom><avLst><gd name=\"x1\" fmla=\"val 7\"/></avLst><ahLst/></custGeom></spPr>");
+             f.Model->CalcValue("x1", nullptr);
+         },
+         [&] { CopyDrawingMLMakeEditablePoints(f.Source, f.Model); }, [&] { return ModelState(f.Model); }},
+        {"a line promoted",
+         [&] {
+             f.Model = NewEmptyValidDrawingML();
+             CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(f.Fixed), f.Model);
+             f.Element = f.Model->GetCustGeomPathLstNode(false);
+             f.Handles = f.Model->GetAdjustHandleNodes();
+         },
+         [&] { PromoteLineToCubic(f.PromoID, f.Element, f.Handles); }, [&] { return ModelState(f.Model); }},
     };
 }
 
@@ -132,23 +189,18 @@ void RunEveryFailure(const TCase& c, Arm arm, Disarm disarm, Failed failed) {
 }
 
 TEST(XMLOutOfMemoryTest, TheLibraryRunningOutLeavesTheModelAsItWas) {
-    std::shared_ptr<TvxDrawingMLShape> shape;
-    IXMLNodePtr element;
-    IvxShapeDrawingMLPtr model;
+    TFixture fixture(Triangle(), FixedPaths(300));
     std::unique_ptr<test::TFailingXMLAllocations> failing;
-    const std::string snippet = Triangle();
-    for (const TCase& c : ModelCases(shape, element, model, snippet))
+    for (const TCase& c : ModelCases(fixture))
         RunEveryFailure(
             c, [&](size_t n) { failing = std::make_unique<test::TFailingXMLAllocations>(n - 1); },
             [&] { failing.reset(); }, [&] { return failing->Failed(); });
 }
 
 TEST(XMLOutOfMemoryTest, OperatorNewRunningOutRaisesTheModelsException) {
-    std::shared_ptr<TvxDrawingMLShape> shape;
-    IXMLNodePtr element;
-    IvxShapeDrawingMLPtr model;
-    const std::string snippet = Square; // every allocation of the C++ runtime is a failure point
-    for (const TCase& c : ModelCases(shape, element, model, snippet))
+    // Every allocation of the C++ runtime is a failure point: small geometries.
+    TFixture fixture(Square, FixedPaths(3));
+    for (const TCase& c : ModelCases(fixture))
         RunEveryFailure(
             c,
             [](size_t n) {
