@@ -325,7 +325,9 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
     return result;
 }
 
-void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
+namespace {
+
+void MakeEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
     if (auto inside = std::dynamic_pointer_cast<IvxShapeInsideAdjustHandles>(transformer))
         inside->ClearInsideAdjustHandles();
     auto support = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape);
@@ -333,14 +335,22 @@ void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerP
     const IvxShapeDrawingMLPtr geometry = support->GetDrawingML();
     float offsetX = 0, offsetY = 0;
     const IvxShapePtr flat = FlattenShape(shape, true, offsetX, offsetY);
-    RefuseTooManyPoints(GeometryOf(flat)->GetShapeNode()->ChildByLocalName("pathLst"));
-    ResetToEmptyCustomGeometry(geometry);
-    shape->SetSize(flat->GetSize());
-    CopyDrawingMLMakeEditablePoints(GeometryOf(flat), geometry);
+    // Made on an empty geometry of its own, of the flat size, then taken over (which cannot fail): a
+    // failure leaves the shape as it was.
+    const IvxShapePtr editable = NewEmptyValidDrawingMLShape();
+    editable->SetSize(flat->GetSize());
+    CopyDrawingMLMakeEditablePoints(GeometryOf(flat), GeometryOf(editable));
+    DrawingMLModel(geometry) = std::move(DrawingMLModel(GeometryOf(editable)));
     if (!transformer) return;
     RebaseTransformerShape(transformer, shape, offsetX, offsetY);
     // The geometry is new: the owner draws it again (the transformer's own finish is skipped).
     if (const TvxShapeTransformerUpdate update = transformer->GetOnShapeUpdate()) update(shape);
+}
+
+} // namespace
+
+void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
+    ReportingOutOfMemory([&] { MakeEditable(shape, transformer); });
 }
 
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {

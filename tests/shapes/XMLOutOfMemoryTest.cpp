@@ -147,6 +147,9 @@ std::vector<TCase> ModelCases(TFixture& f) {
              f.Model->CalcValue("x1", nullptr);
          },
          [&] { CopyDrawingMLMakeEditablePoints(f.Source, f.Model); }, [&] { return ModelState(f.Model); }},
+        {"a drag's end conversion", [&] { f.Shape = std::make_shared<TvxDrawingMLShape>(f.Fixed); },
+         [&] { ConvertShapeToEditable(f.Shape, nullptr); },
+         [&] { return ModelState(f.Shape->GetDrawingML()); }},
         {"a line promoted",
          [&] {
              f.Model = NewEmptyValidDrawingML();
