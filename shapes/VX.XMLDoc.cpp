@@ -283,12 +283,21 @@ void IXMLNode::SetText(std::string_view text) {
     }
 }
 
+namespace {
+
+// The attribute that declares the prefix (empty: the default namespace).
+std::string DeclarationName(std::string_view prefix) {
+    return prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+}
+
+} // namespace
+
 void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
-    SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), namespaceURI);
+    SetAttribute(DeclarationName(prefix), namespaceURI);
 }
 
 bool IXMLNode::TryGetNamespaceURI(std::string_view prefix, std::string& namespaceURI) const {
-    const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    const std::string name = DeclarationName(prefix);
     for (pugi::xml_node n = Node(FNode);
          Raw(n) && n.type() == pugi::node_element && !FDocument->IsHolder(Raw(n)); n = n.parent()) {
         pugi::xml_attribute declaration = n.attribute(name.c_str());
@@ -519,7 +528,7 @@ IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::st
     // The new element is complete before the old one goes: running out of memory changes nothing.
     const std::string elementName(name), uri(namespaceURI);
     const IXMLNodePtr old = DocumentElement();
-    pugi::xml_node holder = Node(RemovedHolder());
+    pugi::xml_node holder = old ? Node(RemovedHolder()) : pugi::xml_node();
     auto handle = std::make_shared<IXMLNode>(shared_from_this(), nullptr);
     Changed();
     pugi::xml_node element = Named(FDocument->append_child(elementName.c_str()), elementName);
@@ -530,7 +539,7 @@ IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::st
     }
     if (old) holder.append_move(Node(old->FNode));
     // The holder stays last, out of the way of the document's own children.
-    FDocument->append_move(holder);
+    if (FRemovedHolder) FDocument->append_move(Node(FRemovedHolder));
     handle->FNode = Raw(element);
     return handle;
 }
