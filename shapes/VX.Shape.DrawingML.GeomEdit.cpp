@@ -245,10 +245,6 @@ void RefuseTooManyPoints(const IXMLNodePtr& sourcePathListNode) {
             Format("The geometry has more than %zu points to make editable", MaxEditablePoints));
 }
 
-} // namespace
-
-namespace {
-
 void MakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
     if (source->ContainsVariableGeometry()) throw EvxDrawingMLException("Source contains variable geometry");
     if (source->IsPreset()) throw EvxDrawingMLException("Source is a preset shape");
@@ -258,22 +254,20 @@ void MakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawin
     IXMLNodePtr sourcePaths = source->GetShapeNode()->ChildByLocalName("pathLst");
     if (!sourcePaths) return;
     RefuseTooManyPoints(sourcePaths);
-    {
-        // All of the copy and the model reading it, or nothing: until the model has read the copy, the
-        // old values and handles can come back.
-        TvxXMLChildrenGuard shapeChildren(destShape);
-        IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
-        TvxXMLChildrenGuard oldValues(adjustValues);
-        IXMLNodePtr handles = destShape->ChildByLocalName("ahLst");
-        if (!handles) handles = destShape->AppendChild("ahLst");
-        TvxXMLChildrenGuard oldHandles(handles);
-        CopyGeomEditable(sourcePaths, destShape->AppendChild("pathLst"), handles, adjustValues);
-        // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
-        DrawingMLModel(dest).ResetAndValidate();
-        shapeChildren.Keep();
-        oldValues.Keep();
-        oldHandles.Keep();
-    }
+    // All of the copy and the model reading it, or nothing: until the model has read the copy, the old
+    // values and handles can come back.
+    TvxXMLChildrenGuard shapeChildren(destShape);
+    IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
+    TvxXMLChildrenGuard oldValues(adjustValues);
+    IXMLNodePtr handles = destShape->ChildByLocalName("ahLst");
+    if (!handles) handles = destShape->AppendChild("ahLst");
+    TvxXMLChildrenGuard oldHandles(handles);
+    CopyGeomEditable(sourcePaths, destShape->AppendChild("pathLst"), handles, adjustValues);
+    // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
+    DrawingMLModel(dest).ResetAndValidate();
+    shapeChildren.Keep();
+    oldValues.Keep();
+    oldHandles.Keep();
 }
 
 } // namespace
