@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a DrawingML snippet, evaluates every adjust value, guide, path point and the
 // text rectangle, changes the size, writes the geometry out and reads it back, then draws the shape
-// fitted into 16 x 16 pixels on both canvases. Only the engine's own exceptions (and the renderer's
-// failures, the general exception) may escape; anything else aborts.
+// fitted into 16 x 16 pixels on both canvases; then all of it again with the XML library running out of
+// memory. Only the engine's own exceptions (and the renderer's failures, the general exception) may
+// escape; anything else aborts.
 
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
@@ -75,8 +76,10 @@ void RenderInto16(const std::string& snippet) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string snippet = vx::fuzz::InputText(data, size);
-    vx::fuzz::RunStep<vx::EvxDrawingMLException, vx::EvxDrawingMLValException, vx::EvxDrawingMLFmlaException,
-                      vx::EvxXMLError>([&] { Exercise(snippet); });
-    vx::fuzz::RunStep<vx::Exception>([&] { RenderInto16(snippet); });
+    vx::fuzz::WithXMLAllocationFailure(snippet, [&] {
+        vx::fuzz::RunStep<vx::EvxDrawingMLException, vx::EvxDrawingMLValException,
+                          vx::EvxDrawingMLFmlaException, vx::EvxXMLError>([&] { Exercise(snippet); });
+        vx::fuzz::RunStep<vx::Exception>([&] { RenderInto16(snippet); });
+    });
     return 0;
 }

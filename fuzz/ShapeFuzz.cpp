@@ -2,6 +2,7 @@
 
 #include "graphics/FMX.Canvas.AggPas.h"
 #include "runtime/Exceptions.h"
+#include "tests/support/FailingXMLAllocations.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -24,6 +25,18 @@ void OnBothCanvases16(const std::function<void(tk::TBitmap&)>& draw) {
         } catch (const Exception&) {
         }
     }
+}
+
+void WithXMLAllocationFailure(const std::string& input, const std::function<void()>& run) {
+    size_t asked = 0;
+    {
+        test::TFailingXMLAllocations counting;
+        run();
+        asked = counting.Asked();
+    }
+    if (asked == 0) return;
+    test::TFailingXMLAllocations failing(std::hash<std::string>()(input) % asked);
+    run();
 }
 
 } // namespace vx::fuzz

@@ -1,6 +1,7 @@
 // The stored road of an image collection's shape image: arbitrary bytes read as shape XML, the shape
-// fitted into 16 x 16 pixels on both canvases, resized, written out and read back. Only the engine's
-// own exceptions may escape a step; anything else aborts.
+// fitted into 16 x 16 pixels on both canvases, resized, written out and read back; then again with the
+// XML library running out of memory. Only the engine's own exceptions may escape a step; anything else
+// aborts.
 
 #include "shapes/VX.Shape.BitmapFactory.h"
 #include "shapes/VX.Shape.XML.h"
@@ -29,6 +30,7 @@ void Exercise(const std::string& xml) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string xml = vx::fuzz::InputText(data, size);
-    vx::fuzz::RunStep<vx::Exception>([&] { Exercise(xml); });
+    vx::fuzz::WithXMLAllocationFailure(xml,
+                                       [&] { vx::fuzz::RunStep<vx::Exception>([&] { Exercise(xml); }); });
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (VX_FUZZ_SECONDS each, default
 # 45): the zip reader, the import of whole archives, the DrawingML geometry model and its rendering, then
-# the stored road of image collections' shape images (shape XML of either kind).
+# the stored road of image collections' shape images (shape XML of either kind); the shape targets run
+# each input a second time with the XML library running out of memory.
 # A crash, a sanitizer report, a leak or a hang fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."

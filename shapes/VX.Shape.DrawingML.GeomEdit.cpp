@@ -31,9 +31,13 @@ TCopyGeomEditable::TCopyGeomEditable(IXMLNodePtr sourcePathListNode, IXMLNodePtr
       FDestAdjustValueListNode(std::move(destAdjustValueListNode)) {}
 
 void TCopyGeomEditable::Execute() {
-    FDestAdjustHandleListNode->ClearChildren();
-    FDestAdjustValueListNode->ClearChildren();
+    // The new handles and values take the place of the old ones once the copy is complete.
+    TvxXMLChildrenGuard handles(FDestAdjustHandleListNode, true), values(FDestAdjustValueListNode, true),
+        paths(FDestPathListNode);
     CopyPathLevel(FSourcePathListNode, FDestPathListNode, false, 0);
+    handles.Keep();
+    values.Keep();
+    paths.Keep();
 }
 
 void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNodePtr& destParent,
@@ -43,7 +47,9 @@ void TCopyGeomEditable::CopyPathLevel(const IXMLNodePtr& srcParent, const IXMLNo
     const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
         const IXMLNodePtr& command = children[i];
-        const bool last = i + 1 == count || (i + 2 == count && children[count - 1]->HasLocalName("close"));
+        // The last point of its figure: a path may hold several, each closed or ended by the next moveTo.
+        const bool last = i + 1 == count || children[i + 1]->HasLocalName("close") ||
+                          children[i + 1]->HasLocalName("moveTo");
         const std::string name = command->LocalName();
         if (name == "path") {
             IXMLNodePtr path = destParent->AppendChild("path");
@@ -215,18 +221,31 @@ void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& 
 
 namespace {
 
-IXMLNodePtr ChildOrNew(const IXMLNodePtr& parent, const char* localName) {
-    IXMLNodePtr child = parent->ChildByLocalName(localName);
-    if (child)
-        child->ClearChildren();
-    else
-        child = parent->AppendChild(localName);
-    return child;
+// Each of these commands makes at most one point of the editable copy.
+size_t CountPointCommands(const IXMLNodePtr& pathListNode) {
+    size_t count = 0;
+    std::vector<TvxXMLElement> pending{pathListNode->Element()};
+    while (!pending.empty()) {
+        const TvxXMLElement node = pending.back();
+        pending.pop_back();
+        for (TvxXMLElement child = node.FirstChild(); child; child = child.NextSibling()) {
+            const std::string_view name = child.LocalName();
+            if (name == "path")
+                pending.push_back(child);
+            else
+                count += name == "moveTo" || name == "lnTo" || name == "cubicBezTo" || name == "close";
+        }
+    }
+    return count;
 }
 
-} // namespace
+void RefuseTooManyPoints(const IXMLNodePtr& sourcePathListNode) {
+    if (sourcePathListNode && CountPointCommands(sourcePathListNode) > MaxEditablePoints)
+        throw EvxDrawingMLException(
+            Format("The geometry has more than %zu points to make editable", MaxEditablePoints));
+}
 
-void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
+void MakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
     if (source->ContainsVariableGeometry()) throw EvxDrawingMLException("Source contains variable geometry");
     if (source->IsPreset()) throw EvxDrawingMLException("Source is a preset shape");
     IXMLNodePtr destShape = dest->GetShapeNode();
@@ -234,16 +253,32 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
         throw EvxDrawingMLException("Destination DrawingML is not empty");
     IXMLNodePtr sourcePaths = source->GetShapeNode()->ChildByLocalName("pathLst");
     if (!sourcePaths) return;
+    RefuseTooManyPoints(sourcePaths);
+    // All of the copy and the model reading it, or nothing: until the model has read the copy, the old
+    // values and handles can come back.
+    TvxXMLChildrenGuard shapeChildren(destShape);
     IXMLNodePtr adjustValues = DrawingMLModel(dest).AdjustValuesParentNode();
-    adjustValues->ClearChildren();
-    IXMLNodePtr handles = ChildOrNew(destShape, "ahLst");
-    IXMLNodePtr paths = ChildOrNew(destShape, "pathLst");
-    CopyGeomEditable(sourcePaths, paths, handles, adjustValues);
-    dest->Validate();
+    TvxXMLChildrenGuard oldValues(adjustValues);
+    IXMLNodePtr handles = destShape->ChildByLocalName("ahLst");
+    if (!handles) handles = destShape->AppendChild("ahLst");
+    TvxXMLChildrenGuard oldHandles(handles);
+    CopyGeomEditable(sourcePaths, destShape->AppendChild("pathLst"), handles, adjustValues);
+    // The copy's adjust values reuse names ("x1", "cpx1" ...) whose old values may be cached.
+    DrawingMLModel(dest).ResetAndValidate();
+    shapeChildren.Keep();
+    oldValues.Keep();
+    oldHandles.Keep();
+}
+
+} // namespace
+
+void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest) {
+    ReportingOutOfMemory([&] { MakeEditablePoints(source, dest); });
 }
 
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML) {
-    DrawingMLModel(drawingML).LoadFromXMLSnippet(EmptyValidShapeXML);
+    TvxShapeDrawingML& model = DrawingMLModel(drawingML);
+    ReportingOutOfMemory([&] { model.LoadFromXMLSnippet(EmptyValidShapeXML); });
 }
 
 namespace {
@@ -284,7 +319,9 @@ IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& of
     return result;
 }
 
-void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
+namespace {
+
+void MakeEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
     if (auto inside = std::dynamic_pointer_cast<IvxShapeInsideAdjustHandles>(transformer))
         inside->ClearInsideAdjustHandles();
     auto support = std::dynamic_pointer_cast<IvxShapeDrawingMLSupport>(shape);
@@ -292,13 +329,22 @@ void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerP
     const IvxShapeDrawingMLPtr geometry = support->GetDrawingML();
     float offsetX = 0, offsetY = 0;
     const IvxShapePtr flat = FlattenShape(shape, true, offsetX, offsetY);
-    ResetToEmptyCustomGeometry(geometry);
-    shape->SetSize(flat->GetSize());
-    CopyDrawingMLMakeEditablePoints(GeometryOf(flat), geometry);
+    // Made on an empty geometry of its own, of the flat size, then taken over (which cannot fail): a
+    // failure leaves the shape as it was.
+    const IvxShapePtr editable = NewEmptyValidDrawingMLShape();
+    editable->SetSize(flat->GetSize());
+    CopyDrawingMLMakeEditablePoints(GeometryOf(flat), GeometryOf(editable));
+    DrawingMLModel(geometry) = std::move(DrawingMLModel(GeometryOf(editable)));
     if (!transformer) return;
     RebaseTransformerShape(transformer, shape, offsetX, offsetY);
     // The geometry is new: the owner draws it again (the transformer's own finish is skipped).
     if (const TvxShapeTransformerUpdate update = transformer->GetOnShapeUpdate()) update(shape);
+}
+
+} // namespace
+
+void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer) {
+    ReportingOutOfMemory([&] { MakeEditable(shape, transformer); });
 }
 
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {
@@ -306,9 +352,14 @@ void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML) {
     if (!paths) return;
     for (const IXMLNodePtr& path : paths->Children()) {
         if (!path->HasLocalName("path")) continue;
-        for (IXMLNodePtr last = path->LastChild(); last && last->HasLocalName("moveTo");
-             last = path->LastChild())
-            last->Remove();
+        // A drawn close is followed by a moveTo to the figure's start, so a path of several figures has
+        // one before each next figure's own moveTo too.
+        const std::vector<IXMLNodePtr> commands = path->Children();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (commands[i]->HasLocalName("moveTo") &&
+                (i + 1 == commands.size() || commands[i + 1]->HasLocalName("moveTo")))
+                commands[i]->Remove();
+        }
         if (!path->HasChildren()) path->Remove();
     }
 }
@@ -332,10 +383,7 @@ IXMLNodePtr FindMarkedLine(const IXMLNodePtr& pathListNode, const std::string& p
     return nullptr;
 }
 
-} // namespace
-
-void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
-                        const IInterfaceList& handleNodes) {
+void Promote(const std::string& promoID, const IXMLNodePtr& pathListNode, const IInterfaceList& handleNodes) {
     IXMLNodePtr line = FindMarkedLine(pathListNode, promoID);
     if (!line) throw EvxDrawingMLException(Format("lineTo ID %s not found", promoID.c_str()));
     std::string cp1x, cp1y, cp2x, cp2y;
@@ -345,15 +393,20 @@ void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListN
         !line->TryGetAttribute("vxLineToPromoUseCP2X", cp2x) ||
         !line->TryGetAttribute("vxLineToPromoUseCP2Y", cp2y) || !end || !line->Parent())
         throw EvxDrawingMLException("invalid lineTo");
-    IXMLNodePtr cubic = line->Parent()->InsertChildBefore(line, "cubicBezTo");
-    IXMLNodePtr first = cubic->AppendChild("pt"), second = cubic->AppendChild("pt");
-    IXMLNodePtr endCopy = cubic->AppendChild(end->LocalName());
-    for (const TvxXMLAttribute& attribute : end->Attributes())
-        endCopy->SetAttribute(attribute.Name, attribute.Value);
-    first->SetAttribute("x", cp1x);
-    first->SetAttribute("y", cp1y);
-    second->SetAttribute("x", cp2x);
-    second->SetAttribute("y", cp2y);
+    {
+        // The curve is complete before the line goes, or nothing changes.
+        TvxXMLChildrenGuard promoted(line->Parent());
+        IXMLNodePtr cubic = line->Parent()->InsertChildBefore(line, "cubicBezTo");
+        IXMLNodePtr first = cubic->AppendChild("pt"), second = cubic->AppendChild("pt");
+        IXMLNodePtr endCopy = cubic->AppendChild(end->LocalName());
+        for (const TvxXMLAttribute& attribute : end->Attributes())
+            endCopy->SetAttribute(attribute.Name, attribute.Value);
+        first->SetAttribute("x", cp1x);
+        first->SetAttribute("y", cp1y);
+        second->SetAttribute("x", cp2x);
+        second->SetAttribute("y", cp2y);
+        promoted.Keep();
+    }
     line->Remove();
     for (const IInterfacePtr& item : handleNodes) {
         auto handle = std::dynamic_pointer_cast<IXMLNode>(item);
@@ -361,6 +414,13 @@ void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListN
         if (handle && handle->TryGetAttribute("vxLineToPromoID", id) && id == promoID)
             handle->RemoveAttribute("vxLineToPromoID");
     }
+}
+
+} // namespace
+
+void PromoteLineToCubic(const std::string& promoID, const IXMLNodePtr& pathListNode,
+                        const IInterfaceList& handleNodes) {
+    ReportingOutOfMemory([&] { Promote(promoID, pathListNode, handleNodes); });
 }
 
 bool GetLineToPromoID(const IXMLNodePtr& node, std::string& promoID) {

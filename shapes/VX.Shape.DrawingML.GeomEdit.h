@@ -12,14 +12,19 @@
 
 namespace vx {
 
+// The editable copy makes up to three handles and fourteen guides of each point of the source's paths
+// (a moveTo, lnTo or cubicBezTo end, or the line a close adds): more points are refused.
+inline constexpr size_t MaxEditablePoints = 10000;
+
 // Rebuilds the shape's geometry as an editable copy of its drawn outline, trimmed to what is drawn; the
 // transformer (when given, after its InitShape) drops its inside handles first and afterwards re-anchors
 // the shape so that the content stays where it was drawn, then raises its OnShapeUpdate. Raises
-// EvxDrawingMLException for a shape without DrawingML. A failure while copying leaves the geometry partly
-// rebuilt.
+// EvxDrawingMLException for a shape without DrawingML and for an outline of more than MaxEditablePoints
+// points. Any failure leaves the geometry as it was.
 void ConvertShapeToEditable(const IvxShapePtr& shape, const IvxShapeTransformerPtr& transformer);
 // Copies source's fixed geometry into dest (empty), making it editable; raises EvxDrawingMLException
-// for a source with guides, adjust values or a preset, and for a destination with paths or handles.
+// for a source with guides, adjust values or a preset, or with more than MaxEditablePoints points, and
+// for a destination with paths or handles. On any failure dest stays as it was.
 void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const IvxShapeDrawingMLPtr& dest);
 // A new DrawingML shape with the rendered outline of shape as fixed paths. With trimToContent its
 // extent is the drawn content's EMU bounds, and the offsets give the content's top-left corner inside
@@ -28,7 +33,8 @@ void CopyDrawingMLMakeEditablePoints(const IvxShapeDrawingMLPtr& source, const I
 IvxShapePtr FlattenShape(const IvxShapePtr& shape, bool trimToContent, float& offsetX, float& offsetY);
 // Reloads the model from the empty custom geometry: new document, new cache.
 void ResetToEmptyCustomGeometry(const IvxShapeDrawingMLPtr& drawingML);
-// Drops moveTo commands that end a path, and paths left empty.
+// Drops the moveTo commands that start nothing (those that end a path or are followed by another
+// moveTo), and paths left empty.
 void RemoveTrailingMoveTos(const IvxShapeDrawingMLPtr& drawingML);
 void CopyGeomEditable(const IXMLNodePtr& sourcePathListNode, const IXMLNodePtr& destPathListNode,
                       const IXMLNodePtr& destAdjustHandleListNode,

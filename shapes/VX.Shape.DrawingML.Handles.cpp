@@ -176,9 +176,14 @@ void TvxShapeDrawingML::SolveAdjustValue(const IXMLNodePtr& adjustNode, const st
 void TvxShapeDrawingML::CopyAdjustValueToShape(const IXMLNodePtr& adjustNode) {
     IXMLNodePtr parent = adjustNode->Parent();
     if (!FAdjustValuesParentNode || (parent && parent->IsSameNode(FAdjustValuesParentNode))) return;
-    IXMLNodePtr copy = FAdjustValuesParentNode->AppendChild(adjustNode->LocalName());
-    for (const TvxXMLAttribute& attribute : adjustNode->Attributes())
-        copy->SetAttribute(attribute.Name, attribute.Value);
+    const IXMLNodePtr copy = ReportingOutOfMemory([&] {
+        TvxXMLChildrenGuard added(FAdjustValuesParentNode);
+        IXMLNodePtr made = FAdjustValuesParentNode->AppendChild(adjustNode->LocalName());
+        for (const TvxXMLAttribute& attribute : adjustNode->Attributes())
+            made->SetAttribute(attribute.Name, attribute.Value);
+        added.Keep();
+        return made;
+    });
     FAdjustValues.Remove(adjustNode->Identity());
     FAdjustValues.Append(copy->Element(), NameId(adjustNode->GetAttribute("name")));
 }

@@ -18,9 +18,11 @@ const char* const NotInitializedMessage =
 
 TvxShapeDrawingMLPresetGeoms::TvxShapeDrawingMLPresetGeoms(TvxXMLDocumentPtr document)
     : FXMLDocument(std::move(document)) {
+    // A declaration alone is content: such a document lacks the definitions, it is not malformed.
+    if (!FXMLDocument->HasContent())
+        throw EvxDrawingMLException("Invalid XML for preset geometry collection");
     IXMLNodePtr root = FXMLDocument->DocumentElement();
-    if (!root) throw EvxDrawingMLException("Invalid XML for preset geometry collection");
-    if (root->NodeName() != "presetShapeDefinitons")
+    if (!root || root->NodeName() != "presetShapeDefinitons")
         throw EvxDrawingMLException(
             "Invalid XML for preset geometry collection: presetShapeDefinitons does not exist.");
     FDefsNode = root;

@@ -38,7 +38,7 @@ void TvxDrawingMLShape::SaveToXML(const IXMLNodePtr& parentNode) {
 }
 
 void TvxDrawingMLShape::LoadFromXML(const IXMLNodePtr& parentNode) {
-    FDrawingML = NewDrawingML(parentNode, true);
+    FDrawingML = ReportingOutOfMemory([&] { return NewDrawingML(parentNode, true); });
 }
 
 bool TvxDrawingMLShape::DoCustomFinishMovement(const IvxShapeTransformerPtr& transformer) {

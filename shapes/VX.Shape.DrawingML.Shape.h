@@ -25,7 +25,8 @@ class TvxDrawingMLShape final : public IvxShapeXMLSerialization,
     static std::shared_ptr<TvxDrawingMLShape> CreateEmptyValidML();
 
     void SaveToXML(const IXMLNodePtr& parentNode) override;
-    // A new model from the children of parentNode; the paint style stays. On failure the old model stays.
+    // A new model from the children of parentNode; the paint style stays. On failure the old model stays
+    // (running out of memory raises EvxXMLOutOfMemory).
     void LoadFromXML(const IXMLNodePtr& parentNode) override;
 
     // A preset (or a geometry made from one) stays as it is: false. Any other geometry is rebuilt as an

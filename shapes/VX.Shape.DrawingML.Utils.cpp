@@ -81,9 +81,8 @@ bool TryPlainDecimal(std::string_view body, double& value) {
     return true;
 }
 
-} // namespace
-
-TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
+// The number a text holds, as ParseDrawingMLNumber reads it, before it is narrowed to a float.
+TvxNumberText ParseDrawingMLDouble(std::string_view text, double& value) {
     std::string_view body = text;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
     // Names start with a letter: most are told apart by it alone.
@@ -93,7 +92,6 @@ TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
         return TvxNumberText::NotANumber;
     if (body.size() > 1 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X'))
         return TvxNumberText::Refused;
-    // Parsed as double so that overflow of the float is seen, not rounded away.
     double parsed = 0;
     if (!TryPlainDecimal(body, parsed)) {
         const auto [end, error] =
@@ -101,26 +99,59 @@ TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
         if (error == std::errc::result_out_of_range) return TvxNumberText::Refused;
         if (error != std::errc() || end != body.data() + body.size()) return TvxNumberText::NotANumber;
     }
-    if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max())
-        return TvxNumberText::Refused;
-    value = static_cast<float>(text.front() == '-' ? -parsed : parsed);
+    if (!std::isfinite(parsed)) return TvxNumberText::Refused;
+    value = text.front() == '-' ? -parsed : parsed;
+    return TvxNumberText::Number;
+}
+
+// An optional sign and at most 18 digits, read as an integer (no float between).
+bool TryPlainInteger(std::string_view text, int64_t& value) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (negative || digits.front() == '+')) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    int64_t magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+[[noreturn]] void RaiseNotANumber(std::string_view text, const char* what) {
+    throw EvxDrawingMLValException(Format("\"%.*s\" is not a valid %s", int(text.size()), text.data(), what));
+}
+
+} // namespace
+
+TvxNumberText ParseDrawingMLNumber(std::string_view text, float& value) {
+    // Parsed as double so that overflow of the float is seen, not rounded away.
+    double parsed = 0;
+    const TvxNumberText kind = ParseDrawingMLDouble(text, parsed);
+    if (kind != TvxNumberText::Number) return kind;
+    if (std::fabs(parsed) > std::numeric_limits<float>::max()) return TvxNumberText::Refused;
+    value = static_cast<float>(parsed);
     return TvxNumberText::Number;
 }
 
 float DrawingMLStrToFloat(std::string_view text) {
     float value = 0;
-    if (ParseDrawingMLNumber(text, value) != TvxNumberText::Number)
-        throw EvxDrawingMLValException(
-            Format("\"%.*s\" is not a valid number", int(text.size()), text.data()));
+    if (ParseDrawingMLNumber(text, value) != TvxNumberText::Number) RaiseNotANumber(text, "number");
     return value;
 }
 
 int32_t DrawingMLStrToInt(std::string_view text) {
-    const float value = DrawingMLStrToFloat(text);
-    if (value != std::trunc(value) || value < -2147483648.0f || value >= 2147483648.0f)
-        throw EvxDrawingMLValException(
-            Format("\"%.*s\" is not a valid integer value", int(text.size()), text.data()));
-    return static_cast<int32_t>(value);
+    int64_t whole = 0;
+    if (!TryPlainInteger(text, whole)) {
+        // Another form of a number ("5.0", "1e3"): a double holds every 32-bit value exactly.
+        double number = 0;
+        if (ParseDrawingMLDouble(text, number) != TvxNumberText::Number) RaiseNotANumber(text, "number");
+        whole = number == std::trunc(number) && std::fabs(number) < 0x1p62 ? static_cast<int64_t>(number)
+                                                                           : INT64_MAX;
+    }
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
+        RaiseNotANumber(text, "integer value");
+    return static_cast<int32_t>(whole);
 }
 
 bool DrawingMLStrToBool(std::string_view text) {
@@ -147,10 +178,27 @@ bool IsNamespaceDeclaration(std::string_view name) {
     return name == "xmlns" || name.substr(0, 6) == "xmlns:";
 }
 
+// A kept attribute with a prefix keeps its namespace: the declaration in scope at the source is made
+// on the copy when the target does not see the same one.
+void KeepAttributeNamespace(const IXMLNodePtr& target, const IXMLNodePtr& source, std::string_view name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix == "xml") return; // bound by XML itself
+    std::string sourceURI, targetURI;
+    if (!source->TryGetNamespaceURI(prefix, sourceURI)) return;
+    if (target->TryGetNamespaceURI(prefix, targetURI) && targetURI == sourceURI) return;
+    target->DeclareNamespace(prefix, sourceURI);
+}
+
 void CopyAttributes(const IXMLNodePtr& target, const IXMLNodePtr& source, bool copyNamespaceDecls) {
-    for (const TvxXMLAttribute& attribute : source->Attributes()) {
+    const std::vector<TvxXMLAttribute> attributes = source->Attributes();
+    for (const TvxXMLAttribute& attribute : attributes) {
         if (copyNamespaceDecls || !IsNamespaceDeclaration(attribute.Name))
             target->SetAttribute(attribute.Name, attribute.Value);
+    }
+    for (const TvxXMLAttribute& attribute : attributes) {
+        if (!IsNamespaceDeclaration(attribute.Name)) KeepAttributeNamespace(target, source, attribute.Name);
     }
 }
 

@@ -68,7 +68,9 @@ struct TvxShapeCubicCurve {
 };
 
 // Copies Source under Dest (a Source named "xml" copies its children straight into Dest). Namespace
-// declarations (xmlns and xmlns:...) are copied only when asked. Elements only; iterative, any depth.
+// declarations (xmlns and xmlns:...) are copied only when asked, but a prefixed attribute keeps the
+// declaration of its prefix (made on the copy when the target does not see it). Elements only;
+// iterative, any depth.
 void CopyXMLNode(const IXMLNodePtr& dest, const IXMLNodePtr& source, bool copyNamespaceDecls = false);
 // "fill", "stroke", then with includeSize "w" and "h", then "penEdit", each only when Source has it.
 void CopyPathAttributes(const IXMLNodePtr& source, const IXMLNodePtr& dest, bool includeSize);

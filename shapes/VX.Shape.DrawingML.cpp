@@ -42,7 +42,8 @@ struct TvxShapeDrawingML::TPendingElement {
     std::string_view ParentName;
 };
 
-TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly)
+// Running out of memory while a model is built raises the XML's exception, as when the library runs out.
+TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) try
     : FSourceDocument(TvxXMLDocument::Create()) {
     if (parentNode) {
         FRootNode = FSourceDocument->CreateDocumentElement("xml");
@@ -53,23 +54,43 @@ TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childre
             CopyXMLNode(FRootNode, parentNode);
         }
     }
-    ResetAndValidate();
+    ReadWithNewCache();
+} catch (const std::bad_alloc&) {
+    RaiseXMLOutOfMemory();
 }
 
-TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) {
-    LoadFromXMLSnippet(xmlSnippet);
+TvxShapeDrawingML::TvxShapeDrawingML(TvxXMLDocumentPtr document, IXMLNodePtr root)
+    : FSourceDocument(std::move(document)), FRootNode(std::move(root)) {
+    ReadWithNewCache();
+}
+
+TvxShapeDrawingML::TvxShapeDrawingML(const std::string& xmlSnippet) try {
+    Load(xmlSnippet);
+} catch (const std::bad_alloc&) {
+    RaiseXMLOutOfMemory();
 }
 
 void TvxShapeDrawingML::LoadFromXMLSnippet(const std::string& xmlSnippet) {
+    // Built apart and then taken over: a failure leaves the model as it was.
+    *this = TvxShapeDrawingML(xmlSnippet);
+}
+
+void TvxShapeDrawingML::Load(const std::string& xmlSnippet) {
     std::string text;
     text.reserve(xmlSnippet.size() + 11);
     text.append("<xml>").append(xmlSnippet).append("</xml>");
     FSourceDocument = TvxXMLDocument::FromOwnedString(std::move(text));
     FRootNode = FSourceDocument->DocumentElement();
-    ResetAndValidate();
+    ReadWithNewCache();
 }
 
 void TvxShapeDrawingML::ResetAndValidate() {
+    // Read by a model of its own over the same document, then taken over: a failure leaves this one as
+    // it was.
+    *this = ReportingOutOfMemory([&] { return TvxShapeDrawingML(FSourceDocument, FRootNode); });
+}
+
+void TvxShapeDrawingML::ReadWithNewCache() {
     FCache = std::make_shared<TMLValueCache>();
     FCachedValues = FCache;
     FNameKinds.clear();
@@ -211,15 +232,16 @@ void TvxShapeDrawingML::InsertMissingParts(const TWalkState& state) {
         IXMLNodePtr parent = state.ShapeParent ? state.ShapeParent.Handle() : FRootNode;
         if (!parent->HasAttribute("xmlns:a")) parent->DeclareNamespace("a", DrawingMLNamespace);
         FEmuExtNode = parent->InsertChild(0, "xfrm", DrawingMLNamespace)->AppendChild("ext");
-        WriteEmuExtent();
+        WriteEmuExtent(FEmuExtent);
     }
     if (!FAdjustValuesParentNode) FAdjustValuesParentNode = FShapeGeomNode->InsertChild(0, "avLst");
 }
 
-void TvxShapeDrawingML::WriteEmuExtent() {
+void TvxShapeDrawingML::WriteEmuExtent(const TExtent& extent) {
     if (!FEmuExtNode) return;
-    FEmuExtNode->SetAttribute("cx", DrawingMLFloatToStr(FEmuExtent.cx));
-    FEmuExtNode->SetAttribute("cy", DrawingMLFloatToStr(FEmuExtent.cy));
+    // Both sides or neither: the model's extent and its XML never disagree.
+    FEmuExtNode->SetAttributes(
+        {{"cx", DrawingMLFloatToStr(extent.cx)}, {"cy", DrawingMLFloatToStr(extent.cy)}});
 }
 
 IXMLNodePtr TvxShapeDrawingML::GetPresetGeomNode() {
@@ -228,6 +250,10 @@ IXMLNodePtr TvxShapeDrawingML::GetPresetGeomNode() {
 
 void TvxShapeDrawingML::SetEmuExtent(float cx, float cy) {
     if (!std::isfinite(cx) || !std::isfinite(cy)) throw EvxDrawingMLValException("Invalid extent");
+    ReportingOutOfMemory([&] { ChangeEmuExtent(cx, cy); });
+}
+
+void TvxShapeDrawingML::ChangeEmuExtent(float cx, float cy) {
     std::vector<std::string> removed;
     // Every family member of a changed side goes, not only the standard's divisors.
     const auto addFamily = [&](const std::vector<std::string>& names, const char* prefix1,
@@ -238,17 +264,15 @@ void TvxShapeDrawingML::SetEmuExtent(float cx, float cy) {
         }
     };
     const bool width = cx != 0 && cx != FEmuExtent.cx, height = cy != 0 && cy != FEmuExtent.cy;
-    if (width) {
-        FEmuExtent.cx = cx;
-        addFamily(WidthNames, "wd", "ssd");
-    }
-    if (height) {
-        FEmuExtent.cy = cy;
-        addFamily(HeightNames, "hd", "ssd");
-    }
     if (!width && !height) return;
+    if (width) addFamily(WidthNames, "wd", "ssd");
+    if (height) addFamily(HeightNames, "hd", "ssd");
+    // Values leave the cache first (what is left of them holds for the old size too), then the XML is
+    // written: when it cannot be, the model keeps its extent.
     RemoveFromCache(removed);
-    WriteEmuExtent();
+    const TExtent extent{width ? cx : FEmuExtent.cx, height ? cy : FEmuExtent.cy};
+    WriteEmuExtent(extent);
+    FEmuExtent = extent;
 }
 
 void TvxShapeDrawingML::RemoveFromCache(const std::vector<std::string>& names) {
@@ -305,7 +329,12 @@ int TvxShapeDrawingML::GetChildPosValues(const IXMLNodePtr& node, TvxDrawingMLPo
 }
 
 void TvxShapeDrawingML::SerializeTo(const IXMLNodePtr& parentNode) {
-    if (FRootNode) CopyXMLNode(parentNode, FRootNode);
+    if (!FRootNode) return;
+    ReportingOutOfMemory([&] {
+        TvxXMLChildrenGuard written(parentNode);
+        CopyXMLNode(parentNode, FRootNode);
+        written.Keep();
+    });
 }
 
 bool TvxShapeDrawingML::IsCustomGeometry() {
@@ -331,19 +360,20 @@ bool TvxShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr& handleNode) {
 }
 
 IvxShapeDrawingMLPtr NewDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) {
-    return std::make_shared<TvxShapeDrawingML>(parentNode, childrenOnly);
+    return ReportingOutOfMemory(
+        [&] { return std::make_shared<TvxShapeDrawingML>(parentNode, childrenOnly); });
 }
 
 IvxShapeDrawingMLPtr NewDrawingMLFromSnippet(const std::string& xmlSnippet) {
-    return std::make_shared<TvxShapeDrawingML>(xmlSnippet);
+    return ReportingOutOfMemory([&] { return std::make_shared<TvxShapeDrawingML>(xmlSnippet); });
 }
 
 IvxShapeDrawingMLPtr NewEmptyDrawingML() {
-    return std::make_shared<TvxShapeDrawingML>(nullptr, false);
+    return NewDrawingML(nullptr, false);
 }
 
 IvxShapeDrawingMLPtr NewEmptyValidDrawingML() {
-    return NewDrawingMLFromSnippet(EmptyValidShapeXML);
+    return ReportingOutOfMemory([] { return NewDrawingMLFromSnippet(EmptyValidShapeXML); });
 }
 
 TvxShapeDrawingML& DrawingMLModel(const IvxShapeDrawingMLPtr& drawingML) {

@@ -31,7 +31,8 @@ extern const char* const EmptyValidShapeXML;
 
 class TvxShapeDrawingML final : public IvxShapeDrawingML {
   public:
-    // Use the factories below; a failing construction leaves nothing behind.
+    // Use the factories below; a failing construction leaves nothing behind. Running out of memory raises
+    // EvxXMLOutOfMemory.
     TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly);
     explicit TvxShapeDrawingML(const std::string& xmlSnippet);
 
@@ -59,8 +60,12 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     bool IsEmptyGeometry() override;
     bool PreserveGeometryAfterHandleMovement() override;
 
-    // Replaces the whole content by the snippet: new document, new cache, Validate.
+    // Replaces the whole content by the snippet: new document, new cache, Validate. On failure the model
+    // stays as it was.
     void LoadFromXMLSnippet(const std::string& xmlSnippet);
+    // A new, empty value cache, then Validate: after a rewrite that gives names new meanings. On failure
+    // the model stays as it was.
+    void ResetAndValidate();
     IXMLNodePtr RootNode() const { return FRootNode; }
     IXMLNodePtr AdjustValuesParentNode() const { return FAdjustValuesParentNode; }
     const IMLValueCachePtr& CachedValues() const { return FCachedValues; }
@@ -103,7 +108,10 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide };
     static constexpr TMLNameId NoName = UINT32_MAX;
 
-    void ResetAndValidate();
+    // Reads the root of a document whose XML another model has changed.
+    TvxShapeDrawingML(TvxXMLDocumentPtr document, IXMLNodePtr root);
+    void Load(const std::string& xmlSnippet);
+    void ReadWithNewCache();
     // The walk and the evaluation go over plain element references: the model keeps both of its
     // documents alive, and handles are made only for what it keeps or hands out.
     void VisitNode(const TPendingElement& element, TWalkState& state, std::vector<TPendingElement>& pending);
@@ -112,7 +120,11 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     void AddGuideTo(TvxGuideList& list, TvxXMLElement node);
     void ReserveGuides(TvxGuideList& list, size_t count);
     void InsertMissingParts(const TWalkState& state);
-    void WriteEmuExtent();
+    struct TExtent {
+        float cx = 0, cy = 0;
+    };
+    void WriteEmuExtent(const TExtent& extent);
+    void ChangeEmuExtent(float cx, float cy);
     bool IsSourceElement(TvxXMLElement node) const;
 
     // Names are resolved to the cache's ids once, and guides are found by id and place.
@@ -169,9 +181,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     TvxDrawingMLPoints FPoints;
     std::string FPresetName;
     IXMLNodePtr FRootNode;
-    struct {
-        float cx = 0, cy = 0;
-    } FEmuExtent;
+    TExtent FEmuExtent;
     TvxGuideList FAdjustValues;
     IInterfaceList FAdjustHandleNodes;
     TvxGuideList FGuides;

@@ -92,7 +92,20 @@ pugi::xml_node LastElement(pugi::xml_node node) {
     return node;
 }
 
+// A node made by the library under the name given, or nothing: the library answers an empty node when
+// it cannot allocate one, and an unnamed one when it cannot allocate the name.
+pugi::xml_node Named(pugi::xml_node node, const std::string& name) {
+    if (!Raw(node)) return node;
+    if (name == node.name()) return node;
+    node.parent().remove_child(node);
+    return {};
+}
+
 } // namespace
+
+void RaiseXMLOutOfMemory() {
+    throw EvxXMLOutOfMemory("Out of memory");
+}
 
 // ---- TvxXMLElement --------------------------------------------------------------------------------
 
@@ -201,12 +214,46 @@ bool IXMLNode::TryGetAttributeView(std::string_view name, std::string_view& valu
 }
 
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) {
-    const std::string key(name);
+    const std::string key(name), text(value);
     FDocument->Changed();
     pugi::xml_node node = Node(FNode);
     pugi::xml_attribute attribute = node.attribute(key.c_str());
-    if (!attribute) attribute = node.append_attribute(key.c_str());
-    attribute.set_value(std::string(value).c_str());
+    const bool added = !Found(attribute);
+    if (added) {
+        attribute = node.append_attribute(key.c_str());
+        if (!Found(attribute)) RaiseXMLOutOfMemory();
+    }
+    // A failed write keeps the old value; an attribute added for it goes again, as does one whose name
+    // could not be stored.
+    if ((added && key != attribute.name()) || !attribute.set_value(text.c_str())) {
+        if (added) node.remove_attribute(attribute);
+        RaiseXMLOutOfMemory();
+    }
+}
+
+void IXMLNode::SetAttributes(const std::vector<TvxXMLAttribute>& attributes) {
+    FDocument->Changed();
+    pugi::xml_node node = Node(FNode);
+    // The new values are written as attributes of their own first; until they all are, the old ones
+    // stay first, where lookups find them, and the new ones can go again without a write.
+    std::vector<pugi::xml_attribute> added;
+    added.reserve(attributes.size());
+    const auto takeBack = [&] {
+        for (const pugi::xml_attribute& attribute : added)
+            node.remove_attribute(attribute);
+    };
+    for (const TvxXMLAttribute& attribute : attributes) {
+        pugi::xml_attribute made = node.append_attribute(attribute.Name.c_str());
+        if (Found(made)) added.push_back(made);
+        if (!Found(made) || attribute.Name != made.name() || !made.set_value(attribute.Value.c_str())) {
+            takeBack();
+            RaiseXMLOutOfMemory();
+        }
+    }
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        pugi::xml_attribute old = node.attribute(attributes[i].Name.c_str());
+        if (old != added[i]) node.remove_attribute(old);
+    }
 }
 
 void IXMLNode::RemoveAttribute(std::string_view name) {
@@ -226,12 +273,40 @@ std::string IXMLNode::Text() const {
 }
 
 void IXMLNode::SetText(std::string_view text) {
+    const std::string value(text);
     FDocument->Changed();
-    Node(FNode).text().set(std::string(text).c_str());
+    pugi::xml_text content = Node(FNode).text();
+    const bool hadText = Raw(content.data()) != nullptr;
+    if (!content.set(value.c_str())) {
+        if (!hadText && Raw(content.data())) Node(FNode).remove_child(content.data());
+        RaiseXMLOutOfMemory();
+    }
 }
 
+namespace {
+
+// The attribute that declares the prefix (empty: the default namespace).
+std::string DeclarationName(std::string_view prefix) {
+    return prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+}
+
+} // namespace
+
 void IXMLNode::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
-    SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), namespaceURI);
+    SetAttribute(DeclarationName(prefix), namespaceURI);
+}
+
+bool IXMLNode::TryGetNamespaceURI(std::string_view prefix, std::string& namespaceURI) const {
+    const std::string name = DeclarationName(prefix);
+    for (pugi::xml_node n = Node(FNode);
+         Raw(n) && n.type() == pugi::node_element && !FDocument->IsHolder(Raw(n)); n = n.parent()) {
+        pugi::xml_attribute declaration = n.attribute(name.c_str());
+        if (Found(declaration)) {
+            namespaceURI = declaration.value();
+            return true;
+        }
+    }
+    return false;
 }
 
 IXMLNodePtr IXMLNode::Parent() const {
@@ -314,33 +389,41 @@ std::string IXMLNode::QualifiedName(std::string_view localName, std::string_view
     return prefix.empty() ? std::string(localName) : prefix + ":" + std::string(localName);
 }
 
-IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
+IXMLNodePtr IXMLNode::NewChild(std::string_view localName, std::string_view namespaceURI,
+                               pugi::xml_node_struct* before) {
+    // Everything that can fail comes before the change: the name, and the handle to answer.
     const std::string name = QualifiedName(localName, namespaceURI);
+    auto handle = std::make_shared<IXMLNode>(FDocument, nullptr);
     FDocument->Changed();
-    return Wrap(Raw(Node(FNode).append_child(name.c_str())));
+    const pugi::xml_node created = Named(before ? Node(FNode).insert_child_before(name.c_str(), Node(before))
+                                                : Node(FNode).append_child(name.c_str()),
+                                         name);
+    if (!Raw(created)) RaiseXMLOutOfMemory();
+    handle->FNode = Raw(created);
+    return handle;
+}
+
+IXMLNodePtr IXMLNode::AppendChild(std::string_view localName, std::string_view namespaceURI) {
+    return NewChild(localName, namespaceURI, nullptr);
 }
 
 IXMLNodePtr IXMLNode::InsertChild(int index, std::string_view localName, std::string_view namespaceURI) {
     pugi::xml_node before = FirstElement(Node(FNode).first_child());
     for (int i = 0; i < index && before; ++i)
         before = FirstElement(before.next_sibling());
-    const std::string name = QualifiedName(localName, namespaceURI);
-    FDocument->Changed();
-    pugi::xml_node created = before ? Node(FNode).insert_child_before(name.c_str(), before)
-                                    : Node(FNode).append_child(name.c_str());
-    return Wrap(Raw(created));
+    return NewChild(localName, namespaceURI, Raw(before));
 }
 
 IXMLNodePtr IXMLNode::InsertChildBefore(const IXMLNodePtr& sibling, std::string_view localName) {
-    const std::string name = QualifiedName(localName, {});
-    FDocument->Changed();
-    return Wrap(Raw(Node(FNode).insert_child_before(name.c_str(), Node(sibling->FNode))));
+    if (Node(sibling->FNode).parent() != Node(FNode)) throw EvxXMLError("Not a child of the element");
+    return NewChild(localName, {}, sibling->FNode);
 }
 
 void IXMLNode::Remove() {
     if (!IsAttached() || !Node(FNode).parent()) return;
+    pugi::xml_node holder = Node(FDocument->RemovedHolder());
     FDocument->Changed();
-    Node(FDocument->RemovedHolder()).append_move(Node(FNode));
+    holder.append_move(Node(FNode));
 }
 
 void IXMLNode::ClearChildren() {
@@ -370,7 +453,9 @@ TvxXMLDocument::~TvxXMLDocument() = default;
 TvxXMLDocumentPtr TvxXMLDocument::Create() {
     TvxXMLDocumentPtr document(new TvxXMLDocument());
     pugi::xml_node declaration = document->FDocument->append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
+    if (!Raw(declaration) || !Named(declaration, "xml") ||
+        !declaration.append_attribute("version").set_value("1.0"))
+        RaiseXMLOutOfMemory();
     return document;
 }
 
@@ -383,6 +468,7 @@ TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detec
 
 void TvxXMLDocument::Loaded(const pugi::xml_parse_result& result) {
     // A document without any element loads empty: its reader decides whether that is an error.
+    if (result.status == pugi::status_out_of_memory) RaiseXMLOutOfMemory();
     if (!result && result.status != pugi::status_no_document_element)
         throw EvxXMLError(
             Format("%s at offset %lld", result.description(), static_cast<long long>(result.offset)));
@@ -423,6 +509,13 @@ TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
     return LoadInPlace(std::move(bytes), true);
 }
 
+bool TvxXMLDocument::HasContent() const {
+    for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
+        if (!IsHolder(Raw(n))) return true;
+    }
+    return false;
+}
+
 IXMLNodePtr TvxXMLDocument::DocumentElement() {
     for (pugi::xml_node n = FDocument->first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_element && !IsHolder(Raw(n)))
@@ -432,17 +525,31 @@ IXMLNodePtr TvxXMLDocument::DocumentElement() {
 }
 
 IXMLNodePtr TvxXMLDocument::CreateDocumentElement(std::string_view name, std::string_view namespaceURI) {
-    if (IXMLNodePtr old = DocumentElement()) old->Remove();
+    // The new element is complete before the old one goes: running out of memory changes nothing.
+    const std::string elementName(name), uri(namespaceURI);
+    const IXMLNodePtr old = DocumentElement();
+    pugi::xml_node holder = old ? Node(RemovedHolder()) : pugi::xml_node();
+    auto handle = std::make_shared<IXMLNode>(shared_from_this(), nullptr);
     Changed();
-    pugi::xml_node element = FDocument->append_child(std::string(name).c_str());
-    if (FRemovedHolder) // keep the holder last, out of the way of the document's own children
-        FDocument->append_move(Node(FRemovedHolder));
-    if (!namespaceURI.empty()) element.append_attribute("xmlns") = std::string(namespaceURI).c_str();
-    return std::make_shared<IXMLNode>(shared_from_this(), Raw(element));
+    pugi::xml_node element = Named(FDocument->append_child(elementName.c_str()), elementName);
+    if (!Raw(element)) RaiseXMLOutOfMemory();
+    if (!uri.empty() && !element.append_attribute("xmlns").set_value(uri.c_str())) {
+        FDocument->remove_child(element);
+        RaiseXMLOutOfMemory();
+    }
+    if (old) holder.append_move(Node(old->FNode));
+    // The holder stays last, out of the way of the document's own children.
+    if (FRemovedHolder) FDocument->append_move(Node(FRemovedHolder));
+    handle->FNode = Raw(element);
+    return handle;
 }
 
 pugi::xml_node_struct* TvxXMLDocument::RemovedHolder() {
-    if (!FRemovedHolder) FRemovedHolder = Raw(FDocument->append_child(RemovedHolderName));
+    if (!FRemovedHolder) {
+        const pugi::xml_node holder = Named(FDocument->append_child(RemovedHolderName), RemovedHolderName);
+        if (!Raw(holder)) RaiseXMLOutOfMemory();
+        FRemovedHolder = Raw(holder);
+    }
     return FRemovedHolder;
 }
 
@@ -457,6 +564,40 @@ std::string TvxXMLDocument::SaveToString() {
         if (!indent) out << '\n';
     }
     return out.str();
+}
+
+// ---- TvxXMLChildrenGuard --------------------------------------------------------------------------
+
+TvxXMLChildrenGuard::TvxXMLChildrenGuard(IXMLNodePtr element, bool replace)
+    : FElement(std::move(element)), FReplace(replace) {
+    // Children leave for the holder, which therefore exists before anything is to leave.
+    FElement->FDocument->RemovedHolder();
+    for (pugi::xml_node c = Node(FElement->FNode).first_child(); Raw(c); c = c.next_sibling())
+        FBefore.push_back(Raw(c));
+}
+
+TvxXMLChildrenGuard::~TvxXMLChildrenGuard() {
+    if (!FSettled) TakeBack();
+}
+
+void TvxXMLChildrenGuard::Keep() noexcept {
+    FSettled = true;
+    if (!FReplace) return;
+    pugi::xml_node element = Node(FElement->FNode), holder = Node(FElement->FDocument->FRemovedHolder);
+    FElement->FDocument->Changed();
+    for (pugi::xml_node_struct* old : FBefore) {
+        if (Node(old).parent() == element) holder.append_move(Node(old));
+    }
+}
+
+void TvxXMLChildrenGuard::TakeBack() noexcept {
+    FSettled = true;
+    pugi::xml_node element = Node(FElement->FNode), holder = Node(FElement->FDocument->FRemovedHolder);
+    FElement->FDocument->Changed();
+    while (Raw(element.first_child()))
+        holder.append_move(element.first_child());
+    for (pugi::xml_node_struct* old : FBefore)
+        element.append_move(Node(old));
 }
 
 } // namespace vx

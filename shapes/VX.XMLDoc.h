@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,19 @@ namespace vx {
 
 // Malformed XML, or XML nested too deeply; the text is the library's own description.
 VX_DECLARE_EXCEPTION(EvxXMLError, Exception)
+// Memory ran out while a document was loaded or changed; the change was not made.
+VX_DECLARE_EXCEPTION(EvxXMLOutOfMemory, EvxXMLError)
+
+[[noreturn]] void RaiseXMLOutOfMemory();
+// Runs work and answers what it answers; running out of memory there (std::bad_alloc) raises
+// EvxXMLOutOfMemory, so that the engine's callers see one kind of failure.
+template <class Work> decltype(auto) ReportingOutOfMemory(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        RaiseXMLOutOfMemory();
+    }
+}
 
 // Deeper documents are refused on load; deeper ones made by editing save without indentation.
 inline constexpr int MaxXMLDepth = 256;
@@ -81,7 +95,8 @@ struct TvxXMLAttribute {
 };
 
 // One element of a document. Only elements are ever handed out: text, comments and processing
-// instructions are skipped by every navigation below.
+// instructions are skipped by every navigation below. A change that runs out of memory raises
+// EvxXMLOutOfMemory and leaves the document as it was.
 class IXMLNode final : public IvxInterface {
   public:
     IXMLNode(TvxXMLDocumentPtr document, pugi::xml_node_struct* node);
@@ -105,6 +120,8 @@ class IXMLNode final : public IvxInterface {
     // The text without a copy, valid until the element or the attribute is changed.
     bool TryGetAttributeView(std::string_view name, std::string_view& value) const;
     void SetAttribute(std::string_view name, std::string_view value);
+    // Sets all of them or, running out of memory, none. Those that existed move behind the others.
+    void SetAttributes(const std::vector<TvxXMLAttribute>& attributes);
     void RemoveAttribute(std::string_view name);
     std::vector<TvxXMLAttribute> Attributes() const;
     // The element's text: its first text or CDATA child, empty without one.
@@ -113,6 +130,8 @@ class IXMLNode final : public IvxInterface {
     void SetText(std::string_view text);
     // Declares prefix (empty: the default namespace) for a namespace name on this element.
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
+    // The namespace name declared for prefix (empty: the default namespace) on this element or above.
+    bool TryGetNamespaceURI(std::string_view prefix, std::string& namespaceURI) const;
 
     // Nothing for the document element and for a removed element.
     IXMLNodePtr Parent() const;
@@ -147,7 +166,11 @@ class IXMLNode final : public IvxInterface {
 
   private:
     friend class TvxXMLDocument;
+    friend class TvxXMLChildrenGuard;
     std::string QualifiedName(std::string_view localName, std::string_view namespaceURI) const;
+    // A new child element before that one (nothing: last).
+    IXMLNodePtr NewChild(std::string_view localName, std::string_view namespaceURI,
+                         pugi::xml_node_struct* before);
     IXMLNodePtr Wrap(pugi::xml_node_struct* node) const;
 
     TvxXMLDocumentPtr FDocument;
@@ -170,6 +193,8 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     TvxXMLDocument& operator=(const TvxXMLDocument&) = delete;
     ~TvxXMLDocument();
 
+    // Whether the document holds any node, an XML declaration alone included.
+    bool HasContent() const;
     // Nothing when the document has no element.
     IXMLNodePtr DocumentElement();
     // Replaces any document element by a new one.
@@ -183,6 +208,7 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
   private:
     friend class IXMLNode;
     friend class TvxXMLElement;
+    friend class TvxXMLChildrenGuard;
     TvxXMLDocument();
     static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
     static TvxXMLDocumentPtr LoadInPlace(std::string&& text, bool detectEncoding);
@@ -197,6 +223,26 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     std::unique_ptr<pugi::xml_document> FDocument;
     pugi::xml_node_struct* FRemovedHolder = nullptr;
     uint64_t FRevision = 0;
+};
+
+// Gives an element back the children it had when the guard was made, unless they are kept: a change
+// that builds several elements and fails half-way leaves the element's children as they were. With
+// replace, keeping removes the children the element had before, for a change that puts new children in
+// their place. Keeping and taking back (also after keeping) cannot fail. Attributes are not guarded.
+class TvxXMLChildrenGuard {
+  public:
+    explicit TvxXMLChildrenGuard(IXMLNodePtr element, bool replace = false);
+    ~TvxXMLChildrenGuard();
+    TvxXMLChildrenGuard(const TvxXMLChildrenGuard&) = delete;
+    TvxXMLChildrenGuard& operator=(const TvxXMLChildrenGuard&) = delete;
+    void Keep() noexcept;
+    void TakeBack() noexcept;
+
+  private:
+    IXMLNodePtr FElement;
+    std::vector<pugi::xml_node_struct*> FBefore; // in order
+    bool FReplace;
+    bool FSettled = false;
 };
 
 } // namespace vx

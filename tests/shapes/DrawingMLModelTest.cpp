@@ -4,9 +4,12 @@
 
 #include "ShapeTestSupport.h"
 
+#include "runtime/Streams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -186,6 +189,21 @@ TEST(DrawingMLModelTest, PresetCollectionLoadsFromTextFileAndStream) {
     EXPECT_FALSE(IsPresetGeomInitialized());
     EXPECT_EQ(Message([] { PresetShapeDefinitions(); }),
               "Call vxDrawingMLPresetGeom.InitPresetGeom before using PresetShapeDefinitions.");
+}
+
+// A document of a declaration alone is not empty: it is well-formed and lacks the definitions element.
+TEST(DrawingMLPresetGeomTest, ADeclarationAloneLacksTheDefinitions) {
+    const std::string expected =
+        "Invalid XML for preset geometry collection: presetShapeDefinitons does not exist.";
+    for (const char* text :
+         {"<?xml version=\"1.0\"?>", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Message([&] { TvxShapeDrawingMLPresetGeoms::CreateFromString(text); }), expected);
+        TBytesStream stream;
+        stream.WriteBuffer(text, static_cast<int64_t>(std::strlen(text)));
+        stream.SetPosition(0);
+        EXPECT_EQ(Message([&] { TvxShapeDrawingMLPresetGeoms::CreateFromStream(stream); }), expected);
+    }
 }
 
 TEST(DrawingMLShapeTest, SizesInPixelsAndRounding) {

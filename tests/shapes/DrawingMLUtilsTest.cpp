@@ -30,6 +30,38 @@ TEST(DrawingMLUtilsTest, CopyXMLNodeDropsNamespaceDeclarationsUnlessAsked) {
     EXPECT_EQ(withDeclarations->FirstChild()->GetAttribute("xmlns:a"), "A");
 }
 
+// Declarations are left behind, but not those of the prefixes of the attributes kept: the copy stays
+// well-formed wherever it goes.
+TEST(DrawingMLUtilsTest, CopiedAttributesKeepTheirNamespaces) {
+    struct TCase {
+        const char* Name;
+        const char* Source;
+        const char* DestDeclaration; // on the destination before the copy, or nothing
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"declared on the copied element", "<xml><spPr xmlns:r=\"R\" r:id=\"5\"/></xml>", nullptr,
+         "<DMLShape><spPr r:id=\"5\" xmlns:r=\"R\"/></DMLShape>"},
+        {"declared above the copy", "<top xmlns:r=\"R\"><spPr><x r:k=\"1\" r:m=\"2\"/></spPr></top>", nullptr,
+         "<DMLShape><spPr><x r:k=\"1\" r:m=\"2\" xmlns:r=\"R\"/></spPr></DMLShape>"},
+        {"already seen by the destination", "<xml><spPr xmlns:r=\"R\" r:id=\"5\"/></xml>", "R",
+         "<DMLShape xmlns:r=\"R\"><spPr r:id=\"5\"/></DMLShape>"},
+        {"bound otherwise at the destination", "<xml><spPr xmlns:r=\"R\" r:id=\"5\"/></xml>", "Other",
+         "<DMLShape xmlns:r=\"Other\"><spPr r:id=\"5\" xmlns:r=\"R\"/></DMLShape>"},
+        {"the xml prefix and undeclared ones", "<xml><spPr xml:lang=\"en\" q:z=\"1\"/></xml>", nullptr,
+         "<DMLShape><spPr xml:lang=\"en\" q:z=\"1\"/></DMLShape>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        IXMLNodePtr source = Parse(c.Source);
+        if (!source->HasLocalName("xml")) source = source->FirstChild();
+        IXMLNodePtr dest = TvxXMLDocument::Create()->CreateDocumentElement("DMLShape");
+        if (c.DestDeclaration) dest->DeclareNamespace("r", c.DestDeclaration);
+        CopyXMLNode(dest, source);
+        EXPECT_EQ(dest->ToXML(), c.Expected);
+    }
+}
+
 TEST(DrawingMLUtilsTest, PathAttributesAndPenEdit) {
     IXMLNodePtr list =
         Parse("<pathLst><path fill=\"none\" w=\"5\" h=\"6\" penEdit=\"TRUE\" extra=\"1\"><moveTo/>"

@@ -191,6 +191,34 @@ TEST(FinishMovementTest, AResizeTowardsTheOriginStaysWhereItWasDrawn) {
     }
 }
 
+// Each drawn close continues at its figure's start; only the points of the figures become handles, on
+// the first release as on every later one.
+TEST(FinishMovementTest, FiguresOfOnePathKeepOneHandlePerPointOverReleases) {
+    auto shape = RedShape(
+        "<spPr><xfrm><ext cx=\"952500\" cy=\"952500\"/></xfrm><custGeom><pathLst><path w=\"100\" h=\"100\">"
+        "<moveTo><pt x=\"10\" y=\"10\"/></moveTo><lnTo><pt x=\"40\" y=\"10\"/></lnTo>"
+        "<lnTo><pt x=\"40\" y=\"40\"/></lnTo><close/>"
+        "<moveTo><pt x=\"60\" y=\"60\"/></moveTo><lnTo><pt x=\"90\" y=\"60\"/></lnTo>"
+        "<lnTo><pt x=\"90\" y=\"90\"/></lnTo><lnTo><pt x=\"60\" y=\"90\"/></lnTo><close/>"
+        "</path></pathLst></custGeom></spPr>");
+    for (int release = 1; release <= 3; ++release) {
+        SCOPED_TRACE(release);
+        ConvertShapeToEditable(shape, nullptr);
+        const IvxShapeDrawingMLPtr geometry = shape->GetDrawingML();
+        size_t pointHandles = 0;
+        for (const IInterfacePtr& handle : geometry->GetAdjustHandleNodes())
+            pointHandles += !HasHandleLineAnchor(std::dynamic_pointer_cast<IXMLNode>(handle));
+        EXPECT_EQ(pointHandles, 3u + 4u);
+        const IXMLNodePtr paths = geometry->GetCustGeomPathLstNode(false);
+        ASSERT_EQ(paths->ChildCount(), 1);
+        std::string commands;
+        for (const IXMLNodePtr& command : paths->FirstChild()->Children())
+            commands += command->LocalName().substr(0, 1);
+        EXPECT_EQ(commands, "mlllcmllllc"); // each figure: its points, the line back to its start, close
+        EXPECT_EQ(shape->GetSize(), tk::TSizeF(80, 80));
+    }
+}
+
 TEST(FinishMovementTest, ConvertingRefusesAShapeWithoutDrawingML) {
     EXPECT_EQ(test::MessageOf([] { ConvertShapeToEditable(std::make_shared<test::UnitShape>(), nullptr); }),
               "Invalid shape for this procedure");

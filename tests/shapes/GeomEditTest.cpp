@@ -1,5 +1,8 @@
 #include "shapes/VX.Shape.DrawingML.GeomEdit.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
+
+#include "ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,59 @@ TEST(GeomEditTest, EditingErrors) {
     EXPECT_THROW(CopyDrawingMLMakeEditablePoints(variable, NewEmptyValidDrawingML()), EvxDrawingMLException);
     IvxShapeDrawingMLPtr full = Editable(Path(Rectangle));
     EXPECT_THROW(CopyDrawingMLMakeEditablePoints(NewEmptyValidDrawingML(), full), EvxDrawingMLException);
+}
+
+// The destination may have evaluated adjust values of the names the copy writes anew.
+TEST(GeomEditTest, TheCopyEvaluatesItsOwnValues) {
+    IvxShapeDrawingMLPtr source = NewDrawingMLFromSnippet(
+        "<spPr><custGeom><pathLst>" +
+        Path(Point("moveTo", 10, 20) + Point("lnTo", 70, 20) + Point("lnTo", 70, 50)) +
+        "</pathLst></custGeom></spPr>");
+    IvxShapeDrawingMLPtr dest = NewDrawingMLFromSnippet(
+        "<spPr><custGeom><avLst><gd name=\"x1\" fmla=\"val 7\"/><gd name=\"y2\" fmla=\"val 7\"/>"
+        "<gd name=\"cpx1\" fmla=\"val 7\"/><gd name=\"cpthirdy2\" fmla=\"val "
+        "7\"/></avLst></custGeom></spPr>");
+    const struct {
+        const char* Name;
+        float Value;
+    } cases[] = {{"x1", 10}, {"y2", 20}, {"cpx1", 30}, {"cpthirdy2", 0}};
+    for (const auto& c : cases)
+        ASSERT_EQ(dest->CalcValue(c.Name, nullptr), 7) << c.Name;
+    CopyDrawingMLMakeEditablePoints(source, dest);
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(dest->CalcValue(c.Name, nullptr), c.Value) << c.Name;
+}
+
+// A zigzag of `points` points in one path.
+std::string Zigzag(size_t points) {
+    std::string commands = Point("moveTo", 0, 0);
+    for (size_t i = 1; i < points; ++i)
+        commands += Point("lnTo", int(i), int(i % 2));
+    return "<spPr><custGeom><pathLst>" + Path(commands) + "</pathLst></custGeom></spPr>";
+}
+
+// Every point costs handles and guides: the copy takes the stated number of points and refuses more
+// before it touches the destination, also when a shape is converted at the end of a drag.
+TEST(GeomEditTest, MakingEditableStopsAtThePointLimit) {
+    IvxShapeDrawingMLPtr dest = NewEmptyValidDrawingML();
+    CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(Zigzag(MaxEditablePoints)), dest);
+    EXPECT_EQ(dest->GetAdjustHandleNodes().size(), MaxEditablePoints + 2 * (MaxEditablePoints - 1));
+
+    const std::string message =
+        "The geometry has more than " + std::to_string(MaxEditablePoints) + " points to make editable";
+    IvxShapeDrawingMLPtr untouched = NewEmptyValidDrawingML();
+    const std::string before = untouched->GetShapeNode()->ToXML();
+    EXPECT_EQ(test::MessageOf([&] {
+                  CopyDrawingMLMakeEditablePoints(NewDrawingMLFromSnippet(Zigzag(MaxEditablePoints + 1)),
+                                                  untouched);
+              }),
+              message);
+    EXPECT_TRUE(untouched->GetShapeNode()->ToXML() == before); // (too long to print)
+
+    auto shape = std::make_shared<TvxDrawingMLShape>(Zigzag(MaxEditablePoints + 1));
+    const std::string shapeBefore = shape->GetDrawingML()->GetShapeNode()->ToXML();
+    EXPECT_EQ(test::MessageOf([&] { ConvertShapeToEditable(shape, nullptr); }), message);
+    EXPECT_TRUE(shape->GetDrawingML()->GetShapeNode()->ToXML() == shapeBefore);
 }
 
 TEST(GeomEditTest, ResetAndTrailingMoveTos) {

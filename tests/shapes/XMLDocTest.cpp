@@ -222,6 +222,38 @@ TEST(XMLDocTest, NumbersReadWithAPointAndRefuseNonFinite) {
     EXPECT_EQ(DrawingMLStrToInt("-2147483648"), -2147483647 - 1);
 }
 
+// Whole numbers are read as integers, not through a float (which holds every integer only up to 2^24).
+TEST(XMLDocTest, IntegersReadExactly) {
+    struct TCase {
+        const char* Text;
+        int32_t Value;
+    };
+    const TCase exact[] = {
+        {"16777217", 16777217},        {"-16777217", -16777217},
+        {"2147483647", 2147483647},    {"-2147483648", INT32_MIN},
+        {"+2147483647", 2147483647},   {"2147483583", 2147483583},
+        {"0002147483647", 2147483647}, {"1e3", 1000},
+        {"16777217.0", 16777217},      {"-0", 0},
+        {"1.6777217e7", 16777217},     {"33554431", 33554431},
+    };
+    for (const TCase& c : exact)
+        EXPECT_EQ(DrawingMLStrToInt(c.Text), c.Value) << c.Text;
+    const char* const refused[] = {"2147483648",
+                                   "-2147483649",
+                                   "99999999999999999999",
+                                   "2147483647.5",
+                                   "3e9",
+                                   "1.5",
+                                   "",
+                                   "12abc",
+                                   "- 1",
+                                   "--1",
+                                   "0x10",
+                                   "nan"};
+    for (const char* text : refused)
+        EXPECT_THROW(DrawingMLStrToInt(text), EvxDrawingMLValException) << text;
+}
+
 // Plain decimals take a shorter way than exponents and long texts; every one reads as the float of the
 // double std::from_chars gives, to the bit.
 TEST(XMLDocTest, DecimalsReadAsFromCharsRoundsThem) {
