@@ -3,6 +3,7 @@
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Styles.h"
 
 #include "runtime/Utf.h"

@@ -2,6 +2,7 @@
 // Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
 // hit testing, focus, mouse capture and hover, painting through TCanvas.
 
+#include "toolkit/FMX.Input.h"
 #include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
 

@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Forms.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Styles.h"
 #include "toolkit/FMX.Window.h"
 

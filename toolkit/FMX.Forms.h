@@ -3,6 +3,7 @@
 // application object with its event loop, and the screen's list of forms.
 
 #include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.EventHandlers.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Messages.h"
 

@@ -1,6 +1,7 @@
 #include "uikit/VX.MessageHook.FMX.h"
 
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <array>
 #include <atomic>

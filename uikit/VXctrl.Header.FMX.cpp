@@ -3,6 +3,7 @@
 #include "uikit/VX.Messages.FMX.h"
 #include "uikit/VX.WindowUtils.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // choice (posted, applied once the popup has gone) and the popup freed after the closing event.
 
 #include "ComboBoxTestSupport.h"
+#include "toolkit/FMX.Guards.h"
 
 #include "foundation/VX.Thread.h"
 
