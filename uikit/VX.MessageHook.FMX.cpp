@@ -2,6 +2,7 @@
 
 #include "foundation/VX.Thread.h"
 #include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <array>
 #include <atomic>

@@ -3,6 +3,7 @@
 
 #include "ComboBoxTestSupport.h"
 #include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include "foundation/VX.Thread.h"
 
