@@ -2,10 +2,10 @@
 // choice (posted, applied once the popup has gone) and the popup freed after the closing event.
 
 #include "ComboBoxTestSupport.h"
-#include "toolkit/FMX.Guards.h"
-#include "toolkit/FMX.PlatformHook.h"
 
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <functional>
 #include <vector>
