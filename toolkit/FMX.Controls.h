@@ -1,7 +1,11 @@
 #pragma once
 // Controls: float geometry, alignment with margins and padding, opacity, visibility, enablement,
-// hit testing, focus, mouse capture and hover, painting through TCanvas.
+// hit testing, focus, mouse capture and hover, painting through TCanvas; and styled controls, whose
+// look is a copy of a style. The placement by Align is FMX.Align.h; the paint pass is
+// FMX.Controls.Painting.cpp, the styled controls FMX.Controls.Styled.cpp.
 
+#include "toolkit/FMX.Align.h"
+#include "toolkit/FMX.Input.h"
 #include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
 
@@ -11,30 +15,6 @@ namespace tk {
 
 class TCanvas;
 class TControl;
-
-enum class TAlignLayout {
-    None,
-    Top,
-    Left,
-    Right,
-    Bottom,
-    MostTop,
-    MostBottom,
-    MostLeft,
-    MostRight,
-    Client,
-    Contents,
-    Center,
-    VertCenter,
-    HorzCenter,
-    Horizontal,
-    Vertical,
-    Scale,
-    Fit,
-    FitLeft,
-    FitRight
-};
-std::vector<std::string> AlignLayoutNames();
 
 // Pointer shapes a control asks the window for; Default shows the parent's.
 enum class TCursor { Default, Arrow, IBeam, Cross, HandPoint, SizeWE, SizeNS, HSplit, VSplit };
@@ -79,12 +59,6 @@ using TMouseMoveEvent = std::function<void(TFmxObject*, TShiftState, float x, fl
 using TMouseWheelEvent = std::function<void(TFmxObject*, TShiftState, int delta, bool& handled)>;
 using TKeyEvent = std::function<void(TFmxObject*, uint16_t& key, char32_t& keyChar, TShiftState)>;
 using TPaintEvent = std::function<void(TFmxObject*, TCanvas&, const TRectF&)>;
-
-// Places the controls among `children` by their Align inside `client` (the parent's local rectangle
-// less its padding); `full` is the whole local rectangle (for Contents); `lastClient` is the client
-// size of the previous pass (for Scale) and is updated.
-void AlignControls(const std::vector<TControl*>& children, const TRectF& client, const TRectF& full,
-                   TSizeF& lastClient);
 
 // The children of an object that are controls, in child order, kept up to date as children come
 // and go: appending or removing the last child is O(1), other changes rebuild on the next read.

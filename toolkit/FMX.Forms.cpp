@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Forms.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Styles.h"
 #include "toolkit/FMX.Window.h"
 
@@ -10,11 +11,6 @@
 namespace tk {
 
 namespace {
-
-TPlatformHook& Hook() {
-    static TPlatformHook hook;
-    return hook;
-}
 
 std::vector<TCommonCustomForm*>& FormList() {
     static std::vector<TCommonCustomForm*> forms;
@@ -36,19 +32,7 @@ TModalShowHook& ModalShowHookRef() {
     return hook;
 }
 
-TPointF LocalPoint(const TControl* c, float x, float y) {
-    return c->AbsoluteToLocal({x, y});
-}
-
 } // namespace
-
-void SetPlatformHook(TPlatformHook hook) {
-    Hook() = std::move(hook);
-}
-
-bool CallPlatformHook(const TPlatformEvent& event) {
-    return Hook() ? Hook()(event) : true;
-}
 
 // ---------------------------------------------------------------- class information
 
@@ -227,318 +211,6 @@ void TCommonCustomForm::DoRemoveObject(TFmxObject* child) {
     FControls.Leave(*this, child, this, this, [this](TControl&, int) { Realign(); });
 }
 
-// ---------------------------------------------------------------- painting
-
-TCanvas* TCommonCustomForm::GetCanvas() const {
-    return FBuffer->IsEmpty() ? nullptr : &FBuffer->Canvas();
-}
-
-float TCommonCustomForm::WindowScale() const {
-    return FWindow ? NativeWindowScale(*FWindow) : 1.0f;
-}
-
-void TCommonCustomForm::AddUpdateRect(const TRectF& rect) {
-    if (IsDestroying()) return;
-    const TRectF client(0, 0, FClientSize.cx, FClientSize.cy);
-    const TRectF area = rect.IsEmpty() ? client : TRectF::Intersect(rect, client);
-    if (!rect.IsEmpty() && area.IsEmpty()) return;
-    if (rect.IsEmpty()) FFullRepaint = true;
-    FDirtyRect = TRectF::Union(FDirtyRect, area);
-    FNeedsRepaint = true;
-    if (FWindow && FVisible) RequestWindowUpdate(*FWindow, FFullRepaint ? TRectF() : area);
-}
-
-void TCommonCustomForm::PaintTo(TBitmap& target, float scale) {
-    const TRectF all(0, 0, FClientSize.cx, FClientSize.cy);
-    PrepareArea(all);
-    SizeToClient(target, scale);
-    PaintArea(target, all, true);
-}
-
-TSize TCommonCustomForm::ClientPixels(float scale) const {
-    return TSize{int(std::ceil(FClientSize.cx * scale)), int(std::ceil(FClientSize.cy * scale))};
-}
-
-void TCommonCustomForm::SizeToClient(TBitmap& target, float scale) const {
-    const TSize pixels = ClientPixels(scale);
-    target.SetBitmapScale(scale);
-    target.SetSize(pixels.cx, pixels.cy);
-}
-
-void TCommonCustomForm::PrepareArea(const TRectF& area) {
-    for (TControl* c : Controls())
-        c->PrepareTree(area);
-}
-
-void TCommonCustomForm::PaintArea(TBitmap& target, const TRectF& area, bool whole) {
-    TCanvas& canvas = target.Canvas();
-    if (!canvas.BeginScene()) return;
-    const TAlphaColor background = FFill->Kind() == TBrushKind::None ? 0 : FFill->Color();
-    canvas.SaveState();
-    if (whole) {
-        canvas.Clear(background);
-    } else {
-        canvas.SetMatrix(TMatrix());
-        canvas.IntersectClipRect(area);
-        canvas.ClearRect(area, background);
-    }
-    for (TControl* c : Controls())
-        c->PaintTree(canvas, area);
-    canvas.RestoreState();
-    canvas.EndScene();
-}
-
-// The dirty rectangle grown to whole device pixels, so the cleared area has no half-covered edge.
-TRectF TCommonCustomForm::DeviceAlignedDirtyRect(float scale) const {
-    return TRectF(std::floor(FDirtyRect.Left * scale) / scale, std::floor(FDirtyRect.Top * scale) / scale,
-                  std::ceil(FDirtyRect.Right * scale) / scale, std::ceil(FDirtyRect.Bottom * scale) / scale);
-}
-
-void TCommonCustomForm::PaintWindow() {
-    if (!FNeedsRepaint) return;
-    const float scale = WindowScale();
-    // Compared by numbers: a bitmap made only to read its size would clear a whole window's pixels per frame.
-    const TSize pixels = ClientPixels(scale);
-    if (FBuffer->BitmapScale() != scale || FBuffer->Width() != pixels.cx || FBuffer->Height() != pixels.cy)
-        FFullRepaint = true;
-    // Applying a style repaints its control, which may grow the area: prepare first, then paint.
-    PrepareArea(FFullRepaint ? TRectF(0, 0, FClientSize.cx, FClientSize.cy) : FDirtyRect);
-    const bool whole = FFullRepaint;
-    const TRectF area = DeviceAlignedDirtyRect(scale);
-    FNeedsRepaint = false;
-    FFullRepaint = false;
-    FDirtyRect = TRectF();
-    if (whole) {
-        SizeToClient(*FBuffer, scale);
-        PaintArea(*FBuffer, TRectF(0, 0, FClientSize.cx, FClientSize.cy), true);
-    } else if (!area.IsEmpty()) {
-        PaintArea(*FBuffer, area, false);
-    }
-}
-
-bool TCommonCustomForm::WindowExposed() const {
-    return FWindow && NativeWindowExposed(*FWindow);
-}
-
-bool TCommonCustomForm::GrabWindow(TBitmap& target) const {
-    return WindowExposed() && GrabNativeWindow(*FWindow, target);
-}
-
-TControl* TCommonCustomForm::ObjectAtPoint(const TPointF& client) const {
-    const std::vector<TControl*> controls = Controls();
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-        if (TControl* hit = (*it)->ObjectAtPoint(client)) return hit;
-    return nullptr;
-}
-
-// ---------------------------------------------------------------- focus, capture, hover
-
-void TCommonCustomForm::SetFocused(TControl* control) {
-    if (control == FFocused) return;
-    if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
-        return;
-    TControl* previous = FFocused;
-    TMessageManager::DefaultManager().SendMessage(
-        this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
-    FFocused = control;
-    if (control) FActiveControl = control;
-    if (previous) previous->DoExit();
-    if (control) control->DoEnter();
-    TMessageManager::DefaultManager().SendMessage(
-        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
-}
-
-void TCommonCustomForm::SetActiveControl(TControl* control) {
-    FActiveControl = control;
-    if (control) control->SetFocus();
-}
-
-void TCommonCustomForm::SetCaptured(TControl* control) {
-    FCaptured = control;
-    ShowCursorOf(control ? control : FHovered);
-}
-
-void TCommonCustomForm::CursorChanged() {
-    ShowCursorOf(FCaptured ? FCaptured : FHovered);
-}
-
-void TCommonCustomForm::ShowCursorOf(const TControl* control) {
-    const TCursor cursor = control ? control->InheritedCursor() : TCursor::Default;
-    if (cursor == FCursor) return;
-    FCursor = cursor;
-    if (FWindow) SyncWindowCursor(*FWindow, cursor);
-}
-
-TCursor TCommonCustomForm::WindowCursor() const {
-    return FWindow ? NativeWindowCursor(*FWindow) : TCursor::Default;
-}
-
-namespace {
-
-bool InTreeBeingFreed(const TFmxObject* object) {
-    for (const TFmxObject* o = object; o; o = o->Parent())
-        if (o->IsDestroying()) return true;
-    return false;
-}
-
-} // namespace
-
-void TCommonCustomForm::ControlRemoved(TControl* control) {
-    auto gone = [control](TControl* c) { return c && (c == control || c->IsChildOf(control)); };
-    if (gone(FFocused)) FFocused = nullptr;
-    if (gone(FActiveControl)) FActiveControl = nullptr;
-    if (gone(FCaptured)) FCaptured = nullptr;
-    ShowCursorOf(FCaptured ? FCaptured : gone(FHovered) ? nullptr : FHovered);
-    if (gone(FHovered)) {
-        // Disabled, hidden or taken out under the pointer: it hears the leave, else it stayed hot
-        // until the pointer crossed it again. Objects being freed hear nothing.
-        TControl* left = FHovered;
-        FHovered = nullptr;
-        if (!IsDestroying() && !InTreeBeingFreed(left)) left->DoMouseLeave();
-    }
-}
-
-void TCommonCustomForm::SelectNext(bool forward) {
-    const std::vector<TControl*> list = TabListOf(Controls());
-    if (list.empty()) return;
-    auto it = std::find(list.begin(), list.end(), FFocused);
-    size_t index;
-    if (it == list.end())
-        index = forward ? 0 : list.size() - 1;
-    else
-        index = forward ? (size_t(it - list.begin()) + 1) % list.size()
-                        : (size_t(it - list.begin()) + list.size() - 1) % list.size();
-    list[index]->SetFocus();
-}
-
-void TCommonCustomForm::UpdateHover(TControl* now) {
-    ShowCursorOf(FCaptured ? FCaptured : now);
-    if (now == FHovered) return;
-    TControl* previous = FHovered;
-    FHovered = now;
-    // A leave handler may free the control the pointer now is over (ControlRemoved clears FHovered).
-    TObjectGuard nowAlive(now);
-    if (previous) previous->DoMouseLeave();
-    if (now && nowAlive.Alive() && FHovered == now) now->DoMouseEnter();
-}
-
-// ---------------------------------------------------------------- input
-
-bool TCommonCustomForm::InputBlocked() const {
-    return !ModalStack().empty() && ModalStack().back() != this && !WorksWhenModal();
-}
-
-bool TCommonCustomForm::IgnoresMouse() const {
-    return FIgnoresMouseEvents || InputBlocked();
-}
-
-template <class THandler>
-TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
-    TObjectGuard self(this), targetAlive(target);
-    handler();
-    return {self.Alive(), !target || targetAlive.Alive()};
-}
-
-void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
-    FMousePos = {x, y};
-    if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
-    if (TControl* captured = FCaptured) {
-        // Hover follows the pointer over the captured control only, as a pressed button shows.
-        TControl* hovered = ObjectAtPoint({x, y}) == captured ? captured : nullptr;
-        if (!Dispatch(captured, [&] { UpdateHover(hovered); })) return;
-        const TPointF p = LocalPoint(captured, x, y);
-        captured->MouseMove(shift, p.X, p.Y);
-        return;
-    }
-    TControl* target = ObjectAtPoint({x, y});
-    if (Dispatch(target, [&] { UpdateHover(target); }) && target) {
-        const TPointF p = LocalPoint(target, x, y);
-        target->MouseMove(shift, p.X, p.Y);
-    }
-}
-
-void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
-    FMousePos = {x, y};
-    FDoubleClickDown = (shift & ssDouble) != 0;
-    if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
-    TControl* target = ObjectAtPoint({x, y});
-    if (!Dispatch(target, [&] { UpdateHover(target); }) || !target) return;
-    if (target->CanFocus() && !Dispatch(target, [&] { target->SetFocus(); })) return;
-    target->Capture();
-    const TPointF p = LocalPoint(target, x, y);
-    target->MouseDown(button, shift, p.X, p.Y);
-}
-
-void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
-    FMousePos = {x, y};
-    // The second press of a double click makes its click a double click.
-    const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
-    FDoubleClickDown = false;
-    if (OnMouseUp && !Dispatch(nullptr, [&] { OnMouseUp(this, button, shift, x, y); })) return;
-    if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
-        const TPointF p = LocalPoint(target, x, y);
-        const bool inside = target->PointInObject(p.X, p.Y);
-        const TSurvivors alive = Dispatch(target, [&] { target->MouseUp(button, shift, p.X, p.Y); });
-        if (!alive.Form) return;
-        const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
-        if (alive.Target && stillTarget) {
-            FCaptured = nullptr;
-            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); }))
-                return;
-        }
-    }
-    FCaptured = nullptr;
-    if (!Dispatch(nullptr, [&] { UpdateHover(ObjectAtPoint({x, y})); })) return;
-    if (button == TMouseButton::mbRight) ShowContextMenuAt({x, y});
-}
-
-void TCommonCustomForm::ShowContextMenuAt(const TPointF& client) {
-    const TPointF screen = LocalToScreen(client);
-    for (TControl* control = ObjectAtPoint(client); control;) {
-        TControl* parent = control->ParentControl();
-        bool shown = false;
-        if (!Dispatch(parent, [&] { shown = control->ShowContextMenu(screen); }) || shown) return;
-        control = parent;
-    }
-}
-
-void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) {
-    for (TControl* c = ObjectAtPoint(FMousePos); c && !handled; c = c->ParentControl())
-        c->MouseWheel(shift, delta, handled);
-}
-
-void TCommonCustomForm::MouseLeave() {
-    UpdateHover(nullptr);
-}
-
-void TCommonCustomForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
-    TObjectGuard self(this);
-    if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
-    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
-    if (FFocused) FFocused->KeyDown(key, keyChar, shift);
-    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
-    // The dialog-key pass: default and cancel buttons and shortcuts anywhere in the form.
-    if (key != 0) {
-        const std::vector<TControl*> controls = Controls();
-        std::vector<std::unique_ptr<TObjectGuard>> alive;
-        for (TControl* c : controls)
-            alive.push_back(std::make_unique<TObjectGuard>(c));
-        for (size_t i = 0; i < controls.size() && key != 0; ++i) {
-            if (alive[i]->Alive() && controls[i]->IsVisibleAndEnabled()) controls[i]->DialogKey(key, shift);
-            if (!self.Alive()) return;
-        }
-    }
-    if (key == vk::Tab && !(shift & (ssCtrl | ssAlt))) {
-        SelectNext(!(shift & ssShift));
-        key = 0;
-    }
-}
-
-void TCommonCustomForm::KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift) {
-    if (OnKeyUp) OnKeyUp(this, key, keyChar, shift);
-    if (FFocused && (key != 0 || keyChar != 0)) FFocused->KeyUp(key, keyChar, shift);
-}
-
 // ---------------------------------------------------------------- showing and closing
 
 void TCommonCustomForm::SetVisible(bool v) {
@@ -604,6 +276,14 @@ TCommonCustomForm* TCommonCustomForm::OwnerWindowForm() const {
     if (usable(ActiveFormRef())) return ActiveFormRef();
     if (usable(Application().MainForm())) return Application().MainForm();
     return nullptr;
+}
+
+bool TCommonCustomForm::InputBlocked() const {
+    return !ModalStack().empty() && ModalStack().back() != this && !WorksWhenModal();
+}
+
+bool TCommonCustomForm::IgnoresMouse() const {
+    return FIgnoresMouseEvents || InputBlocked();
 }
 
 void TCommonCustomForm::BringModalFormForward() {

@@ -1,12 +1,13 @@
 #pragma once
-// Forms (one native window each, which only forwards input and shows the painted tree), the
-// application object with its event loop, and the screen's list of forms.
+// Forms (one native window each, which only forwards input and shows the painted tree) and the
+// screen's list of forms. The form's painting and input are FMX.Forms.Painting.cpp and
+// FMX.Forms.Input.cpp, its native window FMX.Forms.Qt.cpp.
 
 #include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.EventHandlers.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Messages.h"
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -46,37 +47,6 @@ class TFormChangingFocusControl : public TMessageBase {
     TControl* NewFocusedControl;
     bool IsChanged;
 };
-
-// What the native window reports before the toolkit handles an event. The hook answers False when
-// a subscriber consumed the event: then key, modifier and content-mouse events skip the toolkit's
-// own handling; the answer is ignored for mouse exit and application activation.
-struct TPlatformEvent {
-    enum TKind {
-        KeyDown,
-        KeyUp,
-        ModifierChange,
-        MouseDown,
-        MouseMove,
-        MouseUp,
-        MouseDrag,
-        MouseExit,
-        AppActivate,
-        AppDeactivate
-    };
-    TPlatformEvent(TKind kind, TCommonCustomForm* form) : Kind(kind), Form(form) {}
-    TKind Kind;
-    TCommonCustomForm* Form = nullptr;
-    uint16_t Key = 0;
-    char32_t KeyChar = 0;
-    TShiftState Shift = 0;
-    TMouseButton Button = TMouseButton::mbLeft;
-    TPointF Point;        // client coordinates
-    bool Pressed = false; // ModifierChange: the modifier went down (else up)
-};
-using TPlatformHook = std::function<bool(const TPlatformEvent&)>;
-void SetPlatformHook(TPlatformHook hook);
-// Calls the hook once; True when none is installed.
-bool CallPlatformHook(const TPlatformEvent& event);
 
 // Runs in ShowModal before the window shows (a kit's modal callbacks pump the loop here); a modal
 // result set meanwhile ends the run without showing the window.
@@ -354,57 +324,7 @@ class TScreen {
     static void ClosePopupForms();
 };
 
-using TExceptionEvent = std::function<void(TFmxObject* sender, std::exception_ptr error)>;
-using TIdleEvent = std::function<void(TFmxObject* sender, bool& done)>;
-
-class TApplication {
-  public:
-    static TApplication& Instance();
-
-    // Makes the Qt application, records the main thread for the call queue and installs the
-    // wake-up hook, so that calls queued by workers run in this loop.
-    void Initialize();
-    void Finalize();
-    template <class F> F* CreateForm() {
-        F* form = new F(nullptr);
-        if (!FMainForm) FMainForm = form;
-        return form;
-    }
-    TCommonCustomForm* MainForm() const { return FMainForm; }
-    void SetMainForm(TCommonCustomForm* form) { FMainForm = form; }
-
-    // Shows the main form and runs the loop until Terminate; frees the forms at the end.
-    void Run();
-    void Terminate() { FTerminated = true; }
-    bool Terminated() const { return FTerminated; }
-    // Waits up to 1 ms for the next event and handles what arrived (queued calls, timers, input,
-    // painting); then idle processing when nothing was pending.
-    void HandleMessage();
-    // Handles everything that is pending without waiting.
-    void ProcessMessages();
-    // One step of a modal loop that is not the toolkit's: idle processing, then a wait of at most
-    // 1 ms for the next event, which is handled (the platform hook sees it first).
-    void PumpOnce();
-    void DoIdle();
-    // Reports an exception raised by an event handler: OnException, else the message on stderr.
-    void HandleException(std::exception_ptr error);
-
-    TIdleEvent OnIdle;
-    TExceptionEvent OnException;
-
-  private:
-    void DispatchPending(int maxWaitMs);
-    void RunToolkitWork();
-    TCommonCustomForm* FMainForm = nullptr;
-    bool FTerminated = false;
-    bool FInitialized = false;
-};
-
-inline TApplication& Application() {
-    return TApplication::Instance();
-}
-
-// The toolkit's start: registers its classes with the class registry.
-void InitializeToolkit();
-
 } // namespace tk
+
+// Once part of this header: whoever includes it still gets it.
+#include "toolkit/FMX.Application.h"

@@ -2,6 +2,7 @@
 // Containers: the styled panel and the frame (a control with a layout of its own).
 
 #include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.EventHandlers.h"
 
 namespace tk {
 

@@ -1,5 +1,7 @@
 #include "toolkit/FMX.ScrollBox.h"
 
+#include "toolkit/FMX.Guards.h"
+
 #include <algorithm>
 #include <cmath>
 

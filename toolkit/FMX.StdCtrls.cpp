@@ -1,6 +1,7 @@
 #include "toolkit/FMX.StdCtrls.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Styles.h"
 
+#include "toolkit/FMX.EventHandlers.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.StdStyles.h"
 

@@ -1,6 +1,7 @@
 #include "toolkit/FMX.TabControl.h"
 
 #include "toolkit/FMX.Children.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "uikit/VX.FocusRequest.h"
 
+#include "toolkit/FMX.Guards.h"
+
 namespace vx {
 
 void TvxFocusRequests::Post(const TvxMsgHandlePtr& handle, tk::TControl* control) {

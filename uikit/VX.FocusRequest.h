@@ -4,6 +4,7 @@
 
 #include "foundation/VX.MsgHandler.h"
 #include "toolkit/FMX.Controls.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <map>
 #include <memory>

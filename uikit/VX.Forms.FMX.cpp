@@ -1,5 +1,6 @@
 #include "uikit/VX.Forms.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "uikit/VX.DisableTaskWindows.Posix.h"
 #include "uikit/VX.MenuUtils.FMX.h"
 #include "uikit/VX.Messages.FMX.h"

@@ -1,6 +1,8 @@
 #include "uikit/VX.MessageHook.FMX.h"
 
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <array>
 #include <atomic>

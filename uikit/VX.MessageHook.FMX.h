@@ -3,6 +3,7 @@
 // event here before handling it; subscribers of the event's message class may consume it.
 
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <cstdint>
 #include <functional>

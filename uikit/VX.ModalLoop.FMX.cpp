@@ -1,5 +1,6 @@
 #include "uikit/VX.ModalLoop.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"

@@ -3,6 +3,7 @@
 #include "runtime/Utf.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "uikit/VXctrl.CheckBox.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
+
 #include <algorithm>
 #include <cmath>
 

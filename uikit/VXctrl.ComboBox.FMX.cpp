@@ -2,6 +2,7 @@
 
 #include "runtime/Exceptions.h"
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.ComboListBox.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Popup.h"
 
 namespace vx {

@@ -1,5 +1,7 @@
 #include "uikit/VXctrl.CustomCombo.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
+
 #include <memory>
 
 namespace vx {

@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.Edit.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "uikit/VX.Edit.Style.FMX.h"
 
 namespace vx {

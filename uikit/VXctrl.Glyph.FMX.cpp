@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.Glyph.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 
 #include <cmath>

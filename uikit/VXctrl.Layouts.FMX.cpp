@@ -1,6 +1,7 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <algorithm>

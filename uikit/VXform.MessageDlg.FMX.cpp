@@ -8,6 +8,7 @@
 #include "uikit/VXctrl.ScrollBox.FMX.h"
 
 #include "runtime/Exceptions.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Objects.h"

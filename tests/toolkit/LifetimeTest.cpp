@@ -3,6 +3,7 @@
 
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <gtest/gtest.h>

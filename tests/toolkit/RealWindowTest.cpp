@@ -5,6 +5,7 @@
 
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.Styles.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 #include "ComboBoxTestSupport.h"
 
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <functional>
 #include <vector>

@@ -15,6 +15,7 @@
 
 #include "foundation/VX.MsgHandler.h"
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "HeaderTestSupport.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Menus.h"
 
 using namespace tk;

@@ -5,6 +5,7 @@
 
 #include "uikit/VX.Messages.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Popup.h"
 

@@ -1,3 +1,5 @@
+#include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.PlatformHook.h"
 #include "uikit/VX.DisableTaskWindows.Posix.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MenuUtils.FMX.h"

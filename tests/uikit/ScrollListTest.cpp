@@ -1,6 +1,7 @@
 #include "uikit/VXctrl.ScrollList.FMX.h"
 
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "uikit/VX.StyleResource.FMX.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.PlatformHook.h"
 
 #include <filesystem>
 #include <functional>

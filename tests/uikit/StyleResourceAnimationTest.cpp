@@ -1,6 +1,7 @@
 #include "StyleResourceTestSupport.h"
 
 #include "UikitTestSupport.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.PictureHelperObject.FMX.h"

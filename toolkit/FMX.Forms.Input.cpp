@@ -1,0 +1,217 @@
+#include "toolkit/FMX.Forms.h"
+
+#include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.Window.h"
+
+#include <algorithm>
+
+namespace tk {
+
+namespace {
+
+TPointF LocalPoint(const TControl* c, float x, float y) {
+    return c->AbsoluteToLocal({x, y});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- focus, capture, hover
+
+void TCommonCustomForm::SetFocused(TControl* control) {
+    if (control == FFocused) return;
+    if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
+        return;
+    TControl* previous = FFocused;
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
+    FFocused = control;
+    if (control) FActiveControl = control;
+    if (previous) previous->DoExit();
+    if (control) control->DoEnter();
+    TMessageManager::DefaultManager().SendMessage(
+        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
+}
+
+void TCommonCustomForm::SetActiveControl(TControl* control) {
+    FActiveControl = control;
+    if (control) control->SetFocus();
+}
+
+void TCommonCustomForm::SetCaptured(TControl* control) {
+    FCaptured = control;
+    ShowCursorOf(control ? control : FHovered);
+}
+
+void TCommonCustomForm::CursorChanged() {
+    ShowCursorOf(FCaptured ? FCaptured : FHovered);
+}
+
+void TCommonCustomForm::ShowCursorOf(const TControl* control) {
+    const TCursor cursor = control ? control->InheritedCursor() : TCursor::Default;
+    if (cursor == FCursor) return;
+    FCursor = cursor;
+    if (FWindow) SyncWindowCursor(*FWindow, cursor);
+}
+
+TCursor TCommonCustomForm::WindowCursor() const {
+    return FWindow ? NativeWindowCursor(*FWindow) : TCursor::Default;
+}
+
+namespace {
+
+bool InTreeBeingFreed(const TFmxObject* object) {
+    for (const TFmxObject* o = object; o; o = o->Parent())
+        if (o->IsDestroying()) return true;
+    return false;
+}
+
+} // namespace
+
+void TCommonCustomForm::ControlRemoved(TControl* control) {
+    auto gone = [control](TControl* c) { return c && (c == control || c->IsChildOf(control)); };
+    if (gone(FFocused)) FFocused = nullptr;
+    if (gone(FActiveControl)) FActiveControl = nullptr;
+    if (gone(FCaptured)) FCaptured = nullptr;
+    ShowCursorOf(FCaptured ? FCaptured : gone(FHovered) ? nullptr : FHovered);
+    if (gone(FHovered)) {
+        // Disabled, hidden or taken out under the pointer: it hears the leave, else it stayed hot
+        // until the pointer crossed it again. Objects being freed hear nothing.
+        TControl* left = FHovered;
+        FHovered = nullptr;
+        if (!IsDestroying() && !InTreeBeingFreed(left)) left->DoMouseLeave();
+    }
+}
+
+void TCommonCustomForm::SelectNext(bool forward) {
+    const std::vector<TControl*> list = TabListOf(Controls());
+    if (list.empty()) return;
+    auto it = std::find(list.begin(), list.end(), FFocused);
+    size_t index;
+    if (it == list.end())
+        index = forward ? 0 : list.size() - 1;
+    else
+        index = forward ? (size_t(it - list.begin()) + 1) % list.size()
+                        : (size_t(it - list.begin()) + list.size() - 1) % list.size();
+    list[index]->SetFocus();
+}
+
+void TCommonCustomForm::UpdateHover(TControl* now) {
+    ShowCursorOf(FCaptured ? FCaptured : now);
+    if (now == FHovered) return;
+    TControl* previous = FHovered;
+    FHovered = now;
+    // A leave handler may free the control the pointer now is over (ControlRemoved clears FHovered).
+    TObjectGuard nowAlive(now);
+    if (previous) previous->DoMouseLeave();
+    if (now && nowAlive.Alive() && FHovered == now) now->DoMouseEnter();
+}
+
+// ---------------------------------------------------------------- input
+template <class THandler>
+TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, THandler&& handler) {
+    TObjectGuard self(this), targetAlive(target);
+    handler();
+    return {self.Alive(), !target || targetAlive.Alive()};
+}
+
+void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
+    FMousePos = {x, y};
+    if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
+    if (TControl* captured = FCaptured) {
+        // Hover follows the pointer over the captured control only, as a pressed button shows.
+        TControl* hovered = ObjectAtPoint({x, y}) == captured ? captured : nullptr;
+        if (!Dispatch(captured, [&] { UpdateHover(hovered); })) return;
+        const TPointF p = LocalPoint(captured, x, y);
+        captured->MouseMove(shift, p.X, p.Y);
+        return;
+    }
+    TControl* target = ObjectAtPoint({x, y});
+    if (Dispatch(target, [&] { UpdateHover(target); }) && target) {
+        const TPointF p = LocalPoint(target, x, y);
+        target->MouseMove(shift, p.X, p.Y);
+    }
+}
+
+void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    FMousePos = {x, y};
+    FDoubleClickDown = (shift & ssDouble) != 0;
+    if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
+    TControl* target = ObjectAtPoint({x, y});
+    if (!Dispatch(target, [&] { UpdateHover(target); }) || !target) return;
+    if (target->CanFocus() && !Dispatch(target, [&] { target->SetFocus(); })) return;
+    target->Capture();
+    const TPointF p = LocalPoint(target, x, y);
+    target->MouseDown(button, shift, p.X, p.Y);
+}
+
+void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    FMousePos = {x, y};
+    // The second press of a double click makes its click a double click.
+    const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
+    FDoubleClickDown = false;
+    if (OnMouseUp && !Dispatch(nullptr, [&] { OnMouseUp(this, button, shift, x, y); })) return;
+    if (TControl* target = FCaptured ? FCaptured : ObjectAtPoint({x, y})) {
+        const TPointF p = LocalPoint(target, x, y);
+        const bool inside = target->PointInObject(p.X, p.Y);
+        const TSurvivors alive = Dispatch(target, [&] { target->MouseUp(button, shift, p.X, p.Y); });
+        if (!alive.Form) return;
+        const bool stillTarget = FCaptured == target || (!FCaptured && ObjectAtPoint({x, y}) == target);
+        if (alive.Target && stillTarget) {
+            FCaptured = nullptr;
+            if (inside && !Dispatch(nullptr, [&] { target->MouseClick(button, clickShift, p.X, p.Y); }))
+                return;
+        }
+    }
+    FCaptured = nullptr;
+    if (!Dispatch(nullptr, [&] { UpdateHover(ObjectAtPoint({x, y})); })) return;
+    if (button == TMouseButton::mbRight) ShowContextMenuAt({x, y});
+}
+
+void TCommonCustomForm::ShowContextMenuAt(const TPointF& client) {
+    const TPointF screen = LocalToScreen(client);
+    for (TControl* control = ObjectAtPoint(client); control;) {
+        TControl* parent = control->ParentControl();
+        bool shown = false;
+        if (!Dispatch(parent, [&] { shown = control->ShowContextMenu(screen); }) || shown) return;
+        control = parent;
+    }
+}
+
+void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) {
+    for (TControl* c = ObjectAtPoint(FMousePos); c && !handled; c = c->ParentControl())
+        c->MouseWheel(shift, delta, handled);
+}
+
+void TCommonCustomForm::MouseLeave() {
+    UpdateHover(nullptr);
+}
+
+void TCommonCustomForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    TObjectGuard self(this);
+    if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
+    if (FFocused) FFocused->KeyDown(key, keyChar, shift);
+    if (!self.Alive() || (key == 0 && keyChar == 0)) return;
+    // The dialog-key pass: default and cancel buttons and shortcuts anywhere in the form.
+    if (key != 0) {
+        const std::vector<TControl*> controls = Controls();
+        std::vector<std::unique_ptr<TObjectGuard>> alive;
+        for (TControl* c : controls)
+            alive.push_back(std::make_unique<TObjectGuard>(c));
+        for (size_t i = 0; i < controls.size() && key != 0; ++i) {
+            if (alive[i]->Alive() && controls[i]->IsVisibleAndEnabled()) controls[i]->DialogKey(key, shift);
+            if (!self.Alive()) return;
+        }
+    }
+    if (key == vk::Tab && !(shift & (ssCtrl | ssAlt))) {
+        SelectNext(!(shift & ssShift));
+        key = 0;
+    }
+}
+
+void TCommonCustomForm::KeyUp(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, keyChar, shift);
+    if (FFocused && (key != 0 || keyChar != 0)) FFocused->KeyUp(key, keyChar, shift);
+}
+
+} // namespace tk
