@@ -1,5 +1,7 @@
 #include "uikit/VX.IncEditModel.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
+
 #include "runtime/Utf.h"
 
 #include <algorithm>

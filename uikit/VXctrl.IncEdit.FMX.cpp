@@ -1,6 +1,5 @@
 #include "uikit/VXctrl.IncEdit.FMX.h"
 
-#include "toolkit/FMX.Guards.h"
 #include "uikit/VX.IncEdit.Style.FMX.h"
 
 namespace vx {
