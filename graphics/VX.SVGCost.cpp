@@ -1,0 +1,577 @@
+#include "graphics/VX.SVGCost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace vx {
+
+namespace {
+
+// Text inherits this size when nothing sets one (CSS "medium").
+constexpr double DefaultFontSize = 16;
+// A letter's outline in em, generously: what dashes along text divide.
+constexpr double LetterOutlineEms = 16;
+// Coordinates beyond this are as far as it: sums and squares stay finite.
+constexpr double FarCoordinate = 1e18;
+constexpr double TwoPi = 2 * std::numbers::pi;
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
+}
+
+bool StartsNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number starting at text[i] as SVG writes it ("-1.5e3", ".5" after "1.5" is the next one); i moves
+// past it. A number out of range is as far as FarCoordinate.
+double ReadNumber(std::string_view text, size_t& i) {
+    const size_t start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+    }
+    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E') &&
+        (IsDigit(text[i + 1]) ||
+         ((text[i + 1] == '-' || text[i + 1] == '+') && i + 2 < text.size() && IsDigit(text[i + 2])))) {
+        i += 2;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+    }
+    const size_t from = start < i && text[start] == '+' ? start + 1 : start;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, value);
+    if (end == text.data() + from) ++i; // a lone sign or dot: skipped
+    if (error == std::errc::result_out_of_range) value = FarCoordinate;
+    return std::clamp(value, -FarCoordinate, FarCoordinate);
+}
+
+// Every number in the text, whatever separates them.
+std::vector<double> Numbers(std::string_view text) {
+    std::vector<double> numbers;
+    for (size_t i = 0; i < text.size();) {
+        if (StartsNumber(text[i]))
+            numbers.push_back(ReadNumber(text, i));
+        else
+            ++i;
+    }
+    return numbers;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSeparator(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSeparator(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+enum class TUnit { User, Percent, Em };
+
+// A length's value in user units, with what it is relative to. Units of the font are taken at the
+// default size.
+double Length(std::string_view text, TUnit& unit) {
+    text = Trimmed(text);
+    unit = TUnit::User;
+    size_t i = 0;
+    if (text.empty() || !StartsNumber(text[0])) return 0;
+    const double value = ReadNumber(text, i);
+    const std::string_view suffix = text.substr(i);
+    if (suffix.starts_with("%")) unit = TUnit::Percent;
+    if (suffix.starts_with("em") || suffix.starts_with("rem")) unit = TUnit::Em;
+    if (suffix.starts_with("ex") || suffix.starts_with("ch")) {
+        unit = TUnit::Em;
+        return value / 2;
+    }
+    static const std::pair<std::string_view, double> Units[] = {
+        {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
+    for (const auto& [name, factor] : Units)
+        if (suffix.starts_with(name)) return value * factor;
+    return value;
+}
+
+// Elements whose content is drawn only where something refers to them.
+bool DrawsInPlace(std::string_view name) {
+    static const std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
+                                                 "mask",   "pattern",        "marker",
+                                                 "filter", "linearGradient", "radialGradient"};
+    return std::find(std::begin(Templates), std::end(Templates), name) == std::end(Templates);
+}
+
+double Distance(double x0, double y0, double x1, double y1) {
+    return std::hypot(x1 - x0, y1 - y0);
+}
+
+// How much a transform list can enlarge: the product of its parts' largest stretch (bounded above by
+// the Frobenius norm of the matrix part).
+double TransformScale(std::string_view text) {
+    double scale = 1;
+    for (size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+        size_t nameStart = open;
+        while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(text[nameStart - 1])))
+            --nameStart;
+        const std::string_view name = text.substr(nameStart, open - nameStart);
+        const size_t close = text.find(')', open);
+        const std::vector<double> args = Numbers(text.substr(open + 1, close - open - 1));
+        if (name == "matrix" && args.size() >= 4)
+            scale *= std::sqrt(args[0] * args[0] + args[1] * args[1] + args[2] * args[2] + args[3] * args[3]);
+        else if ((name == "scale" || name == "scaleX" || name == "scaleY") && !args.empty())
+            scale *= std::max(std::fabs(args[0]), args.size() > 1 ? std::fabs(args[1]) : 0.0);
+        else if ((name == "skewX" || name == "skewY" || name == "skew") && !args.empty())
+            scale *= 1 + std::fabs(std::tan(args[0] * std::numbers::pi / 180));
+        if (close == std::string_view::npos) break;
+        open = close;
+    }
+    return scale;
+}
+
+// The target of "url(#id)" or "#id"; empty for anything else.
+std::string_view LocalTarget(std::string_view value) {
+    value = Trimmed(value);
+    if (value.starts_with("url(")) {
+        value = Trimmed(value.substr(4));
+        if (!value.empty() && (value[0] == '"' || value[0] == '\'')) value.remove_prefix(1);
+    }
+    if (!value.starts_with("#")) return {};
+    const size_t end = value.find_first_of(")\"' \t\r\n");
+    return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
+} // namespace
+
+double TvxSVGCost::Dashes() const {
+    if (!(ShortestDashPeriod > 0)) return 0;
+    return (OutlineLength + Characters * UserFontSize * LetterOutlineEms) / ShortestDashPeriod;
+}
+
+void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
+    Elements += other.Elements * times;
+    Characters += other.Characters * times;
+    PathSegments += other.PathSegments * times;
+    LongestPath = std::max(LongestPath, other.LongestPath);
+    SegmentPairs += other.SegmentPairs * times;
+    FilterPrimitives += other.FilterPrimitives * times;
+    OutlineLength += other.OutlineLength * times;
+    ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
+    UserFontSize = std::max(UserFontSize, other.UserFontSize);
+    if (other.ShortestDashPeriod > 0 &&
+        !(ShortestDashPeriod > 0 && ShortestDashPeriod <= other.ShortestDashPeriod))
+        ShortestDashPeriod = other.ShortestDashPeriod;
+}
+
+// One element. The font sizes below it are kept as the largest set there (Set) and the largest factor an
+// inherited size is multiplied by (Factor), in the element's parent's units (View) and in the units of
+// the text itself (User).
+struct TvxSVGCostCounter::TNode {
+    std::string_view Name;
+    size_t End = 0;
+    size_t EdgeBegin = 0, EdgeEnd = 0;
+    std::vector<std::string> Markers;
+    TvxSVGCost Own, Full;
+    double Scale = 1;
+    double FontSize = 0, FontFactor = 0; // as given: one or the other
+    double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
+    double Segments = 0; // of its own outline
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
+    double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
+    int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
+};
+
+TvxSVGCostCounter::TvxSVGCostCounter() = default;
+TvxSVGCostCounter::~TvxSVGCostCounter() = default;
+
+TvxSVGCostCounter::TNode& TvxSVGCostCounter::Current() {
+    return FNodes[FOpen.back()];
+}
+
+void TvxSVGCostCounter::BeginElement(std::string_view localName) {
+    TNode& node = FNodes.emplace_back();
+    node.Name = localName;
+    node.Own.Elements = 1;
+    node.EdgeBegin = FEdges.size();
+    // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
+    if (localName.starts_with("fe")) node.Own.FilterPrimitives = 1;
+    FOpen.push_back(FNodes.size() - 1);
+}
+
+void TvxSVGCostCounter::Reference(std::string_view target, double times) {
+    if (!target.empty()) FEdges.push_back({std::string(target), times});
+}
+
+void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view value) {
+    TNode& node = Current();
+    TUnit unit;
+    if (property == "font-size" || property == "font") {
+        // The shorthand's size is its one length with a unit.
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (!StartsNumber(value[i]) || (i > 0 && !IsSeparator(value[i - 1]) && value[i - 1] != ':'))
+                continue;
+            const size_t start = i;
+            ReadNumber(value, i);
+            const bool hasUnit =
+                i < value.size() && (std::isalpha(static_cast<unsigned char>(value[i])) || value[i] == '%');
+            if (property == "font" && !hasUnit) continue;
+            const double size = std::fabs(Length(value.substr(start), unit));
+            if (unit == TUnit::User)
+                node.FontSize = size;
+            else
+                node.FontFactor = unit == TUnit::Percent ? size / 100 : size;
+            break;
+        }
+        if (Trimmed(value) == "larger") node.FontFactor = 1.2;
+    } else if (property == "stroke-dasharray") {
+        double period = 0;
+        for (size_t start = 0; start < value.size();) {
+            const size_t end = std::min(value.find_first_of(" ,", start), value.size());
+            double length = std::fabs(Length(value.substr(start, end - start), unit));
+            if (unit == TUnit::Percent) length *= std::hypot(FViewWidth, FViewHeight) / std::sqrt(2.0) / 100;
+            period += length;
+            start = end + 1;
+        }
+        if (period > 0 && !(node.Own.ShortestDashPeriod > 0 && node.Own.ShortestDashPeriod <= period))
+            node.Own.ShortestDashPeriod = period;
+    } else if (property == "transform") {
+        node.Scale *= TransformScale(value);
+    } else if (property.starts_with("marker")) {
+        const std::string_view target = LocalTarget(value);
+        if (!target.empty()) node.Markers.emplace_back(target);
+    } else if (value.find("url(") != std::string_view::npos) {
+        Reference(LocalTarget(value.substr(value.find("url("))), 1);
+    }
+}
+
+void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
+    if (const size_t colon = name.rfind(':');
+        colon != std::string_view::npos && name.substr(0, colon) != "xml")
+        name.remove_prefix(colon + 1);
+    TNode& node = Current();
+    TUnit unit;
+    if (name == "id" || name == "xml:id") {
+        FIds.emplace(std::string(value), FOpen.back());
+    } else if (name == "href") {
+        Reference(LocalTarget(value), 1);
+    } else if (name == "style") {
+        for (size_t start = 0; start < value.size();) {
+            const size_t end = std::min(value.find(';', start), value.size());
+            const std::string_view declaration = value.substr(start, end - start);
+            const size_t colon = declaration.find(':');
+            if (colon != std::string_view::npos)
+                Declaration(Trimmed(declaration.substr(0, colon)), Trimmed(declaration.substr(colon + 1)));
+            start = end + 1;
+        }
+    } else if (name == "d") {
+        PathData(value);
+    } else if (name == "points") {
+        Points(value);
+    } else if (name == "viewBox") {
+        const std::vector<double> box = Numbers(value);
+        if (box.size() == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
+    } else if (name == "width" || name == "height") {
+        const double length = Length(value, unit);
+        (name == "width" ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
+    } else if (name == "x1" || name == "y1" || name == "x2" || name == "y2" || name == "r" || name == "rx" ||
+               name == "ry") {
+        const double length = Length(value, unit);
+        double* fields[] = {&node.X1, &node.Y1, &node.X2, &node.Y2, &node.R, &node.RX, &node.RY};
+        const std::string_view names[] = {"x1", "y1", "x2", "y2", "r", "rx", "ry"};
+        for (int i = 0; i < 7; ++i)
+            if (name == names[i]) *fields[i] = length;
+    } else {
+        Declaration(name, value);
+    }
+}
+
+// Segments as drawn (a move starts none, a close ends one) and the length of the control polygon, which
+// no curve exceeds; an arc counts its whole ellipse.
+void TvxSVGCostCounter::PathData(std::string_view data) {
+    static const std::string_view Commands = "MmLlHhVvCcSsQqTtAaZz";
+    static const int Arity[] = {2, 2, 2, 2, 1, 1, 1, 1, 6, 6, 4, 4, 4, 4, 2, 2, 7, 7, 0, 0};
+    TNode& node = Current();
+    double x = 0, y = 0, startX = 0, startY = 0, segments = 0, length = 0;
+    char command = 0;
+    int arity = 0, count = 0;
+    double args[7] = {};
+    bool firstOfMove = false;
+    const auto segmentDone = [&] {
+        const bool relative = command >= 'a';
+        const char upper = char(relative ? command - 32 : command);
+        const double ox = relative ? x : 0, oy = relative ? y : 0;
+        double nx = x, ny = y;
+        if (upper == 'H') {
+            nx = ox + args[0];
+        } else if (upper == 'V') {
+            ny = oy + args[0];
+        } else if (upper == 'A') {
+            nx = ox + args[5], ny = oy + args[6];
+            length += TwoPi * std::max({std::fabs(args[0]), std::fabs(args[1]), Distance(x, y, nx, ny)});
+        } else {
+            // The control points and the end, in order.
+            double px = x, py = y;
+            for (int i = 0; i + 1 < arity; i += 2) {
+                const double cx = ox + args[i], cy = oy + args[i + 1];
+                if (upper != 'M' || !firstOfMove) length += Distance(px, py, cx, cy);
+                px = cx, py = cy;
+            }
+            nx = px, ny = py;
+        }
+        if (upper == 'M' && firstOfMove) {
+            startX = nx, startY = ny;
+            firstOfMove = false;
+        } else {
+            ++segments;
+        }
+        x = nx, y = ny;
+        count = 0;
+    };
+    for (size_t i = 0; i < data.size();) {
+        const char c = data[i];
+        const size_t at = Commands.find(c);
+        if (at != std::string_view::npos) {
+            command = c;
+            arity = Arity[at];
+            count = 0;
+            firstOfMove = c == 'M' || c == 'm';
+            ++i;
+            if (arity == 0) {
+                length += Distance(x, y, startX, startY);
+                x = startX, y = startY;
+                ++segments;
+            }
+        } else if (arity > 0 && StartsNumber(c)) {
+            args[count++] = ReadNumber(data, i);
+            if (count == arity) segmentDone();
+        } else if (arity == 7 && (count == 3 || count == 4) && (c == '0' || c == '1')) {
+            args[count++] = c - '0'; // a flag may stand without a separator
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    node.Segments += segments;
+    node.Own.OutlineLength += length;
+}
+
+void TvxSVGCostCounter::Points(std::string_view data) {
+    const std::vector<double> numbers = Numbers(data);
+    TNode& node = Current();
+    for (size_t i = 2; i + 1 < numbers.size(); i += 2) {
+        node.Own.OutlineLength += Distance(numbers[i - 2], numbers[i - 1], numbers[i], numbers[i + 1]);
+        ++node.Segments;
+    }
+    if (numbers.size() >= 4) {
+        node.Own.OutlineLength +=
+            Distance(numbers[numbers.size() - 2], numbers.back(), numbers[0], numbers[1]);
+        ++node.Segments;
+    }
+}
+
+void TvxSVGCostCounter::ShapeLengths() {
+    TNode& node = Current();
+    TvxSVGCost& own = node.Own;
+    const double w = std::max(node.Width, 0.0), h = std::max(node.Height, 0.0);
+    if (node.Name == "rect") {
+        node.Segments += 8;
+        own.OutlineLength += 2 * (w + h);
+    } else if (node.Name == "circle") {
+        node.Segments += 4;
+        own.OutlineLength += TwoPi * std::fabs(node.R);
+    } else if (node.Name == "ellipse") {
+        node.Segments += 4;
+        own.OutlineLength += TwoPi * std::max(std::fabs(node.RX), std::fabs(node.RY));
+    } else if (node.Name == "line") {
+        node.Segments += 1;
+        own.OutlineLength += Distance(node.X1, node.Y1, node.X2, node.Y2);
+    }
+    own.PathSegments += node.Segments;
+    own.LongestPath = std::max(own.LongestPath, node.Segments);
+    own.SegmentPairs += node.Segments * node.Segments;
+}
+
+void TvxSVGCostCounter::EndStartTag(bool empty) {
+    TNode& node = Current();
+    const size_t index = FOpen.back();
+    if (index == 0) {
+        FViewWidth = node.ViewBoxWidth > 0 ? node.ViewBoxWidth : std::max(node.Width, 0.0);
+        FViewHeight = node.ViewBoxHeight > 0 ? node.ViewBoxHeight : std::max(node.Height, 0.0);
+    } else if ((node.Name == "svg" || node.Name == "symbol") && node.ViewBoxWidth > 0 &&
+               node.ViewBoxHeight > 0) {
+        // Its view box stretched onto its viewport: the root's view when it gives no size of its own.
+        const double width = node.Width >= 0 ? node.Width : FViewWidth;
+        const double height = node.Height >= 0 ? node.Height : FViewHeight;
+        node.Scale *= std::max(width / node.ViewBoxWidth, height / node.ViewBoxHeight);
+    }
+    ShapeLengths();
+    // A marker is drawn at every vertex.
+    for (const std::string& marker : node.Markers)
+        Reference(marker, node.Segments + 1);
+    node.Markers.clear();
+    node.EdgeEnd = FEdges.size();
+    if (empty) EndElement();
+}
+
+void TvxSVGCostCounter::EndElement() {
+    if (FOpen.empty()) return;
+    FNodes[FOpen.back()].End = FNodes.size();
+    FOpen.pop_back();
+}
+
+void TvxSVGCostCounter::Characters(double count) {
+    if (!FOpen.empty()) Current().Own.Characters += count;
+}
+
+void TvxSVGCostCounter::Embedded(const TvxSVGCost& cost) {
+    if (!FOpen.empty()) Current().Own.Add(cost);
+}
+
+void TvxSVGCostCounter::StyleSheet(std::string_view text) {
+    static const std::string_view Properties[] = {"font-size", "font", "stroke-dasharray", "transform"};
+    // Declared for some elements, taken as declared for all.
+    FNodes.emplace_back(); // a stand-in element that takes the declarations
+    FOpen.push_back(FNodes.size() - 1);
+    for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        size_t nameStart = colon;
+        while (nameStart > 0 &&
+               (std::isalpha(static_cast<unsigned char>(text[nameStart - 1])) || text[nameStart - 1] == '-'))
+            --nameStart;
+        const std::string_view property = text.substr(nameStart, colon - nameStart);
+        const size_t end = std::min(text.find_first_of(";}", colon), text.size());
+        const std::string_view value = Trimmed(text.substr(colon + 1, end - colon - 1));
+        if (std::find(std::begin(Properties), std::end(Properties), property) != std::end(Properties))
+            Declaration(property, value);
+        for (size_t url = value.find("url("); url != std::string_view::npos;
+             url = value.find("url(", url + 1))
+            if (const std::string_view target = LocalTarget(value.substr(url)); !target.empty())
+                FSheetTargets.emplace_back(target);
+    }
+    const TNode& sheet = Current();
+    FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
+    FSheetScale = std::max(FSheetScale, sheet.Scale);
+    if (sheet.Own.ShortestDashPeriod > 0 &&
+        !(FSheetDashPeriod > 0 && FSheetDashPeriod <= sheet.Own.ShortestDashPeriod))
+        FSheetDashPeriod = sheet.Own.ShortestDashPeriod;
+    FOpen.pop_back();
+    FNodes.pop_back();
+}
+
+// What is drawn below the element, and the sizes its text can take, from the nodes it holds and refers to.
+void TvxSVGCostCounter::Finish(size_t index) {
+    TNode& node = FNodes[index];
+    if (node.Own.Characters > 0) {
+        node.ViewFactor = std::max(node.ViewFactor, 1.0);
+        node.UserFactor = std::max(node.UserFactor, 1.0);
+    }
+    if (node.FontSize > 0) {
+        node.ViewSet = std::max(node.ViewSet, node.FontSize * node.ViewFactor);
+        node.UserSet = std::max(node.UserSet, node.FontSize * node.UserFactor);
+        node.ViewFactor = node.UserFactor = 0;
+    } else if (node.FontFactor > 0) {
+        node.ViewFactor *= node.FontFactor;
+        node.UserFactor *= node.FontFactor;
+    }
+    node.ViewSet *= node.Scale;
+    node.ViewFactor *= node.Scale;
+    node.State = 2;
+}
+
+// Depth first through the elements and the references, without recursion.
+void TvxSVGCostCounter::Evaluate(size_t root) {
+    struct TFrame {
+        size_t Node, NextChild, NextEdge;
+        double Times;
+    };
+    const auto enter = [&](size_t index, double times) -> TFrame {
+        TNode& node = FNodes[index];
+        node.State = 1;
+        node.Full = node.Own;
+        return {index, index + 1, node.EdgeBegin, times};
+    };
+    std::vector<TFrame> stack{enter(root, 1)};
+    while (!stack.empty()) {
+        TFrame& frame = stack.back();
+        const TNode& node = FNodes[frame.Node];
+        size_t next = SIZE_MAX;
+        double times = 1;
+        if (frame.NextChild < node.End) {
+            next = frame.NextChild;
+            frame.NextChild = FNodes[next].End;
+            times = DrawsInPlace(FNodes[next].Name) ? 1 : 0;
+        } else if (frame.NextEdge < node.EdgeEnd) {
+            const TEdge& edge = FEdges[frame.NextEdge++];
+            const auto found = FIds.find(edge.Target);
+            if (found == FIds.end()) continue;
+            next = found->second;
+            times = edge.Times;
+        }
+        // A reference back into what refers to it draws nothing: the renderer refuses to follow it.
+        if (next != SIZE_MAX && FNodes[next].State == 1) continue;
+        if (next != SIZE_MAX && FNodes[next].State == 0) {
+            stack.push_back(enter(next, times));
+            continue;
+        }
+        if (next == SIZE_MAX) {
+            Finish(frame.Node);
+            next = frame.Node;
+            times = frame.Times;
+            stack.pop_back();
+            if (stack.empty()) return;
+        }
+        if (times == 0) continue; // evaluated for those that refer to it
+        TNode& parent = FNodes[stack.back().Node];
+        const TNode& done = FNodes[next];
+        parent.Full.Add(done.Full, times);
+        parent.ViewSet = std::max(parent.ViewSet, done.ViewSet);
+        parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor);
+        parent.UserSet = std::max(parent.UserSet, done.UserSet);
+        parent.UserFactor = std::max(parent.UserFactor, done.UserFactor);
+    }
+}
+
+int TvxSVGCostCounter::ElementCount() const {
+    return int(FNodes.size());
+}
+
+double TvxSVGCostCounter::ViewSide() const {
+    const double side = std::max(FViewWidth, FViewHeight);
+    return side > 0 ? side : 100;
+}
+
+void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
+    cost = {};
+    for (size_t i = 0; i < FNodes.size(); ++i)
+        if (FNodes[i].End <= i) FNodes[i].End = FNodes.size(); // never closed
+    double viewSet = 0, viewFactor = 0, userSet = 0, userFactor = 0;
+    for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
+        if (FNodes[top].State == 0) Evaluate(top);
+        const TNode& node = FNodes[top];
+        cost.Add(node.Full);
+        viewSet = std::max(viewSet, node.ViewSet), viewFactor = std::max(viewFactor, node.ViewFactor);
+        userSet = std::max(userSet, node.UserSet), userFactor = std::max(userFactor, node.UserFactor);
+    }
+    // What style sheets refer to may be drawn by every element.
+    const double elements = cost.Elements;
+    for (const std::string& target : FSheetTargets)
+        if (const auto found = FIds.find(target); found != FIds.end())
+            cost.Add(FNodes[found->second].Full, elements);
+    if (cost.Characters > 0) {
+        const double sheetFactor = std::max(1.0, FSheetFontSize / DefaultFontSize) * FSheetScale;
+        cost.ViewFontSize = std::max(viewSet, viewFactor * DefaultFontSize) * sheetFactor;
+        cost.UserFontSize = std::max(userSet, userFactor * DefaultFontSize) * sheetFactor;
+    }
+    TvxSVGCost sheetDashes;
+    sheetDashes.ShortestDashPeriod = FSheetDashPeriod;
+    cost.Add(sheetDashes, 0);
+}
+
+} // namespace vx
