@@ -53,7 +53,7 @@ double ReadNumber(std::string_view text, size_t& i) {
     const size_t from = start < i && text[start] == '+' ? start + 1 : start;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, value);
-    if (end == text.data() + from) ++i; // a lone sign or dot: skipped
+    if (i == start) ++i; // a lone sign: skipped
     if (error == std::errc::result_out_of_range) value = FarCoordinate;
     return std::clamp(value, -FarCoordinate, FarCoordinate);
 }
@@ -70,9 +70,14 @@ std::vector<double> Numbers(std::string_view text) {
     return numbers;
 }
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view WithoutLeadingSeparators(std::string_view text) {
     while (!text.empty() && IsSeparator(text.front()))
         text.remove_prefix(1);
+    return text;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    text = WithoutLeadingSeparators(text);
     while (!text.empty() && IsSeparator(text.back()))
         text.remove_suffix(1);
     return text;
@@ -137,11 +142,11 @@ double TransformScale(std::string_view text) {
     return scale;
 }
 
-// The target of "url(#id)" or "#id"; empty for anything else.
+// The target of "url(#id)" or "#id"; empty for anything else. Reads no further than the target's end.
 std::string_view LocalTarget(std::string_view value) {
-    value = Trimmed(value);
+    value = WithoutLeadingSeparators(value);
     if (value.starts_with("url(")) {
-        value = Trimmed(value.substr(4));
+        value = WithoutLeadingSeparators(value.substr(4));
         if (!value.empty() && (value[0] == '"' || value[0] == '\'')) value.remove_prefix(1);
     }
     if (!value.starts_with("#")) return {};
@@ -309,10 +314,9 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
         const char upper = char(relative ? command - 32 : command);
         const double ox = relative ? x : 0, oy = relative ? y : 0;
         double nx = x, ny = y;
-        if (upper == 'H') {
-            nx = ox + args[0];
-        } else if (upper == 'V') {
-            ny = oy + args[0];
+        if (upper == 'H' || upper == 'V') {
+            (upper == 'H' ? nx : ny) = (upper == 'H' ? ox : oy) + args[0];
+            length += Distance(x, y, nx, ny);
         } else if (upper == 'A') {
             nx = ox + args[5], ny = oy + args[6];
             length += TwoPi * std::max({std::fabs(args[0]), std::fabs(args[1]), Distance(x, y, nx, ny)});
@@ -349,12 +353,12 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
                 x = startX, y = startY;
                 ++segments;
             }
-        } else if (arity > 0 && StartsNumber(c)) {
-            args[count++] = ReadNumber(data, i);
-            if (count == arity) segmentDone();
         } else if (arity == 7 && (count == 3 || count == 4) && (c == '0' || c == '1')) {
             args[count++] = c - '0'; // a flag may stand without a separator
             ++i;
+        } else if (arity > 0 && StartsNumber(c)) {
+            args[count++] = ReadNumber(data, i);
+            if (count == arity) segmentDone();
         } else {
             ++i;
         }
@@ -440,20 +444,24 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
     // Declared for some elements, taken as declared for all.
     FNodes.emplace_back(); // a stand-in element that takes the declarations
     FOpen.push_back(FNodes.size() - 1);
+    // A value ends at the next declaration's colon at the latest, so that every byte is read about once.
     for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         size_t nameStart = colon;
         while (nameStart > 0 &&
                (std::isalpha(static_cast<unsigned char>(text[nameStart - 1])) || text[nameStart - 1] == '-'))
             --nameStart;
         const std::string_view property = text.substr(nameStart, colon - nameStart);
-        const size_t end = std::min(text.find_first_of(";}", colon), text.size());
+        const size_t end = std::min(text.find_first_of(";}:", colon + 1), text.size());
         const std::string_view value = Trimmed(text.substr(colon + 1, end - colon - 1));
         if (std::find(std::begin(Properties), std::end(Properties), property) != std::end(Properties))
             Declaration(property, value);
         for (size_t url = value.find("url("); url != std::string_view::npos;
-             url = value.find("url(", url + 1))
-            if (const std::string_view target = LocalTarget(value.substr(url)); !target.empty())
-                FSheetTargets.emplace_back(target);
+             url = value.find("url(", url + 1)) {
+            const std::string_view target = LocalTarget(value.substr(url));
+            if (target.empty()) continue;
+            FSheetTargets.emplace_back(target);
+            url = size_t(target.data() + target.size() - value.data()) - 1;
+        }
     }
     const TNode& sheet = Current();
     FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
