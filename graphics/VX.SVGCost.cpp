@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 namespace vx {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -32,30 +33,30 @@ bool IsDigit(char c) {
 }
 
 // The number starting at text[i] as SVG writes it ("-1.5e3", ".5" after "1.5" is the next one); i moves
-// past it. A number out of range is as far as FarCoordinate.
+// past it. Coordinates beyond FarCoordinate are as far as it.
 double ReadNumber(std::string_view text, size_t& i) {
-    const size_t start = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-    }
-    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E') &&
-        (IsDigit(text[i + 1]) ||
-         ((text[i + 1] == '-' || text[i + 1] == '+') && i + 2 < text.size() && IsDigit(text[i + 2])))) {
-        i += 2;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-    }
-    const size_t from = start < i && text[start] == '+' ? start + 1 : start;
+    const size_t n = text.size();
+    const bool negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, value);
-    if (i == start) ++i; // a lone sign: skipped
-    if (error == std::errc::result_out_of_range) value = FarCoordinate;
-    return std::clamp(value, -FarCoordinate, FarCoordinate);
+    for (; i < n && IsDigit(text[i]); ++i)
+        value = value * 10 + (text[i] - '0');
+    if (i < n && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < n && IsDigit(text[i]); ++i, scale /= 10)
+            value += (text[i] - '0') * scale;
+    }
+    const bool exponentSign = i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
+    if (i + 1 < n && (text[i] == 'e' || text[i] == 'E') && (IsDigit(text[i + 1]) || exponentSign)) {
+        const bool negativeExponent = text[i + 1] == '-';
+        i += exponentSign ? 2 : 1;
+        int exponent = 0;
+        for (; i < n && IsDigit(text[i]); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000);
+        if (value != 0)
+            value = std::min(value, FarCoordinate) * std::pow(10.0, negativeExponent ? -exponent : exponent);
+    }
+    return std::clamp(negative ? -value : value, -FarCoordinate, FarCoordinate);
 }
 
 // Every number in the text, whatever separates them.
@@ -94,9 +95,9 @@ double Length(std::string_view text, TUnit& unit) {
     if (text.empty() || !StartsNumber(text[0])) return 0;
     const double value = ReadNumber(text, i);
     const std::string_view suffix = text.substr(i);
-    if (suffix.starts_with("%")) unit = TUnit::Percent;
-    if (suffix.starts_with("em") || suffix.starts_with("rem")) unit = TUnit::Em;
-    if (suffix.starts_with("ex") || suffix.starts_with("ch")) {
+    if (suffix.starts_with("%"sv)) unit = TUnit::Percent;
+    if (suffix.starts_with("em"sv) || suffix.starts_with("rem"sv)) unit = TUnit::Em;
+    if (suffix.starts_with("ex"sv) || suffix.starts_with("ch"sv)) {
         unit = TUnit::Em;
         return value / 2;
     }
@@ -107,16 +108,45 @@ double Length(std::string_view text, TUnit& unit) {
     return value;
 }
 
+// The numbers a path command takes; -1 for a byte that is no command.
+int CommandArity(char c) {
+    switch (c | 0x20) {
+    case 'm':
+    case 'l':
+    case 't':
+        return 2;
+    case 'h':
+    case 'v':
+        return 1;
+    case 'c':
+        return 6;
+    case 's':
+    case 'q':
+        return 4;
+    case 'a':
+        return 7;
+    case 'z':
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// The times of a marker's reference until its element's vertices are counted.
+constexpr double MarkerTimes = -1;
+
 // Elements whose content is drawn only where something refers to them.
 bool DrawsInPlace(std::string_view name) {
-    static const std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
-                                                 "mask",   "pattern",        "marker",
-                                                 "filter", "linearGradient", "radialGradient"};
+    // All of them start with one of these letters.
+    if (name.empty() || std::string_view("cdflmprs").find(name[0]) == std::string_view::npos) return true;
+    static constexpr std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
+                                                     "mask",   "pattern",        "marker",
+                                                     "filter", "linearGradient", "radialGradient"};
     return std::find(std::begin(Templates), std::end(Templates), name) == std::end(Templates);
 }
 
 double Distance(double x0, double y0, double x1, double y1) {
-    return std::hypot(x1 - x0, y1 - y0);
+    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
 }
 
 // How much a transform list can enlarge: the product of its parts' largest stretch (bounded above by
@@ -130,11 +160,11 @@ double TransformScale(std::string_view text) {
         const std::string_view name = text.substr(nameStart, open - nameStart);
         const size_t close = text.find(')', open);
         const std::vector<double> args = Numbers(text.substr(open + 1, close - open - 1));
-        if (name == "matrix" && args.size() >= 4)
+        if (name == "matrix"sv && args.size() >= 4)
             scale *= std::sqrt(args[0] * args[0] + args[1] * args[1] + args[2] * args[2] + args[3] * args[3]);
-        else if ((name == "scale" || name == "scaleX" || name == "scaleY") && !args.empty())
+        else if ((name == "scale"sv || name == "scaleX"sv || name == "scaleY"sv) && !args.empty())
             scale *= std::max(std::fabs(args[0]), args.size() > 1 ? std::fabs(args[1]) : 0.0);
-        else if ((name == "skewX" || name == "skewY" || name == "skew") && !args.empty())
+        else if ((name == "skewX"sv || name == "skewY"sv || name == "skew"sv) && !args.empty())
             scale *= 1 + std::fabs(std::tan(args[0] * std::numbers::pi / 180));
         if (close == std::string_view::npos) break;
         open = close;
@@ -145,11 +175,11 @@ double TransformScale(std::string_view text) {
 // The target of "url(#id)" or "#id"; empty for anything else. Reads no further than the target's end.
 std::string_view LocalTarget(std::string_view value) {
     value = WithoutLeadingSeparators(value);
-    if (value.starts_with("url(")) {
+    if (value.starts_with("url("sv)) {
         value = WithoutLeadingSeparators(value.substr(4));
         if (!value.empty() && (value[0] == '"' || value[0] == '\'')) value.remove_prefix(1);
     }
-    if (!value.starts_with("#")) return {};
+    if (!value.starts_with("#"sv)) return {};
     const size_t end = value.find_first_of(")\"' \t\r\n");
     return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
 }
@@ -183,7 +213,6 @@ struct TvxSVGCostCounter::TNode {
     std::string_view Name;
     size_t End = 0;
     size_t EdgeBegin = 0, EdgeEnd = 0;
-    std::vector<std::string> Markers;
     TvxSVGCost Own, Full;
     double Scale = 1;
     double FontSize = 0, FontFactor = 0; // as given: one or the other
@@ -194,7 +223,9 @@ struct TvxSVGCostCounter::TNode {
     int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
 };
 
-TvxSVGCostCounter::TvxSVGCostCounter() = default;
+TvxSVGCostCounter::TvxSVGCostCounter() {
+    FNodes.reserve(16);
+}
 TvxSVGCostCounter::~TvxSVGCostCounter() = default;
 
 TvxSVGCostCounter::TNode& TvxSVGCostCounter::Current() {
@@ -207,7 +238,7 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     node.Own.Elements = 1;
     node.EdgeBegin = FEdges.size();
     // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
-    if (localName.starts_with("fe")) node.Own.FilterPrimitives = 1;
+    if (localName.starts_with("fe"sv)) node.Own.FilterPrimitives = 1;
     FOpen.push_back(FNodes.size() - 1);
 }
 
@@ -218,7 +249,7 @@ void TvxSVGCostCounter::Reference(std::string_view target, double times) {
 void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view value) {
     TNode& node = Current();
     TUnit unit;
-    if (property == "font-size" || property == "font") {
+    if (property == "font-size"sv || property == "font"sv) {
         // The shorthand's size is its one length with a unit.
         for (size_t i = 0; i < value.size(); ++i) {
             if (!StartsNumber(value[i]) || (i > 0 && !IsSeparator(value[i - 1]) && value[i - 1] != ':'))
@@ -227,7 +258,7 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
             ReadNumber(value, i);
             const bool hasUnit =
                 i < value.size() && (std::isalpha(static_cast<unsigned char>(value[i])) || value[i] == '%');
-            if (property == "font" && !hasUnit) continue;
+            if (property == "font"sv && !hasUnit) continue;
             const double size = std::fabs(Length(value.substr(start), unit));
             if (unit == TUnit::User)
                 node.FontSize = size;
@@ -235,8 +266,8 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
                 node.FontFactor = unit == TUnit::Percent ? size / 100 : size;
             break;
         }
-        if (Trimmed(value) == "larger") node.FontFactor = 1.2;
-    } else if (property == "stroke-dasharray") {
+        if (Trimmed(value) == "larger"sv) node.FontFactor = 1.2;
+    } else if (property == "stroke-dasharray"sv) {
         double period = 0;
         for (size_t start = 0; start < value.size();) {
             const size_t end = std::min(value.find_first_of(" ,", start), value.size());
@@ -247,27 +278,28 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
         }
         if (period > 0 && !(node.Own.ShortestDashPeriod > 0 && node.Own.ShortestDashPeriod <= period))
             node.Own.ShortestDashPeriod = period;
-    } else if (property == "transform") {
+    } else if (property == "transform"sv) {
         node.Scale *= TransformScale(value);
-    } else if (property.starts_with("marker")) {
+    } else if (property.starts_with("marker"sv)) {
         const std::string_view target = LocalTarget(value);
-        if (!target.empty()) node.Markers.emplace_back(target);
-    } else if (value.find("url(") != std::string_view::npos) {
-        Reference(LocalTarget(value.substr(value.find("url("))), 1);
+        // Drawn at every vertex: how many is known at the end of the start tag.
+        if (!target.empty()) FEdges.push_back({std::string(target), MarkerTimes});
+    } else if (const size_t url = value.find("url("sv); url != std::string_view::npos) {
+        Reference(LocalTarget(value.substr(url)), 1);
     }
 }
 
 void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
     if (const size_t colon = name.rfind(':');
-        colon != std::string_view::npos && name.substr(0, colon) != "xml")
+        colon != std::string_view::npos && name.substr(0, colon) != "xml"sv)
         name.remove_prefix(colon + 1);
     TNode& node = Current();
     TUnit unit;
-    if (name == "id" || name == "xml:id") {
+    if (name == "id"sv || name == "xml:id"sv) {
         FIds.emplace(std::string(value), FOpen.back());
-    } else if (name == "href") {
+    } else if (name == "href"sv) {
         Reference(LocalTarget(value), 1);
-    } else if (name == "style") {
+    } else if (name == "style"sv) {
         for (size_t start = 0; start < value.size();) {
             const size_t end = std::min(value.find(';', start), value.size());
             const std::string_view declaration = value.substr(start, end - start);
@@ -276,33 +308,42 @@ void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value)
                 Declaration(Trimmed(declaration.substr(0, colon)), Trimmed(declaration.substr(colon + 1)));
             start = end + 1;
         }
-    } else if (name == "d") {
+    } else if (name == "d"sv) {
         PathData(value);
-    } else if (name == "points") {
+    } else if (name == "points"sv) {
         Points(value);
-    } else if (name == "viewBox") {
+    } else if (name == "viewBox"sv) {
         const std::vector<double> box = Numbers(value);
         if (box.size() == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
-    } else if (name == "width" || name == "height") {
+    } else if (name == "width"sv || name == "height"sv) {
         const double length = Length(value, unit);
-        (name == "width" ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
-    } else if (name == "x1" || name == "y1" || name == "x2" || name == "y2" || name == "r" || name == "rx" ||
-               name == "ry") {
-        const double length = Length(value, unit);
-        double* fields[] = {&node.X1, &node.Y1, &node.X2, &node.Y2, &node.R, &node.RX, &node.RY};
-        const std::string_view names[] = {"x1", "y1", "x2", "y2", "r", "rx", "ry"};
-        for (int i = 0; i < 7; ++i)
-            if (name == names[i]) *fields[i] = length;
+        (name == "width"sv ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
+    } else if (double* field = GeometryField(node, name)) {
+        *field = Length(value, unit);
     } else {
         Declaration(name, value);
+    }
+}
+
+// Where a line's ends and an ellipse's radii go.
+double* TvxSVGCostCounter::GeometryField(TNode& node, std::string_view name) {
+    if (name == "r"sv) return &node.R;
+    if (name.size() != 2) return nullptr;
+    switch (name[0]) {
+    case 'x':
+        return name[1] == '1' ? &node.X1 : name[1] == '2' ? &node.X2 : nullptr;
+    case 'y':
+        return name[1] == '1' ? &node.Y1 : name[1] == '2' ? &node.Y2 : nullptr;
+    case 'r':
+        return name[1] == 'x' ? &node.RX : name[1] == 'y' ? &node.RY : nullptr;
+    default:
+        return nullptr;
     }
 }
 
 // Segments as drawn (a move starts none, a close ends one) and the length of the control polygon, which
 // no curve exceeds; an arc counts its whole ellipse.
 void TvxSVGCostCounter::PathData(std::string_view data) {
-    static const std::string_view Commands = "MmLlHhVvCcSsQqTtAaZz";
-    static const int Arity[] = {2, 2, 2, 2, 1, 1, 1, 1, 6, 6, 4, 4, 4, 4, 2, 2, 7, 7, 0, 0};
     TNode& node = Current();
     double x = 0, y = 0, startX = 0, startY = 0, segments = 0, length = 0;
     char command = 0;
@@ -341,10 +382,10 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
     };
     for (size_t i = 0; i < data.size();) {
         const char c = data[i];
-        const size_t at = Commands.find(c);
-        if (at != std::string_view::npos) {
+        const int commandArity = CommandArity(c);
+        if (commandArity >= 0) {
             command = c;
-            arity = Arity[at];
+            arity = commandArity;
             count = 0;
             firstOfMove = c == 'M' || c == 'm';
             ++i;
@@ -385,16 +426,16 @@ void TvxSVGCostCounter::ShapeLengths() {
     TNode& node = Current();
     TvxSVGCost& own = node.Own;
     const double w = std::max(node.Width, 0.0), h = std::max(node.Height, 0.0);
-    if (node.Name == "rect") {
+    if (node.Name == "rect"sv) {
         node.Segments += 8;
         own.OutlineLength += 2 * (w + h);
-    } else if (node.Name == "circle") {
+    } else if (node.Name == "circle"sv) {
         node.Segments += 4;
         own.OutlineLength += TwoPi * std::fabs(node.R);
-    } else if (node.Name == "ellipse") {
+    } else if (node.Name == "ellipse"sv) {
         node.Segments += 4;
         own.OutlineLength += TwoPi * std::max(std::fabs(node.RX), std::fabs(node.RY));
-    } else if (node.Name == "line") {
+    } else if (node.Name == "line"sv) {
         node.Segments += 1;
         own.OutlineLength += Distance(node.X1, node.Y1, node.X2, node.Y2);
     }
@@ -409,7 +450,7 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
     if (index == 0) {
         FViewWidth = node.ViewBoxWidth > 0 ? node.ViewBoxWidth : std::max(node.Width, 0.0);
         FViewHeight = node.ViewBoxHeight > 0 ? node.ViewBoxHeight : std::max(node.Height, 0.0);
-    } else if ((node.Name == "svg" || node.Name == "symbol") && node.ViewBoxWidth > 0 &&
+    } else if ((node.Name == "svg"sv || node.Name == "symbol"sv) && node.ViewBoxWidth > 0 &&
                node.ViewBoxHeight > 0) {
         // Its view box stretched onto its viewport: the root's view when it gives no size of its own.
         const double width = node.Width >= 0 ? node.Width : FViewWidth;
@@ -417,10 +458,8 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
         node.Scale *= std::max(width / node.ViewBoxWidth, height / node.ViewBoxHeight);
     }
     ShapeLengths();
-    // A marker is drawn at every vertex.
-    for (const std::string& marker : node.Markers)
-        Reference(marker, node.Segments + 1);
-    node.Markers.clear();
+    for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
+        if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = node.Segments + 1;
     node.EdgeEnd = FEdges.size();
     if (empty) EndElement();
 }
@@ -455,8 +494,8 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
         const std::string_view value = Trimmed(text.substr(colon + 1, end - colon - 1));
         if (std::find(std::begin(Properties), std::end(Properties), property) != std::end(Properties))
             Declaration(property, value);
-        for (size_t url = value.find("url("); url != std::string_view::npos;
-             url = value.find("url(", url + 1)) {
+        for (size_t url = value.find("url("sv); url != std::string_view::npos;
+             url = value.find("url("sv, url + 1)) {
             const std::string_view target = LocalTarget(value.substr(url));
             if (target.empty()) continue;
             FSheetTargets.emplace_back(target);

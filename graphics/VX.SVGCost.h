@@ -68,6 +68,7 @@ class TvxSVGCostCounter {
     void PathData(std::string_view data);
     void Points(std::string_view data);
     void ShapeLengths();
+    static double* GeometryField(TNode& node, std::string_view name);
     void Evaluate(size_t root);
     void Finish(size_t index);
     TNode& Current();

@@ -10,6 +10,8 @@
 
 namespace vx {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using TVerdict = TvxSVGVerdict;
@@ -103,7 +105,7 @@ std::string Unescaped(std::string_view raw) {
 }
 
 bool IsXMLText(std::string_view bytes) {
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (StartsWith(bytes, "\xEF\xBB\xBF"sv)) bytes.remove_prefix(3);
     bytes = Trimmed(bytes);
     return !bytes.empty() && bytes.front() == '<';
 }
@@ -273,17 +275,17 @@ class TScanner {
 
     TVerdict Markup() {
         const std::string_view rest = Rest();
-        if (StartsWith(rest, "<!--")) return SkipPast("-->") ? TVerdict::Accepted : TVerdict::Malformed;
-        if (StartsWith(rest, "<![CDATA[")) {
+        if (StartsWith(rest, "<!--"sv)) return SkipPast("-->"sv) ? TVerdict::Accepted : TVerdict::Malformed;
+        if (StartsWith(rest, "<![CDATA["sv)) {
             FPos += 9;
             std::string_view content;
-            if (!SkipPast("]]>", &content)) return TVerdict::Malformed;
+            if (!SkipPast("]]>"sv, &content)) return TVerdict::Malformed;
             return CharacterData(content, false);
         }
-        if (StartsWith(rest, "<!DOCTYPE")) return DocumentType();
-        if (StartsWith(rest, "<!")) return TVerdict::EntityDeclaration;
-        if (StartsWith(rest, "<?")) return ProcessingInstruction();
-        if (StartsWith(rest, "</")) return EndTag();
+        if (StartsWith(rest, "<!DOCTYPE"sv)) return DocumentType();
+        if (StartsWith(rest, "<!"sv)) return TVerdict::EntityDeclaration;
+        if (StartsWith(rest, "<?"sv)) return ProcessingInstruction();
+        if (StartsWith(rest, "</"sv)) return EndTag();
         return StartTag();
     }
 
@@ -309,8 +311,8 @@ class TScanner {
     TVerdict ProcessingInstruction() {
         FPos += 2;
         std::string_view content;
-        if (!SkipPast("?>", &content)) return TVerdict::Malformed;
-        if (StartsWith(content, "xml") && (content.size() == 3 || IsSpace(content[3])))
+        if (!SkipPast("?>"sv, &content)) return TVerdict::Malformed;
+        if (StartsWith(content, "xml"sv) && (content.size() == 3 || IsSpace(content[3])))
             return ReadableEncoding(content) ? TVerdict::Accepted : TVerdict::NotPlainText;
         // A style sheet's address ("xml-stylesheet href=...").
         return CheckDataURLs(Unescaped(content), FNesting, FBudget);
@@ -332,10 +334,10 @@ class TScanner {
     TVerdict EndTag() {
         FPos += 2;
         const std::string_view name = LocalName(Name());
-        if (!SkipPast(">")) return TVerdict::Malformed;
+        if (!SkipPast(">"sv)) return TVerdict::Malformed;
         FCost.EndElement();
-        if (name == "text" && FTextDepth > 0) --FTextDepth;
-        if (name == "style") FInStyle = false;
+        if (name == "text"sv && FTextDepth > 0) --FTextDepth;
+        if (name == "style"sv) FInStyle = false;
         return TVerdict::Accepted;
     }
 
@@ -348,7 +350,7 @@ class TScanner {
         for (;;) {
             SkipSpaces();
             if (FPos >= FText.size()) return TVerdict::Malformed;
-            if (StartsWith(Rest(), "/>")) {
+            if (StartsWith(Rest(), "/>"sv)) {
                 FPos += 2;
                 FCost.EndStartTag(true);
                 return TVerdict::Accepted;
@@ -360,8 +362,8 @@ class TScanner {
             }
             if (TVerdict v = Attribute(); v != TVerdict::Accepted) return v;
         }
-        if (name == "text") ++FTextDepth;
-        if (name == "style") FInStyle = true;
+        if (name == "text"sv) ++FTextDepth;
+        if (name == "style"sv) FInStyle = true;
         return TVerdict::Accepted;
     }
 
@@ -379,7 +381,7 @@ class TScanner {
         const bool escaped = raw.find('&') != std::string_view::npos;
         const std::string unescaped = escaped ? Unescaped(raw) : std::string();
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
-        if (StartsWith(name, "xmlns"))
+        if (StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
         FCost.Attribute(name, value);
@@ -396,9 +398,9 @@ class TScanner {
 };
 
 TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxSVGCost& cost) {
-    if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"))
+    if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"sv))
         return TVerdict::NotPlainText;
-    if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (StartsWith(text, "\xEF\xBB\xBF"sv)) text.remove_prefix(3);
     // Markup starts at once: anything else may be an encoding a parser detects (EBCDIC) and this gate
     // cannot read.
     if (!IsXMLText(text)) return TVerdict::NotPlainText;
