@@ -4,10 +4,12 @@
 // generous bounds (the exact figures are the benchmark's, bench/shapes/ShapeCostBench.cpp).
 
 #include "shapes/VX.Shape.BitmapFactory.h"
+#include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.XML.h"
 #include "tests/support/CostlyShapes.h"
 
 #include "ShapeCanvasSupport.h"
+#include "ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace vx {
@@ -90,6 +94,60 @@ TEST(ShapeCost, EveryShapeIsRefusedPastItsCapsOrDrawnWellWithinBounds) {
             EXPECT_LE(outcome.ProcessorSeconds, ProcessorSecondsBound);
             EXPECT_LE(outcome.PeakMiB, PeakMiBBound);
         }
+    }
+}
+
+// A custom geometry of one path of that many commands (a move, lines, a close) and that many elements
+// more in its guide list.
+std::string GeometryOf(size_t commands, size_t extraElements = 0) {
+    std::string xml = "<spPr><custGeom><gdLst>";
+    for (size_t i = 0; i < extraElements; ++i)
+        xml += "<x/>";
+    xml += "</gdLst><pathLst><path w=\"10\" h=\"10\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo>";
+    for (size_t i = 2; i < commands; ++i)
+        xml += "<lnTo><pt x=\"1\" y=\"1\"/></lnTo>";
+    return xml + "<close/></path></pathLst></custGeom></spPr>";
+}
+
+TEST(ShapeCost, DrawingMLGeometryIsRefusedPastItsElementsOrCommandsBeforeItIsCopied) {
+    // spPr, custGeom, gdLst, pathLst and path, a move with its point, the lines with theirs, the close.
+    const size_t fixedElements = 7, commandsAtCap = MaxDrawingMLPathCommands;
+    const size_t elementsOfCommands = fixedElements + 2 * (commandsAtCap - 2) + 1;
+    struct TCase {
+        const char* Name;
+        std::string Geometry;
+        const char* Refusal;
+    } cases[] = {
+        {"commands at the cap", GeometryOf(commandsAtCap), nullptr},
+        {"commands past the cap", GeometryOf(commandsAtCap + 1),
+         "The shape has more than 16384 path commands"},
+        {"elements at the cap", GeometryOf(commandsAtCap, MaxDrawingMLElements - elementsOfCommands),
+         nullptr},
+        {"elements past the cap", GeometryOf(commandsAtCap, MaxDrawingMLElements - elementsOfCommands + 1),
+         "The shape has more than 262144 elements"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string snippet = MessageOf([&] { NewDrawingMLFromSnippet(c.Geometry); });
+        const IXMLNodePtr root =
+            TvxXMLDocument::FromString("<xml>" + c.Geometry + "</xml>")->DocumentElement();
+        const std::string copied = MessageOf([&] { NewDrawingML(root, true); });
+        EXPECT_EQ(snippet, c.Refusal ? c.Refusal : "(nothing raised)");
+        EXPECT_EQ(copied, c.Refusal ? c.Refusal : "(nothing raised)");
+    }
+}
+
+TEST(ShapeCost, XMLTextsLongerThanTheCapAreRefusedBeforeTheyAreParsed) {
+    const std::string atCap = "<a>" + std::string(MaxXMLDocumentBytes - 7, ' ') + "</a>";
+    const std::string pastCap = atCap + " ";
+    EXPECT_TRUE(TvxXMLDocument::FromString(atCap)->DocumentElement());
+    TBytesStream stream(TBytes(pastCap.begin(), pastCap.end()));
+    for (const std::function<void()>& load : std::initializer_list<std::function<void()>>{
+             [&] { TvxXMLDocument::FromString(pastCap); },
+             [&] { TvxXMLDocument::FromOwnedString(std::string(pastCap)); },
+             [&] { TvxXMLDocument::FromStream(stream); }, [&] { ShapeFromXML(pastCap); }}) {
+        EXPECT_THROW(load(), EvxXMLError);
+        EXPECT_EQ(MessageOf(load), "XML of 8388609 bytes is longer than the limit of 8388608 bytes");
     }
 }
 
