@@ -20,6 +20,7 @@ namespace {
 using test::Base64;
 using test::ImageSVG;
 using test::PNGOfZeros;
+using test::Repeated;
 
 const std::string Root = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">";
 
@@ -185,13 +186,6 @@ std::string PathOf(int segments, const std::string& attributes = "") {
     for (int i = 0; i < segments; ++i)
         d += i % 2 ? " L0 0" : " L1 1";
     return "<path" + attributes + " d=\"" + d + "\"/>";
-}
-
-std::string Repeated(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
 }
 
 // At each cap and just past it; the view is 32 units wide, so text may be 256 units large.

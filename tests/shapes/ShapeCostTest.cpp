@@ -100,13 +100,10 @@ TEST(ShapeCost, EveryShapeIsRefusedPastItsCapsOrDrawnWellWithinBounds) {
 // A custom geometry of one path of that many commands (a move, lines, a close) and that many elements
 // more in its guide list.
 std::string GeometryOf(size_t commands, size_t extraElements = 0) {
-    std::string xml = "<spPr><custGeom><gdLst>";
-    for (size_t i = 0; i < extraElements; ++i)
-        xml += "<x/>";
-    xml += "</gdLst><pathLst><path w=\"10\" h=\"10\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo>";
-    for (size_t i = 2; i < commands; ++i)
-        xml += "<lnTo><pt x=\"1\" y=\"1\"/></lnTo>";
-    return xml + "<close/></path></pathLst></custGeom></spPr>";
+    return "<spPr><custGeom><gdLst>" + Repeated("<x/>", extraElements) +
+           "</gdLst><pathLst><path w=\"10\" h=\"10\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo>" +
+           Repeated("<lnTo><pt x=\"1\" y=\"1\"/></lnTo>", commands - 2) +
+           "<close/></path></pathLst></custGeom></spPr>";
 }
 
 TEST(ShapeCost, DrawingMLGeometryIsRefusedPastItsElementsOrCommandsBeforeItIsCopied) {

@@ -90,6 +90,14 @@ std::string SVGUseFanOutOf(int levels, int fanOut) {
     return Root + body + "</defs><use xlink:href=\"#u" + std::to_string(levels) + "\"/></svg>";
 }
 
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 std::string SVGShapeXMLOf(const std::string& svg) {
     return "<xml><SVGShape xmlns=\"urn:vesperan:shapes\"><svgstreamb64>" +
            EncodeBase64(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()) +

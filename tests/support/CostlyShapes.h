@@ -21,6 +21,9 @@ std::string SVGFilterChainOf(int filters);
 // A rectangle reused fanOut times at each of `levels` levels (fanOut to the power of levels instances).
 std::string SVGUseFanOutOf(int levels, int fanOut);
 
+// The text that many times in a row.
+std::string Repeated(const std::string& text, size_t times);
+
 // The shape XML of an SVG shape holding the document.
 std::string SVGShapeXMLOf(const std::string& svg);
 // The shape XML of a DrawingML shape of one path of that many arcs (three quarters of a wide ellipse
