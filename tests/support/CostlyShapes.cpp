@@ -60,7 +60,7 @@ std::string SVGDashedTextOf(double fontSize, double dashPeriod) {
 std::string SVGScaledTextOf(double scale, int characters) {
     const std::string inverse = std::to_string(1 / scale);
     return Root + "<g transform=\"scale(" + std::to_string(scale) + ")\"><text x=\"0\" y=\"" +
-           std::to_string(60 / scale) + "\" font-family=\"DejaVu Sans\" font-size=\"20\" fill=\"none\" " +
+           std::to_string(60 / scale) + "\" font-size=\"20\" fill=\"none\" " +
            "stroke=\"black\" stroke-width=\"" + inverse + "\">" + std::string(size_t(characters), 'W') +
            "</text></g></svg>";
 }
@@ -139,10 +139,10 @@ const std::vector<TCostlyShape>& CostlyShapes() {
          "invalid svg shape data: text more than 8 times as large as its view"},
         {"SVG, 1,000 letters scaled 8 times", [] { return SVGShapeXMLOf(SVGScaledTextOf(8, 1000)); },
          nullptr},
-        {"SVG, a chain of 400 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(400)); },
+        {"SVG, a chain of 200 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(200)); },
          "invalid svg shape data: more than 32 filter primitives as applied"},
         {"SVG, a chain of 32 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(32)); }, nullptr},
-        {"SVG, 10^5 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(5, 10)); },
+        {"SVG, 10^6 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(6, 10)); },
          "invalid svg shape data: more than 50000 elements as drawn"},
         {"SVG, 10^4 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(4, 10)); }, nullptr},
         {"DrawingML, 10 MB of arcs", [] { return DrawingMLArcsXMLOf(190000); }, XMLTooLong},

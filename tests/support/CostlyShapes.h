@@ -14,7 +14,8 @@ namespace vx::test {
 std::string SVGPathOf(int segments, bool stroked);
 // Letters of that font size in user units, outlined with a dash pattern of that period.
 std::string SVGDashedTextOf(double fontSize, double dashPeriod);
-// Letters of font size 20 in a group scaled by that much (drawn as large as 20 times the scale).
+// Letters of font size 20 in the default font, in a group scaled by that much (drawn as large as 20 times
+// the scale).
 std::string SVGScaledTextOf(double scale, int characters);
 // A picture drawn through that many filters, each a dilation over the whole view, each applied to the last.
 std::string SVGFilterChainOf(int filters);
