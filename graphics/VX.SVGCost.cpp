@@ -184,6 +184,11 @@ std::string_view LocalTarget(std::string_view value) {
     return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
 }
 
+// A period of 0 is no dash pattern.
+void KeepShorterPeriod(double& shortest, double period) {
+    if (period > 0 && !(shortest > 0 && shortest <= period)) shortest = period;
+}
+
 } // namespace
 
 double TvxSVGCost::Dashes() const {
@@ -201,9 +206,7 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     OutlineLength += other.OutlineLength * times;
     ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
     UserFontSize = std::max(UserFontSize, other.UserFontSize);
-    if (other.ShortestDashPeriod > 0 &&
-        !(ShortestDashPeriod > 0 && ShortestDashPeriod <= other.ShortestDashPeriod))
-        ShortestDashPeriod = other.ShortestDashPeriod;
+    KeepShorterPeriod(ShortestDashPeriod, other.ShortestDashPeriod);
 }
 
 // One element. The font sizes below it are kept as the largest set there (Set) and the largest factor an
@@ -276,8 +279,7 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
             period += length;
             start = end + 1;
         }
-        if (period > 0 && !(node.Own.ShortestDashPeriod > 0 && node.Own.ShortestDashPeriod <= period))
-            node.Own.ShortestDashPeriod = period;
+        KeepShorterPeriod(node.Own.ShortestDashPeriod, period);
     } else if (property == "transform"sv) {
         node.Scale *= TransformScale(value);
     } else if (property.starts_with("marker"sv)) {
@@ -505,9 +507,7 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
     const TNode& sheet = Current();
     FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
     FSheetScale = std::max(FSheetScale, sheet.Scale);
-    if (sheet.Own.ShortestDashPeriod > 0 &&
-        !(FSheetDashPeriod > 0 && FSheetDashPeriod <= sheet.Own.ShortestDashPeriod))
-        FSheetDashPeriod = sheet.Own.ShortestDashPeriod;
+    KeepShorterPeriod(FSheetDashPeriod, sheet.Own.ShortestDashPeriod);
     FOpen.pop_back();
     FNodes.pop_back();
 }
@@ -616,9 +616,7 @@ void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
         cost.ViewFontSize = std::max(viewSet, viewFactor * DefaultFontSize) * sheetFactor;
         cost.UserFontSize = std::max(userSet, userFactor * DefaultFontSize) * sheetFactor;
     }
-    TvxSVGCost sheetDashes;
-    sheetDashes.ShortestDashPeriod = FSheetDashPeriod;
-    cost.Add(sheetDashes, 0);
+    KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
 }
 
 } // namespace vx
