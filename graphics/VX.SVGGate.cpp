@@ -273,8 +273,11 @@ class TScanner {
         return true;
     }
 
+    // By the byte after "<" first: most markup is tags.
     TVerdict Markup() {
         const std::string_view rest = Rest();
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind != '!' && kind != '?') return kind == '/' ? EndTag() : StartTag();
         if (StartsWith(rest, "<!--"sv)) return SkipPast("-->"sv) ? TVerdict::Accepted : TVerdict::Malformed;
         if (StartsWith(rest, "<![CDATA["sv)) {
             FPos += 9;
@@ -284,9 +287,7 @@ class TScanner {
         }
         if (StartsWith(rest, "<!DOCTYPE"sv)) return DocumentType();
         if (StartsWith(rest, "<!"sv)) return TVerdict::EntityDeclaration;
-        if (StartsWith(rest, "<?"sv)) return ProcessingInstruction();
-        if (StartsWith(rest, "</"sv)) return EndTag();
-        return StartTag();
+        return ProcessingInstruction();
     }
 
     // Without an internal subset no entity can be declared (external ones are never loaded).
@@ -350,7 +351,7 @@ class TScanner {
         for (;;) {
             SkipSpaces();
             if (FPos >= FText.size()) return TVerdict::Malformed;
-            if (StartsWith(Rest(), "/>"sv)) {
+            if (FText[FPos] == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '>') {
                 FPos += 2;
                 FCost.EndStartTag(true);
                 return TVerdict::Accepted;
@@ -374,7 +375,7 @@ class TScanner {
         ++FPos;
         SkipSpaces();
         if (FPos >= FText.size() || (FText[FPos] != '"' && FText[FPos] != '\'')) return TVerdict::Malformed;
-        const char quote[2] = {FText[FPos++], '\0'};
+        const std::string_view quote = FText.substr(FPos++, 1);
         std::string_view raw;
         if (!SkipPast(quote, &raw)) return TVerdict::Malformed;
         // Most values hold no reference: they are read where they stand.
