@@ -59,16 +59,24 @@ double ReadNumber(std::string_view text, size_t& i) {
     return std::clamp(negative ? -value : value, -FarCoordinate, FarCoordinate);
 }
 
-// Every number in the text, whatever separates them.
-std::vector<double> Numbers(std::string_view text) {
-    std::vector<double> numbers;
+// Every number in the text, whatever separates them, in order.
+template <class TVisit> void ForEachNumber(std::string_view text, TVisit visit) {
     for (size_t i = 0; i < text.size();) {
         if (StartsNumber(text[i]))
-            numbers.push_back(ReadNumber(text, i));
+            visit(ReadNumber(text, i));
         else
             ++i;
     }
-    return numbers;
+}
+
+// The first numbers in the text, up to out's size; how many there are in all.
+template <size_t N> size_t FirstNumbers(std::string_view text, double (&out)[N]) {
+    size_t count = 0;
+    ForEachNumber(text, [&](double value) {
+        if (count < N) out[count] = value;
+        ++count;
+    });
+    return count;
 }
 
 std::string_view WithoutLeadingSeparators(std::string_view text) {
@@ -159,12 +167,13 @@ double TransformScale(std::string_view text) {
             --nameStart;
         const std::string_view name = text.substr(nameStart, open - nameStart);
         const size_t close = text.find(')', open);
-        const std::vector<double> args = Numbers(text.substr(open + 1, close - open - 1));
-        if (name == "matrix"sv && args.size() >= 4)
+        double args[4] = {};
+        const size_t count = FirstNumbers(text.substr(open + 1, close - open - 1), args);
+        if (name == "matrix"sv && count >= 4)
             scale *= std::sqrt(args[0] * args[0] + args[1] * args[1] + args[2] * args[2] + args[3] * args[3]);
-        else if ((name == "scale"sv || name == "scaleX"sv || name == "scaleY"sv) && !args.empty())
-            scale *= std::max(std::fabs(args[0]), args.size() > 1 ? std::fabs(args[1]) : 0.0);
-        else if ((name == "skewX"sv || name == "skewY"sv || name == "skew"sv) && !args.empty())
+        else if ((name == "scale"sv || name == "scaleX"sv || name == "scaleY"sv) && count > 0)
+            scale *= std::max(std::fabs(args[0]), std::fabs(args[1]));
+        else if ((name == "skewX"sv || name == "skewY"sv || name == "skew"sv) && count > 0)
             scale *= 1 + std::fabs(std::tan(args[0] * std::numbers::pi / 180));
         if (close == std::string_view::npos) break;
         open = close;
@@ -226,8 +235,10 @@ struct TvxSVGCostCounter::TNode {
     int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
 };
 
+// Room for a small document at once.
 TvxSVGCostCounter::TvxSVGCostCounter() {
     FNodes.reserve(16);
+    FOpen.reserve(16);
 }
 TvxSVGCostCounter::~TvxSVGCostCounter() = default;
 
@@ -315,8 +326,8 @@ void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value)
     } else if (name == "points"sv) {
         Points(value);
     } else if (name == "viewBox"sv) {
-        const std::vector<double> box = Numbers(value);
-        if (box.size() == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
+        double box[4];
+        if (FirstNumbers(value, box) == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
     } else if (name == "width"sv || name == "height"sv) {
         const double length = Length(value, unit);
         (name == "width"sv ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
@@ -411,15 +422,25 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
 }
 
 void TvxSVGCostCounter::Points(std::string_view data) {
-    const std::vector<double> numbers = Numbers(data);
     TNode& node = Current();
-    for (size_t i = 2; i + 1 < numbers.size(); i += 2) {
-        node.Own.OutlineLength += Distance(numbers[i - 2], numbers[i - 1], numbers[i], numbers[i + 1]);
-        ++node.Segments;
-    }
-    if (numbers.size() >= 4) {
-        node.Own.OutlineLength +=
-            Distance(numbers[numbers.size() - 2], numbers.back(), numbers[0], numbers[1]);
+    // A point is a pair of numbers; a lone number at the end is none.
+    double first[2] = {}, last[2] = {}, pending = 0;
+    size_t count = 0;
+    ForEachNumber(data, [&](double value) {
+        if (count++ % 2 == 0) {
+            pending = value;
+            return;
+        }
+        if (count == 2) {
+            first[0] = pending, first[1] = value;
+        } else {
+            node.Own.OutlineLength += Distance(last[0], last[1], pending, value);
+            ++node.Segments;
+        }
+        last[0] = pending, last[1] = value;
+    });
+    if (count >= 4) {
+        node.Own.OutlineLength += Distance(last[0], last[1], first[0], first[1]);
         ++node.Segments;
     }
 }
@@ -544,7 +565,9 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
         node.Full = node.Own;
         return {index, index + 1, node.EdgeBegin, times};
     };
-    std::vector<TFrame> stack{enter(root, 1)};
+    std::vector<TFrame> stack;
+    stack.reserve(16);
+    stack.push_back(enter(root, 1));
     while (!stack.empty()) {
         TFrame& frame = stack.back();
         const TNode& node = FNodes[frame.Node];
