@@ -59,8 +59,11 @@ struct TvxSVGDocument::THandle {
 TvxSVGDocument::TvxSVGDocument(std::unique_ptr<THandle> handle) : FHandle(std::move(handle)) {}
 TvxSVGDocument::~TvxSVGDocument() = default;
 
-std::unique_ptr<TvxSVGDocument> TvxSVGDocument::Load(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > MaxSVGDocumentBytes || !SVGDocumentPassesGate(bytes)) return nullptr;
+std::unique_ptr<TvxSVGDocument> TvxSVGDocument::Load(std::string_view bytes, TvxSVGVerdict* verdict) {
+    if (bytes.empty() || bytes.size() > MaxSVGDocumentBytes) return nullptr;
+    const TvxSVGVerdict judged = CheckSVGDocument(bytes);
+    if (verdict) *verdict = judged;
+    if (judged != TvxSVGVerdict::Accepted) return nullptr;
     GError* error = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);

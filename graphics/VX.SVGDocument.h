@@ -5,6 +5,7 @@
 // and without the unlimited flag it refuses oversized and too deeply nested documents; what costs more
 // than its size to draw is refused before (graphics/VX.SVGGate.h).
 
+#include "graphics/VX.SVGGate.h"
 #include "toolkit/FMX.Geometry.h"
 #include "toolkit/FMX.Graphics.h"
 
@@ -20,9 +21,9 @@ inline constexpr size_t MaxSVGDocumentBytes = 16 * 1024 * 1024;
 
 class TvxSVGDocument {
   public:
-    // None for no bytes, more than MaxSVGDocumentBytes, a document the gate refuses or one that does not
-    // parse.
-    static std::unique_ptr<TvxSVGDocument> Load(std::string_view bytes);
+    // None for no bytes, more than MaxSVGDocumentBytes, a document the gate refuses (its verdict goes to
+    // verdict when one is given) or one that does not parse.
+    static std::unique_ptr<TvxSVGDocument> Load(std::string_view bytes, TvxSVGVerdict* verdict = nullptr);
     ~TvxSVGDocument();
     TvxSVGDocument(const TvxSVGDocument&) = delete;
     TvxSVGDocument& operator=(const TvxSVGDocument&) = delete;

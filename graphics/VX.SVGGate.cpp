@@ -2,12 +2,15 @@
 
 #include "graphics/VX.DataURL.h"
 #include "graphics/VX.ImageHeader.h"
+#include "graphics/VX.SVGCost.h"
 
 #include <cstring>
 #include <string>
 #include <strings.h>
 
 namespace vx {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -21,9 +24,11 @@ constexpr std::string_view XIncludeNamespaces[] = {"http://www.w3.org/2001/XIncl
 struct TBudget {
     int64_t TextCharacters = 0;
     int64_t ImagePixels = 0;
+    // What the documents embedded since the last look cost to draw.
+    TvxSVGCost Embedded;
 };
 
-TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget);
+TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxSVGCost& cost);
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -100,7 +105,7 @@ std::string Unescaped(std::string_view raw) {
 }
 
 bool IsXMLText(std::string_view bytes) {
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (StartsWith(bytes, "\xEF\xBB\xBF"sv)) bytes.remove_prefix(3);
     bytes = Trimmed(bytes);
     return !bytes.empty() && bytes.front() == '<';
 }
@@ -128,7 +133,10 @@ TVerdict CheckEmbedded(std::string_view urlText, int nesting, TBudget& budget) {
     if (!IsXMLText(std::string_view(reinterpret_cast<const char*>(head), count)))
         return TVerdict::UnreadableEmbeddedData;
     if (nesting >= MaxSVGNesting) return TVerdict::NestedTooDeep;
-    return CheckDocument(DecodeDataURL(*url), nesting + 1, budget);
+    TvxSVGCost cost;
+    const TVerdict verdict = CheckDocument(DecodeDataURL(*url), nesting + 1, budget, cost);
+    budget.Embedded.Add(cost);
+    return verdict;
 }
 
 bool EndsURLStart(char c) {
@@ -211,22 +219,49 @@ class TScanner {
             if (open == std::string_view::npos) break;
             if (TVerdict v = Markup(); v != TVerdict::Accepted) return v;
         }
+        return CostVerdict();
+    }
+
+    // Once the whole document is read.
+    TvxSVGCost Cost;
+
+  private:
+    TVerdict CostVerdict() {
+        FCost.Total(Cost);
+        if (Cost.Elements > MaxSVGElementInstances) return TVerdict::TooManyInstances;
+        if (Cost.Characters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
+        if (Cost.LongestPath > MaxSVGPathSegments) return TVerdict::PathTooLong;
+        if (Cost.PathSegments > MaxSVGSegments || Cost.SegmentPairs > MaxSVGSegmentPairs)
+            return TVerdict::PathsTooComplex;
+        if (Cost.FilterPrimitives > MaxSVGFilterPrimitives) return TVerdict::TooManyFilters;
+        if (Cost.Dashes() > MaxSVGDashes) return TVerdict::TooManyDashes;
+        if (Cost.ViewFontSize > MaxSVGTextToView * FCost.ViewSide()) return TVerdict::TextTooLarge;
         return TVerdict::Accepted;
     }
 
-  private:
+    // Hands what embedded documents cost to the element that shows them.
+    TVerdict Embedding(TVerdict verdict) {
+        FCost.Embedded(FBudget.Embedded);
+        FBudget.Embedded = {};
+        return verdict;
+    }
+
     std::string_view Rest() const { return FText.substr(FPos); }
 
     TVerdict CharacterData(std::string_view data, bool references) {
         if (FTextDepth > 0) {
-            FBudget.TextCharacters += CharacterCount(data, references);
+            const int64_t characters = CharacterCount(data, references);
+            FCost.Characters(double(characters));
+            FBudget.TextCharacters += characters;
             if (FBudget.TextCharacters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
         }
         if (!FInStyle) return TVerdict::Accepted;
         // The style sheet as the parser hands it on: a reference may spell out "data:".
-        return references && data.find('&') != std::string_view::npos
-                   ? CheckDataURLs(Unescaped(data), FNesting, FBudget)
-                   : CheckDataURLs(data, FNesting, FBudget);
+        const bool escaped = references && data.find('&') != std::string_view::npos;
+        const std::string unescaped = escaped ? Unescaped(data) : std::string();
+        const std::string_view sheet = escaped ? std::string_view(unescaped) : data;
+        FCost.StyleSheet(sheet);
+        return Embedding(CheckDataURLs(sheet, FNesting, FBudget));
     }
 
     // Moves past the terminator; false when there is none.
@@ -238,20 +273,21 @@ class TScanner {
         return true;
     }
 
+    // By the byte after "<" first: most markup is tags.
     TVerdict Markup() {
         const std::string_view rest = Rest();
-        if (StartsWith(rest, "<!--")) return SkipPast("-->") ? TVerdict::Accepted : TVerdict::Malformed;
-        if (StartsWith(rest, "<![CDATA[")) {
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind != '!' && kind != '?') return kind == '/' ? EndTag() : StartTag();
+        if (StartsWith(rest, "<!--"sv)) return SkipPast("-->"sv) ? TVerdict::Accepted : TVerdict::Malformed;
+        if (StartsWith(rest, "<![CDATA["sv)) {
             FPos += 9;
             std::string_view content;
-            if (!SkipPast("]]>", &content)) return TVerdict::Malformed;
+            if (!SkipPast("]]>"sv, &content)) return TVerdict::Malformed;
             return CharacterData(content, false);
         }
-        if (StartsWith(rest, "<!DOCTYPE")) return DocumentType();
-        if (StartsWith(rest, "<!")) return TVerdict::EntityDeclaration;
-        if (StartsWith(rest, "<?")) return ProcessingInstruction();
-        if (StartsWith(rest, "</")) return EndTag();
-        return StartTag();
+        if (StartsWith(rest, "<!DOCTYPE"sv)) return DocumentType();
+        if (StartsWith(rest, "<!"sv)) return TVerdict::EntityDeclaration;
+        return ProcessingInstruction();
     }
 
     // Without an internal subset no entity can be declared (external ones are never loaded).
@@ -276,8 +312,8 @@ class TScanner {
     TVerdict ProcessingInstruction() {
         FPos += 2;
         std::string_view content;
-        if (!SkipPast("?>", &content)) return TVerdict::Malformed;
-        if (StartsWith(content, "xml") && (content.size() == 3 || IsSpace(content[3])))
+        if (!SkipPast("?>"sv, &content)) return TVerdict::Malformed;
+        if (StartsWith(content, "xml"sv) && (content.size() == 3 || IsSpace(content[3])))
             return ReadableEncoding(content) ? TVerdict::Accepted : TVerdict::NotPlainText;
         // A style sheet's address ("xml-stylesheet href=...").
         return CheckDataURLs(Unescaped(content), FNesting, FBudget);
@@ -299,9 +335,10 @@ class TScanner {
     TVerdict EndTag() {
         FPos += 2;
         const std::string_view name = LocalName(Name());
-        if (!SkipPast(">")) return TVerdict::Malformed;
-        if (name == "text" && FTextDepth > 0) --FTextDepth;
-        if (name == "style") FInStyle = false;
+        if (!SkipPast(">"sv)) return TVerdict::Malformed;
+        FCost.EndElement();
+        if (name == "text"sv && FTextDepth > 0) --FTextDepth;
+        if (name == "style"sv) FInStyle = false;
         return TVerdict::Accepted;
     }
 
@@ -309,21 +346,25 @@ class TScanner {
         ++FPos;
         const std::string_view name = LocalName(Name());
         if (name.empty()) return TVerdict::Malformed;
+        if (FCost.ElementCount() >= MaxSVGElements) return TVerdict::TooManyElements;
+        FCost.BeginElement(name);
         for (;;) {
             SkipSpaces();
             if (FPos >= FText.size()) return TVerdict::Malformed;
-            if (StartsWith(Rest(), "/>")) {
+            if (FText[FPos] == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '>') {
                 FPos += 2;
+                FCost.EndStartTag(true);
                 return TVerdict::Accepted;
             }
             if (FText[FPos] == '>') {
                 ++FPos;
+                FCost.EndStartTag(false);
                 break;
             }
             if (TVerdict v = Attribute(); v != TVerdict::Accepted) return v;
         }
-        if (name == "text") ++FTextDepth;
-        if (name == "style") FInStyle = true;
+        if (name == "text"sv) ++FTextDepth;
+        if (name == "style"sv) FInStyle = true;
         return TVerdict::Accepted;
     }
 
@@ -334,17 +375,18 @@ class TScanner {
         ++FPos;
         SkipSpaces();
         if (FPos >= FText.size() || (FText[FPos] != '"' && FText[FPos] != '\'')) return TVerdict::Malformed;
-        const char quote[2] = {FText[FPos++], '\0'};
+        const std::string_view quote = FText.substr(FPos++, 1);
         std::string_view raw;
         if (!SkipPast(quote, &raw)) return TVerdict::Malformed;
         // Most values hold no reference: they are read where they stand.
         const bool escaped = raw.find('&') != std::string_view::npos;
         const std::string unescaped = escaped ? Unescaped(raw) : std::string();
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
-        if (StartsWith(name, "xmlns"))
+        if (StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        return CheckDataURLs(value, FNesting, FBudget);
+        FCost.Attribute(name, value);
+        return Embedding(CheckDataURLs(value, FNesting, FBudget));
     }
 
     std::string_view FText;
@@ -353,23 +395,85 @@ class TScanner {
     TBudget& FBudget;
     int FTextDepth = 0;
     bool FInStyle = false;
+    TvxSVGCostCounter FCost;
 };
 
-TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget) {
-    if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"))
+TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxSVGCost& cost) {
+    if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"sv))
         return TVerdict::NotPlainText;
-    if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (StartsWith(text, "\xEF\xBB\xBF"sv)) text.remove_prefix(3);
     // Markup starts at once: anything else may be an encoding a parser detects (EBCDIC) and this gate
     // cannot read.
     if (!IsXMLText(text)) return TVerdict::NotPlainText;
-    return TScanner(text, nesting, budget).Run();
+    TScanner scanner(text, nesting, budget);
+    const TVerdict verdict = scanner.Run();
+    cost = scanner.Cost;
+    return verdict;
 }
 
 } // namespace
 
+bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
+    switch (verdict) {
+    case TVerdict::TooManyElements:
+    case TVerdict::TooManyInstances:
+    case TVerdict::PathTooLong:
+    case TVerdict::PathsTooComplex:
+    case TVerdict::TooManyFilters:
+    case TVerdict::TooManyDashes:
+    case TVerdict::TextTooLarge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string SVGVerdictText(TvxSVGVerdict verdict) {
+    const auto count = [](double cap) { return std::to_string(int64_t(cap)); };
+    switch (verdict) {
+    case TVerdict::Accepted:
+        return "nothing";
+    case TVerdict::NotPlainText:
+        return "text that is not plain markup";
+    case TVerdict::Malformed:
+        return "malformed markup";
+    case TVerdict::EntityDeclaration:
+        return "a markup declaration";
+    case TVerdict::XInclude:
+        return "an inclusion";
+    case TVerdict::TextTooLong:
+        return "more than " + count(MaxSVGTextCharacters) + " characters of text as drawn";
+    case TVerdict::ImageTooLarge:
+        return "an embedded image with a side of more than " + count(MaxSVGImageSide) + " pixels";
+    case TVerdict::ImagesTooLarge:
+        return "embedded images of more than " + count(MaxSVGImagePixels) + " pixels";
+    case TVerdict::UnreadableEmbeddedData:
+        return "embedded data that is no image";
+    case TVerdict::NestedTooDeep:
+        return "documents embedded more than " + count(MaxSVGNesting) + " deep";
+    case TVerdict::TooManyElements:
+        return "more than " + count(MaxSVGElements) + " elements";
+    case TVerdict::TooManyInstances:
+        return "more than " + count(MaxSVGElementInstances) + " elements as drawn";
+    case TVerdict::PathTooLong:
+        return "a path of more than " + count(MaxSVGPathSegments) + " segments";
+    case TVerdict::PathsTooComplex:
+        return "paths of more than " + count(MaxSVGSegments) + " segments or " + count(MaxSVGSegmentPairs) +
+               " segment pairs as drawn";
+    case TVerdict::TooManyFilters:
+        return "more than " + count(MaxSVGFilterPrimitives) + " filter primitives as applied";
+    case TVerdict::TooManyDashes:
+        return "more than " + count(MaxSVGDashes) + " dashes";
+    case TVerdict::TextTooLarge:
+        return "text more than " + count(MaxSVGTextToView) + " times as large as its view";
+    }
+    return "an unknown fault";
+}
+
 TvxSVGVerdict CheckSVGDocument(std::string_view text) {
     TBudget budget;
-    return CheckDocument(text, 0, budget);
+    TvxSVGCost cost;
+    return CheckDocument(text, 0, budget, cost);
 }
 
 } // namespace vx

@@ -12,8 +12,16 @@
 //   processing instructions) that is not a PNG, JPEG, GIF or WebP image whose header gives a size
 //   within bounds, or an SVG document that passes the gate itself, nested at most MaxSVGNesting deep.
 // Images count by the pixels their decoder makes, all of them together.
+// - a drawing that costs more than its caps (graphics/VX.SVGCost.h counts it): elements, and elements as
+//   drawn (an element referred to counts once more for every time it is drawn: use, filters, clip paths,
+//   masks, patterns, markers at every vertex); path segments, in one path and all together, and their
+//   pairs (a path's crossings, which its filling and stroking meet, grow with their square); filter
+//   primitives as applied; dashes (outlines over the shortest dash pattern); text larger than the view.
+//   Text characters count as drawn too.
+// The check's cost is linear in the text; what it keeps is bounded by the element cap.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vx {
@@ -27,6 +35,23 @@ inline constexpr int64_t MaxSVGImageSide = 16384;
 inline constexpr int64_t MaxSVGImagePixels = int64_t(16) * 1024 * 1024;
 // Documents embedded in documents embedded in the document.
 inline constexpr int MaxSVGNesting = 2;
+// Elements in the text: the renderer keeps a few hundred bytes for each, the gate a few numbers.
+inline constexpr int MaxSVGElements = 20000;
+// Elements as drawn; each costs the renderer some microseconds.
+inline constexpr double MaxSVGElementInstances = 50000;
+// Segments of one path (lines, curves, arcs; a rectangle or an ellipse counts as a few).
+inline constexpr double MaxSVGPathSegments = 4096;
+// Segments of all paths as drawn, and the sum of each drawn path's segments squared: one path of
+// MaxSVGPathSegments segments that all cross each other draws in about half a second.
+inline constexpr double MaxSVGSegments = 262144;
+inline constexpr double MaxSVGSegmentPairs = MaxSVGPathSegments * MaxSVGPathSegments;
+// Filter primitives as applied (a drop shadow takes four or five); 32 dilations over a 64 pixel view take
+// the renderer about half a second.
+inline constexpr double MaxSVGFilterPrimitives = 32;
+// Dashes along all outlines; each takes the stroker about 40 bytes.
+inline constexpr double MaxSVGDashes = 1000000;
+// The largest font size as drawn, in sides of the view box.
+inline constexpr double MaxSVGTextToView = 8;
 
 enum class TvxSVGVerdict {
     Accepted,
@@ -39,9 +64,20 @@ enum class TvxSVGVerdict {
     ImagesTooLarge,
     UnreadableEmbeddedData,
     NestedTooDeep,
+    TooManyElements,
+    TooManyInstances,
+    PathTooLong,
+    PathsTooComplex,
+    TooManyFilters,
+    TooManyDashes,
+    TextTooLarge,
 };
 
 TvxSVGVerdict CheckSVGDocument(std::string_view text);
+// Whether the verdict refuses what drawing the document would cost (and not what it is).
+bool SVGVerdictRefusesCost(TvxSVGVerdict verdict);
+// What the verdict refuses, with its cap ("a path of more than 4096 segments").
+std::string SVGVerdictText(TvxSVGVerdict verdict);
 inline bool SVGDocumentPassesGate(std::string_view text) {
     return CheckSVGDocument(text) == TvxSVGVerdict::Accepted;
 }

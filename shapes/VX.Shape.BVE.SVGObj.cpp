@@ -17,6 +17,12 @@ constexpr const char* StreamElementName = "svgstreamb64";
     throw Exception("invalid svg shape data");
 }
 
+// A refusal for its cost says what the document would have cost.
+[[noreturn]] void RefusedData(TvxSVGVerdict verdict) {
+    if (!SVGVerdictRefusesCost(verdict)) InvalidData();
+    throw Exception("invalid svg shape data: " + SVGVerdictText(verdict));
+}
+
 float SaturatedFloat(double value) {
     constexpr double largest = std::numeric_limits<float>::max();
     return float(std::clamp(value, -largest, largest));
@@ -49,8 +55,9 @@ TvxBVESVGShape::TvxBVESVGShape(const std::string& svgFilePath)
     : TvxBVESVGShape(*OpenRegularFile(svgFilePath)) {}
 
 void TvxBVESVGShape::LoadDocument() {
-    std::unique_ptr<TvxSVGDocument> document = TvxSVGDocument::Load(Bytes(*FSourceStream));
-    if (!document) InvalidData();
+    TvxSVGVerdict verdict = TvxSVGVerdict::Accepted;
+    std::unique_ptr<TvxSVGDocument> document = TvxSVGDocument::Load(Bytes(*FSourceStream), &verdict);
+    if (!document) RefusedData(verdict);
     FShapeBounds = {0, 0, document->Width(), document->Height()};
     FSVGRoot = std::make_shared<TvxSVGRoot>(std::move(document));
     FExtents = DesignedDims();
@@ -83,11 +90,18 @@ void TvxBVESVGShape::LoadFromXML(const IXMLNodePtr& parentNode) {
     FSourceStream->WriteBytes(*bytes);
     try {
         LoadDocument();
+    } catch (const Exception&) {
+        ForgetDocument();
+        throw;
     } catch (...) {
-        FSVGRoot.reset();
-        FSourceStream.reset();
+        ForgetDocument();
         InvalidData();
     }
+}
+
+void TvxBVESVGShape::ForgetDocument() {
+    FSVGRoot.reset();
+    FSourceStream.reset();
 }
 
 std::string_view TvxBVESVGShape::SourceBytes() const {

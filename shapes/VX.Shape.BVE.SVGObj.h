@@ -57,7 +57,8 @@ class TvxBVESVGShape final : public IvxShape, public IvxShapeXMLSerialization, p
     // One child "svgstreamb64": the bytes in base64, 76-character lines separated by CR LF.
     void SaveToXML(const IXMLNodePtr& parentNode) override;
     // Reads the child "svgstreamb64" ("invalid svg shape xml" without one); its text must be base64 of
-    // at most MaxSVGDocumentBytes bytes that make a document, else "invalid svg shape data". A text that
+    // at most MaxSVGDocumentBytes bytes that make a document, else "invalid svg shape data" (followed by
+    // what the SVG gate refuses, when it refuses the document: graphics/VX.SVGGate.h). A text that
     // is not such base64 leaves the earlier document drawn; a document that does not load leaves none.
     void LoadFromXML(const IXMLNodePtr& parentNode) override;
 
@@ -70,6 +71,7 @@ class TvxBVESVGShape final : public IvxShape, public IvxShapeXMLSerialization, p
   private:
     // From the bytes in FSourceStream: the root, the bounds and the size.
     void LoadDocument();
+    void ForgetDocument();
 
     std::unique_ptr<TMemoryStream> FSourceStream;
     TvxSVGRootPtr FSVGRoot;

@@ -25,6 +25,25 @@ const std::vector<std::string> HeightNames{"b",    "h",    "hd2",   "hd3",   "hd
 
 const float DefaultExtent = std::nearbyint(PixelsToEmu(200));
 
+// Counts in document order, without recursion, and stops at the first count past its cap.
+void RefuseCostlyXML(TvxXMLElement top, bool childrenOnly) {
+    size_t elements = childrenOnly ? 0 : 1, commands = 0;
+    for (TvxXMLElement node = top.FirstChild(); node;) {
+        if (++elements > MaxDrawingMLElements)
+            throw EvxDrawingMLException(Format("The shape has more than %zu elements", MaxDrawingMLElements));
+        if (node.Parent().HasLocalName("path") && ++commands > MaxDrawingMLPathCommands)
+            throw EvxDrawingMLException(
+                Format("The shape has more than %zu path commands", MaxDrawingMLPathCommands));
+        if (TvxXMLElement child = node.FirstChild()) {
+            node = child;
+            continue;
+        }
+        while (!(node == top) && !node.NextSibling())
+            node = node.Parent();
+        node = node == top ? TvxXMLElement() : node.NextSibling();
+    }
+}
+
 } // namespace
 
 // What the walk of Validate keeps between elements.
@@ -46,6 +65,7 @@ struct TvxShapeDrawingML::TPendingElement {
 TvxShapeDrawingML::TvxShapeDrawingML(const IXMLNodePtr& parentNode, bool childrenOnly) try
     : FSourceDocument(TvxXMLDocument::Create()) {
     if (parentNode) {
+        RefuseCostlyXML(parentNode->Element(), childrenOnly);
         FRootNode = FSourceDocument->CreateDocumentElement("xml");
         if (childrenOnly) {
             for (const IXMLNodePtr& child : parentNode->Children())
@@ -81,6 +101,7 @@ void TvxShapeDrawingML::Load(const std::string& xmlSnippet) {
     text.append("<xml>").append(xmlSnippet).append("</xml>");
     FSourceDocument = TvxXMLDocument::FromOwnedString(std::move(text));
     FRootNode = FSourceDocument->DocumentElement();
+    if (FRootNode) RefuseCostlyXML(FRootNode->Element(), true);
     ReadWithNewCache();
 }
 

@@ -25,6 +25,12 @@ namespace vx {
 
 // Longer chains of guides, each using the next, raise EvxDrawingMLValException.
 inline constexpr size_t MaxGuideChain = 10000;
+// A shape's XML of more elements, or of more path commands (elements in a path), raises
+// EvxDrawingMLException before it is copied or read: what loading and drawing it cost grows with them
+// (a command draws in about ten microseconds, an element takes the XML tree about a hundred bytes, twice
+// while it is copied).
+inline constexpr size_t MaxDrawingMLElements = 262144;
+inline constexpr size_t MaxDrawingMLPathCommands = 16384;
 
 // The template of an empty custom geometry.
 extern const char* const EmptyValidShapeXML;

@@ -459,7 +459,15 @@ TvxXMLDocumentPtr TvxXMLDocument::Create() {
     return document;
 }
 
+void TvxXMLDocument::RefuseLongerThanMax(uint64_t bytes) {
+    if (bytes > MaxXMLDocumentBytes)
+        throw EvxXMLError(Format("XML of %llu bytes is longer than the limit of %llu bytes",
+                                 static_cast<unsigned long long>(bytes),
+                                 static_cast<unsigned long long>(MaxXMLDocumentBytes)));
+}
+
 TvxXMLDocumentPtr TvxXMLDocument::Load(const void* data, size_t size, bool detectEncoding) {
+    RefuseLongerThanMax(size);
     TvxXMLDocumentPtr document(new TvxXMLDocument());
     document->Loaded(document->FDocument->load_buffer(
         data, size, ParseOptions, detectEncoding ? pugi::encoding_auto : pugi::encoding_utf8));
@@ -481,6 +489,7 @@ TvxXMLDocumentPtr TvxXMLDocument::FromString(std::string_view text) {
 }
 
 TvxXMLDocumentPtr TvxXMLDocument::LoadInPlace(std::string&& text, bool detectEncoding) {
+    RefuseLongerThanMax(text.size());
     TvxXMLDocumentPtr document(new TvxXMLDocument());
     document->FBuffer = std::move(text);
     document->Loaded(document->FDocument->load_buffer_inplace(
@@ -504,6 +513,7 @@ TvxXMLDocumentPtr TvxXMLDocument::FromFile(const std::string& fileName) {
 
 TvxXMLDocumentPtr TvxXMLDocument::FromStream(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
+    RefuseLongerThanMax(size > 0 ? static_cast<uint64_t>(size) : 0);
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     return LoadInPlace(std::move(bytes), true);

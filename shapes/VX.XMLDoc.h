@@ -2,7 +2,8 @@
 // The shape engine's XML documents and element handles, the one place that knows the XML library.
 // A handle keeps its document alive; a removed element leaves the tree but stays in memory until its
 // document goes, so handles to it (and to anything below it) stay valid. Elements are found by their local
-// name; the prefix is never compared. Loading refuses documents nested deeper than MaxXMLDepth.
+// name; the prefix is never compared. Loading refuses documents nested deeper than MaxXMLDepth, and texts
+// longer than MaxXMLDocumentBytes before it parses them.
 
 #include "runtime/Exceptions.h"
 #include "runtime/Streams.h"
@@ -41,6 +42,10 @@ template <class Work> decltype(auto) ReportingOutOfMemory(Work&& work) {
 
 // Deeper documents are refused on load; deeper ones made by editing save without indentation.
 inline constexpr int MaxXMLDepth = 256;
+// Longer texts are refused on load. The parsed tree takes up to sixteen times the text (an element of
+// four bytes, "<a/>", is a node of 64), so this bounds it at 128 MiB; a shape XML of this size holds an SVG
+// document of 6 MiB.
+inline constexpr size_t MaxXMLDocumentBytes = 8 * 1024 * 1024;
 // Saving indents only documents no deeper than this, so indentation never grows with depth.
 inline constexpr int MaxIndentedXMLDepth = 32;
 
@@ -181,8 +186,8 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
   public:
     // An empty document with the declaration version "1.0".
     static TvxXMLDocumentPtr Create();
-    // Each raises EvxXMLError for malformed or too deep XML (a text without any element loads as an empty
-    // document). The stream and file forms detect the encoding.
+    // Each raises EvxXMLError for malformed, too deep or too long XML (a text without any element loads as
+    // an empty document). The stream and file forms detect the encoding.
     static TvxXMLDocumentPtr FromString(std::string_view text);
     // The same without a copy: the text is parsed where it is, and the document keeps it.
     static TvxXMLDocumentPtr FromOwnedString(std::string&& text);
@@ -210,6 +215,7 @@ class TvxXMLDocument final : public std::enable_shared_from_this<TvxXMLDocument>
     friend class TvxXMLElement;
     friend class TvxXMLChildrenGuard;
     TvxXMLDocument();
+    static void RefuseLongerThanMax(uint64_t bytes);
     static TvxXMLDocumentPtr Load(const void* data, size_t size, bool detectEncoding);
     static TvxXMLDocumentPtr LoadInPlace(std::string&& text, bool detectEncoding);
     void Loaded(const pugi::xml_parse_result& result);

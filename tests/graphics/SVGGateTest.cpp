@@ -5,6 +5,7 @@
 #include "graphics/VX.ImageHeader.h"
 #include "graphics/VX.SVGGate.h"
 #include "runtime/Streams.h"
+#include "tests/support/CostlyShapes.h"
 #include "tests/support/HostileSVG.h"
 #include "toolkit/FMX.Graphics.h"
 
@@ -19,6 +20,7 @@ namespace {
 using test::Base64;
 using test::ImageSVG;
 using test::PNGOfZeros;
+using test::Repeated;
 
 const std::string Root = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">";
 
@@ -176,6 +178,79 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"UTF7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-svg/+AD4-", V::NotPlainText},
         GateCase{"OpenComment", Svg("<!-- never closed"), V::Malformed},
         GateCase{"UnquotedAttribute", "<svg width=10/>", V::Malformed}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// One path of that many segments.
+std::string PathOf(int segments, const std::string& attributes = "") {
+    std::string d = "M0 0";
+    for (int i = 0; i < segments; ++i)
+        d += i % 2 ? " L0 0" : " L1 1";
+    return "<path" + attributes + " d=\"" + d + "\"/>";
+}
+
+// At each cap and just past it; the view is 32 units wide, so text may be 256 units large.
+INSTANTIATE_TEST_SUITE_P(
+    Costs, SVGGateTest,
+    testing::Values(
+        GateCase{"ElementsAtTheCap", Svg(Repeated("<g/>", MaxSVGElements - 1)), V::Accepted},
+        GateCase{"ElementsPastTheCap", Svg(Repeated("<g/>", MaxSVGElements)), V::TooManyElements},
+        GateCase{"UsesWithinTheCap", test::SVGUseFanOutOf(4, 10), V::Accepted},
+        GateCase{"UsesPastTheCap", test::SVGUseFanOutOf(5, 10), V::TooManyInstances},
+        GateCase{"MarkersAtEveryVertex",
+                 Svg("<defs><marker id=\"m\">" + Repeated("<rect width=\"1\" height=\"1\"/>", 100) +
+                     "</marker></defs>" + PathOf(1000, " marker-mid=\"url(#m)\"")),
+                 V::TooManyInstances},
+        GateCase{"ReferenceToItself", Svg("<g id=\"a\"><use href=\"#a\"/></g>"), V::Accepted},
+        GateCase{"PathAtTheCap", test::SVGPathOf(4096, true), V::Accepted},
+        GateCase{"PathPastTheCap", test::SVGPathOf(4097, true), V::PathTooLong},
+        GateCase{"CompactArcsPastTheCap", Svg("<path d=\"M0 0" + Repeated("a1 1 0 01 1 1", 4097) + "\"/>"),
+                 V::PathTooLong},
+        GateCase{"PolygonPastTheCap", Svg("<polygon points=\"" + Repeated("1,2 ", 4097) + "\"/>"),
+                 V::PathTooLong},
+        GateCase{"PathPairsAtTheCap", Svg(Repeated(PathOf(2048), 4)), V::Accepted},
+        GateCase{"PathPairsPastTheCap", Svg(Repeated(PathOf(2048), 5)), V::PathsTooComplex},
+        GateCase{"PathDrawnTwice",
+                 Svg("<defs>" + PathOf(4096, " id=\"p\"") + "</defs><use href=\"#p\"/><use href=\"#p\"/>"),
+                 V::PathsTooComplex},
+        GateCase{"FiltersAtTheCap", test::SVGFilterChainOf(32), V::Accepted},
+        GateCase{"FiltersPastTheCap", test::SVGFilterChainOf(33), V::TooManyFilters},
+        GateCase{"FilterAppliedByManyElements",
+                 Svg("<filter id=\"f\"><feGaussianBlur stdDeviation=\"1\"/></filter>" +
+                     Repeated("<rect width=\"1\" height=\"1\" filter=\"url(#f)\"/>", 33)),
+                 V::TooManyFilters},
+        GateCase{"DashesAtTheCap", Svg("<path d=\"M0 0 L500000 0\" stroke-dasharray=\"0.25 0.25\"/>"),
+                 V::Accepted},
+        GateCase{"DashesPastTheCap", Svg("<path d=\"M0 0 L500001 0\" stroke-dasharray=\"0.25 0.25\"/>"),
+                 V::TooManyDashes},
+        GateCase{"DashesOfAStyle", Svg("<path d=\"M0 0 h600000\" style=\"stroke-dasharray: 0.25 0.25\"/>"),
+                 V::TooManyDashes},
+        GateCase{"DashesOfAStyleSheet",
+                 Svg("<style>path { stroke-dasharray: 0.5 }</style><path d=\"M0 0 L1000 0 l0 -999001\"/>"),
+                 V::TooManyDashes},
+        GateCase{"DashedLargeText", test::SVGDashedTextOf(20000, 0.5), V::TooManyDashes},
+        GateCase{"DashedText", test::SVGDashedTextOf(64, 0.5), V::Accepted},
+        GateCase{"TextAtTheViewCap", Svg("<text font-size=\"256\">a</text>"), V::Accepted},
+        GateCase{"TextPastTheViewCap", Svg("<text font-size=\"257\">a</text>"), V::TextTooLarge},
+        GateCase{"UnusedLargeText", Svg("<defs><text id=\"t\" font-size=\"9999\">a</text></defs>"),
+                 V::Accepted},
+        GateCase{"TextScaled", Svg("<g transform=\"translate(1 1) scale(20)\"><text>a</text></g>"),
+                 V::TextTooLarge},
+        GateCase{"TextInRelativeSizes",
+                 Svg("<g font-size=\"4em\"><text style=\"font-size:500%\">a</text></g>"), V::TextTooLarge},
+        GateCase{
+            "TextThroughAUse",
+            Svg("<defs><text id=\"t\">a</text></defs><use href=\"#t\" transform=\"matrix(20 0 0 20 0 0)\"/>"),
+            V::TextTooLarge},
+        GateCase{"TextOfAStyleSheet", Svg("<style>text { font: bold 300px serif }</style><text>a</text>"),
+                 V::TextTooLarge},
+        GateCase{
+            "TextInAViewBox",
+            Svg("<svg viewBox=\"0 0 1 1\" width=\"32\" height=\"32\"><text font-size=\"9\">a</text></svg>"),
+            V::TextTooLarge},
+        GateCase{"TextDrawnManyTimes",
+                 Svg("<defs><text id=\"t\">" + std::string(100, 'a') + "</text></defs>" +
+                     Repeated("<use href=\"#t\"/>", 11)),
+                 V::TextTooLong}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Each prefix in a block of its own size, so that a read past the end shows under AddressSanitizer.

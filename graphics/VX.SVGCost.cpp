@@ -1,0 +1,645 @@
+#include "graphics/VX.SVGCost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace vx {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// Text inherits this size when nothing sets one (CSS "medium").
+constexpr double DefaultFontSize = 16;
+// A letter's outline in em, generously: what dashes along text divide.
+constexpr double LetterOutlineEms = 16;
+// Coordinates beyond this are as far as it: sums and squares stay finite.
+constexpr double FarCoordinate = 1e18;
+constexpr double TwoPi = 2 * std::numbers::pi;
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
+}
+
+bool StartsNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number starting at text[i] as SVG writes it ("-1.5e3", ".5" after "1.5" is the next one); i moves
+// past it. Coordinates beyond FarCoordinate are as far as it.
+double ReadNumber(std::string_view text, size_t& i) {
+    const size_t n = text.size();
+    const bool negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+    double value = 0;
+    for (; i < n && IsDigit(text[i]); ++i)
+        value = value * 10 + (text[i] - '0');
+    if (i < n && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < n && IsDigit(text[i]); ++i, scale /= 10)
+            value += (text[i] - '0') * scale;
+    }
+    const bool exponentSign = i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
+    if (i + 1 < n && (text[i] == 'e' || text[i] == 'E') && (IsDigit(text[i + 1]) || exponentSign)) {
+        const bool negativeExponent = text[i + 1] == '-';
+        i += exponentSign ? 2 : 1;
+        int exponent = 0;
+        for (; i < n && IsDigit(text[i]); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000);
+        if (value != 0)
+            value = std::min(value, FarCoordinate) * std::pow(10.0, negativeExponent ? -exponent : exponent);
+    }
+    return std::clamp(negative ? -value : value, -FarCoordinate, FarCoordinate);
+}
+
+// Every number in the text, whatever separates them, in order.
+template <class TVisit> void ForEachNumber(std::string_view text, TVisit visit) {
+    for (size_t i = 0; i < text.size();) {
+        if (StartsNumber(text[i]))
+            visit(ReadNumber(text, i));
+        else
+            ++i;
+    }
+}
+
+// The first numbers in the text, up to out's size; how many there are in all.
+template <size_t N> size_t FirstNumbers(std::string_view text, double (&out)[N]) {
+    size_t count = 0;
+    ForEachNumber(text, [&](double value) {
+        if (count < N) out[count] = value;
+        ++count;
+    });
+    return count;
+}
+
+std::string_view WithoutLeadingSeparators(std::string_view text) {
+    while (!text.empty() && IsSeparator(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    text = WithoutLeadingSeparators(text);
+    while (!text.empty() && IsSeparator(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+enum class TUnit { User, Percent, Em };
+
+// A length's value in user units, with what it is relative to. Units of the font are taken at the
+// default size.
+double Length(std::string_view text, TUnit& unit) {
+    text = Trimmed(text);
+    unit = TUnit::User;
+    size_t i = 0;
+    if (text.empty() || !StartsNumber(text[0])) return 0;
+    const double value = ReadNumber(text, i);
+    const std::string_view suffix = text.substr(i);
+    if (suffix.starts_with("%"sv)) unit = TUnit::Percent;
+    if (suffix.starts_with("em"sv) || suffix.starts_with("rem"sv)) unit = TUnit::Em;
+    if (suffix.starts_with("ex"sv) || suffix.starts_with("ch"sv)) {
+        unit = TUnit::Em;
+        return value / 2;
+    }
+    static const std::pair<std::string_view, double> Units[] = {
+        {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
+    for (const auto& [name, factor] : Units)
+        if (suffix.starts_with(name)) return value * factor;
+    return value;
+}
+
+// The numbers a path command takes; -1 for a byte that is no command.
+int CommandArity(char c) {
+    switch (c | 0x20) {
+    case 'm':
+    case 'l':
+    case 't':
+        return 2;
+    case 'h':
+    case 'v':
+        return 1;
+    case 'c':
+        return 6;
+    case 's':
+    case 'q':
+        return 4;
+    case 'a':
+        return 7;
+    case 'z':
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// The times of a marker's reference until its element's vertices are counted.
+constexpr double MarkerTimes = -1;
+
+// Elements whose content is drawn only where something refers to them.
+bool DrawsInPlace(std::string_view name) {
+    // All of them start with one of these letters.
+    if (name.empty() || std::string_view("cdflmprs").find(name[0]) == std::string_view::npos) return true;
+    static constexpr std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
+                                                     "mask",   "pattern",        "marker",
+                                                     "filter", "linearGradient", "radialGradient"};
+    return std::find(std::begin(Templates), std::end(Templates), name) == std::end(Templates);
+}
+
+double Distance(double x0, double y0, double x1, double y1) {
+    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+}
+
+// How much a transform list can enlarge: the product of its parts' largest stretch (bounded above by
+// the Frobenius norm of the matrix part).
+double TransformScale(std::string_view text) {
+    double scale = 1;
+    for (size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+        size_t nameStart = open;
+        while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(text[nameStart - 1])))
+            --nameStart;
+        const std::string_view name = text.substr(nameStart, open - nameStart);
+        const size_t close = text.find(')', open);
+        double args[4] = {};
+        const size_t count = FirstNumbers(text.substr(open + 1, close - open - 1), args);
+        if (name == "matrix"sv && count >= 4)
+            scale *= std::sqrt(args[0] * args[0] + args[1] * args[1] + args[2] * args[2] + args[3] * args[3]);
+        else if ((name == "scale"sv || name == "scaleX"sv || name == "scaleY"sv) && count > 0)
+            scale *= std::max(std::fabs(args[0]), std::fabs(args[1]));
+        else if ((name == "skewX"sv || name == "skewY"sv || name == "skew"sv) && count > 0)
+            scale *= 1 + std::fabs(std::tan(args[0] * std::numbers::pi / 180));
+        if (close == std::string_view::npos) break;
+        open = close;
+    }
+    return scale;
+}
+
+// The target of "url(#id)" or "#id"; empty for anything else. Reads no further than the target's end.
+std::string_view LocalTarget(std::string_view value) {
+    value = WithoutLeadingSeparators(value);
+    if (value.starts_with("url("sv)) {
+        value = WithoutLeadingSeparators(value.substr(4));
+        if (!value.empty() && (value[0] == '"' || value[0] == '\'')) value.remove_prefix(1);
+    }
+    if (!value.starts_with("#"sv)) return {};
+    const size_t end = value.find_first_of(")\"' \t\r\n");
+    return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
+// A period of 0 is no dash pattern.
+void KeepShorterPeriod(double& shortest, double period) {
+    if (period > 0 && !(shortest > 0 && shortest <= period)) shortest = period;
+}
+
+} // namespace
+
+double TvxSVGCost::Dashes() const {
+    if (!(ShortestDashPeriod > 0)) return 0;
+    return (OutlineLength + Characters * UserFontSize * LetterOutlineEms) / ShortestDashPeriod;
+}
+
+void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
+    Elements += other.Elements * times;
+    Characters += other.Characters * times;
+    PathSegments += other.PathSegments * times;
+    LongestPath = std::max(LongestPath, other.LongestPath);
+    SegmentPairs += other.SegmentPairs * times;
+    FilterPrimitives += other.FilterPrimitives * times;
+    OutlineLength += other.OutlineLength * times;
+    ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
+    UserFontSize = std::max(UserFontSize, other.UserFontSize);
+    KeepShorterPeriod(ShortestDashPeriod, other.ShortestDashPeriod);
+}
+
+// One element. The font sizes below it are kept as the largest set there (Set) and the largest factor an
+// inherited size is multiplied by (Factor), in the element's parent's units (View) and in the units of
+// the text itself (User).
+struct TvxSVGCostCounter::TNode {
+    std::string_view Name;
+    size_t End = 0;
+    size_t EdgeBegin = 0, EdgeEnd = 0;
+    TvxSVGCost Own, Full;
+    double Scale = 1;
+    double FontSize = 0, FontFactor = 0; // as given: one or the other
+    double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
+    double Segments = 0; // of its own outline
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
+    double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
+    int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
+};
+
+// Room for a small document at once.
+TvxSVGCostCounter::TvxSVGCostCounter() {
+    FNodes.reserve(16);
+    FOpen.reserve(16);
+}
+TvxSVGCostCounter::~TvxSVGCostCounter() = default;
+
+TvxSVGCostCounter::TNode& TvxSVGCostCounter::Current() {
+    return FNodes[FOpen.back()];
+}
+
+void TvxSVGCostCounter::BeginElement(std::string_view localName) {
+    TNode& node = FNodes.emplace_back();
+    node.Name = localName;
+    node.Own.Elements = 1;
+    node.EdgeBegin = FEdges.size();
+    // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
+    if (localName.starts_with("fe"sv)) node.Own.FilterPrimitives = 1;
+    FOpen.push_back(FNodes.size() - 1);
+}
+
+void TvxSVGCostCounter::Reference(std::string_view target, double times) {
+    if (!target.empty()) FEdges.push_back({std::string(target), times});
+}
+
+void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view value) {
+    TNode& node = Current();
+    TUnit unit;
+    if (property == "font-size"sv || property == "font"sv) {
+        // The shorthand's size is its one length with a unit.
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (!StartsNumber(value[i]) || (i > 0 && !IsSeparator(value[i - 1]) && value[i - 1] != ':'))
+                continue;
+            const size_t start = i;
+            ReadNumber(value, i);
+            const bool hasUnit =
+                i < value.size() && (std::isalpha(static_cast<unsigned char>(value[i])) || value[i] == '%');
+            if (property == "font"sv && !hasUnit) continue;
+            const double size = std::fabs(Length(value.substr(start), unit));
+            if (unit == TUnit::User)
+                node.FontSize = size;
+            else
+                node.FontFactor = unit == TUnit::Percent ? size / 100 : size;
+            break;
+        }
+        if (Trimmed(value) == "larger"sv) node.FontFactor = 1.2;
+    } else if (property == "stroke-dasharray"sv) {
+        double period = 0;
+        for (size_t start = 0; start < value.size();) {
+            const size_t end = std::min(value.find_first_of(" ,", start), value.size());
+            double length = std::fabs(Length(value.substr(start, end - start), unit));
+            if (unit == TUnit::Percent) length *= std::hypot(FViewWidth, FViewHeight) / std::sqrt(2.0) / 100;
+            period += length;
+            start = end + 1;
+        }
+        KeepShorterPeriod(node.Own.ShortestDashPeriod, period);
+    } else if (property == "transform"sv) {
+        node.Scale *= TransformScale(value);
+    } else if (property.starts_with("marker"sv)) {
+        const std::string_view target = LocalTarget(value);
+        // Drawn at every vertex: how many is known at the end of the start tag.
+        if (!target.empty()) FEdges.push_back({std::string(target), MarkerTimes});
+    } else if (const size_t url = value.find("url("sv); url != std::string_view::npos) {
+        Reference(LocalTarget(value.substr(url)), 1);
+    }
+}
+
+void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
+    if (const size_t colon = name.rfind(':');
+        colon != std::string_view::npos && name.substr(0, colon) != "xml"sv)
+        name.remove_prefix(colon + 1);
+    TNode& node = Current();
+    TUnit unit;
+    if (name == "id"sv || name == "xml:id"sv) {
+        FIds.emplace(std::string(value), FOpen.back());
+    } else if (name == "href"sv) {
+        Reference(LocalTarget(value), 1);
+    } else if (name == "style"sv) {
+        for (size_t start = 0; start < value.size();) {
+            const size_t end = std::min(value.find(';', start), value.size());
+            const std::string_view declaration = value.substr(start, end - start);
+            const size_t colon = declaration.find(':');
+            if (colon != std::string_view::npos)
+                Declaration(Trimmed(declaration.substr(0, colon)), Trimmed(declaration.substr(colon + 1)));
+            start = end + 1;
+        }
+    } else if (name == "d"sv) {
+        PathData(value);
+    } else if (name == "points"sv) {
+        Points(value);
+    } else if (name == "viewBox"sv) {
+        double box[4];
+        if (FirstNumbers(value, box) == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
+    } else if (name == "width"sv || name == "height"sv) {
+        const double length = Length(value, unit);
+        (name == "width"sv ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
+    } else if (double* field = GeometryField(node, name)) {
+        *field = Length(value, unit);
+    } else {
+        Declaration(name, value);
+    }
+}
+
+// Where a line's ends and an ellipse's radii go.
+double* TvxSVGCostCounter::GeometryField(TNode& node, std::string_view name) {
+    if (name == "r"sv) return &node.R;
+    if (name.size() != 2) return nullptr;
+    switch (name[0]) {
+    case 'x':
+        return name[1] == '1' ? &node.X1 : name[1] == '2' ? &node.X2 : nullptr;
+    case 'y':
+        return name[1] == '1' ? &node.Y1 : name[1] == '2' ? &node.Y2 : nullptr;
+    case 'r':
+        return name[1] == 'x' ? &node.RX : name[1] == 'y' ? &node.RY : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Segments as drawn (a move starts none, a close ends one) and the length of the control polygon, which
+// no curve exceeds; an arc counts its whole ellipse.
+void TvxSVGCostCounter::PathData(std::string_view data) {
+    TNode& node = Current();
+    double x = 0, y = 0, startX = 0, startY = 0, segments = 0, length = 0;
+    char command = 0;
+    int arity = 0, count = 0;
+    double args[7] = {};
+    bool firstOfMove = false;
+    const auto segmentDone = [&] {
+        const bool relative = command >= 'a';
+        const char upper = char(relative ? command - 32 : command);
+        const double ox = relative ? x : 0, oy = relative ? y : 0;
+        double nx = x, ny = y;
+        if (upper == 'H' || upper == 'V') {
+            (upper == 'H' ? nx : ny) = (upper == 'H' ? ox : oy) + args[0];
+            length += Distance(x, y, nx, ny);
+        } else if (upper == 'A') {
+            nx = ox + args[5], ny = oy + args[6];
+            length += TwoPi * std::max({std::fabs(args[0]), std::fabs(args[1]), Distance(x, y, nx, ny)});
+        } else {
+            // The control points and the end, in order.
+            double px = x, py = y;
+            for (int i = 0; i + 1 < arity; i += 2) {
+                const double cx = ox + args[i], cy = oy + args[i + 1];
+                if (upper != 'M' || !firstOfMove) length += Distance(px, py, cx, cy);
+                px = cx, py = cy;
+            }
+            nx = px, ny = py;
+        }
+        if (upper == 'M' && firstOfMove) {
+            startX = nx, startY = ny;
+            firstOfMove = false;
+        } else {
+            ++segments;
+        }
+        x = nx, y = ny;
+        count = 0;
+    };
+    for (size_t i = 0; i < data.size();) {
+        const char c = data[i];
+        const int commandArity = CommandArity(c);
+        if (commandArity >= 0) {
+            command = c;
+            arity = commandArity;
+            count = 0;
+            firstOfMove = c == 'M' || c == 'm';
+            ++i;
+            if (arity == 0) {
+                length += Distance(x, y, startX, startY);
+                x = startX, y = startY;
+                ++segments;
+            }
+        } else if (arity == 7 && (count == 3 || count == 4) && (c == '0' || c == '1')) {
+            args[count++] = c - '0'; // a flag may stand without a separator
+            ++i;
+        } else if (arity > 0 && StartsNumber(c)) {
+            args[count++] = ReadNumber(data, i);
+            if (count == arity) segmentDone();
+        } else {
+            ++i;
+        }
+    }
+    node.Segments += segments;
+    node.Own.OutlineLength += length;
+}
+
+void TvxSVGCostCounter::Points(std::string_view data) {
+    TNode& node = Current();
+    // A point is a pair of numbers; a lone number at the end is none.
+    double first[2] = {}, last[2] = {}, pending = 0;
+    size_t count = 0;
+    ForEachNumber(data, [&](double value) {
+        if (count++ % 2 == 0) {
+            pending = value;
+            return;
+        }
+        if (count == 2) {
+            first[0] = pending, first[1] = value;
+        } else {
+            node.Own.OutlineLength += Distance(last[0], last[1], pending, value);
+            ++node.Segments;
+        }
+        last[0] = pending, last[1] = value;
+    });
+    if (count >= 4) {
+        node.Own.OutlineLength += Distance(last[0], last[1], first[0], first[1]);
+        ++node.Segments;
+    }
+}
+
+void TvxSVGCostCounter::ShapeLengths() {
+    TNode& node = Current();
+    TvxSVGCost& own = node.Own;
+    const double w = std::max(node.Width, 0.0), h = std::max(node.Height, 0.0);
+    if (node.Name == "rect"sv) {
+        node.Segments += 8;
+        own.OutlineLength += 2 * (w + h);
+    } else if (node.Name == "circle"sv) {
+        node.Segments += 4;
+        own.OutlineLength += TwoPi * std::fabs(node.R);
+    } else if (node.Name == "ellipse"sv) {
+        node.Segments += 4;
+        own.OutlineLength += TwoPi * std::max(std::fabs(node.RX), std::fabs(node.RY));
+    } else if (node.Name == "line"sv) {
+        node.Segments += 1;
+        own.OutlineLength += Distance(node.X1, node.Y1, node.X2, node.Y2);
+    }
+    own.PathSegments += node.Segments;
+    own.LongestPath = std::max(own.LongestPath, node.Segments);
+    own.SegmentPairs += node.Segments * node.Segments;
+}
+
+void TvxSVGCostCounter::EndStartTag(bool empty) {
+    TNode& node = Current();
+    const size_t index = FOpen.back();
+    if (index == 0) {
+        FViewWidth = node.ViewBoxWidth > 0 ? node.ViewBoxWidth : std::max(node.Width, 0.0);
+        FViewHeight = node.ViewBoxHeight > 0 ? node.ViewBoxHeight : std::max(node.Height, 0.0);
+    } else if ((node.Name == "svg"sv || node.Name == "symbol"sv) && node.ViewBoxWidth > 0 &&
+               node.ViewBoxHeight > 0) {
+        // Its view box stretched onto its viewport: the root's view when it gives no size of its own.
+        const double width = node.Width >= 0 ? node.Width : FViewWidth;
+        const double height = node.Height >= 0 ? node.Height : FViewHeight;
+        node.Scale *= std::max(width / node.ViewBoxWidth, height / node.ViewBoxHeight);
+    }
+    ShapeLengths();
+    for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
+        if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = node.Segments + 1;
+    node.EdgeEnd = FEdges.size();
+    if (empty) EndElement();
+}
+
+void TvxSVGCostCounter::EndElement() {
+    if (FOpen.empty()) return;
+    FNodes[FOpen.back()].End = FNodes.size();
+    FOpen.pop_back();
+}
+
+void TvxSVGCostCounter::Characters(double count) {
+    if (!FOpen.empty()) Current().Own.Characters += count;
+}
+
+void TvxSVGCostCounter::Embedded(const TvxSVGCost& cost) {
+    if (!FOpen.empty()) Current().Own.Add(cost);
+}
+
+void TvxSVGCostCounter::StyleSheet(std::string_view text) {
+    static const std::string_view Properties[] = {"font-size", "font", "stroke-dasharray", "transform"};
+    // Declared for some elements, taken as declared for all.
+    FNodes.emplace_back(); // a stand-in element that takes the declarations
+    FOpen.push_back(FNodes.size() - 1);
+    // A value ends at the next declaration's colon at the latest, so that every byte is read about once.
+    for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        size_t nameStart = colon;
+        while (nameStart > 0 &&
+               (std::isalpha(static_cast<unsigned char>(text[nameStart - 1])) || text[nameStart - 1] == '-'))
+            --nameStart;
+        const std::string_view property = text.substr(nameStart, colon - nameStart);
+        const size_t end = std::min(text.find_first_of(";}:", colon + 1), text.size());
+        const std::string_view value = Trimmed(text.substr(colon + 1, end - colon - 1));
+        if (std::find(std::begin(Properties), std::end(Properties), property) != std::end(Properties))
+            Declaration(property, value);
+        for (size_t url = value.find("url("sv); url != std::string_view::npos;
+             url = value.find("url("sv, url + 1)) {
+            const std::string_view target = LocalTarget(value.substr(url));
+            if (target.empty()) continue;
+            FSheetTargets.emplace_back(target);
+            url = size_t(target.data() + target.size() - value.data()) - 1;
+        }
+    }
+    const TNode& sheet = Current();
+    FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
+    FSheetScale = std::max(FSheetScale, sheet.Scale);
+    KeepShorterPeriod(FSheetDashPeriod, sheet.Own.ShortestDashPeriod);
+    FOpen.pop_back();
+    FNodes.pop_back();
+}
+
+// What is drawn below the element, and the sizes its text can take, from the nodes it holds and refers to.
+void TvxSVGCostCounter::Finish(size_t index) {
+    TNode& node = FNodes[index];
+    if (node.Own.Characters > 0) {
+        node.ViewFactor = std::max(node.ViewFactor, 1.0);
+        node.UserFactor = std::max(node.UserFactor, 1.0);
+    }
+    if (node.FontSize > 0) {
+        node.ViewSet = std::max(node.ViewSet, node.FontSize * node.ViewFactor);
+        node.UserSet = std::max(node.UserSet, node.FontSize * node.UserFactor);
+        node.ViewFactor = node.UserFactor = 0;
+    } else if (node.FontFactor > 0) {
+        node.ViewFactor *= node.FontFactor;
+        node.UserFactor *= node.FontFactor;
+    }
+    node.ViewSet *= node.Scale;
+    node.ViewFactor *= node.Scale;
+    node.State = 2;
+}
+
+// Depth first through the elements and the references, without recursion.
+void TvxSVGCostCounter::Evaluate(size_t root) {
+    struct TFrame {
+        size_t Node, NextChild, NextEdge;
+        double Times;
+    };
+    const auto enter = [&](size_t index, double times) -> TFrame {
+        TNode& node = FNodes[index];
+        node.State = 1;
+        node.Full = node.Own;
+        return {index, index + 1, node.EdgeBegin, times};
+    };
+    std::vector<TFrame> stack;
+    stack.reserve(16);
+    stack.push_back(enter(root, 1));
+    while (!stack.empty()) {
+        TFrame& frame = stack.back();
+        const TNode& node = FNodes[frame.Node];
+        size_t next = SIZE_MAX;
+        double times = 1;
+        if (frame.NextChild < node.End) {
+            next = frame.NextChild;
+            frame.NextChild = FNodes[next].End;
+            times = DrawsInPlace(FNodes[next].Name) ? 1 : 0;
+        } else if (frame.NextEdge < node.EdgeEnd) {
+            const TEdge& edge = FEdges[frame.NextEdge++];
+            const auto found = FIds.find(edge.Target);
+            if (found == FIds.end()) continue;
+            next = found->second;
+            times = edge.Times;
+        }
+        // A reference back into what refers to it draws nothing: the renderer refuses to follow it.
+        if (next != SIZE_MAX && FNodes[next].State == 1) continue;
+        if (next != SIZE_MAX && FNodes[next].State == 0) {
+            stack.push_back(enter(next, times));
+            continue;
+        }
+        if (next == SIZE_MAX) {
+            Finish(frame.Node);
+            next = frame.Node;
+            times = frame.Times;
+            stack.pop_back();
+            if (stack.empty()) return;
+        }
+        if (times == 0) continue; // evaluated for those that refer to it
+        TNode& parent = FNodes[stack.back().Node];
+        const TNode& done = FNodes[next];
+        parent.Full.Add(done.Full, times);
+        parent.ViewSet = std::max(parent.ViewSet, done.ViewSet);
+        parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor);
+        parent.UserSet = std::max(parent.UserSet, done.UserSet);
+        parent.UserFactor = std::max(parent.UserFactor, done.UserFactor);
+    }
+}
+
+int TvxSVGCostCounter::ElementCount() const {
+    return int(FNodes.size());
+}
+
+double TvxSVGCostCounter::ViewSide() const {
+    const double side = std::max(FViewWidth, FViewHeight);
+    return side > 0 ? side : 100;
+}
+
+void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
+    cost = {};
+    for (size_t i = 0; i < FNodes.size(); ++i)
+        if (FNodes[i].End <= i) FNodes[i].End = FNodes.size(); // never closed
+    double viewSet = 0, viewFactor = 0, userSet = 0, userFactor = 0;
+    for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
+        if (FNodes[top].State == 0) Evaluate(top);
+        const TNode& node = FNodes[top];
+        cost.Add(node.Full);
+        viewSet = std::max(viewSet, node.ViewSet), viewFactor = std::max(viewFactor, node.ViewFactor);
+        userSet = std::max(userSet, node.UserSet), userFactor = std::max(userFactor, node.UserFactor);
+    }
+    // What style sheets refer to may be drawn by every element.
+    const double elements = cost.Elements;
+    for (const std::string& target : FSheetTargets)
+        if (const auto found = FIds.find(target); found != FIds.end())
+            cost.Add(FNodes[found->second].Full, elements);
+    if (cost.Characters > 0) {
+        const double sheetFactor = std::max(1.0, FSheetFontSize / DefaultFontSize) * FSheetScale;
+        cost.ViewFontSize = std::max(viewSet, viewFactor * DefaultFontSize) * sheetFactor;
+        cost.UserFontSize = std::max(userSet, userFactor * DefaultFontSize) * sheetFactor;
+    }
+    KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
+}
+
+} // namespace vx

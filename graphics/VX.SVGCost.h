@@ -1,0 +1,87 @@
+#pragma once
+// The drawing cost of one SVG document, for the gate (graphics/VX.SVGGate.h): the gate's scanner hands it
+// every element with its attributes and every style sheet, and it answers what drawing the document would
+// take, each reference (use, filters, clip paths, masks, patterns, markers ...) counting its target once
+// more for every time it is drawn. What it keeps per element is a few numbers, so the scanner bounds its
+// memory by refusing documents of more than MaxSVGElements elements.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+// What a document (or an element with everything drawn under it) costs to draw.
+struct TvxSVGCost {
+    double Elements = 0;
+    double Characters = 0;       // of text elements
+    double PathSegments = 0;     // all paths together
+    double LongestPath = 0;      // segments of the one longest path
+    double SegmentPairs = 0;     // a path of n segments counts n * n: the crossings its filling may meet
+    double FilterPrimitives = 0; // applied
+    double OutlineLength = 0;    // of paths and shapes, in their user units: what dashes divide
+    // The largest font size of text in the document's view, and in the user units of the text.
+    double ViewFontSize = 0;
+    double UserFontSize = 0;
+    // The shortest dash pattern anywhere; 0 without one.
+    double ShortestDashPeriod = 0;
+
+    // Dashes the stroker would make: outlines (letters counted as a few em each) over the shortest period.
+    double Dashes() const;
+    // A target drawn `times` times more by an element.
+    void Add(const TvxSVGCost& other, double times = 1);
+};
+
+class TvxSVGCostCounter {
+  public:
+    TvxSVGCostCounter();
+    ~TvxSVGCostCounter();
+
+    void BeginElement(std::string_view localName);
+    // A presentation attribute, or a property of a style attribute, of the element begun last; the value
+    // with references replaced.
+    void Attribute(std::string_view name, std::string_view value);
+    void EndStartTag(bool empty);
+    void EndElement();
+    void Characters(double count);
+    // A style sheet: its declarations may apply to any element.
+    void StyleSheet(std::string_view text);
+    // A document embedded in the element begun last (an image of SVG data), drawn wherever it is.
+    void Embedded(const TvxSVGCost& cost);
+
+    int ElementCount() const;
+    // The larger side of the root's view box (else of its size), the unit of the text size; 100 without.
+    double ViewSide() const;
+    // The whole document's cost.
+    void Total(TvxSVGCost& cost);
+
+  private:
+    struct TNode;
+    struct TEdge {
+        std::string Target;
+        double Times;
+    };
+    void Declaration(std::string_view property, std::string_view value);
+    void Reference(std::string_view target, double times);
+    void PathData(std::string_view data);
+    void Points(std::string_view data);
+    void ShapeLengths();
+    static double* GeometryField(TNode& node, std::string_view name);
+    void Evaluate(size_t root);
+    void Finish(size_t index);
+    TNode& Current();
+
+    std::vector<TNode> FNodes;
+    std::vector<size_t> FOpen; // the elements whose end tag is still to come
+    std::vector<TEdge> FEdges;
+    std::unordered_map<std::string, size_t> FIds;
+    // What style sheets ask of every element.
+    std::vector<std::string> FSheetTargets;
+    double FSheetFontSize = 0, FSheetScale = 1, FSheetDashPeriod = 0;
+    // The root's view box, the unit of relative lengths and of the text size.
+    double FViewWidth = 0, FViewHeight = 0;
+};
+
+} // namespace vx
