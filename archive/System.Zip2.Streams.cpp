@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +18,14 @@ void zipdetail::ReadFileAt(int handle, void* buffer, int64_t count, int64_t offs
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EReadError("Stream read error");
         done += n;
+    }
+}
+
+std::thread zipdetail::StartThread(std::function<void()> body) {
+    try {
+        return std::thread(std::move(body));
+    } catch (const std::system_error& error) {
+        throw EThread("Cannot start a thread: " + SysErrorMessage(error.code().value()));
     }
 }
 
@@ -69,7 +78,7 @@ class TPieceWriter {
             if (i % perBlock == 0) FBlocks.push_back(pool.Take());
             FSlots[i] = FBlocks.back().get() + i % perBlock * kStoredPiece;
         }
-        FThread = std::thread([this] { Write(); });
+        FThread = StartThread([this] { Write(); });
     }
     ~TPieceWriter() {
         {

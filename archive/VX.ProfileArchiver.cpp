@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <new>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -544,17 +545,16 @@ bool InstallProfiles(const std::string& extractDir, const std::string& stagingDi
     return true;
 }
 
-} // namespace
-
-void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
-                                       bool includeResources, const TvxArchiveProgress& onProgress,
-                                       const std::atomic<bool>* cancel) {
-    RemoveAbandonedTransferTemps();
-    if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
-        Report(onProgress, "Export complete", 100);
+// Memory running short ends the work like any other failure, with a message in words.
+template <typename TWork> auto ReportingMemoryShortage(const TWork& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
 }
 
-std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
+std::unique_ptr<TvxProfileManifest> ReadManifestOf(const std::string& archivePath) {
     TBytes bytes;
     {
         TZipFile zip;
@@ -570,7 +570,7 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     return TvxProfileManifest::LoadFromStream(stream);
 }
 
-TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
+TvxDeclaredProfileBytes ReadDeclaredBytesOf(const std::string& archivePath) {
     TZipFile zip;
     zip.Open(archivePath, zmRead);
     TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
@@ -578,10 +578,9 @@ TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::
     return bytes;
 }
 
-void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
-                                        const std::vector<int32_t>& selectedIndices,
-                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
-                                        const std::atomic<bool>* cancel) {
+void Extract(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
+             int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+             const std::atomic<bool>* cancel) {
     RemoveAbandonedTransferTemps();
     const TvxImportTemp temp = CreateImportTemp();
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
@@ -594,6 +593,34 @@ void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
     if (IsCancelled(cancel)) return;
     if (InstallProfiles(extractDir, stagingDir, selectedIndices, targetVersionIndex, onProgress, cancel))
         Report(onProgress, "Import complete", 100);
+}
+
+} // namespace
+
+void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                                       bool includeResources, const TvxArchiveProgress& onProgress,
+                                       const std::atomic<bool>* cancel) {
+    ReportingMemoryShortage([&] {
+        RemoveAbandonedTransferTemps();
+        if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
+            Report(onProgress, "Export complete", 100);
+    });
+}
+
+std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
+    return ReportingMemoryShortage([&] { return ReadManifestOf(archivePath); });
+}
+
+TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
+    return ReportingMemoryShortage([&] { return ReadDeclaredBytesOf(archivePath); });
+}
+
+void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
+                                        const std::vector<int32_t>& selectedIndices,
+                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                                        const std::atomic<bool>* cancel) {
+    ReportingMemoryShortage(
+        [&] { Extract(archivePath, selectedIndices, targetVersionIndex, onProgress, cancel); });
 }
 
 } // namespace vx
