@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -391,9 +392,8 @@ std::string SettingsFileIn(const std::string& folder, const std::string& name) {
 // Where the profiles of one import go, and the names already handed out there.
 struct TInstallTarget {
     TInstallTarget(int32_t targetVersionIndex, std::string stagingDir)
-        : ProfilesDir(TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/"),
-          StagingDir(std::move(stagingDir)),
-          DataRoot(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/"),
+        : ProfilesDir(TvxProfilesMgr::DirectoryForVersionIndex(targetVersionIndex)),
+          StagingDir(std::move(stagingDir)), DataRoot(TvxProfilesMgr::ImportedDataRoot()),
           // The settings file is named after the new folder; one of that name may already belong to a
           // profile whose data lives elsewhere, so a name is free only when neither is taken.
           DataFolders([this](const std::string& data) {
@@ -415,25 +415,45 @@ struct TInstallTarget {
     std::unordered_map<std::string, std::string> MovedData;
 };
 
-// Moves the extracted data where it can, else copies it; after a move, a later profile of the same
-// folder copies from where the data went.
-void BringDataInto(const std::string& srcData, const std::string& newData, TInstallTarget& target,
-                   const std::atomic<bool>* cancel) {
+// Moves the extracted data into folder where it can, else copies it; after a move, a later profile of
+// the same archive folder copies from where the data is installed.
+void BringDataInto(const std::string& srcData, const std::string& folder, const std::string& installedAt,
+                   TInstallTarget& target, const std::atomic<bool>* cancel) {
     if (const auto moved = target.MovedData.find(srcData); moved != target.MovedData.end()) {
-        CopyFolder(moved->second, newData, true, cancel);
+        CopyFolder(moved->second, folder, true, cancel);
         return;
     }
     if (!DirectoryExists(srcData)) return;
-    if (!OnSameFileSystem(srcData, newData)) {
-        CopyFolder(srcData, newData, true, cancel);
+    if (!OnSameFileSystem(srcData, folder)) {
+        CopyFolder(srcData, folder, true, cancel);
         return;
     }
-    target.MovedData.emplace(srcData, newData);
-    TransferFolder(srcData, newData, {TFolderTransferKind::Move, true, cancel});
+    target.MovedData.emplace(srcData, installedAt);
+    TransferFolder(srcData, folder, {TFolderTransferKind::Move, true, cancel});
 }
 
-// False when cancelled while the data was brought in: that folder then stays as far as it got, without
-// a settings file.
+void CopyWholeFile(const std::string& source, TvxPartFile& dest) {
+    TFileStream input(source, fmOpenRead | fmShareDenyWrite);
+    dest.Stream().CopyFrom(input, input.Size());
+}
+
+// The data takes its name first, so that no settings file leads to a folder that is not there; when
+// the settings cannot take theirs, the data goes again.
+void PutInPlace(TvxPartFolder& data, const std::string& dataPath, std::optional<TvxPartFile>& settings) {
+    data.Commit();
+    if (!settings) return;
+    try {
+        settings->Commit();
+    } catch (...) {
+        DeleteDirectoryTree(dataPath);
+        throw;
+    }
+}
+
+// The data is filled in under a claimed part name and the settings are written out beside their place
+// before either takes its name, the data first: a failure removes both, and a kill leaves only parts,
+// which the next transfer removes. False when cancelled while the data was brought in: that folder then
+// stays as far as it got, without a settings file.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
@@ -453,13 +473,18 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
                                    "new data folder.",
                                    name.c_str()));
     }
-    if (!ForceDirectories(newData))
-        throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
-    GrantEveryoneFullAccess(newData);
-    BringDataInto(srcData, newData, target, cancel);
-    if (IsCancelled(cancel)) return false;
-    if (!staged.empty() && !FileCopy(staged, settings))
-        throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));
+    if (!ForceDirectories(target.DataRoot))
+        throw EInOutError(Format("Cannot create folder \"%s\".", target.DataRoot.c_str()));
+    TvxPartFolder data(newData);
+    GrantEveryoneFullAccess(data.Path());
+    BringDataInto(srcData, data.Path(), newData, target, cancel);
+    if (IsCancelled(cancel)) {
+        data.Commit();
+        return false;
+    }
+    std::optional<TvxPartFile> settingsPart;
+    if (!staged.empty()) CopyWholeFile(staged, settingsPart.emplace(settings));
+    PutInPlace(data, newData, settingsPart);
     return true;
 }
 

@@ -161,6 +161,14 @@ inline bool LimitAddressSpaceGrowth(size_t extra) {
     return mapped > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+// For a child process: writing a file past size bytes from now on ends it (SIGXFSZ, without a core
+// dump), as a kill at that moment would. False when that cannot be set.
+inline bool EndWhenAFileGrowsPast(size_t size) {
+    const rlimit noCore{0, 0};
+    const rlimit fileSize{size, size};
+    return ::setrlimit(RLIMIT_CORE, &noCore) == 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+}
+
 // The exit code of body run in a child process whose address space may grow by at most extra bytes
 // (-1 when killed, as by an abort; 98 when the limit could not be set); nothing when it hung.
 inline std::optional<int> RunWithAddressSpaceGrowth(size_t extra, const std::function<int()>& body) {
