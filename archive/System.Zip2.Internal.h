@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -185,8 +183,6 @@ inline uint32_t JoinCrc32(uint32_t first, uint32_t second, int64_t secondLength)
 void ReadExact(TStream& stream, void* buffer, int64_t count);
 // Reads count bytes of a file at offset; a file that ends before raises EReadError.
 void ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset);
-// A worker thread of the engine; a system short of threads or memory raises EThread naming why.
-std::thread StartThread(std::function<void()> body);
 
 struct TCompressionHandler {
     TStreamConstructor Compress;

@@ -1,6 +1,7 @@
 #include "archive/System.Zip2.ParallelDeflate.h"
 
 #include "archive/System.Zip2.Internal.h"
+#include "foundation/VX.Thread.h"
 
 #include <algorithm>
 

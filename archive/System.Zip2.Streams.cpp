@@ -1,9 +1,9 @@
 #include "archive/System.Zip2.Internal.h"
+#include "foundation/VX.Thread.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -18,14 +18,6 @@ void zipdetail::ReadFileAt(int handle, void* buffer, int64_t count, int64_t offs
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EReadError("Stream read error");
         done += n;
-    }
-}
-
-std::thread zipdetail::StartThread(std::function<void()> body) {
-    try {
-        return std::thread(std::move(body));
-    } catch (const std::system_error& error) {
-        throw EThread("Cannot start a thread: " + SysErrorMessage(error.code().value()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,12 +154,25 @@ inline size_t MappedBytes() {
     return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Stacks that ended threads left for reuse would let new threads start whatever the limit: a size of
+// their own makes every thread started from now on map a fresh stack.
+inline bool UseFreshThreadStacks() {
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (::pthread_getattr_default_np(&attributes) != 0) return false;
+    const bool set = ::pthread_attr_getstacksize(&attributes, &size) == 0 &&
+                     ::pthread_attr_setstacksize(&attributes, size + (64 << 10)) == 0 &&
+                     ::pthread_setattr_default_np(&attributes) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return set;
+}
+
 // For a child process: from now on its address space may grow by at most extra bytes, so that memory
 // and threads (each wants its stack) run short. False when that cannot be set.
 inline bool LimitAddressSpaceGrowth(size_t extra) {
     const size_t mapped = MappedBytes();
     const rlimit limit{mapped + extra, mapped + extra};
-    return mapped > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
+    return mapped > 0 && UseFreshThreadStacks() && ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 // For a child process: writing a file past size bytes from now on ends it (SIGXFSZ, without a core
