@@ -346,11 +346,20 @@ void TMainCommands::StartWorker(std::function<void()> transfer, TTransferTexts t
     FCancel = false;
     FWindow->SetBusy(true);
     FWindow->UpdateButtons();
+    const std::string failedPrefix = texts.FailedPrefix;
     auto worker = std::make_unique<TTransferWorker>(*this, std::move(transfer), std::move(texts));
     worker->SetOnTerminate([this](TThread* sender) { OnWorkerTerminate(sender); });
     FWorkerThread = worker.get();
     FWorkers.push_back(std::move(worker));
-    FWorkerThread->Start();
+    try {
+        FWorkerThread->Start();
+    } catch (...) {
+        // No thread to run it: the transfer ends as a failed one does.
+        FWorkerThread = nullptr;
+        FWorkers.pop_back();
+        FWindow->SetBusy(false);
+        FWindow->ShowResult(failedPrefix + CurrentExceptionMessage());
+    }
 }
 
 void TMainCommands::QueueToWindow(std::function<void(IMainWindow&)> call) {

@@ -1,6 +1,7 @@
 #include "archive/System.Zip2.ParallelDeflate.h"
 
 #include "archive/System.Zip2.Internal.h"
+#include "foundation/VX.Thread.h"
 
 #include <algorithm>
 
@@ -101,8 +102,15 @@ class TChunkDeflater {
 
 TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* cancel)
     : FCancel(cancel), FMaxInFlight(2 * std::max(threads, 1) + 2) {
-    for (int i = 0; i < std::max(threads, 1); ++i)
-        FWorkers.emplace_back([this] { Work(); });
+    // The workers already started must end before the members they use go.
+    try {
+        FWorkers.reserve(static_cast<size_t>(std::max(threads, 1)));
+        for (int i = 0; i < std::max(threads, 1); ++i)
+            FWorkers.push_back(StartThread([this] { Work(); }));
+    } catch (...) {
+        Stop();
+        throw;
+    }
 }
 
 TZipParallelDeflate::~TZipParallelDeflate() {
@@ -125,10 +133,11 @@ bool TZipParallelDeflate::Take(TChunk& chunk) {
         if (FIdleWorkers > 0 && !FFiles.empty()) FWorkAvailable.notify_one();
         FWriterWaiting = true;
         FJobDone.wait(lock, [&] {
-            return FStopping || Cancelled() || (!FJobs.empty() && FJobs.front()->Done) ||
+            return FStopping || FWorkerError || Cancelled() || (!FJobs.empty() && FJobs.front()->Done) ||
                    (FJobs.empty() && FFiles.empty());
         });
         FWriterWaiting = false;
+        if (FWorkerError) std::rethrow_exception(FWorkerError);
         if (FStopping || Cancelled() || FJobs.empty()) return false;
         FReading = std::move(FJobs.front());
         FJobs.pop_front();
@@ -199,14 +208,18 @@ void TZipParallelDeflate::FillJob(TJob& job) {
 
 std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::unique_lock<std::mutex>& lock) {
     ++FIdleWorkers;
-    FWorkAvailable.wait(
-        lock, [&] { return FStopping || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight); });
+    FWorkAvailable.wait(lock, [&] {
+        return FStopping || FWorkerError || Cancelled() || (!FFiles.empty() && FInFlight < FMaxInFlight);
+    });
     --FIdleWorkers;
-    if (FStopping || Cancelled()) return nullptr;
+    if (FStopping || FWorkerError || Cancelled()) return nullptr;
+    // Everything the job needs is allocated before any file is taken, so that memory running short
+    // leaves the queue as it was.
     auto job = std::make_shared<TJob>();
+    job->Pieces.reserve(kBatchFiles);
     job->Buffer = TakeOutputBuffer();
-    FillJob(*job);
     FJobs.push_back(job);
+    FillJob(*job);
     FPeakInFlight = std::max(FPeakInFlight, ++FInFlight);
     // What is left goes to the next idle worker at once, not only when more is queued.
     if (FIdleWorkers > 0 && !FFiles.empty() && FInFlight < FMaxInFlight) FWorkAvailable.notify_one();
@@ -222,7 +235,17 @@ void TZipParallelDeflate::Work() {
         startError = std::current_exception();
     }
     std::unique_lock lock(FLock);
-    while (const std::shared_ptr<TJob> job = NextJob(lock)) {
+    for (;;) {
+        std::shared_ptr<TJob> job;
+        try {
+            job = NextJob(lock);
+        } catch (...) {
+            // No worker goes on: the writer would wait for the files that this one could not take.
+            FWorkerError = std::current_exception();
+            FWorkAvailable.notify_all();
+            break;
+        }
+        if (!job) break;
         lock.unlock();
         uint8_t* output = job->Buffer.get();
         for (TPiece& piece : job->Pieces) {

@@ -35,7 +35,7 @@ class TZipParallelDeflate {
         bool Last = false;       // the file's final chunk
     };
 
-    // Workers stop taking chunks once cancel is raised.
+    // Workers stop taking chunks once cancel is raised. A thread that cannot be started raises EThread.
     TZipParallelDeflate(int threads, const std::atomic<bool>* cancel);
     ~TZipParallelDeflate();
     TZipParallelDeflate(const TZipParallelDeflate&) = delete;
@@ -45,7 +45,8 @@ class TZipParallelDeflate {
     // chunk has been taken or Stop has returned. An empty file gives one chunk.
     void Queue(int handle, int64_t size);
     // The next chunk in queue order; false when cancelled or stopped. A worker's error (a file that
-    // became shorter, a zlib failure) is raised here, at the chunk it concerns.
+    // became shorter, a zlib failure) is raised here, at the chunk it concerns; one that keeps a worker
+    // from taking work, at once.
     bool Take(TChunk& chunk);
     // Stops the workers after their current chunk, joins them and drops everything queued.
     void Stop();
@@ -100,6 +101,8 @@ class TZipParallelDeflate {
     int FIdleWorkers = 0;
     bool FStopping = false;
     bool FWriterWaiting = false;
+    // A worker could not take a job (memory ran short); raised to the writer.
+    std::exception_ptr FWorkerError;
     // The writer's own: the finished job whose pieces it is handing out.
     std::shared_ptr<TJob> FReading;
 };

@@ -1,4 +1,5 @@
 #include "archive/System.Zip2.Internal.h"
+#include "foundation/VX.Thread.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -69,7 +70,7 @@ class TPieceWriter {
             if (i % perBlock == 0) FBlocks.push_back(pool.Take());
             FSlots[i] = FBlocks.back().get() + i % perBlock * kStoredPiece;
         }
-        FThread = std::thread([this] { Write(); });
+        FThread = StartThread([this] { Write(); });
     }
     ~TPieceWriter() {
         {

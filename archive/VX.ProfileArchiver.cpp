@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -390,9 +392,8 @@ std::string SettingsFileIn(const std::string& folder, const std::string& name) {
 // Where the profiles of one import go, and the names already handed out there.
 struct TInstallTarget {
     TInstallTarget(int32_t targetVersionIndex, std::string stagingDir)
-        : ProfilesDir(TvxProfilesMgr::RootDirectoryForVersionIndex(targetVersionIndex) + "Profiles/"),
-          StagingDir(std::move(stagingDir)),
-          DataRoot(GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/"),
+        : ProfilesDir(TvxProfilesMgr::DirectoryForVersionIndex(targetVersionIndex)),
+          StagingDir(std::move(stagingDir)), DataRoot(TvxProfilesMgr::ImportedDataRoot()),
           // The settings file is named after the new folder; one of that name may already belong to a
           // profile whose data lives elsewhere, so a name is free only when neither is taken.
           DataFolders([this](const std::string& data) {
@@ -414,25 +415,45 @@ struct TInstallTarget {
     std::unordered_map<std::string, std::string> MovedData;
 };
 
-// Moves the extracted data where it can, else copies it; after a move, a later profile of the same
-// folder copies from where the data went.
-void BringDataInto(const std::string& srcData, const std::string& newData, TInstallTarget& target,
-                   const std::atomic<bool>* cancel) {
+// Moves the extracted data into folder where it can, else copies it; after a move, a later profile of
+// the same archive folder copies from where the data is installed.
+void BringDataInto(const std::string& srcData, const std::string& folder, const std::string& installedAt,
+                   TInstallTarget& target, const std::atomic<bool>* cancel) {
     if (const auto moved = target.MovedData.find(srcData); moved != target.MovedData.end()) {
-        CopyFolder(moved->second, newData, true, cancel);
+        CopyFolder(moved->second, folder, true, cancel);
         return;
     }
     if (!DirectoryExists(srcData)) return;
-    if (!OnSameFileSystem(srcData, newData)) {
-        CopyFolder(srcData, newData, true, cancel);
+    if (!OnSameFileSystem(srcData, folder)) {
+        CopyFolder(srcData, folder, true, cancel);
         return;
     }
-    target.MovedData.emplace(srcData, newData);
-    TransferFolder(srcData, newData, {TFolderTransferKind::Move, true, cancel});
+    target.MovedData.emplace(srcData, installedAt);
+    TransferFolder(srcData, folder, {TFolderTransferKind::Move, true, cancel});
 }
 
-// False when cancelled while the data was brought in: that folder then stays as far as it got, without
-// a settings file.
+void CopyWholeFile(const std::string& source, TvxPartFile& dest) {
+    TFileStream input(source, fmOpenRead | fmShareDenyWrite);
+    dest.Stream().CopyFrom(input, input.Size());
+}
+
+// The data takes its name first, so that no settings file leads to a folder that is not there; when
+// the settings cannot take theirs, the data goes again.
+void PutInPlace(TvxPartFolder& data, const std::string& dataPath, std::optional<TvxPartFile>& settings) {
+    data.Commit();
+    if (!settings) return;
+    try {
+        settings->Commit();
+    } catch (...) {
+        DeleteDirectoryTree(dataPath);
+        throw;
+    }
+}
+
+// The data is filled in under a claimed part name and the settings are written out beside their place
+// before either takes its name, the data first: a failure removes both, and a kill leaves only parts,
+// which the next transfer removes. False when cancelled while the data was brought in: that folder then
+// stays as far as it got, without a settings file.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
@@ -452,13 +473,18 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
                                    "new data folder.",
                                    name.c_str()));
     }
-    if (!ForceDirectories(newData))
-        throw EInOutError(Format("Cannot create folder \"%s\".", newData.c_str()));
-    GrantEveryoneFullAccess(newData);
-    BringDataInto(srcData, newData, target, cancel);
-    if (IsCancelled(cancel)) return false;
-    if (!staged.empty() && !FileCopy(staged, settings))
-        throw EFCreateError(Format("Cannot create file \"%s\".", settings.c_str()));
+    if (!ForceDirectories(target.DataRoot))
+        throw EInOutError(Format("Cannot create folder \"%s\".", target.DataRoot.c_str()));
+    TvxPartFolder data(newData);
+    GrantEveryoneFullAccess(data.Path());
+    BringDataInto(srcData, data.Path(), newData, target, cancel);
+    if (IsCancelled(cancel)) {
+        data.Commit();
+        return false;
+    }
+    std::optional<TvxPartFile> settingsPart;
+    if (!staged.empty()) CopyWholeFile(staged, settingsPart.emplace(settings));
+    PutInPlace(data, newData, settingsPart);
     return true;
 }
 
@@ -544,17 +570,16 @@ bool InstallProfiles(const std::string& extractDir, const std::string& stagingDi
     return true;
 }
 
-} // namespace
-
-void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
-                                       bool includeResources, const TvxArchiveProgress& onProgress,
-                                       const std::atomic<bool>* cancel) {
-    RemoveAbandonedTransferTemps();
-    if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
-        Report(onProgress, "Export complete", 100);
+// Memory running short ends the work like any other failure, with a message in words.
+template <typename TWork> auto ReportingMemoryShortage(const TWork& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
 }
 
-std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
+std::unique_ptr<TvxProfileManifest> ReadManifestOf(const std::string& archivePath) {
     TBytes bytes;
     {
         TZipFile zip;
@@ -570,7 +595,7 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
     return TvxProfileManifest::LoadFromStream(stream);
 }
 
-TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
+TvxDeclaredProfileBytes ReadDeclaredBytesOf(const std::string& archivePath) {
     TZipFile zip;
     zip.Open(archivePath, zmRead);
     TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
@@ -578,10 +603,9 @@ TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::
     return bytes;
 }
 
-void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
-                                        const std::vector<int32_t>& selectedIndices,
-                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
-                                        const std::atomic<bool>* cancel) {
+void Extract(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
+             int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+             const std::atomic<bool>* cancel) {
     RemoveAbandonedTransferTemps();
     const TvxImportTemp temp = CreateImportTemp();
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
@@ -594,6 +618,34 @@ void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
     if (IsCancelled(cancel)) return;
     if (InstallProfiles(extractDir, stagingDir, selectedIndices, targetVersionIndex, onProgress, cancel))
         Report(onProgress, "Import complete", 100);
+}
+
+} // namespace
+
+void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                                       bool includeResources, const TvxArchiveProgress& onProgress,
+                                       const std::atomic<bool>* cancel) {
+    ReportingMemoryShortage([&] {
+        RemoveAbandonedTransferTemps();
+        if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
+            Report(onProgress, "Export complete", 100);
+    });
+}
+
+std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
+    return ReportingMemoryShortage([&] { return ReadManifestOf(archivePath); });
+}
+
+TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
+    return ReportingMemoryShortage([&] { return ReadDeclaredBytesOf(archivePath); });
+}
+
+void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
+                                        const std::vector<int32_t>& selectedIndices,
+                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                                        const std::atomic<bool>* cancel) {
+    ReportingMemoryShortage(
+        [&] { Extract(archivePath, selectedIndices, targetVersionIndex, onProgress, cancel); });
 }
 
 } // namespace vx

@@ -55,8 +55,11 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder) {
     return entries;
 }
 
+// Says why, from errno.
 [[noreturn]] void ThrowCannotBring(const std::string& source, const std::string& dest) {
-    throw EFCreateError(Format("Cannot copy \"%s\" to \"%s\".", source.c_str(), dest.c_str()));
+    const std::string reason = SysErrorMessage(errno);
+    throw EFCreateError(
+        Format("Cannot copy \"%s\" to \"%s\". %s", source.c_str(), dest.c_str(), reason.c_str()));
 }
 
 // Something already at dest is replaced, as a copy over it would; it is removed only when it is there.
@@ -67,7 +70,7 @@ bool RemoveInTheWay(const std::string& dest) {
 
 void CopyOneFile(const std::string& source, const std::string& dest) {
     if (FileCopy(source, dest)) return;
-    if (!RemoveInTheWay(dest) || !FileCopy(source, dest)) ThrowCannotBring(source, dest);
+    if (errno != EEXIST || !RemoveInTheWay(dest) || !FileCopy(source, dest)) ThrowCannotBring(source, dest);
 }
 
 // A rename keeps content, times and owner; a copy keeps only the permission bits, so the other mode

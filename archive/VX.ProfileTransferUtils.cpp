@@ -71,6 +71,10 @@ std::string TvxProfilesMgr::RootDirectoryForVersionIndex(int32_t versionIndex) {
     return GetSharedFolderPath() + "Quillmark/" + "Vesperan" + VSVersionFolderSuffixOf(versionIndex) + "/";
 }
 
+std::string TvxProfilesMgr::ImportedDataRoot() {
+    return GetSharedFolderPath() + "Quillmark/" + "Vesperan" + "/";
+}
+
 std::string TvxProfilesMgr::DirectoryForVersionIndex(int32_t versionIndex) {
     return RootDirectoryForVersionIndex(versionIndex) + "Profiles/";
 }

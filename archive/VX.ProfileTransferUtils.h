@@ -64,6 +64,8 @@ class TvxProfilesMgr {
 
     static std::string DirectoryForVersionIndex(int32_t versionIndex);
     static std::string RootDirectoryForVersionIndex(int32_t versionIndex);
+    // Where imported profiles get their data folders, for every version.
+    static std::string ImportedDataRoot();
     static std::string TrailingSlash(const std::string& text);
     // Errors of the listing itself propagate; entries that cannot be read are passed over.
     static void CalculateProfileSize(TvxProfile& profile);

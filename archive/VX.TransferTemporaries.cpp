@@ -1,5 +1,7 @@
 #include "archive/VX.TransferTemporaries.h"
 
+#include "archive/VX.ProfileTransferUtils.h"
+#include "foundation/VX.PartFile.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
@@ -113,9 +115,13 @@ TvxImportTemp CreateImportTemp() {
 }
 
 int RemoveAbandonedTransferTemps() {
-    return RemoveUnclaimed(GetTempDirectory(), [](const std::string& name, bool isFolder) {
+    int removed = RemoveUnclaimed(GetTempDirectory(), [](const std::string& name, bool isFolder) {
         return isFolder ? IsImportTempName(name) : IsExportTempName(name);
     });
+    removed += TvxPartFolder::RemoveStaleParts(TvxProfilesMgr::ImportedDataRoot());
+    for (int32_t version = 0; version < VSVersionCount; ++version)
+        removed += TvxPartFile::RemoveStalePartsIn(TvxProfilesMgr::DirectoryForVersionIndex(version));
+    return removed;
 }
 
 } // namespace vx

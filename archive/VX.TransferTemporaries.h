@@ -1,7 +1,8 @@
 #pragma once
 // The export's temporary archive and the import's temporary folder, in the system temporary folder:
 // named from the local time of the start, claimed while in use, and removed by a later run when the
-// run that made them died (killed, crashed, the power lost).
+// run that made them died (killed, crashed, the power lost), as are the parts of profiles it was
+// installing.
 
 #include "foundation/VX.FileClaim.h"
 #include "runtime/Streams.h"
@@ -55,8 +56,8 @@ class TvxImportTemp {
 };
 TvxImportTemp CreateImportTemp();
 
-// Removes the temporary archives and folders that earlier runs left and no live process uses; answers
-// how many.
+// Removes what earlier runs left and no live process uses: temporary archives and folders, and the
+// parts of the profiles they were installing (data folders and settings files); answers how many.
 int RemoveAbandonedTransferTemps();
 
 } // namespace vx

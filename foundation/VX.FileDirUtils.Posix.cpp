@@ -48,6 +48,7 @@ bool WriteAll(int handle, const uint8_t* data, size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(handle, data, count);
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EIO;
         if (written <= 0) return false;
         data += written;
         count -= static_cast<size_t>(written);
@@ -87,7 +88,11 @@ bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgres
     // O_NONBLOCK: a pipe must not hold the copy up; it is refused below (no effect on regular files).
     TDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info;
-    if (!in.Valid() || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!in.Valid() || ::fstat(in.Get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     // O_EXCL: never write into a file that is not ours, so removing it after a failure is safe.
     TDescriptor out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.Valid()) return false;
@@ -95,7 +100,11 @@ bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgres
     bool copied = CopyContent(in.Get(), out.Get(), info.st_size, onProgress, data) &&
                   ::fchmod(out.Get(), info.st_mode & 0777) == 0 && ::futimens(out.Get(), times) == 0;
     copied = out.Close() && copied;
-    if (!copied) ::unlink(dest.c_str());
+    if (!copied) {
+        const int error = errno;
+        ::unlink(dest.c_str());
+        errno = error;
+    }
     return copied;
 }
 

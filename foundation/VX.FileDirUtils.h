@@ -24,7 +24,7 @@ std::string RemoveFileExt(const std::string& path);
 std::string ExtractFileNameNoExt(const std::string& path);
 
 // Copies one file with its permission bits and times; fails when dest exists or source is not a
-// regular file, and leaves no dest behind when it fails.
+// regular file, and leaves no dest behind when it fails, with errno telling why.
 bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgressEvent onProgress = nullptr,
               void* data = nullptr);
 // Renames source to dest, replacing an existing file at dest.

@@ -36,6 +36,25 @@ std::string NewPartName(const std::string& target) {
            std::to_string(RandomRange(100000, 1000000)) + ".part";
 }
 
+constexpr std::string_view kPartTail = ".part";
+constexpr size_t kPartDigits = 6;
+
+// "." + a target's name + "." + six digits + ".part".
+bool IsPartName(const std::string& name) {
+    const size_t fixed = 1 + 1 + kPartDigits + kPartTail.size();
+    if (name.size() <= fixed || name.front() != '.' || !name.ends_with(kPartTail)) return false;
+    const size_t digits = name.size() - kPartTail.size() - kPartDigits;
+    if (name[digits - 1] != '.') return false;
+    for (size_t i = digits; i < digits + kPartDigits; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// The target's name in a part's name.
+std::string PartTargetName(const std::string& name) {
+    return name.substr(1, name.size() - (1 + 1 + kPartDigits + kPartTail.size()));
+}
+
 // The mode of the file to be replaced, so that an export over an older one keeps who may read it.
 void TakeModeOf(const std::string& target, int handle) {
     struct stat existing {};
@@ -122,15 +141,7 @@ void TvxPartFile::FailWithTarget(int error) const {
 }
 
 bool TvxPartFile::IsPartNameOf(const std::string& targetName, const std::string& name) {
-    const std::string head = "." + targetName + ".";
-    constexpr std::string_view kTail = ".part";
-    constexpr size_t kDigits = 6;
-    if (name.size() != head.size() + kDigits + kTail.size() || !name.starts_with(head) ||
-        !name.ends_with(kTail))
-        return false;
-    for (size_t i = head.size(); i < head.size() + kDigits; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+    return IsPartName(name) && PartTargetName(name) == targetName;
 }
 
 int TvxPartFile::RemoveStaleParts(const std::string& target) {
@@ -138,6 +149,50 @@ int TvxPartFile::RemoveStaleParts(const std::string& target) {
     return RemoveUnclaimed(FolderOf(target), [&](const std::string& name, bool isFolder) {
         return !isFolder && IsPartNameOf(targetName, name);
     });
+}
+
+int TvxPartFile::RemoveStalePartsIn(const std::string& folder) {
+    return RemoveUnclaimed(
+        folder, [](const std::string& name, bool isFolder) { return !isFolder && IsPartName(name); });
+}
+
+// ---- TvxPartFolder
+
+TvxPartFolder::TvxPartFolder(const std::string& target) : FTarget(ExcludeTrailingPathDelimiter(target)) {
+    for (int attempt = 0;; ++attempt) {
+        FPartPath = NewPartName(FTarget);
+        if (CreateClaimedFolder(FPartPath, 0777, FClaim)) return;
+        // Taken, or made and taken for abandoned before the claim held: another name.
+        if (errno != EEXIST || attempt >= 100) {
+            const int error = errno;
+            FPartPath.clear();
+            FailWithTarget(error);
+        }
+    }
+}
+
+TvxPartFolder::~TvxPartFolder() {
+    if (!FCommitted && !FPartPath.empty()) DeleteDirectoryTree(FPartPath);
+}
+
+void TvxPartFolder::Commit() {
+    if (::renameat2(AT_FDCWD, FPartPath.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system that cannot refuse to replace: an empty folder there would be replaced.
+        if (errno != EINVAL && errno != ENOSYS) FailWithTarget(errno);
+        if (PathExists(FTarget, false)) FailWithTarget(EEXIST);
+        if (::rename(FPartPath.c_str(), FTarget.c_str()) != 0) FailWithTarget(errno);
+    }
+    FCommitted = true;
+}
+
+void TvxPartFolder::FailWithTarget(int error) const {
+    throw EInOutError(
+        Format("Cannot create folder \"%s\". %s", FTarget.c_str(), SysErrorMessage(error).c_str()));
+}
+
+int TvxPartFolder::RemoveStaleParts(const std::string& folder) {
+    return RemoveUnclaimed(
+        folder, [](const std::string& name, bool isFolder) { return isFolder && IsPartName(name); });
 }
 
 } // namespace vx

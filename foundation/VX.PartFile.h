@@ -1,7 +1,8 @@
 #pragma once
 // A copy that is to become the target file, written so that a kill leaves nothing visible: an unnamed
 // file in the target's folder (linked into place when complete) where the file system allows it, else a
-// hidden ".part" file beside the target, claimed while in use, which the next copy to it removes.
+// hidden ".part" file beside the target, claimed while in use, which the next copy to it removes. A
+// folder that is to become the target is filled the same way under a hidden ".part" name.
 
 #include "foundation/VX.FileClaim.h"
 #include "runtime/Streams.h"
@@ -32,6 +33,8 @@ class TvxPartFile {
 
     // Hidden ".part" files of earlier copies to target that no live process claims.
     static int RemoveStaleParts(const std::string& target);
+    // Those of earlier copies to any file of folder.
+    static int RemoveStalePartsIn(const std::string& folder);
     static bool IsPartNameOf(const std::string& targetName, const std::string& name);
 
   private:
@@ -43,6 +46,34 @@ class TvxPartFile {
     std::string FPartPath; // empty for the unnamed kind, and once committed
     int FHandle = -1;
     std::unique_ptr<THandleStream> FStream;
+    TvxFileClaim FClaim;
+};
+
+// A folder that is to become target: made under a hidden ".part" name beside it and claimed while it
+// is filled, so that a kill leaves only that, which RemoveStaleParts removes once nothing claims it.
+class TvxPartFolder {
+  public:
+    // Raises EInOutError naming target.
+    explicit TvxPartFolder(const std::string& target);
+    // Without Commit it goes with everything in it.
+    ~TvxPartFolder();
+    TvxPartFolder(const TvxPartFolder&) = delete;
+    TvxPartFolder& operator=(const TvxPartFolder&) = delete;
+
+    // Where to fill it, until it is committed.
+    const std::string& Path() const { return FPartPath; }
+    // Gives it target's name, where nothing may be; raises EInOutError naming target.
+    void Commit();
+
+    // Part folders in folder, for any target, that no live process claims.
+    static int RemoveStaleParts(const std::string& folder);
+
+  private:
+    [[noreturn]] void FailWithTarget(int error) const;
+
+    std::string FTarget;
+    std::string FPartPath;
+    bool FCommitted = false;
     TvxFileClaim FClaim;
 };
 

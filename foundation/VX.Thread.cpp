@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -205,6 +206,14 @@ void RemoveMatching(const TEntryMatch& matches) {
 
 } // namespace
 
+std::thread StartThread(std::function<void()> body) {
+    try {
+        return std::thread(std::move(body));
+    } catch (const std::system_error& error) {
+        throw EThread("Cannot start a thread: " + SysErrorMessage(error.code().value()));
+    }
+}
+
 // --- the thread class
 
 TThread::TThread() = default;
@@ -218,7 +227,7 @@ TThread::~TThread() {
 void TThread::Start() {
     std::lock_guard<std::mutex> guard(FJoinLock);
     if (FHandle.joinable() || FFinished) throw EThread("Cannot call Start on a running or terminated thread");
-    FHandle = std::thread([this] { Run(); });
+    FHandle = StartThread([this] { Run(); });
     FStarted.WaitFor(INFINITE);
 }
 

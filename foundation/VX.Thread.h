@@ -124,6 +124,9 @@ class TThread {
 void InitializeThreadQueue();
 void FinalizeThreadQueue();
 
+// A new thread running body; a system short of threads or memory raises EThread naming why.
+std::thread StartThread(std::function<void()> body);
+
 TThreadID CurrentThreadID();
 // 0 before InitializeThreadQueue.
 TThreadID MainThreadID();

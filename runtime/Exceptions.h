@@ -36,6 +36,7 @@ VX_DECLARE_EXCEPTION(EFCreateError, EFileStreamError)
 VX_DECLARE_EXCEPTION(EFOpenError, EFileStreamError)
 VX_DECLARE_EXCEPTION(EReadError, EStreamError)
 VX_DECLARE_EXCEPTION(EWriteError, EStreamError)
+VX_DECLARE_EXCEPTION(EOutOfMemory, Exception)
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

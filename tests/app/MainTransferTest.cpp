@@ -4,12 +4,14 @@
 #include "tests/app/MainTestSupport.h"
 
 #include "runtime/Exceptions.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <dirent.h>
+#include <optional>
 
 namespace vx::test {
 namespace {
@@ -132,6 +134,25 @@ TEST_F(MainTransferTest, AnExportThatFailsShowsTheReasonAndReturnsToIdle) {
     EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
     EXPECT_EQ(FCommands->WorkerThread(), nullptr);
     EXPECT_THAT(test::ListingOf(OutDir()), ElementsAre("Profiles.vsprofile"));
+}
+
+// Too little memory for a thread's stack: the worker cannot start, and the export ends as a failed
+// one does (in a child process, whose address space may hardly grow).
+TEST_F(MainTransferTest, AnExportWhoseWorkerCannotStartShowsTheReasonAndReturnsToIdle) {
+    if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::optional<int> end = RunWithAddressSpaceGrowth(size_t{1} << 20, [&] {
+        try {
+            FCommands->Button_DoExportClick();
+        } catch (...) {
+            return 2;
+        }
+        const std::vector<std::string> expected = {"SetBusy(1)", "UpdateButtons", "SetBusy(0)",
+                                                   "ShowResult:Export failed: Cannot start a thread: " +
+                                                       SysErrorMessage(EAGAIN)};
+        return FWindow.Log == expected && FCommands->WorkerThread() == nullptr ? 0 : 1;
+    });
+    EXPECT_EQ(end, 0) << "1: other calls of the window, 2: the failure escaped";
+    EXPECT_TRUE(test::ListingOf(OutDir()).empty());
 }
 
 TEST_F(MainTransferTest, AnImportInstallsTheTickedProfilesIntoTheChosenVersion) {

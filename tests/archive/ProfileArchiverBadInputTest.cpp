@@ -475,20 +475,38 @@ TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBefore
     }
 }
 
+// The profile whose data does not fit is taken out again whole, with the cause in the message; those
+// installed before it stay, complete.
 TEST_F(ProfileArchiverFullDisk, ImportIntoAFullDataFolder) {
     Export(true);
-    test::ScopedTmpfs disk(TargetShared(), "2m");
-    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    try {
-        Import({0, 1, 2, 3, 4});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("intro.mp4"));
+    struct Case {
+        std::vector<int32_t> Indexes; // Sunday (0) does not fit; Audio (1) does
+        std::vector<std::string> Installed;
+    };
+    for (const Case& c : {Case{{0}, {}}, Case{{1, 0}, {"Audio"}}}) {
+        SCOPED_TRACE(testing::PrintToString(c.Indexes));
+        test::ScopedTmpfs disk(TargetShared(), "2m");
+        if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        const int64_t freeBefore = GetFreeSpace(TargetShared());
+        try {
+            Import(c.Indexes);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(), HasSubstr("intro.mp4"));
+            EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+        }
+        EXPECT_TRUE(TempIsEmpty());
+        EXPECT_EQ(test::ListingOf(TargetDataRoot()), c.Installed);
+        std::vector<std::string> settings;
+        for (const std::string& name : c.Installed) {
+            settings.push_back(name + ".vsp");
+            EXPECT_TRUE(test::FilesOf(TargetDataRoot() + name) == test::FilesOf(SourceDataFolder(name)));
+        }
+        EXPECT_EQ(test::ListingOf(TargetProfilesFolder(3)), settings);
+        if (c.Installed.empty()) {
+            EXPECT_EQ(GetFreeSpace(TargetShared()), freeBefore);
+        }
     }
-    EXPECT_TRUE(TempIsEmpty());
-    // The copy that failed is not left half-written, and its profile gets no settings file.
-    EXPECT_FALSE(FileExists(TargetDataRoot() + "Sunday/Resources/Videos/intro.mp4"));
-    EXPECT_FALSE(FileExists(TargetProfilesFolder(3) + "Sunday.vsp"));
 }
 
 } // namespace

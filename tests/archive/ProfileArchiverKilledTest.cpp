@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <sys/stat.h>
 
 namespace vx {
@@ -157,6 +158,67 @@ TEST_F(ProfileArchiverKilled, AnImportKilledWhileExtractingLeavesNothingOnceTheN
     ExpectOneTemporary(IsImportTempName);
     Export(true);
     EXPECT_TRUE(TempIsEmpty());
+}
+
+// An import killed while it copies a profile's data leaves that profile only as a hidden part, and the
+// next import or export removes it; the profile installed before stays, complete. The archive names
+// one folder for two profiles, so the second copies (the first moved): a file-size limit ends the
+// import in the middle of that copy, as a kill would.
+TEST_F(ProfileArchiverKilled, AnImportKilledWhileInstallingLeavesNothingHalfInstalledOnceTheNextTransferRan) {
+    const std::string archive = FRoot / "in/twice.vsprofile";
+    const std::string entry = R"({"profileName": "Same", "vsVersionIndex": 3, "hasResources": true, )"
+                              R"("dataSizeBytes": 3145733})";
+    const std::map<std::string, std::string> data = {{"small.txt", "small"},
+                                                     {"big.bin", test::NoiseBytes(3 * 1048576, 5)}};
+    test::WriteArchive(archive,
+                       {{"profiles/Same/Same.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
+                        {"profiles/Same/Same Data/small.txt", data.at("small.txt")},
+                        {"profiles/Same/Same Data/big.bin", data.at("big.bin")},
+                        {"manifest.json", R"({"version": "1.0", "createdDate": "2024-05-01T10:00:00.000Z", )"
+                                          R"("sourcePlatform": "macOS", "profiles": [)" +
+                                              entry + "," + entry + "]}"}});
+    for (const bool nextIsImport : {true, false}) {
+        SCOPED_TRACE(nextIsImport ? "then an import" : "then an export");
+        UseTarget();
+        {
+            test::TChildProcess child([&](const test::TChildChannel&) {
+                int installing = 0;
+                TvxProfileArchiver::ExtractArchive(
+                    archive, {0, 1}, 3,
+                    [&](void*, const std::string& text, int32_t) {
+                        if (text.starts_with("Importing: ") && ++installing == 2)
+                            test::EndWhenAFileGrowsPast(1048576);
+                    },
+                    nullptr);
+                return 0;
+            });
+            ASSERT_EQ(child.WaitWithin(kMomentDeadline), -1) << "the import was not ended";
+        }
+        const std::vector<std::string> left = DataFolders();
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_TRUE(TvxPartFile::IsPartNameOf("Same_1", left[0])) << left[0];
+        EXPECT_EQ(left[1], "Same");
+        EXPECT_EQ(SettingsFiles(), std::vector<std::string>{"Same.vsp"});
+
+        if (nextIsImport) {
+            Import({0}, nullptr, nullptr, archive);
+        } else {
+            ForceDirectories(ExtractFilePath(ArchivePath()));
+            TvxProfileArchiver::CreateArchive(ArchivePath(), {}, true, {}, nullptr);
+        }
+        const std::vector<std::string> complete =
+            nextIsImport ? std::vector<std::string>{"Same", "Same_1"} : std::vector<std::string>{"Same"};
+        EXPECT_EQ(DataFolders(), complete);
+        std::vector<std::string> settings;
+        for (const std::string& folder : complete) {
+            EXPECT_TRUE(test::FilesOf(TargetDataRoot() + folder) == data) << folder;
+            settings.push_back(folder + ".vsp");
+        }
+        EXPECT_EQ(SettingsFiles(), settings);
+        EXPECT_TRUE(TempIsEmpty());
+        DeleteDirectoryTree(TargetDataRoot());
+        DeleteDirectoryTree(TargetProfilesFolder(3));
+    }
 }
 
 // Only what is named as the program names its temporaries goes, and never through a link.

@@ -527,14 +527,6 @@ class ProfileArchiverImport : public test::TransferFixture {
   protected:
     void SetUp() override { Export(true); }
 
-    std::vector<std::string> SettingsFiles() const {
-        return Sorted(test::ListingOf(TargetProfilesFolder(3)));
-    }
-    std::vector<std::string> DataFolders() const { return Sorted(test::ListingOf(TargetDataRoot())); }
-    static std::vector<std::string> Sorted(std::vector<std::string> names) {
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static std::vector<int32_t> All() { return {0, 1, 2, 3, 4}; }
 };
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <dirent.h>
@@ -57,6 +58,11 @@ inline void WriteArchive(const std::string& path,
     for (const auto& [name, bytes] : entries)
         zip.Add(TBytes(bytes.begin(), bytes.end()), name, zcDeflate);
     zip.Close();
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool IsFolder(const std::string& path) {
@@ -264,6 +270,9 @@ class TransferFixture : public ::testing::Test {
     }
 
     bool TempIsEmpty() const { return ListingOf(FTemp).empty(); }
+    // What the imports installed in the target's version 3, sorted.
+    std::vector<std::string> SettingsFiles() const { return Sorted(ListingOf(TargetProfilesFolder(3))); }
+    std::vector<std::string> DataFolders() const { return Sorted(ListingOf(TargetDataRoot())); }
 
     static std::vector<StoreFile> FilesOfProfile(const std::string& profile, bool includeResources) {
         std::vector<StoreFile> files;

@@ -4,10 +4,12 @@
 
 #include "archive/System.Zip2.ParallelDeflate.h"
 #include "tests/archive/ZipTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -274,6 +276,31 @@ TEST_F(ZipParallelDeflate, AFileThatShrankAfterItWasAddedIsAnErrorAndItsEntryIsL
     TBytes data;
     read.Read(0, data);
     EXPECT_EQ(data.size(), 5000u);
+}
+
+// Whether no worker, some or all of them could start, and whether or not a running one finds the memory
+// for its work, the failure is raised to the caller: no thread is left running and none ends the process.
+TEST_F(ZipParallelDeflate, ThreadsOrMemoryRunningShortRaiseAnErrorAndEndNoProcess) {
+    if (!test::kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::vector<SourceFile> files = MixedStore();
+    const std::vector<std::string> paths = WriteSources(files);
+    int failures = 0;
+    // Steps well below one worker's stack, up to what eight workers need.
+    for (size_t extra = 0; extra <= size_t{96} << 20; extra += size_t{2} << 20) {
+        SCOPED_TRACE(std::to_string(extra >> 20) + " MiB to grow by");
+        const std::optional<int> end = test::RunWithAddressSpaceGrowth(extra, [&] {
+            try {
+                WriteArchive(FDir / "short.zip", files, paths, 8);
+                return 0;
+            } catch (const std::exception&) {
+                return 1;
+            }
+        });
+        ASSERT_TRUE(end.has_value()) << "the child hung";
+        ASSERT_TRUE(*end == 0 || *end == 1) << "the child ended with " << *end;
+        failures += *end;
+    }
+    EXPECT_GT(failures, 0);
 }
 
 } // namespace

@@ -134,6 +134,88 @@ TEST(PartFileSweep, OnlyTheTargetsOwnPartsThatNoLiveProcessClaimsGo) {
     EXPECT_TRUE(test::ListingOf(dir.Path()).empty());
 }
 
+TEST(PartFolder, ItTakesTheTargetsNameOnlyWhenCommittedAndNeverOverAnother) {
+    test::TempDir dir;
+    const std::string target = dir / "Sunday";
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        {
+            TvxPartFolder part(target);
+            dir.WriteFile(ExtractFileName(part.Path()) + "/Slides/song.txt", "la");
+            const std::vector<std::string> listing = test::ListingOf(dir.Path());
+            ASSERT_EQ(listing.size(), 1u);
+            EXPECT_TRUE(TvxPartFile::IsPartNameOf("Sunday", listing.front())) << listing.front();
+            if (commit) part.Commit();
+        }
+        EXPECT_EQ(test::ListingOf(dir.Path()),
+                  commit ? std::vector<std::string>{"Sunday"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(test::ReadWholeFile(target + "/Slides/song.txt"), "la");
+    {
+        TvxPartFolder part(target);
+        try {
+            part.Commit();
+            ADD_FAILURE() << "no exception";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create folder \"" + target + "\". File exists");
+        }
+    }
+    EXPECT_EQ(test::ListingOf(dir.Path()), std::vector<std::string>{"Sunday"});
+    EXPECT_EQ(test::ReadWholeFile(target + "/Slides/song.txt"), "la");
+    try {
+        TvxPartFolder part(dir / "missing/Sunday");
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot create folder \"" + dir / "missing/Sunday" + "\". No such file or directory");
+    }
+}
+
+// The sweeps of a whole folder take the parts of any target, each only of its own kind.
+TEST(PartFolderSweep, PartsOfAnyTargetThatNoLiveProcessClaimsGo) {
+    test::TempDir dir;
+    struct Entry {
+        const char* Name;
+        bool Folder;
+        bool Removed;
+    };
+    const Entry entries[] = {
+        {".Sunday.123456.part", true, true},
+        {".Sunday.123456.part", false, true},
+        {".Sun.day_1.654321.part", true, true},
+        {"..123456.part", true, false},
+        {".Sunday.12345.part", true, false},
+        {"Sunday.123456.part", true, false},
+        {".Sunday.123456.part.old", true, false},
+        {".Sunday.1234567.part", false, false},
+        {"Sunday", true, false},
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(std::string(entry.Name) + (entry.Folder ? " (folder)" : " (file)"));
+        dir.WriteFile(std::string(entry.Name) + (entry.Folder ? "/inside" : ""), "x");
+        EXPECT_EQ(entry.Folder ? TvxPartFile::RemoveStalePartsIn(dir.Path())
+                               : TvxPartFolder::RemoveStaleParts(dir.Path()),
+                  0);
+        EXPECT_EQ(entry.Folder ? TvxPartFolder::RemoveStaleParts(dir.Path())
+                               : TvxPartFile::RemoveStalePartsIn(dir.Path()),
+                  entry.Removed ? 1 : 0);
+        EXPECT_EQ(PathExists(dir / entry.Name, false), !entry.Removed);
+        DeleteDirectoryTree(dir / entry.Name);
+        DeleteFile(dir / entry.Name);
+    }
+    // A part folder that a live process fills stays; once it is killed, the part goes.
+    test::TKillableChild child([&](const auto& reached) {
+        TvxPartFolder part(dir / "Sunday");
+        reached();
+    });
+    ASSERT_TRUE(child.WaitForMoment(60s));
+    EXPECT_EQ(TvxPartFolder::RemoveStaleParts(dir.Path()), 0);
+    EXPECT_EQ(test::ListingOf(dir.Path()).size(), 1u);
+    child.Kill();
+    EXPECT_EQ(TvxPartFolder::RemoveStaleParts(dir.Path()), 1);
+    EXPECT_TRUE(test::ListingOf(dir.Path()).empty());
+}
+
 // A claim made after the sweep removed the file (and another took its name) must not hold.
 TEST(FileClaim, AClaimHoldsOnlyWhileThePathStillNamesTheFile) {
     test::TempDir dir;

@@ -1,13 +1,18 @@
 #pragma once
 // Runs part of a test in a forked child process that talks with the test over pipes: to hold something
 // another process must see, to fail the test instead of holding up the whole run when it hangs, or to
-// be killed at a moment the child marks, as a user, a crash or a power loss would.
+// be killed at a moment the child marks, as a user, a crash or a power loss would, or to run short of
+// memory and threads without the test running short.
 
 #include <chrono>
+#include <cstddef>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -125,6 +130,65 @@ class TChildProcess {
     int FFromChild = -1;
     int FToChild = -1;
 };
+
+// The sanitizers map far more address space than any limit a test sets would leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSpaceCanBeLimited =
+    !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// The address space the calling process has mapped, in bytes; 0 when it cannot be read.
+inline size_t MappedBytes() {
+    char text[64] = {};
+    const int handle = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return 0;
+    const ssize_t length = ::read(handle, text, sizeof text - 1);
+    ::close(handle);
+    size_t pages = 0;
+    for (ssize_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<size_t>(text[i] - '0');
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Stacks that ended threads left for reuse would let new threads start whatever the limit: a size of
+// their own makes every thread started from now on map a fresh stack.
+inline bool UseFreshThreadStacks() {
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (::pthread_getattr_default_np(&attributes) != 0) return false;
+    const bool set = ::pthread_attr_getstacksize(&attributes, &size) == 0 &&
+                     ::pthread_attr_setstacksize(&attributes, size + (64 << 10)) == 0 &&
+                     ::pthread_setattr_default_np(&attributes) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return set;
+}
+
+// For a child process: from now on its address space may grow by at most extra bytes, so that memory
+// and threads (each wants its stack) run short. False when that cannot be set.
+inline bool LimitAddressSpaceGrowth(size_t extra) {
+    const size_t mapped = MappedBytes();
+    const rlimit limit{mapped + extra, mapped + extra};
+    return mapped > 0 && UseFreshThreadStacks() && ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// For a child process: writing a file past size bytes from now on ends it (SIGXFSZ, without a core
+// dump), as a kill at that moment would. False when that cannot be set.
+inline bool EndWhenAFileGrowsPast(size_t size) {
+    const rlimit noCore{0, 0};
+    const rlimit fileSize{size, size};
+    return ::setrlimit(RLIMIT_CORE, &noCore) == 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+}
+
+// The exit code of body run in a child process whose address space may grow by at most extra bytes
+// (-1 when killed, as by an abort; 98 when the limit could not be set); nothing when it hung.
+inline std::optional<int> RunWithAddressSpaceGrowth(size_t extra, const std::function<int()>& body) {
+    TChildProcess child([&](const TChildChannel&) { return LimitAddressSpaceGrowth(extra) ? body() : 98; });
+    return child.WaitWithin(std::chrono::seconds(120));
+}
 
 enum class TChildEnd { Passed, Failed, TimedOut };
 
