@@ -452,8 +452,8 @@ void PutInPlace(TvxPartFolder& data, const std::string& dataPath, std::optional<
 
 // The data is filled in under a claimed part name and the settings are written out beside their place
 // before either takes its name, the data first: a failure removes both, and a kill leaves only parts,
-// which the next transfer removes. False when cancelled while the data was brought in: that folder then
-// stays as far as it got, without a settings file.
+// which the next transfer removes. False when cancelled while the data was brought in: the part
+// folder goes with what it got, as after a failure.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
@@ -478,10 +478,7 @@ bool InstallProfile(const std::string& source, const std::string& name, TInstall
     TvxPartFolder data(newData);
     GrantEveryoneFullAccess(data.Path());
     BringDataInto(srcData, data.Path(), newData, target, cancel);
-    if (IsCancelled(cancel)) {
-        data.Commit();
-        return false;
-    }
+    if (IsCancelled(cancel)) return false;
     std::optional<TvxPartFile> settingsPart;
     if (!staged.empty()) CopyWholeFile(staged, settingsPart.emplace(settings));
     PutInPlace(data, newData, settingsPart);

@@ -105,9 +105,9 @@ TEST_F(ProfileArchiverInstall, AFolderNamedByTwoEntriesIsMovedOnceAndCopiedForTh
     EXPECT_TRUE(TempIsEmpty());
 }
 
-// A cancel in the middle of a profile leaves its folder as far as it got (one entry of its top folder),
-// without settings, whether the data was being moved or copied; the temporary folder goes.
-TEST_F(ProfileArchiverInstall, ACancelLeavesAsMuchWhenMovingAsWhenCopying) {
+// A cancel in the middle of a profile leaves nothing of it, whether the data was being moved or copied:
+// a profile appears only complete; the temporary folder goes.
+TEST_F(ProfileArchiverInstall, ACancelLeavesNothingOfTheProfileWhenMovingOrCopying) {
     for (const bool otherDisk : {false, true}) {
         SCOPED_TRACE(otherDisk ? "copying" : "moving");
         std::optional<test::ScopedTmpfs> tmpfs;
@@ -122,8 +122,7 @@ TEST_F(ProfileArchiverInstall, ACancelLeavesAsMuchWhenMovingAsWhenCopying) {
         };
         Import({kSunday, 1}, &log, &cancel);
         EXPECT_FALSE(log.Saw("Import complete"));
-        EXPECT_EQ(test::ListingOf(TargetDataRoot()), std::vector<std::string>{"Sunday"});
-        EXPECT_EQ(test::ListingOf(TargetDataRoot() + "Sunday").size(), 1u);
+        EXPECT_TRUE(test::ListingOf(TargetDataRoot()).empty());
         EXPECT_TRUE(test::ListingOf(TargetProfilesFolder(3)).empty());
         EXPECT_TRUE(TempIsEmpty());
         DeleteDirectoryTree(TargetDataRoot());

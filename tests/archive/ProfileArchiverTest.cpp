@@ -645,7 +645,7 @@ TEST_F(ProfileArchiverImport, CancelDuringExtractionInstallsNothing) {
     EXPECT_EQ(extracted.size(), 1u) << DescribeEvents(log.Events);
 }
 
-TEST_F(ProfileArchiverImport, CancelWhileInstallingKeepsWhatWasDoneAndWritesNoSettingsForTheRest) {
+TEST_F(ProfileArchiverImport, CancelWhileInstallingKeepsWhatWasDoneAndLeavesNothingOfTheRest) {
     std::atomic<bool> cancel{false};
     ProgressLog log;
     log.Hook = [&](const std::string& text, int32_t) {
@@ -654,10 +654,10 @@ TEST_F(ProfileArchiverImport, CancelWhileInstallingKeepsWhatWasDoneAndWritesNoSe
     Import({2, 0, 1}, &log, &cancel);
     EXPECT_FALSE(log.Saw("Import complete"));
     EXPECT_FALSE(log.Saw("Importing: Audio"));
-    // Café Montag came first and is complete; Sunday stopped after its first directory entry.
+    // Café Montag came first and is complete; Sunday stopped after its first directory entry and is
+    // gone again.
     EXPECT_EQ(SettingsFiles(), std::vector<std::string>{"Café Montag.vsp"});
-    EXPECT_EQ(DataFolders(), (std::vector<std::string>{"Café Montag", "Sunday"}));
-    EXPECT_EQ(test::ListingOf(TargetDataRoot() + "Sunday").size(), 1u);
+    EXPECT_EQ(DataFolders(), std::vector<std::string>{"Café Montag"});
     EXPECT_TRUE(TempIsEmpty());
 }
 
