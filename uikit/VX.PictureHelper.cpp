@@ -155,8 +155,8 @@ bool TvxPictureHelper::Valid() const {
     return Picture() != nullptr;
 }
 
-// A side left 0 follows from the other by the aspect; a picture not cut is fitted into both as it
-// fits a box.
+// A side left 0 follows from the other by the aspect; with both given and no cut, the picture fits
+// itself into the box (an SVG keeps its aspect).
 void TvxPictureHelper::TargetSize(const TvxPicture& picture, int& width, int& height) const {
     const int w0 = picture.Width(), h0 = picture.Height();
     if (width == 0 && height == 0) {
