@@ -2,8 +2,6 @@
 
 #include "graphics/VX.Graphics.h"
 #include "runtime/Utf.h"
-#include "shapes/VX.Shape.BitmapFactory.h"
-#include "shapes/VX.Shape.XML.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,32 +10,9 @@ namespace vx {
 
 namespace {
 
-// The installed engine; shape images cannot be made or read without it.
-const TvxShapeImageSupport& InstalledShapeSupport() {
-    const TvxShapeImageSupport& support = ShapeImageSupport();
-    if (!support.WriteShapeXML || !support.ReadShapeXML || !support.FitShapeToBitmap)
-        throw EvxImageCollectionError("Shape images need the shape engine: InitializeImageList installs it");
-    return support;
-}
-
-void InstallShapeEngine() {
-    TvxShapeImageSupport& support = ShapeImageSupport();
-    support.WriteShapeXML = ShapeToXML;
-    support.ReadShapeXML = ShapeFromXML;
-    support.FitShapeToBitmap = [](tk::TBitmap& bitmap, const IvxShapePtr& shape) {
-        TvxShapeBitmapFactory::RenderShapeFit(shape, bitmap, true);
-    };
-}
-
-constexpr const char* Utf8Bom = "\xEF\xBB\xBF";
-
 TvxImageCollectionList*& ListInstance() {
     static TvxImageCollectionList* list = nullptr;
     return list;
-}
-
-bool ValidPictureSize(int width, int height) {
-    return width >= 0 && height >= 0 && width <= MaxPictureSize && height <= MaxPictureSize;
 }
 
 // Pixels for a float length, kept in int range (the render refuses what is too large).
@@ -47,19 +22,6 @@ int RoundedPixels(float value) {
 }
 
 } // namespace
-
-TvxShapeImageSupport& ShapeImageSupport() {
-    static TvxShapeImageSupport support;
-    return support;
-}
-
-void FitShapeImage(tk::TBitmap& bitmap, const IvxShapePtr& shape) {
-    try {
-        InstalledShapeSupport().FitShapeToBitmap(bitmap, shape);
-    } catch (const Exception&) {
-        bitmap.Clear(0);
-    }
-}
 
 // ---- TvxImageCollectionImage ----
 
@@ -76,115 +38,44 @@ void TvxImageCollectionImage::Changed() {
     if (OnChanged) OnChanged();
 }
 
-void TvxImageCollectionImage::ReplaceBitmap(const TvxBitmap* value) {
-    FBitmap.reset();
-    if (value) {
-        FBitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
-        FBitmap->Assign(value);
-    }
-}
-
-void TvxImageCollectionImage::ReplaceSVGImage(const TvxSVGImage* value) {
-    FSVGImage.reset();
-    if (value) {
-        FSVGImage = std::make_unique<TvxSVGImage>();
-        FSVGImage->Assign(value);
-    }
-}
-
-void TvxImageCollectionImage::ReplaceShape(const IvxShapePtr& value) {
-    FUnreadShapeXML.clear();
-    if (!value) {
-        FShape.reset();
-        return;
-    }
-    const auto& support = InstalledShapeSupport();
-    FShape = support.ReadShapeXML(support.WriteShapeXML(value));
-}
-
-void TvxImageCollectionImage::ReadStoredShape(std::string stored) {
-    FShape.reset();
-    FUnreadShapeXML.clear();
-    std::string_view xml = stored;
-    if (xml.starts_with(Utf8Bom)) xml.remove_prefix(3);
-    if (xml.empty()) return;
-    const auto& support = InstalledShapeSupport();
-    try {
-        FShape = support.ReadShapeXML(std::string(xml));
-    } catch (const Exception&) {
-        FShape.reset();
-    }
-    if (FShape && !FShape->GetIsEmpty()) return;
-    FShape.reset();
-    FUnreadShapeXML = std::move(stored);
-}
-
 void TvxImageCollectionImage::SetBitmap(const TvxBitmap* value) {
-    ReplaceBitmap(value);
+    std::get<TvxBitmapPicture>(FPictures).Set(value);
     Changed();
 }
 
 void TvxImageCollectionImage::SetSVGImage(const TvxSVGImage* value) {
-    ReplaceSVGImage(value);
+    std::get<TvxSVGPicture>(FPictures).Set(value);
     Changed();
 }
 
 void TvxImageCollectionImage::SetShape(const IvxShapePtr& value) {
-    ReplaceShape(value);
+    std::get<TvxShapePicture>(FPictures).Set(value);
     Changed();
 }
 
 void TvxImageCollectionImage::Clear() {
-    FBitmap.reset();
-    FSVGImage.reset();
-    FShape.reset();
-    FUnreadShapeXML.clear();
+    FPictures = TvxPictures();
 }
 
-TvxSVGImage* TvxImageCollectionImage::GetSVG() const {
-    return FSVGImage && !FSVGImage->Empty() ? FSVGImage.get() : nullptr;
-}
-
-TvxBitmap* TvxImageCollectionImage::GetBitmap() const {
-    return FBitmap && !FBitmap->IsEmpty() ? FBitmap.get() : nullptr;
-}
-
-IvxShapePtr TvxImageCollectionImage::GetShape() const {
-    return FShape && !FShape->GetIsEmpty() ? FShape : nullptr;
-}
-
-bool TvxImageCollectionImage::Valid() const {
-    return GetSVG() || GetBitmap() || GetShape();
+const TvxPicture* TvxImageCollectionImage::Picture() const {
+    for (const TvxPicture* picture : PictureList(FPictures))
+        if (picture->Present()) return picture;
+    return nullptr;
 }
 
 double TvxImageCollectionImage::AspectRatio() const {
-    if (auto svg = GetSVG()) return svg->AspectRatio();
-    if (auto bitmap = GetBitmap()) return double(bitmap->Width()) / bitmap->Height();
-    if (auto shape = GetShape())
-        if (shape->GetWidth() != 0 && shape->GetHeight() != 0)
-            return double(shape->GetWidth()) / shape->GetHeight();
-    return 1.0;
+    const TvxPicture* picture = Picture();
+    return picture ? picture->AspectRatio() : 1.0;
 }
 
 void TvxImageCollectionImage::RenderToBitmap(tk::TBitmap& bitmap, int width, int height) {
-    if (!Valid()) return;
+    const TvxPicture* picture = Picture();
+    if (!picture) return;
     if (!ValidPictureSize(width, height)) {
         bitmap.SetSize(0, 0);
         return;
     }
-    if (auto svg = GetSVG()) {
-        svg->RenderToBitmap(bitmap, width, height, true);
-    } else if (auto source = GetBitmap()) {
-        bitmap.Assign(source);
-        if (auto vxBitmap = dynamic_cast<TvxBitmap*>(&bitmap))
-            vxBitmap->Resize(width, height);
-        else
-            bitmap.Resize(width, height);
-    } else {
-        bitmap.SetSize(width, height);
-        bitmap.Clear(0);
-        FitShapeImage(bitmap, FShape);
-    }
+    picture->Draw(bitmap, width, height);
 }
 
 void TvxImageCollectionImage::Assign(const tk::TPersistent* source) {
@@ -193,52 +84,22 @@ void TvxImageCollectionImage::Assign(const tk::TPersistent* source) {
         tk::TPersistent::Assign(source);
         return;
     }
-    ReplaceBitmap(image->FBitmap.get());
-    ReplaceSVGImage(image->FSVGImage.get());
-    ReplaceShape(image->FShape);
-    FUnreadShapeXML = image->FUnreadShapeXML;
+    FPictures = image->FPictures;
     Changed();
 }
 
 std::vector<std::pair<std::string, TBytes>> TvxImageCollectionImage::StoredProperties() const {
     std::vector<std::pair<std::string, TBytes>> properties;
-    if (FSVGImage && !FSVGImage->Empty()) {
-        const std::string& text = FSVGImage->SVG();
-        properties.emplace_back("SVG", TBytes(text.begin(), text.end()));
-    }
-    if (FBitmap && !FBitmap->IsEmpty()) {
-        TBytesStream stream;
-        FBitmap->SaveToStream(stream);
-        properties.emplace_back("Bitmap", stream.Bytes());
-    }
-    if (FShape && !FShape->GetIsEmpty()) {
-        const std::string xml = InstalledShapeSupport().WriteShapeXML(FShape);
-        properties.emplace_back("Shape", TBytes(xml.begin(), xml.end()));
-    } else if (!FUnreadShapeXML.empty()) {
-        properties.emplace_back("Shape", TBytes(FUnreadShapeXML.begin(), FUnreadShapeXML.end()));
-    }
+    for (const TvxPicture* picture : PictureList(FPictures))
+        if (std::optional<TBytes> data = picture->Stored())
+            properties.emplace_back(picture->StoredName(), *data);
     return properties;
 }
 
 void TvxImageCollectionImage::ReadStoredProperty(const std::string& name, const TBytes& data) {
-    if (name == "SVG") {
-        if (!FSVGImage) FSVGImage = std::make_unique<TvxSVGImage>();
-        FSVGImage->SetSVG(std::string(data.begin(), data.end()));
-    } else if (name == "Bitmap") {
-        if (!FBitmap) FBitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
-        TBytesStream stream(data);
-        bool loaded = false;
-        try {
-            loaded = FBitmap->LoadFromStream(stream);
-        } catch (const std::exception& e) {
-            throw EvxImageCollectionError(std::string("bitmap does not decode: ") + e.what());
-        }
-        if (!loaded) throw EvxImageCollectionError("bitmap is of no known image type");
-    } else if (name == "Shape") {
-        ReadStoredShape(std::string(data.begin(), data.end()));
-    } else {
-        throw EvxImageCollectionError("unknown property \"" + name + "\"");
-    }
+    for (TvxPicture* picture : PictureList(FPictures))
+        if (name == picture->StoredName()) return picture->Load(data);
+    throw EvxImageCollectionError("unknown property \"" + name + "\"");
 }
 
 // ---- TvxImageCollectionItem ----
@@ -429,31 +290,6 @@ TvxImageCollection::~TvxImageCollection() {
     }
 }
 
-template <class F>
-auto TvxImageCollection::FindContent(const std::string& name, F content) const -> decltype(content(nullptr)) {
-    for (int i = 0; i < FItems.Count(); ++i) {
-        const TvxImageCollectionItem* item = FItems.Items(i);
-        if (!SameTextAscii(item->Name(), name)) continue;
-        if (auto found = content(&item->Image())) return found;
-    }
-    return nullptr;
-}
-
-TvxSVGImage* TvxImageCollection::GetSVG(const std::string& name) const {
-    return FindContent(
-        name, [](const TvxImageCollectionImage* image) { return image ? image->GetSVG() : nullptr; });
-}
-
-TvxBitmap* TvxImageCollection::GetBitmap(const std::string& name) const {
-    return FindContent(
-        name, [](const TvxImageCollectionImage* image) { return image ? image->GetBitmap() : nullptr; });
-}
-
-IvxShapePtr TvxImageCollection::GetShape(const std::string& name) const {
-    return FindContent(
-        name, [](const TvxImageCollectionImage* image) { return image ? image->GetShape() : IvxShapePtr(); });
-}
-
 void TvxImageCollection::SetName(const std::string& name) {
     auto list = ImageCollectionList();
     if (list && !list->IsUniqueName(this, name))
@@ -468,7 +304,8 @@ void TvxImageCollection::SetName(const std::string& name) {
 
 namespace {
 
-constexpr uint32_t MaxStoredProperties = 3;
+// One for each kind of picture.
+constexpr uint32_t MaxStoredProperties = std::tuple_size_v<TvxPictures>;
 constexpr uint32_t MaxPropertyNameBytes = 64;
 
 void WriteUInt(TStream& stream, uint64_t value, int bytes) {
@@ -667,7 +504,6 @@ TvxImageCollectionList* ImageCollectionList() {
 }
 
 void InitializeImageList() {
-    InstallShapeEngine();
     if (!ListInstance()) ListInstance() = new TvxImageCollectionList();
 }
 

@@ -4,8 +4,10 @@
 // name; change links hear about changes to the collections registered under a name.
 
 #include "graphics/VX.Bitmap.h"
+#include "runtime/Utf.h"
 #include "shapes/VX.Shape.Intf.h"
 #include "toolkit/FMX.Types.h"
+#include "uikit/VX.Picture.h"
 #include "uikit/VX.SVGImage.h"
 
 #include <functional>
@@ -15,22 +17,6 @@
 #include <vector>
 
 namespace vx {
-
-// Bad stored collection data; the message names the entry.
-VX_DECLARE_EXCEPTION(EvxImageCollectionError, EReadError)
-
-// What the shape engine provides for shape images: their XML text both ways and drawing one fitted
-// into a bitmap. InitializeImageList installs the engine's; before that, shape images raise
-// EvxImageCollectionError.
-struct TvxShapeImageSupport {
-    std::function<std::string(const IvxShapePtr& shape)> WriteShapeXML;
-    std::function<IvxShapePtr(const std::string& xml)> ReadShapeXML;
-    std::function<void(tk::TBitmap& bitmap, const IvxShapePtr& shape)> FitShapeToBitmap;
-};
-TvxShapeImageSupport& ShapeImageSupport();
-// Draws the shape fitted and centred into the bitmap as it is; a shape that fails to draw draws nothing
-// there, as a broken SVG image does.
-void FitShapeImage(tk::TBitmap& bitmap, const IvxShapePtr& shape);
 
 class TvxImageCollection;
 class TvxImageCollectionItem;
@@ -43,12 +29,11 @@ class TvxImageCollectionImage : public tk::TPersistent {
     ~TvxImageCollectionImage() override;
 
     TvxImageCollectionItem* Item() const { return FItem; }
-    TvxBitmap* Bitmap() const { return FBitmap.get(); }
-    TvxSVGImage* SVGImage() const { return FSVGImage.get(); }
-    const IvxShapePtr& Shape() const { return FShape; }
-    // A stored shape text the engine read no shape from (malformed, failing, or holding no shape
-    // element), kept as it came so that saving writes it back unchanged; empty otherwise.
-    const std::string& UnreadShapeXML() const { return FUnreadShapeXML; }
+    TvxBitmap* Bitmap() const { return std::get<TvxBitmapPicture>(FPictures).Content(); }
+    TvxSVGImage* SVGImage() const { return std::get<TvxSVGPicture>(FPictures).Content(); }
+    const IvxShapePtr& Shape() const { return std::get<TvxShapePicture>(FPictures).Content(); }
+    // A stored shape text the engine read no shape from, kept to be written back; empty otherwise.
+    const std::string& UnreadShapeXML() const { return std::get<TvxShapePicture>(FPictures).UnreadXML(); }
     // Each replaces that kind with a copy of the value (none clears it), then notifies.
     void SetBitmap(const TvxBitmap* value);
     void SetSVGImage(const TvxSVGImage* value);
@@ -56,13 +41,20 @@ class TvxImageCollectionImage : public tk::TPersistent {
     std::function<void()> OnChanged;
 
     void Clear();
+    // The picture of that kind when it is present, else none.
+    template <class TPicture> const TPicture* PresentPicture() const {
+        const TPicture& picture = std::get<TPicture>(FPictures);
+        return picture.Present() ? &picture : nullptr;
+    }
+    // The first present picture: SVG, then bitmap, then shape; none without content.
+    const TvxPicture* Picture() const;
     // Each answers its kind only when present and not empty.
-    TvxSVGImage* GetSVG() const;
-    TvxBitmap* GetBitmap() const;
-    IvxShapePtr GetShape() const;
-    bool Valid() const;
+    TvxSVGImage* GetSVG() const { return ContentOf(PresentPicture<TvxSVGPicture>()); }
+    TvxBitmap* GetBitmap() const { return ContentOf(PresentPicture<TvxBitmapPicture>()); }
+    IvxShapePtr GetShape() const { return ContentOf(PresentPicture<TvxShapePicture>()); }
+    bool Valid() const { return Picture() != nullptr; }
     double AspectRatio() const;
-    // SVG first, then bitmap, then shape; with no content the bitmap stays as it is.
+    // The first present picture drawn; with no content the bitmap stays as it is.
     void RenderToBitmap(tk::TBitmap& bitmap, int width, int height);
     void Assign(const tk::TPersistent* source) override;
 
@@ -73,18 +65,10 @@ class TvxImageCollectionImage : public tk::TPersistent {
     void ReadStoredProperty(const std::string& name, const TBytes& data);
 
   private:
-    // Copies of the value (none clears), without the change notification.
-    void ReplaceBitmap(const TvxBitmap* value);
-    void ReplaceSVGImage(const TvxSVGImage* value);
-    void ReplaceShape(const IvxShapePtr& value);
-    void ReadStoredShape(std::string stored);
     void Changed();
 
     TvxImageCollectionItem* FItem;
-    std::unique_ptr<TvxBitmap> FBitmap;
-    std::unique_ptr<TvxSVGImage> FSVGImage;
-    IvxShapePtr FShape;
-    std::string FUnreadShapeXML;
+    TvxPictures FPictures;
 };
 
 class TvxImageCollectionItem : public tk::TPersistent {
@@ -173,10 +157,15 @@ class TvxImageCollection : public tk::TFmxObject {
     const TvxImageCollectionItems& Items() const { return FItems; }
     std::function<void(tk::TFmxObject* sender)> OnChange;
 
-    // The first non-empty content of that kind among the items of this name (ASCII case ignored).
-    TvxSVGImage* GetSVG(const std::string& name) const;
-    TvxBitmap* GetBitmap(const std::string& name) const;
-    IvxShapePtr GetShape(const std::string& name) const;
+    // The first present picture of that kind among the items of this name (ASCII case ignored).
+    template <class TPicture> const TPicture* FindPicture(const std::string& name) const;
+    TvxSVGImage* GetSVG(const std::string& name) const { return ContentOf(FindPicture<TvxSVGPicture>(name)); }
+    TvxBitmap* GetBitmap(const std::string& name) const {
+        return ContentOf(FindPicture<TvxBitmapPicture>(name));
+    }
+    IvxShapePtr GetShape(const std::string& name) const {
+        return ContentOf(FindPicture<TvxShapePicture>(name));
+    }
 
     // Raises EComponentError when another registered collection has the name.
     void SetName(const std::string& name) override;
@@ -186,10 +175,17 @@ class TvxImageCollection : public tk::TFmxObject {
     void LoadFromStream(TStream& stream);
 
   private:
-    template <class F>
-    auto FindContent(const std::string& name, F content) const -> decltype(content(nullptr));
     TvxImageCollectionItems FItems;
 };
+
+template <class TPicture> const TPicture* TvxImageCollection::FindPicture(const std::string& name) const {
+    for (int i = 0; i < FItems.Count(); ++i) {
+        const TvxImageCollectionItem* item = FItems.Items(i);
+        if (!SameTextAscii(item->Name(), name)) continue;
+        if (const TPicture* found = item->Image().PresentPicture<TPicture>()) return found;
+    }
+    return nullptr;
+}
 
 class TvxImageCollectionChangeLink {
   public:
@@ -233,8 +229,7 @@ class TvxImageCollectionList {
     std::vector<std::pair<std::string, TvxImageCollectionChangeLink*>> FClients;
 };
 
-// The process-wide list: exists between InitializeImageList and FinalizeImageList, else none. The first
-// also installs the shape engine into ShapeImageSupport().
+// The process-wide list: exists between InitializeImageList and FinalizeImageList, else none.
 TvxImageCollectionList* ImageCollectionList();
 void InitializeImageList();
 void FinalizeImageList();

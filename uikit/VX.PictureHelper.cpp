@@ -5,7 +5,6 @@
 #include "uikit/VX.InterfaceColorType.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vx {
 
@@ -20,28 +19,10 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
-// Halves to even, as the runtime rounds; sides that do not fit a bitmap give -1.
-int RoundSide(double value) {
-    if (!(std::abs(value) <= MaxPictureSize)) return -1;
-    return int(std::nearbyint(value));
-}
-
 // Unique over all helpers and their changes.
 uint64_t NewStamp() {
     static uint64_t last = 0;
     return ++last;
-}
-
-bool ValidBitmapSize(int width, int height) {
-    return width >= 0 && height >= 0 && width <= MaxPictureSize && height <= MaxPictureSize;
-}
-
-// An SVG keeps its aspect inside the bitmap; a shape is fitted and centred by the shape engine.
-void DrawPicture(tk::TBitmap& bitmap, TvxSVGImage* svg, const IvxShapePtr& shape, int width, int height) {
-    if (svg) return svg->RenderToBitmap(bitmap, width, height, true);
-    bitmap.SetSize(width, height);
-    bitmap.Clear(0);
-    FitShapeImage(bitmap, shape);
 }
 
 } // namespace
@@ -103,25 +84,30 @@ TvxImageCollection* TvxPictureHelper::FindImageCollection() const {
     return name.empty() || !list ? nullptr : list->FindImageCollection(name);
 }
 
-TvxSVGImage* TvxPictureHelper::GetSVGImage() const {
-    if (TvxSVGImage* own = FImage->GetSVG()) return own;
+template <class TPicture> const TPicture* TvxPictureHelper::FindPicture() const {
+    if (const TPicture* own = FImage->PresentPicture<TPicture>()) return own;
     if (FImageName.empty()) return nullptr;
     const TvxImageCollection* collection = FindImageCollection();
-    return collection ? collection->GetSVG(FImageName) : nullptr;
+    return collection ? collection->FindPicture<TPicture>(FImageName) : nullptr;
+}
+
+TvxSVGImage* TvxPictureHelper::GetSVGImage() const {
+    return ContentOf(FindPicture<TvxSVGPicture>());
 }
 
 TvxBitmap* TvxPictureHelper::GetBitmap() const {
-    if (TvxBitmap* own = FImage->GetBitmap()) return own;
-    if (FImageName.empty()) return nullptr;
-    const TvxImageCollection* collection = FindImageCollection();
-    return collection ? collection->GetBitmap(FImageName) : nullptr;
+    return ContentOf(FindPicture<TvxBitmapPicture>());
 }
 
 IvxShapePtr TvxPictureHelper::GetShape() const {
-    if (IvxShapePtr own = FImage->GetShape()) return own;
-    if (FImageName.empty()) return nullptr;
-    const TvxImageCollection* collection = FindImageCollection();
-    return collection ? collection->GetShape(FImageName) : nullptr;
+    return ContentOf(FindPicture<TvxShapePicture>());
+}
+
+// Pictures drawn at any size come before a bitmap: an SVG, then a shape.
+const TvxPicture* TvxPictureHelper::Picture() const {
+    if (const TvxPicture* svg = FindPicture<TvxSVGPicture>()) return svg;
+    if (const TvxPicture* shape = FindPicture<TvxShapePicture>()) return shape;
+    return FindPicture<TvxBitmapPicture>();
 }
 
 void TvxPictureHelper::SetImageCollectionName(const std::string& value) {
@@ -155,56 +141,35 @@ void TvxPictureHelper::SetSVGCutFlag(TvxSvgCutFlag value) {
     Changed();
 }
 
-// The SVG's size, else the shape's (rounded), else the bitmap's; false without a picture.
-bool TvxPictureHelper::NaturalSize(int& width, int& height) const {
-    if (TvxSVGImage* svg = GetSVGImage()) {
-        width = svg->Width();
-        height = svg->Height();
-    } else if (IvxShapePtr shape = GetShape()) {
-        width = RoundSide(shape->GetWidth());
-        height = RoundSide(shape->GetHeight());
-    } else if (const TvxBitmap* bitmap = GetBitmap()) {
-        width = bitmap->Width();
-        height = bitmap->Height();
-    } else {
-        width = height = 0;
-        return false;
-    }
-    return true;
-}
-
 int TvxPictureHelper::Width() const {
-    int width, height;
-    NaturalSize(width, height);
-    return width;
+    const TvxPicture* picture = Picture();
+    return picture ? picture->Width() : 0;
 }
 
 int TvxPictureHelper::Height() const {
-    int width, height;
-    NaturalSize(width, height);
-    return height;
+    const TvxPicture* picture = Picture();
+    return picture ? picture->Height() : 0;
 }
 
 bool TvxPictureHelper::Valid() const {
-    return GetSVGImage() || GetBitmap() || GetShape();
+    return Picture() != nullptr;
 }
 
-// A side left 0 follows from the other by the aspect; an SVG not cut is fitted into both.
-void TvxPictureHelper::TargetSize(int w0, int h0, int& width, int& height) const {
+// A side left 0 follows from the other by the aspect; with both given and no cut, the picture fits
+// itself into the box (an SVG keeps its aspect).
+void TvxPictureHelper::TargetSize(const TvxPicture& picture, int& width, int& height) const {
+    const int w0 = picture.Width(), h0 = picture.Height();
     if (width == 0 && height == 0) {
         width = w0;
         height = h0;
     } else if (height == 0) {
-        height = RoundSide(SafeDivide(h0, w0) * width);
+        height = RoundPictureSide(SafeDivide(h0, w0) * width);
     } else if (width == 0) {
-        width = RoundSide(SafeDivide(w0, h0) * height);
-    } else if (FSVGCutFlag == TvxSvgCutFlag::scfNone && GetSVGImage()) {
-        tk::TRect fitted;
-        AspectFitRect(fitted, width, height, w0, h0, false, 2);
-        width = fitted.Width();
-        height = fitted.Height();
+        width = RoundPictureSide(SafeDivide(w0, h0) * height);
+    } else if (FSVGCutFlag == TvxSvgCutFlag::scfNone) {
+        picture.FitBox(width, height);
     }
-    if (!ValidBitmapSize(width, height)) width = height = 0; // nothing to draw into
+    if (!ValidPictureSize(width, height)) width = height = 0; // nothing to draw into
 }
 
 TvxBitmap* TvxPictureHelper::GetCachedBitmap(int width, int height) {
@@ -212,12 +177,12 @@ TvxBitmap* TvxPictureHelper::GetCachedBitmap(int width, int height) {
 }
 
 TvxBitmap* TvxPictureHelper::GetCachedBitmap(TvxPictureCache& cache, int width, int height) {
-    int w0, h0;
-    if (!NaturalSize(w0, h0)) {
+    const TvxPicture* picture = Picture();
+    if (!picture) {
         cache.Clear();
         return nullptr;
     }
-    TargetSize(w0, h0, width, height);
+    TargetSize(*picture, width, height);
     TvxBitmap* bitmap = cache.Bitmap.get();
     if (bitmap && bitmap->Width() == width && bitmap->Height() == height && cache.Stamp == FStamp &&
         cache.ColorName == ActiveColorName())
@@ -227,39 +192,34 @@ TvxBitmap* TvxPictureHelper::GetCachedBitmap(TvxPictureCache& cache, int width, 
     cache.Bitmap = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI, width, height);
     bitmap = cache.Bitmap.get();
     if (width == 0 || height == 0) return bitmap;
-    TvxSVGImage* svg = GetSVGImage();
-    IvxShapePtr shape = svg ? nullptr : GetShape();
-    if (svg || shape) {
-        if (FSVGCutFlag != TvxSvgCutFlag::scfNone && !FPictureMap->AllZero())
-            DrawCut(*bitmap, svg, shape, w0, h0);
-        else
-            DrawPicture(*bitmap, svg, shape, width, height);
-    } else if (const TvxBitmap* source = GetBitmap()) {
-        if (!FPictureMap->AllZero()) {
-            CutBitmap(*bitmap, *source, FPictureMap->Rect());
-        } else {
-            bitmap->Assign(source);
-            bitmap->Resize(width, height);
-        }
-    }
+    // A picture made of pixels is cut in its own pixels whenever a map is set; one drawn at any size
+    // only when a cut flag asks for it.
+    if (FPictureMap->AllZero())
+        picture->Draw(*bitmap, width, height);
+    else if (const tk::TBitmap* pixels = picture->Pixels())
+        CutBitmap(*bitmap, *pixels, FPictureMap->Rect());
+    else if (FSVGCutFlag != TvxSvgCutFlag::scfNone)
+        DrawCut(*bitmap, *picture);
+    else
+        picture->Draw(*bitmap, width, height);
     return bitmap;
 }
 
 // Draws the picture at the cache's height (horizontal cut) or width (vertical cut), keeping its
 // aspect, and stretches it into the cache nine-slice fashion with the margins scaled alike.
-void TvxPictureHelper::DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0,
-                               int h0) const {
+void TvxPictureHelper::DrawCut(TvxBitmap& cache, const TvxPicture& picture) const {
+    const int w0 = picture.Width(), h0 = picture.Height();
     const bool horizontal = FSVGCutFlag == TvxSvgCutFlag::scfHorz;
-    const int width = horizontal ? RoundSide(SafeDivide(w0, h0) * cache.Height()) : cache.Width();
-    const int height = horizontal ? cache.Height() : RoundSide(SafeDivide(h0, w0) * cache.Width());
+    const int width = horizontal ? RoundPictureSide(SafeDivide(w0, h0) * cache.Height()) : cache.Width();
+    const int height = horizontal ? cache.Height() : RoundPictureSide(SafeDivide(h0, w0) * cache.Width());
     if (width <= 0 || height <= 0) return;
     const double factor = horizontal ? SafeDivide(cache.Height(), h0) : SafeDivide(cache.Width(), w0);
     const tk::TRect& map = FPictureMap->Rect();
-    const tk::TRect sides(RoundSide(map.Left * factor), RoundSide(map.Top * factor),
-                          RoundSide(map.Right * factor), RoundSide(map.Bottom * factor));
-    auto picture = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
-    DrawPicture(*picture, svg, shape, width, height);
-    CutBitmap(cache, *picture, sides);
+    const tk::TRect sides(RoundPictureSide(map.Left * factor), RoundPictureSide(map.Top * factor),
+                          RoundPictureSide(map.Right * factor), RoundPictureSide(map.Bottom * factor));
+    auto drawn = TvxBitmap::CreateBitmap(TvxBitmapType::btGUI);
+    picture.Draw(*drawn, width, height);
+    CutBitmap(cache, *drawn, sides);
 }
 
 void TvxPictureHelper::CutBitmap(tk::TBitmap& dest, const tk::TBitmap& source, const tk::TRect& sides) {

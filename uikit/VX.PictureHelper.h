@@ -90,10 +90,13 @@ class TvxPictureHelper : public TvxPersistent {
 
   private:
     TvxImageCollection* FindImageCollection() const;
+    // The own image's picture of that kind when present, else the named collection image's.
+    template <class TPicture> const TPicture* FindPicture() const;
+    // The picture drawn and measured; none without one.
+    const TvxPicture* Picture() const;
     void RegisterChangeLinks();
-    bool NaturalSize(int& width, int& height) const;
-    void TargetSize(int w0, int h0, int& width, int& height) const;
-    void DrawCut(TvxBitmap& cache, TvxSVGImage* svg, const IvxShapePtr& shape, int w0, int h0) const;
+    void TargetSize(const TvxPicture& picture, int& width, int& height) const;
+    void DrawCut(TvxBitmap& cache, const TvxPicture& picture) const;
 
     TvxPictureCache FBitmapCache; // with the colour name it was drawn under
     uint64_t FStamp;

@@ -12,6 +12,7 @@
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.BitmapFactory.h"
+#include "shapes/VX.Shape.XML.h"
 #include "uikit/VX.ImageList.h"
 #include "uikit/VX.SVGImage.h"
 
@@ -199,7 +200,7 @@ std::string IconShapeXML(int number) {
 vx::TBytes StoredCollection(int count) {
     vx::TvxImageCollection source(nullptr);
     for (int i = 0; i < count; ++i) {
-        const vx::IvxShapePtr shape = vx::ShapeImageSupport().ReadShapeXML(IconShapeXML(i));
+        const vx::IvxShapePtr shape = vx::ShapeFromXML(IconShapeXML(i));
         if (!shape || shape->GetIsEmpty()) std::abort();
         source.Items().Add(shape)->SetName("shape" + std::to_string(i));
     }

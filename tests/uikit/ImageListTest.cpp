@@ -162,6 +162,38 @@ TEST_F(ImageListTest, StoredDataRoundTripsByteForByte) {
     EXPECT_EQ(second.Bytes(), first.Bytes());
 }
 
+// An image holding every kind: stored in the order SVG, bitmap, shape, and measured and drawn by the
+// first of them present.
+TEST_F(ImageListTest, SeveralKindsAreStoredInOrderAndTheFirstPresentIsDrawn) {
+    TvxImageCollectionImage image(nullptr);
+    image.SetShape(SVGShape(ThreeToOneSVG()));
+    image.SetBitmap(Bitmap(3, 4, Blue).get());
+    image.SetSVGImage(SVG(RedBlueSVG()).get());
+    const auto properties = image.StoredProperties();
+    std::vector<std::string> names;
+    for (const auto& [name, data] : properties)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SVG", "Bitmap", "Shape"}));
+    TvxImageCollectionImage loaded(nullptr);
+    for (const auto& [name, data] : properties)
+        loaded.ReadStoredProperty(name, data);
+    EXPECT_EQ(loaded.StoredProperties(), properties);
+
+    tk::TBitmap target;
+    EXPECT_DOUBLE_EQ(image.AspectRatio(), 2.0);
+    image.RenderToBitmap(target, 20, 10);
+    EXPECT_EQ(target.Pixel(15, 5), Blue); // the SVG's right half
+    image.SetSVGImage(nullptr);
+    EXPECT_DOUBLE_EQ(image.AspectRatio(), 0.75);
+    image.RenderToBitmap(target, 20, 10);
+    EXPECT_EQ(target.Pixel(15, 5), Blue); // the bitmap stretched
+    EXPECT_EQ(target.Pixel(5, 5), Blue);
+    image.SetBitmap(nullptr);
+    EXPECT_DOUBLE_EQ(image.AspectRatio(), 3.0);
+    image.RenderToBitmap(target, 30, 10);
+    EXPECT_EQ(target.Pixel(15, 5), Red); // the shape
+}
+
 TBytes StoredItem(const std::string& name, const std::vector<std::pair<std::string, std::string>>& properties,
                   uint32_t count) {
     TBytesStream stream;

@@ -172,6 +172,32 @@ TEST_F(PictureHelperTest, ShapesDrawThroughTheShapeEnginesFit) {
     EXPECT_EQ(bitmap->Pixel(16, 10), Clear);
 }
 
+// Unlike an image, a helper takes the pictures drawn at any size before a bitmap: an SVG, then a
+// shape, then a bitmap, each kind from its own image before the named collection's.
+TEST_F(PictureHelperTest, PicturesOfAnySizeGoBeforeABitmapWhereverEachIs) {
+    TvxImageCollectionImage own(nullptr);
+    own.SetBitmap(SolidBitmap(7, 3, Red).get());
+    TvxPictureHelper helper;
+    helper.SetImage(&own);
+    EXPECT_EQ(helper.Width(), 7);
+    Collections.push_back(std::make_unique<TvxImageCollection>(nullptr));
+    Collections.back()->SetName("ic_kinds");
+    Collections.back()->Items().Add(ShapeFromXML(TriangleShapeXML()))->SetName("pic");
+    helper.SetImageCollectionName("ic_kinds");
+    helper.SetImageName("pic");
+    EXPECT_EQ(helper.Width(), 96); // the collection's shape before the own bitmap
+    TvxBitmap* drawn = helper.GetCachedBitmap(24, 24);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->Pixel(4, 4) >> 24, 0xFFu);
+    EXPECT_EQ(drawn->Pixel(20, 20), Clear);
+    own.SetSVGImage(SVG(RedBlueSVG()).get());
+    helper.SetImage(&own);
+    EXPECT_EQ(helper.Width(), 20);
+    drawn = helper.GetCachedBitmap(20, 10);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->Pixel(15, 5), Blue);
+}
+
 // ---- cache
 
 TEST_F(PictureHelperTest, SameSizeWithoutChangeReusesTheBitmap) {
