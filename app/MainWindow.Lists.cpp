@@ -64,7 +64,11 @@ void TForm_Main::PopulateExportList() {
             ProfileRowCaption(profiles[i]->VSVersionPretty(), profiles[i]->ProfileName(), -1),
             [this](tk::TFmxObject*) { ExportRowChange(); }));
     FExportList->EndUpdate();
-    Label_ExportTotalSize->SetText("Total selected: Calculating...");
+    // The size job tells of measured profiles only: with none to measure, the total is known now.
+    if (profiles.empty())
+        UpdateExportTotal();
+    else
+        Label_ExportTotalSize->SetText("Total selected: Calculating...");
     Layout_Export_Selection->SetVisible(true);
     CalculateExportSizesAsync();
     UpdateButtons();

@@ -106,6 +106,15 @@ TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
     EXPECT_EQ(RowTexts(*Form->ExportList()), (std::vector<std::string>{"(Vesperan 8) Gone"}));
 }
 
+TEST_F(MissingDataTest, WithoutProfilesTheTotalIsZeroAtOnce) {
+    Open();
+    EXPECT_EQ(Form->ExportList()->Count(), 0);
+    EXPECT_TRUE(RunUntil([this] { return Form->Label_ExportTotalSize->Text() == "Total selected: 0 B"; },
+                         std::chrono::seconds(5)))
+        << Form->Label_ExportTotalSize->Text();
+    EXPECT_FALSE(Form->Button_DoExport->Enabled());
+}
+
 struct ClosingTest : WindowFixture {};
 
 // The sizes of a large store are still being counted when the window goes: it does not wait, and the
