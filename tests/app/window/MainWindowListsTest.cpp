@@ -94,6 +94,21 @@ TEST_F(ListsTest, LeavingMediaOutShowsWhatTheExportTakes) {
     EXPECT_EQ(RowTexts(*Form->ExportList())[1], "(Vesperan 8) Sunday 2" + Dash + "3.00 GB");
 }
 
+// The keys move through the rows rather than Tab through every one; Space still ticks the row reached.
+TEST_F(ListsTest, ArrowKeysMoveTheFocusThroughTheRows) {
+    const auto press = [this](uint16_t key, char32_t ch = 0) { Form->KeyDown(key, ch, 0); };
+    ASSERT_TRUE(RowBox(0).SetFocus());
+    press(tk::vk::Down);
+    EXPECT_TRUE(RowBox(1).IsFocused());
+    press(tk::vk::End);
+    EXPECT_TRUE(RowBox(2).IsFocused());
+    press(tk::vk::Space, U' ');
+    EXPECT_FALSE(RowBox(2).IsChecked());
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbGrayed);
+    press(tk::vk::Home);
+    EXPECT_TRUE(RowBox(0).IsFocused());
+}
+
 struct MissingDataTest : WindowFixture {};
 
 TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
