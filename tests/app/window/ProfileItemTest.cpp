@@ -141,7 +141,8 @@ struct SizeProbe {
 SizeProbe ProbeSize(TForm& form, const std::string& name,
                     const std::function<TFrame_ProfileItem*(const std::string&)>& addRow) {
     SizeProbe probe{addRow(ProfileRowCaption("Vesperan 7", name, 3000)),
-                    addRow(ProfileRowCaption("Vesperan 7", name, 8000)), {}};
+                    addRow(ProfileRowCaption("Vesperan 7", name, 8000)),
+                    {}};
     TBitmap shot;
     form.PaintTo(shot);
     const int top0 = int(probe.First->BoundsRect().Top), top1 = int(probe.Second->BoundsRect().Top);
