@@ -47,7 +47,7 @@ void TFrame_ProfileItem::SetText(const std::string& text) {
     if (text == FText) return;
     FText = text;
     FFittedWidth = -1;
-    FHint.clear();
+    SetHint("");
     CheckBox_Profile->SetText(text);
 }
 
@@ -75,7 +75,7 @@ void TFrame_ProfileItem::FitText() {
     const TFont& font = *part->TextSettings()->Font();
     if (start == std::u32string::npos || end == std::u32string::npos || end < start ||
         TextWidth(whole, font) <= FFittedWidth) {
-        FHint.clear();
+        SetHint("");
         CheckBox_Profile->SetText(FText);
         return;
     }
@@ -90,7 +90,7 @@ void TFrame_ProfileItem::FitText() {
         else
             high = mid - 1;
     }
-    FHint = FText;
+    SetHint(FText);
     CheckBox_Profile->SetText(Utf32ToUtf8(head + name.substr(0, low) + tail));
 }
 

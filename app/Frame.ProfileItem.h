@@ -2,7 +2,7 @@
 // One row of the export and import lists: a check box whose text describes a profile and whose tick
 // says whether it takes part in the next transfer, and the position of its data in the window's list.
 // A caption too long for the row is shown with its isolated part (the profile's name) shortened, so
-// that what follows it (the size) stays in view; the whole caption is then the row's hint.
+// that what follows it (the size) stays in view; the whole caption is then the row's hint (Hint()).
 
 #include "toolkit/FMX.Layouts.h"
 
@@ -25,8 +25,6 @@ class TFrame_ProfileItem : public tk::TFrame {
     // The whole caption, as given.
     std::string Text() const { return FText; }
     void SetText(const std::string& text);
-    // The whole caption while the row shows it shortened; empty otherwise.
-    std::string Hint() const { return FHint; }
     TvxCheckBox* CheckBox_Profile = nullptr;
 
   protected:
@@ -37,7 +35,7 @@ class TFrame_ProfileItem : public tk::TFrame {
     void FitText();
 
     int32_t FDataIndex;
-    std::string FText, FHint;
+    std::string FText;
     float FFittedWidth = -1; // the text width FitText last fitted the caption to
 };
 

@@ -189,6 +189,12 @@ TEST_F(ProfileItemTest, ALongNameIsShortenedSoThatTheSizeShows) {
     EXPECT_NE(shown.find("\u2026\u2069 \u2014 2.9 KB"), std::string::npos) << shown;
     EXPECT_EQ(probe.First->Text(), ProfileRowCaption("Vesperan 7", name, 3000));
     EXPECT_EQ(probe.First->Hint(), probe.First->Text());
+    // The pointer on the row's box shows the hint; off the rows, none.
+    const TPointF onRow = probe.First->CheckBox_Profile->LocalToAbsolute({100, 11});
+    Form->MouseMove(0, onRow.X, onRow.Y);
+    EXPECT_EQ(Form->ShownHint(), probe.First->Text());
+    Form->MouseMove(0, 10, 90);
+    EXPECT_EQ(Form->ShownHint(), "");
 
     // A wider row shows more of the name; wide enough, all of it and no hint.
     const size_t shortened = shown.size();
