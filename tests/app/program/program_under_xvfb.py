@@ -7,7 +7,8 @@ exports, and checks the archive with unzip -t. A second start closes the window 
 the program must end soon and leave no temporary file or folder behind. A third runs under a window
 manager (openbox) while Vesperan looks running: the warning box that Export brings must stay above the
 main window, which it blocks, also when the user clicks the main window. A fourth lists a long name and
-a right-to-left name, whose sizes must be drawn at the end of their rows, and moves through the rows with
+a right-to-left name, whose sizes must be drawn at the end of their rows (the long one's whole caption as
+its hint beside the pointer), and moves through the rows with
 End, Home, Down and Space. A fifth, on a store without profiles, must read a total of 0 B at once.
 
 Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
@@ -324,6 +325,19 @@ def changed_pixels(a, b):
     return sum(p != q for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b))
 
 
+def hint_over_the_long_name(program):
+    """The pointer resting on the shortened row shows its whole caption beside it, over the row below."""
+    x, y = program.x + 250, program.y + LIST_TOP + ROW_HEIGHT // 2
+    d = display.Display()
+    below = lambda: d.screen().root.get_image(x - 100, y + 14, 400, 30, X.ZPixmap, 0xFFFFFFFF).data
+    before = below()
+    xdotool("mousemove", str(x), str(y))
+    shown = wait_for(lambda: sum(a != b for a, b in zip(below(), before)) > 1000, 5)
+    save_png(grab_screen(d), os.path.join(WORK, "lists-hint.png"))
+    check(shown, "no hint beside the pointer on the shortened row")
+    d.close()
+
+
 def lists_by_keyboard_and_captions(root):
     """A long name and a right-to-left name show their sizes at the end; End, Home and the arrows move
     through the rows from the keyboard and scroll them into view."""
@@ -331,6 +345,7 @@ def lists_by_keyboard_and_captions(root):
     if not program:
         return
     size_at_the_end(shown, LIST_TOP, "a long name")
+    hint_over_the_long_name(program)
     # A click on the third row's box focuses it (and unticks it).
     program.click((LIST_X[0] + 14, LIST_TOP + 2 * ROW_HEIGHT + ROW_HEIGHT // 2))
     time.sleep(0.3)
