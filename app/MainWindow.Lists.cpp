@@ -7,9 +7,13 @@
 #include "app/ProfileSizeThread.h"
 #include "archive/VX.ProfileManifest.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace vx {
 
@@ -56,18 +60,80 @@ void TForm_Main::PopulateExportList() {
     FSizeJob.reset();
     FExportList->ClearItems();
     CheckBox_SelectAllExport->SetIsChecked(true);
-    const TvxProfileList& profiles = FCommands->ExistingProfiles();
-    FExportList->BeginUpdate();
-    for (size_t i = 0; i < profiles.size(); ++i)
-        FExportList->AddItem(new TFrame_ProfileItem(
-            FExportList, int32_t(i),
-            ProfileRowCaption(profiles[i]->VSVersionPretty(), profiles[i]->ProfileName(), -1),
-            [this](tk::TFmxObject*) { ExportRowChange(); }));
-    FExportList->EndUpdate();
-    Label_ExportTotalSize->SetText("Total selected: Calculating...");
+    FillList(
+        *FExportList, FExportFill, int(FCommands->ExistingProfiles().size()),
+        [this](int i) { return NewRow(*FExportList, *CheckBox_SelectAllExport, i, ExportRowCaption(i)); },
+        [this] { ExportRowChange(); });
     Layout_Export_Selection->SetVisible(true);
     CalculateExportSizesAsync();
     UpdateButtons();
+}
+
+namespace {
+
+// The first batch fills the view at once; each later one adds rows for this long, so that the loop
+// keeps painting and answering while a large store's rows are made.
+constexpr int FirstRows = 40;
+constexpr double BatchMs = 8;
+
+// Adds rows from `next` on, at least one, until `count` or (after the first row) the batch's time is
+// over; answers whether the fill goes on.
+bool AddBatch(TvxProfileItemList& list, int& next, int count, int most, double untilMs,
+              const std::function<TFrame_ProfileItem*(int)>& makeRow) {
+    list.BeginUpdate();
+    const int last = std::min(count, next + most);
+    bool going = true;
+    while (going && next < last) {
+        if (TFrame_ProfileItem* row = makeRow(next)) {
+            list.AddItem(row);
+            ++next;
+        } else {
+            going = false;
+        }
+        if (tk::ClockNowMs() > untilMs) break;
+    }
+    list.EndUpdate();
+    return going && next < count;
+}
+
+} // namespace
+
+void TForm_Main::FillList(TvxProfileItemList& list, tk::TTimer*& fill, int count, TRowMaker makeRow,
+                          std::function<void()> afterBatch) {
+    StopFill(fill);
+    int next = 0;
+    const bool more =
+        AddBatch(list, next, count, FirstRows, std::numeric_limits<double>::infinity(), makeRow);
+    if (more) {
+        // Owned by the list: it goes with the list and the window.
+        fill = new tk::TTimer(&list);
+        fill->SetInterval(1); // the shortest a timer runs at: a batch per turn of the loop
+        fill->OnTimer = [this, &list, &fill, next, count, makeRow, afterBatch](tk::TTimer*) mutable {
+            if (!AddBatch(list, next, count, count, tk::ClockNowMs() + BatchMs, makeRow)) StopFill(fill);
+            afterBatch();
+        };
+    }
+    afterBatch();
+}
+
+// Through the deferred release: the fill may be stopped from its own timer event.
+void TForm_Main::StopFill(tk::TTimer*& fill) {
+    if (!fill) return;
+    fill->SetEnabled(false);
+    fill->Release();
+    fill = nullptr;
+}
+
+TFrame_ProfileItem* TForm_Main::NewRow(TvxProfileItemList& list, const TvxCheckBox& selectAll, int index,
+                                       const std::string& caption) {
+    auto* row = new TFrame_ProfileItem(&list, index, caption, [this, &list](tk::TFmxObject*) {
+        if (&list == FExportList)
+            ExportRowChange();
+        else
+            ImportRowChange();
+    });
+    if (selectAll.State() == TvxCheckBoxState::cbUnchecked) row->CheckBox_Profile->SetCheckedNoChange(false);
+    return row;
 }
 
 void TForm_Main::CalculateExportSizesAsync() {
@@ -82,20 +148,38 @@ void TForm_Main::RefreshExportSizes() {
     UpdateButtons();
 }
 
-void TForm_Main::UpdateExportRow(int index) {
-    const TvxProfileList& profiles = FCommands->ExistingProfiles();
-    if (index < 0 || size_t(index) >= profiles.size() || index >= FExportList->Count()) return;
-    const TvxProfile& profile = *profiles[size_t(index)];
+std::string TForm_Main::ExportRowCaption(int index) const {
+    const TvxProfile& profile = *FCommands->ExistingProfiles()[size_t(index)];
     const int64_t total = profile.TotalSizeBytes();
     // A known size shows what the export takes, which may be 0 B when only media is left out.
     std::string caption =
         ProfileRowCaption(profile.VSVersionPretty(), profile.ProfileName(), total > 0 ? 0 : total);
     if (total > 0) caption += " \u2014 " + FormatSize(FCommands->ProfileSizeForExport(index));
-    FExportList->GetItem(index)->SetText(caption);
+    return caption;
 }
 
+void TForm_Main::UpdateExportRow(int index) {
+    const TvxProfileList& profiles = FCommands->ExistingProfiles();
+    if (index < 0 || size_t(index) >= profiles.size() || index >= FExportList->Count()) return;
+    FExportList->GetItem(index)->SetText(ExportRowCaption(index));
+}
+
+bool TForm_Main::ExportSizesKnown(const std::vector<int32_t>& tickedRows) const {
+    const TvxProfileList& profiles = FCommands->ExistingProfiles();
+    return size_t(FExportList->Count()) == profiles.size() &&
+           std::all_of(tickedRows.begin(), tickedRows.end(), [&](int32_t index) {
+               return index < 0 || size_t(index) >= profiles.size() ||
+                      profiles[size_t(index)]->TotalSizeBytes() >= 0;
+           });
+}
+
+// A sum of the sizes known so far would only mislead: the total waits for every ticked row's.
 void TForm_Main::UpdateExportTotal() {
     const std::vector<int32_t> rows = TickedRows(*FExportList);
+    if (!ExportSizesKnown(rows)) {
+        Label_ExportTotalSize->SetText("Total selected: Calculating...");
+        return;
+    }
     int64_t bytes = 0;
     for (const int32_t index : rows)
         bytes += FCommands->ProfileSizeForExport(index);
@@ -103,6 +187,7 @@ void TForm_Main::UpdateExportTotal() {
 }
 
 void TForm_Main::PopulateImportList() {
+    StopFill(FImportFill);
     FImportList->ClearItems();
     const TvxProfileManifest* manifest = FCommands->ImportManifest();
     if (!manifest) {
@@ -112,21 +197,25 @@ void TForm_Main::PopulateImportList() {
         return;
     }
     CheckBox_SelectAllImport->SetIsChecked(true);
-    const TvxProfileManifestEntries& entries = manifest->Profiles();
-    FImportList->BeginUpdate();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const TvxProfileManifestEntry& entry = *entries[i];
-        // A declared size of 0 or less shows none.
-        const int64_t shown = entry.DataSizeBytes() > 0 ? entry.DataSizeBytes() : 0;
-        FImportList->AddItem(new TFrame_ProfileItem(
-            FImportList, int32_t(i),
-            ProfileRowCaption(VersionDisplayName(entry.VSVersionIndex()), entry.ProfileName(), shown),
-            [this](tk::TFmxObject*) { ImportRowChange(); }));
-    }
-    FImportList->EndUpdate();
-    UpdateImportTotal();
+    FillList(
+        *FImportList, FImportFill, int(manifest->Profiles().size()),
+        [this, manifest](int i) -> TFrame_ProfileItem* {
+            // A manifest replaced under the fill (a new archive) ends it.
+            if (FCommands->ImportManifest() != manifest) return nullptr;
+            const TvxProfileManifestEntry& entry = *manifest->Profiles()[size_t(i)];
+            // A declared size of 0 or less shows none.
+            const int64_t shown = entry.DataSizeBytes() > 0 ? entry.DataSizeBytes() : 0;
+            return NewRow(
+                *FImportList, *CheckBox_SelectAllImport, i,
+                ProfileRowCaption(VersionDisplayName(entry.VSVersionIndex()), entry.ProfileName(), shown));
+        },
+        [this] { ImportRowChange(); });
     Layout_Import_Selection->SetVisible(true);
-    UpdateButtons();
+}
+
+bool TForm_Main::ImportListWhole() const {
+    const TvxProfileManifest* manifest = FCommands->ImportManifest();
+    return manifest && size_t(FImportList->Count()) == manifest->Profiles().size();
 }
 
 void TForm_Main::UpdateImportTotal() {

@@ -71,7 +71,9 @@ TForm_Main::TForm_Main(tk::TFmxObject* owner, std::shared_ptr<IDiskQuery> diskQu
 
 TForm_Main::~TForm_Main() {
     // The size computation goes on alone and is not waited for; a transfer is cancelled and waited
-    // for while the controls it reports to still exist.
+    // for while the controls it reports to still exist. No fill adds rows meanwhile.
+    StopFill(FExportFill);
+    StopFill(FImportFill);
     FSizeJob.reset();
     FCommands.reset();
 }
@@ -292,13 +294,8 @@ std::optional<std::string> TForm_Main::ExecuteOpenDialog(const TFileDialogOption
 void TForm_Main::UpdateButtons() {
     const bool idle = !Busy();
     const std::vector<int32_t> exportRows = TickedRows(*FExportList);
-    const TvxProfileList& profiles = FCommands->ExistingProfiles();
-    const bool sizesKnown = std::all_of(exportRows.begin(), exportRows.end(), [&](int32_t index) {
-        return index < 0 || size_t(index) >= profiles.size() ||
-               profiles[size_t(index)]->TotalSizeBytes() >= 0;
-    });
-    Button_DoExport->SetEnabled(idle && !exportRows.empty() && sizesKnown);
-    Button_DoImport->SetEnabled(idle && !TickedRows(*FImportList).empty());
+    Button_DoExport->SetEnabled(idle && !exportRows.empty() && ExportSizesKnown(exportRows));
+    Button_DoImport->SetEnabled(idle && !TickedRows(*FImportList).empty() && ImportListWhole());
     Button_Export->SetEnabled(idle);
     Button_Import->SetEnabled(idle);
 }

@@ -9,6 +9,7 @@
 #include "uikit/VXctrl.ScrollList.FMX.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace tk {
 class TPanel;
 class TStyleBook;
 class TTabControl;
+class TTimer;
 } // namespace tk
 
 namespace vx {
@@ -148,6 +150,20 @@ class TForm_Main : public TvxForm, public IMainWindow {
     void RefreshExportSizes();
     void ExportRowChange();
     void ImportRowChange();
+    // A new row for the data at index; nullptr when the data changed and the fill is to end.
+    using TRowMaker = std::function<TFrame_ProfileItem*(int index)>;
+    // Fills the list with `count` rows: the first screenful at once, the rest a batch per turn of the
+    // main loop from a timer the list owns, afterBatch after each. A later fill of the list stops it.
+    void FillList(TvxProfileItemList& list, tk::TTimer*& fill, int count, TRowMaker makeRow,
+                  std::function<void()> afterBatch);
+    static void StopFill(tk::TTimer*& fill);
+    // Every export row is there and every ticked one's profile has its size.
+    bool ExportSizesKnown(const std::vector<int32_t>& tickedRows) const;
+    bool ImportListWhole() const;
+    std::string ExportRowCaption(int index) const;
+    // A new row's tick follows an unchecked "Select All".
+    TFrame_ProfileItem* NewRow(TvxProfileItemList& list, const TvxCheckBox& selectAll, int index,
+                               const std::string& caption);
     void UpdateSelectAllState(TvxCheckBox& box, const TvxProfileItemList& list);
     void SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list);
     void IncludeResourcesChange();
@@ -158,6 +174,8 @@ class TForm_Main : public TvxForm, public IMainWindow {
     TvxProfileItemList* FExportList = nullptr;
     TvxProfileItemList* FImportList = nullptr;
     std::unique_ptr<TvxProfileSizeJob> FSizeJob;
+    tk::TTimer* FExportFill = nullptr; // the lists' fills under way
+    tk::TTimer* FImportFill = nullptr;
     bool FUpdatingSelectAll = false;
 };
 

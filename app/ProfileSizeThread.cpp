@@ -7,11 +7,13 @@
 namespace vx {
 
 // What the job and its thread share. Released is written and read on the main thread when it decides
-// whether a refresh runs; the thread reads it only to stop early.
+// whether a refresh runs; the thread reads it only to stop early. RefreshQueued holds while a refresh
+// waits in the main thread's queue: the profiles measured meanwhile are told by that one.
 struct TvxProfileSizeJob::TShared {
     TvxProfileList Profiles;
     std::function<void()> OnProfileDone;
     std::atomic<bool> Released{false};
+    std::atomic<bool> RefreshQueued{false};
 };
 
 namespace {
@@ -29,7 +31,10 @@ class TvxProfileSizeJob::TSizeThread final : public TThread {
         const size_t count = FShared->Profiles.size();
         for (size_t i = 0; i < count && !FShared->Released.load(); ++i) {
             MeasureProfile(*FShared->Profiles[i]);
+            if (FShared->RefreshQueued.exchange(true)) continue;
             Queue(this, TThreadMethod([shared = FShared] {
+                      // Cleared before the refresh reads the sizes, so that none measured later is missed.
+                      shared->RefreshQueued = false;
                       if (!shared->Released.load()) shared->OnProfileDone();
                   }));
         }

@@ -13,7 +13,9 @@ namespace vx {
 class TvxProfileSizeJob {
   public:
     // Starts measuring the profiles in order; after each one, onProfileDone runs on the main thread
-    // (queued, not waited for) until Release.
+    // (queued, not waited for) until Release. Profiles finished while a refresh still waits in the queue
+    // are told by that refresh, so a store of many small profiles costs the main thread one refresh per
+    // turn of its loop, not one per profile.
     TvxProfileSizeJob(TvxProfileList profiles, std::function<void()> onProfileDone);
     // Releases the job.
     ~TvxProfileSizeJob();

@@ -120,6 +120,18 @@ void TControl::SetCursor(TCursor cursor) {
     if (IRoot* root = RootInterface()) root->CursorChanged();
 }
 
+void TControl::SetHint(const std::string& hint) {
+    if (hint == FHint) return;
+    FHint = hint;
+    if (IRoot* root = RootInterface()) root->CursorChanged();
+}
+
+std::string TControl::InheritedHint() const {
+    for (const TControl* c = this; c; c = c->ParentControl())
+        if (!c->FHint.empty()) return c->FHint;
+    return {};
+}
+
 TCursor TControl::InheritedCursor() const {
     for (const TControl* c = this; c; c = c->ParentControl())
         if (c->FCursor != TCursor::Default) return c->FCursor;

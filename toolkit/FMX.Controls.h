@@ -42,7 +42,7 @@ class IRoot {
     virtual TControl* GetHovered() const = 0;
     // Drops every reference the root keeps to a control that leaves the tree.
     virtual void ControlRemoved(TControl* control) = 0;
-    // A control's cursor changed: the root shows it when that control is under the pointer.
+    // A control's cursor or hint changed: the root shows them when that control is under the pointer.
     virtual void CursorChanged() {}
 };
 
@@ -179,6 +179,11 @@ class TControl : public TFmxObject, public IContainerSize {
     void SetCursor(TCursor cursor);
     // The first cursor other than Default up the parent chain (Default when none asks for one).
     TCursor InheritedCursor() const;
+    // The text shown beside the pointer while it rests on the control; the first non-empty one up
+    // the parent chain counts.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& hint);
+    std::string InheritedHint() const;
 
     // Layout
     void BeginUpdate();
@@ -294,6 +299,7 @@ class TControl : public TFmxObject, public IContainerSize {
     std::unique_ptr<TBounds> FMargins, FPadding;
     TAlignLayout FAlign = TAlignLayout::None;
     TCursor FCursor = TCursor::Default;
+    std::string FHint;
     float FRotationAngle = 0;
     float FOpacity = 1;
     bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true, FHitTest = true;

@@ -46,7 +46,13 @@ void TCommonCustomForm::CursorChanged() {
     ShowCursorOf(FCaptured ? FCaptured : FHovered);
 }
 
+// The hint goes with the cursor: both are those of the control the pointer rests on.
 void TCommonCustomForm::ShowCursorOf(const TControl* control) {
+    const std::string hint = control ? control->InheritedHint() : std::string();
+    if (hint != FHint) {
+        FHint = hint;
+        if (FWindow) SyncWindowHint(*FWindow, hint);
+    }
     const TCursor cursor = control ? control->InheritedCursor() : TCursor::Default;
     if (cursor == FCursor) return;
     FCursor = cursor;

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <qguiapplication_platform.h>
 
@@ -436,6 +437,13 @@ void SyncWindowCursor(TFormWindow& window, TCursor cursor) {
     for (auto [kind, shape] : CursorShapes)
         if (kind == cursor) return window.setCursor(QCursor(shape));
     window.unsetCursor();
+}
+
+void SyncWindowHint(TFormWindow& window, const std::string& hint) {
+    if (hint.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(window.screen()), ToQString(hint));
 }
 
 TCursor NativeWindowCursor(const TFormWindow& window) {

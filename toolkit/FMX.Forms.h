@@ -141,6 +141,8 @@ class TCommonCustomForm : public TFmxObject,
     // the pointer. WindowCursor: what the native window has (Default without one).
     TCursor Cursor() const { return FCursor; }
     TCursor WindowCursor() const;
+    // The hint shown beside the pointer: that of the control under it (empty: none).
+    const std::string& ShownHint() const { return FHint; }
     TControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TControl* control);
     TControl* Focused() const { return FFocused; }
@@ -275,6 +277,7 @@ class TCommonCustomForm : public TFmxObject,
     TControl* FHovered = nullptr;
     TControl* FActiveControl = nullptr;
     TCursor FCursor = TCursor::Default;
+    std::string FHint;
     TPointF FMousePos;
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;

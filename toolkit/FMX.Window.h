@@ -20,6 +20,8 @@ void MarkWindowModal(TFormWindow& window);
 // Marks the area (client coordinates; empty for all of it) for the next paint of the window.
 void RequestWindowUpdate(TFormWindow& window, const TRectF& area);
 void SyncWindowCursor(TFormWindow& window, TCursor cursor);
+// Shows the hint beside the pointer over the window; an empty one hides it.
+void SyncWindowHint(TFormWindow& window, const std::string& hint);
 TCursor NativeWindowCursor(const TFormWindow& window);
 float NativeWindowScale(const TFormWindow& window);
 bool NativeWindowExposed(const TFormWindow& window);

@@ -153,6 +153,71 @@ void TvxCustomScrollList::ScrollIntoView(int index) {
     if (TControl* item = ItemAt(index)) FScrollBox->ScrollIntoView(item, true);
 }
 
+// ---------------------------------------------------------------- moving the focus by key
+
+void TvxCustomScrollList::DialogKey(uint16_t& key, TShiftState shift) {
+    TvxStyledLayout::DialogKey(key, shift);
+    if (key == 0 || (shift & (ssCtrl | ssAlt | ssShift | ssCommand)) != 0) return;
+    const int from = FocusedItem();
+    if (from < 0) return;
+    const int to = KeyTarget(key, from);
+    if (to < 0) return;
+    key = 0;
+    if (to != from) FocusItem(*ItemAt(to));
+}
+
+int TvxCustomScrollList::FocusedItem() const {
+    const IRoot* root = RootInterface();
+    const TControl* focused = root ? root->GetFocused() : nullptr;
+    const TControl* content = FScrollBox->Content();
+    while (focused && focused->ParentControl() != content)
+        focused = focused->ParentControl();
+    if (!focused) return -1;
+    const std::vector<TControl*>& items = Items();
+    const auto it = std::find(items.begin(), items.end(), focused);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+int TvxCustomScrollList::KeyTarget(uint16_t key, int from) const {
+    const int last = Count() - 1;
+    switch (key) {
+    case vk::Down:
+        return std::min(from + 1, last);
+    case vk::Up:
+        return std::max(from - 1, 0);
+    case vk::Next:
+        return PageTarget(from, true);
+    case vk::Prior:
+        return PageTarget(from, false);
+    case vk::Home:
+        return 0;
+    case vk::End:
+        return last;
+    default:
+        return -1;
+    }
+}
+
+int TvxCustomScrollList::PageTarget(int from, bool down) const {
+    const std::vector<TControl*>& items = Items();
+    const float page = FScrollBox->Height();
+    const TRectF start = items[size_t(from)]->BoundsRect();
+    int to = from;
+    if (down) {
+        while (to + 1 < int(items.size()) && items[size_t(to + 1)]->BoundsRect().Bottom - start.Top <= page)
+            ++to;
+        return std::min(std::max(to, from + 1), int(items.size()) - 1);
+    }
+    while (to > 0 && start.Bottom - items[size_t(to - 1)]->BoundsRect().Top <= page)
+        --to;
+    return std::max(std::min(to, from - 1), 0);
+}
+
+void TvxCustomScrollList::FocusItem(TControl& item) {
+    const std::vector<TControl*> focusable = TabListOf({&item});
+    if (!focusable.empty()) focusable.front()->SetFocus();
+}
+
 float TvxCustomScrollList::ScrollPos() const {
     const TScrollBar* bar = FScrollBox->VScrollBar();
     if (!bar) return 0;

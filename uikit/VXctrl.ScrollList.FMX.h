@@ -1,6 +1,8 @@
 #pragma once
 // A list of item controls of one class stacked top to bottom in a kit scroll box. The items are
 // found among the box's content (exactly of the item class) and cached until the content changes.
+// While an item holds the focus, Down, Up, Page Down, Page Up, Home and End move it through the items
+// (the box scrolls the newly focused one into view).
 
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ScrollBox.FMX.h"
@@ -69,6 +71,7 @@ class TvxCustomScrollList : public TvxStyledLayout {
   protected:
     // Descendants add their items here.
     virtual void DoAddItems() {}
+    void DialogKey(uint16_t& key, tk::TShiftState shift) override;
     // Whether a content control is one of the list's items.
     virtual bool IsItem(const tk::TControl& control) const = 0;
     tk::TControl* ItemAt(int index) const;
@@ -77,6 +80,14 @@ class TvxCustomScrollList : public TvxStyledLayout {
     const std::vector<tk::TControl*>& Items() const;
     void DropCache() { FCacheValid = false; }
     static void Detach(tk::TControl* control);
+    // The item that holds the focused control; -1 when none does.
+    int FocusedItem() const;
+    // Where a moving key takes the focus from the item at `from`; -1 for any other key.
+    int KeyTarget(uint16_t key, int from) const;
+    // The item a page away: the farthest whose whole row fits in the viewport with the one at `from`.
+    int PageTarget(int from, bool down) const;
+    // Focuses the item's first focusable control.
+    static void FocusItem(tk::TControl& item);
 
     TvxScrollListScrollBox* FScrollBox = nullptr;
     mutable std::vector<tk::TControl*> FList;

@@ -1,6 +1,7 @@
 // The main window on generated profile stores (offscreen): the time from making the window to its first
-// finished paint on a store of 50 profiles (the median of several opens), and the frames of the
-// program's loop while the size thread measures a store where one profile holds 100,000 files.
+// paint that shows rows, on stores of 50, 2,000 and 10,000 profiles (the median of several
+// opens), and the frames of the program's loop while the size thread measures a store where one profile
+// holds 100,000 files.
 
 #include "bench/BenchSupport.h"
 #include "bench/uikit/KitBenchSupport.h"
@@ -30,8 +31,12 @@ using vx::bench::Verdict;
 
 namespace {
 
-constexpr int Profiles = 50, FilesPerProfile = 4, LargeProfileFiles = 100000, Opens = 9;
+constexpr int Profiles = 50, FilesPerProfile = 4, LargeProfileFiles = 100000;
 constexpr int LargeProfile = Profiles / 2; // sizes arrive before and after it
+struct TStoreSize {
+    int Profiles, Opens;
+};
+constexpr TStoreSize OpenStores[] = {{Profiles, 9}, {2000, 5}, {10000, 3}};
 constexpr double OpenTargetMs = 300, FrameTargetMs = 16;
 constexpr auto PaintLimit = std::chrono::seconds(10), SizesLimit = std::chrono::seconds(300);
 
@@ -42,12 +47,12 @@ std::string ProfileName(int index) {
 // A store below `root` as the program finds it: HOME is "<root>/users/me", settings files in the
 // versions' profile folders (7 and 8 in turn), the data folders under the shared Vesperan folder.
 // The profile at `largeIndex` (if any) holds `largeFiles` files, the others a few small ones.
-void WriteStore(const std::string& root, int largeIndex, int largeFiles) {
+void WriteStore(const std::string& root, int count, int largeIndex, int largeFiles) {
     const std::string shared = root + "users/Shared/Quillmark/";
     ForceDirectories(root + "users/me/");
     ForceDirectories(root + "tmp/");
     const std::string text(700, 't');
-    for (int i = 0; i < Profiles; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int32_t version = 2 + i % 2;
         const std::string profiles = shared + "Vesperan" + VSVersionFolderSuffixOf(version) + "/Profiles/";
         const std::string data = shared + "Vesperan/" + ProfileName(i) + "/";
@@ -76,19 +81,21 @@ void Fail(const char* what) {
     std::exit(1);
 }
 
-bool Painted(const tk::TCommonCustomForm& form) {
+// A paint that shows the list's first rows. The window's buffer is sized by its first paint, which is
+// whole; later rows may still be coming and asking for more paints.
+bool PaintedWithRows(TForm_Main& form) {
     const tk::TBitmap* buffer = form.BackBuffer();
-    return buffer && !buffer->IsEmpty() && !form.NeedsRepaint();
+    return buffer && !buffer->IsEmpty() && form.ExportList()->Count() > 0;
 }
 
 // As the program starts: the window made and shown as the main form, then the loop until the native
-// window has painted it.
+// window has painted it with rows.
 std::unique_ptr<TForm_Main> OpenWindow() {
     auto form = std::make_unique<TForm_Main>(nullptr);
     tk::Application().SetMainForm(form.get());
     form->Show();
     const auto deadline = std::chrono::steady_clock::now() + PaintLimit;
-    while (!Painted(*form)) {
+    while (!PaintedWithRows(*form)) {
         if (std::chrono::steady_clock::now() > deadline) Fail("the window was never painted");
         tk::Application().HandleMessage();
     }
@@ -102,22 +109,32 @@ void CloseWindow(std::unique_ptr<TForm_Main>& form) {
 }
 
 struct TOpenResult {
-    double FirstMs = 0, MedianMs = 0;
-    int Rows = 0;
+    double FirstMs = 0, MedianMs = 0, AllRowsMs = 0;
 };
 
-TOpenResult MeasureOpens() {
+// The loop until the list holds a row for every profile.
+void WaitForAllRows(TForm_Main& form, int rows) {
+    const auto deadline = std::chrono::steady_clock::now() + SizesLimit;
+    while (form.ExportList()->Count() < rows) {
+        if (std::chrono::steady_clock::now() > deadline) Fail("the window did not list every profile");
+        tk::Application().HandleMessage();
+    }
+}
+
+TOpenResult MeasureOpens(const TStoreSize& store) {
     TOpenResult result;
-    std::vector<double> times;
-    for (int run = 0; run < Opens; ++run) {
+    std::vector<double> times, allRows;
+    for (int run = 0; run < store.Opens; ++run) {
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<TForm_Main> form = OpenWindow();
         times.push_back(ElapsedMs(start));
-        result.Rows = form->ExportList()->Count();
+        WaitForAllRows(*form, store.Profiles);
+        allRows.push_back(ElapsedMs(start));
         CloseWindow(form);
     }
     result.FirstMs = times.front();
     result.MedianMs = bench::Median(std::vector<double>(times.begin() + 1, times.end()));
+    result.AllRowsMs = bench::Median(std::vector<double>(allRows.begin() + 1, allRows.end()));
     return result;
 }
 
@@ -178,15 +195,14 @@ TFrameResult MeasureFrames(TForm_Main& form, std::chrono::steady_clock::time_poi
     return result;
 }
 
-void ReportOpens(const TOpenResult& r) {
-    std::printf("main window on a store of %d profiles (%d files each): %d rows\n", Profiles, FilesPerProfile,
-                r.Rows);
-    std::printf(
-        "  making to first finished paint: median of %d opens after the first %.1f ms (target < %g ms): "
-        "%s\n",
-        Opens - 1, r.MedianMs, OpenTargetMs, Verdict(r.MedianMs < OpenTargetMs));
+void ReportOpens(const TStoreSize& store, const TOpenResult& r) {
+    std::printf("main window on a store of %d profiles (%d files each)\n", store.Profiles, FilesPerProfile);
+    std::printf("  making to the first paint with rows: median of %d opens after the first %.1f ms "
+                "(target < %g ms): %s\n",
+                store.Opens - 1, r.MedianMs, OpenTargetMs, Verdict(r.MedianMs < OpenTargetMs));
     std::printf("  the first open (fonts and caches cold, as at the program's start) %.1f ms: %s\n",
                 r.FirstMs, Verdict(r.FirstMs < OpenTargetMs));
+    std::printf("  every row in the list (median): %.0f ms after the window was made\n", r.AllRowsMs);
 }
 
 void ReportFrames(const TFrameResult& r) {
@@ -213,16 +229,19 @@ int main() {
     InitializeVersionInfo();
     InitializeSystemZip2();
 
-    // Both below the caller's TMPDIR, not below the store's own.
-    bench::ScratchDir small("vx-window-bench"), large("vx-window-bench");
-    WriteStore(small.Path(), -1, 0);
-    UseStore(small.Path());
-    const TOpenResult opens = MeasureOpens();
-    if (opens.Rows != Profiles) Fail("the window did not list every profile");
-    ReportOpens(opens);
+    // Every store below the caller's TMPDIR, not below another store's own.
+    std::vector<std::unique_ptr<bench::ScratchDir>> stores;
+    for (size_t i = 0; i <= std::size(OpenStores); ++i)
+        stores.push_back(std::make_unique<bench::ScratchDir>("vx-window-bench"));
+    for (size_t i = 0; i < std::size(OpenStores); ++i) {
+        WriteStore(stores[i]->Path(), OpenStores[i].Profiles, -1, 0);
+        UseStore(stores[i]->Path());
+        ReportOpens(OpenStores[i], MeasureOpens(OpenStores[i]));
+    }
 
+    const bench::ScratchDir& large = *stores.back();
     std::printf("generating %d files in one profile's data folder\n", LargeProfileFiles);
-    WriteStore(large.Path(), LargeProfile, LargeProfileFiles);
+    WriteStore(large.Path(), Profiles, LargeProfile, LargeProfileFiles);
     UseStore(large.Path());
     const auto opened = std::chrono::steady_clock::now();
     std::unique_ptr<TForm_Main> form = OpenWindow();

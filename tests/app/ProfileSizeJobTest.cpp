@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -38,21 +39,48 @@ struct SizeJobFixture : ::testing::Test {
 
 } // namespace
 
+// The profiles measured so far, from the first.
+int Measured(const TvxProfileList& profiles) {
+    int n = 0;
+    while (n < int(profiles.size()) && profiles[size_t(n)]->TotalSizeBytes() >= 0)
+        ++n;
+    return n;
+}
+
 TEST_F(SizeJobFixture, ReportsAfterEachProfileWithItsSizeMeasured) {
     TvxProfileList profiles = {
         ProfileWithFiles("a", {100, 20}), ProfileWithFiles("b", {7}),
         std::make_shared<TvxProfile>(3, "gone", Store / "gone.vsp", Store / "missing")};
-    std::vector<int64_t> measuredAtRefresh;
+    std::vector<int> measuredAtRefresh;
     {
-        TvxProfileSizeJob job(profiles, [&] {
-            measuredAtRefresh.push_back(profiles[measuredAtRefresh.size()]->TotalSizeBytes());
-        });
-        ASSERT_TRUE(DrainUntil([&] { return measuredAtRefresh.size() == 3; }));
+        TvxProfileSizeJob job(profiles, [&] { measuredAtRefresh.push_back(Measured(profiles)); });
+        ASSERT_TRUE(DrainUntil([&] { return !measuredAtRefresh.empty() && measuredAtRefresh.back() == 3; }));
     }
     ASSERT_TRUE(DrainUntil([&] { return profiles[0].use_count() == 1; })) << "the thread released itself";
-    EXPECT_EQ(measuredAtRefresh, (std::vector<int64_t>{120, 7, 0}));
+    EXPECT_TRUE(std::is_sorted(measuredAtRefresh.begin(), measuredAtRefresh.end()));
+    EXPECT_GE(measuredAtRefresh.front(), 1) << "a refresh came before any size was measured";
+    EXPECT_EQ(profiles[0]->TotalSizeBytes(), 120);
+    EXPECT_EQ(profiles[1]->TotalSizeBytes(), 7);
+    EXPECT_EQ(profiles[2]->TotalSizeBytes(), 0);
     EXPECT_EQ(profiles[0]->ResourcesSizeBytes(), 100);
     EXPECT_EQ(profiles[1]->ResourcesSizeBytes(), 7);
+}
+
+// Two thousand small profiles measured while the main thread is away: one refresh tells them all
+// (a refresh per profile, each over every row, kept a large store's window from painting).
+TEST_F(SizeJobFixture, ProfilesMeasuredWhileARefreshWaitsAreToldByIt) {
+    TvxProfileList profiles;
+    for (int i = 0; i < 2000; ++i)
+        profiles.push_back(
+            std::make_shared<TvxProfile>(3, "p" + std::to_string(i), Store / "p.vsp", Store / "none"));
+    int refreshes = 0;
+    TvxProfileSizeJob job(profiles, [&] { ++refreshes; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Measured(profiles) < 2000 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Measured(profiles), 2000);
+    ASSERT_TRUE(DrainUntil([&] { return TvxProfileSizeJob::LiveThreads() == 0; }));
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(SizeJobFixture, ReleasedJobDropsItsRefreshesAndOutlivesNothingItDoesNotOwn) {

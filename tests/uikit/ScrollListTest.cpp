@@ -343,3 +343,78 @@ TEST_F(ListFixture, AListFreedBeforeItsRemovedRowsGoTakesThemAlong) {
     EXPECT_FALSE(removed.Alive());
     TFmxObject::FreeReleasedObjects();
 }
+
+namespace {
+
+// A row as the program's are: the row itself takes no focus, a control on it does.
+class TFocusRow : public TControl {
+  public:
+    explicit TFocusRow(TFmxObject* owner) : TControl(owner), Box(new TControl(this)) {
+        SetBounds(0, 0, 100, RowHeight);
+        Box->SetParent(this);
+        Box->SetBounds(4, 2, 16, 16);
+        Box->SetCanFocus(true);
+    }
+    TControl* Box;
+};
+
+struct KeyFixture : ::testing::Test {
+    void SetUp() override {
+        Application().Initialize();
+        Form->SetClientSize({300, 300});
+        List = new TvxScrollList<TFocusRow>(Form.get());
+        List->SetParent(Form.get());
+        List->SetBounds(0, 0, 200, 200); // ten rows in view
+        for (int i = 0; i < 20; ++i)
+            List->AddItem(new TFocusRow(List));
+        List->ScrollBox()->UpdateContent();
+    }
+    void TearDown() override { TFmxObject::FreeReleasedObjects(); }
+    // The key through the form, as the user presses it; answers whether something took it.
+    bool Press(uint16_t key, TShiftState shift = 0) {
+        char32_t ch = 0;
+        Form->KeyDown(key, ch, shift);
+        return key == 0;
+    }
+    int Focused() const {
+        for (int i = 0; i < List->Count(); ++i)
+            if (List->GetItem(i)->Box->IsFocused()) return i;
+        return -1;
+    }
+    float Top() const { return List->ScrollBox()->ViewportPosition().Y; }
+    std::unique_ptr<TForm> Form{new TForm(nullptr)};
+    TvxScrollList<TFocusRow>* List = nullptr;
+};
+
+} // namespace
+
+TEST_F(KeyFixture, MovingKeysTakeTheFocusThroughTheRowsAndScrollItIntoView) {
+    ASSERT_TRUE(List->GetItem(0)->Box->SetFocus());
+    struct Step {
+        uint16_t Key;
+        int Row;
+        float Top;
+    };
+    const Step steps[] = {{vk::Down, 1, 0},     {vk::End, 19, 200}, {vk::Up, 18, 200},   {vk::Home, 0, 0},
+                          {vk::Up, 0, 0},       {vk::Next, 9, 0},   {vk::Next, 18, 180}, {vk::Next, 19, 200},
+                          {vk::Prior, 10, 200}, {vk::Prior, 1, 20}, {vk::Prior, 0, 0},   {vk::Down, 1, 0}};
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Press(step.Key)) << "key " << step.Key << " was not taken";
+        EXPECT_EQ(Focused(), step.Row) << "after key " << step.Key;
+        EXPECT_EQ(Top(), step.Top) << "after key " << step.Key;
+    }
+}
+
+TEST_F(KeyFixture, KeysPassByWhenNoRowHoldsTheFocusOrAModifierIsHeld) {
+    auto* outside = new TControl(Form.get());
+    outside->SetParent(Form.get());
+    outside->SetBounds(210, 0, 20, 20);
+    outside->SetCanFocus(true);
+    ASSERT_TRUE(outside->SetFocus());
+    EXPECT_FALSE(Press(vk::Down));
+    EXPECT_TRUE(outside->IsFocused());
+    ASSERT_TRUE(List->GetItem(3)->Box->SetFocus());
+    EXPECT_FALSE(Press(vk::Down, ssCtrl));
+    EXPECT_FALSE(Press(vk::Left));
+    EXPECT_EQ(Focused(), 3);
+}

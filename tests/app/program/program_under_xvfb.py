@@ -10,7 +10,10 @@ main window, which it blocks, also when the user clicks the main window. A fourt
 a store of more profiles than the list shows: the list's scroll bar wears the dark palette, the page keys
 show what the tab buttons show, and the user drags the frame's corner larger and then below the
 window's minimum: the window stops at 400 x 450, the list grows, and the controls at the window's edges
-stay there. After the export, a page key leaves the progress page.
+stay there. After the export, a page key leaves the progress page. A fifth lists a long name and a right-to-left
+name, whose sizes must be drawn at the end of their rows (the long one's whole caption as its hint
+beside the pointer), and moves through the rows with End, Home, Down and Space. A sixth, on a store
+without profiles, must read a total of 0 B at once.
 
 Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
                              <the mutex holder (vx_hold_mutex)>
@@ -34,6 +37,11 @@ EXPORT_TAB, IMPORT_TAB = (64, 98), (194, 98)
 HEADER = (250, 30)
 DO_EXPORT = (249, 354)
 LIST_TOP, ROW_HEIGHT = 163, 24
+LIST_X = (22, 478)
+# Where the rows' captions are drawn: right of the check boxes, left of the scroll bar.
+CAPTION_X = (48, 468)
+LIST_BOTTOM, LAST_ROWS_TOP = 293, 245
+TOTAL_BAND, TOTAL_0B_END = (317, 332), 150
 
 failures = []
 
@@ -178,14 +186,23 @@ def hex_colour(value):
     return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
 
 
-def export_and_check(root):
+def open_and_grab(root, settle, png):
+    """The program started on the store and, once it has settled, a grab of its window (saved as png);
+    (None, None) when no window came."""
     program = Program(root)
     if not program.window:
-        return
-    # The sizes arrive at once on so small a store; a frame later they are drawn.
-    time.sleep(1.5)
+        return None, None
+    time.sleep(settle)
     pixels = program.grab()
-    save_png(pixels, os.path.join(WORK, "main-window.png"))
+    save_png(pixels, os.path.join(WORK, png))
+    return program, pixels
+
+
+def export_and_check(root):
+    # The sizes arrive at once on so small a store; a frame later they are drawn.
+    program, pixels = open_and_grab(root, 1.5, "main-window.png")
+    if not program:
+        return
     counts = {}
     for row in pixels:
         for pixel in row:
@@ -299,6 +316,107 @@ def close_during_export(root):
     if os.path.exists(archive):
         # Finished before the close came: then it is whole.
         check(subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode == 0, "a broken archive")
+
+
+def ink_columns(pixels, band, x_range, text=hex_colour(0xB9B9B9), tolerance=40):
+    """The columns of a band of rows where text is drawn."""
+    return [x for x in range(*x_range)
+            if any(near(pixels[y][x], text, tolerance) for y in range(*band))]
+
+
+def differing_columns(pixels, band_a, band_b, x_range, tolerance=60):
+    """The columns where two rows of equal height differ by more than the shading of one glyph drawn at
+    another fraction of a pixel."""
+    height = band_a[1] - band_a[0]
+    return [x for x in range(*x_range)
+            if any(not near(pixels[band_a[0] + y][x], pixels[band_b[0] + y][x], tolerance) for y in range(height))]
+
+
+def size_at_the_end(pixels, top, what):
+    """Two rows of names that differ in a last digit, sizes 2.9 KB and 7.8 KB: where they differ last is
+    the size, which must be the last thing drawn, after the name."""
+    first, second = (top, top + ROW_HEIGHT), (top + ROW_HEIGHT, top + 2 * ROW_HEIGHT)
+    ink = ink_columns(pixels, first, CAPTION_X)
+    differ = differing_columns(pixels, first, second, CAPTION_X)
+    if not check(ink and differ, "%s: no caption or no size drawn" % what):
+        return
+    check(ink[-1] - differ[-1] < 40,
+          "%s: the size is not drawn at the end (last difference at %d, the text ends at %d)" %
+          (what, differ[-1], ink[-1]))
+
+
+def ticked(pixels, row):
+    """Whether the row's box shows its check mark (light strokes inside the box)."""
+    top = LIST_TOP + row * ROW_HEIGHT
+    return sum(sum(pixel) > 3 * 170 for line in pixels[top + 7:top + 17] for pixel in line[32:44]) > 8
+
+
+def list_area(pixels):
+    return [row[LIST_X[0]:LIST_X[1]] for row in pixels[LIST_TOP:LIST_BOTTOM]]
+
+
+def changed_pixels(a, b):
+    return sum(p != q for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b))
+
+
+def hint_over_the_long_name(program):
+    """The pointer resting on the shortened row shows its whole caption beside it, over the row below."""
+    x, y = program.x + 250, program.y + LIST_TOP + ROW_HEIGHT // 2
+    d = display.Display()
+    below = lambda: d.screen().root.get_image(x - 100, y + 14, 400, 30, X.ZPixmap, 0xFFFFFFFF).data
+    before = below()
+    xdotool("mousemove", str(x), str(y))
+    shown = wait_for(lambda: sum(a != b for a, b in zip(below(), before)) > 1000, 5)
+    save_png(grab_screen(d), os.path.join(WORK, "lists-hint.png"))
+    check(shown, "no hint beside the pointer on the shortened row")
+    d.close()
+
+
+def lists_by_keyboard_and_captions(root):
+    """A long name and a right-to-left name show their sizes at the end; End, Home and the arrows move
+    through the rows from the keyboard and scroll them into view."""
+    program, shown = open_and_grab(root, 1.5, "lists-top.png")
+    if not program:
+        return
+    size_at_the_end(shown, LIST_TOP, "a long name")
+    hint_over_the_long_name(program)
+    # A click on the third row's box focuses it (and unticks it).
+    program.click((LIST_X[0] + 14, LIST_TOP + 2 * ROW_HEIGHT + ROW_HEIGHT // 2))
+    time.sleep(0.3)
+    top = list_area(program.grab())
+    xdotool("key", "End")
+    bottom = wait_for(lambda: (lambda g: g if changed_pixels(list_area(g), top) > 2000 else None)(program.grab()), 5)
+    if check(bottom, "End did not scroll the list to its last rows"):
+        save_png(bottom, os.path.join(WORK, "lists-end.png"))
+        size_at_the_end(bottom, LAST_ROWS_TOP, "a right-to-left name")
+    xdotool("key", "Home")
+    home = wait_for(lambda: (lambda g: g if changed_pixels(list_area(g), list_area(bottom or g)) > 2000 else None)(
+        program.grab()), 5)
+    if check(home, "Home did not scroll the list back"):
+        size_at_the_end(home, LIST_TOP, "a long name, after Home")
+    # From the first row three down, then Space: the fourth row is unticked (the third was by the click).
+    for key in ("Down", "Down", "Down", "space"):
+        xdotool("key", key)
+    marks = wait_for(lambda: (lambda g: g if not ticked(g, 3) else None)(program.grab()), 5)
+    if check(marks, "Down, Down, Down and Space did not untick the fourth row"):
+        save_png(marks, os.path.join(WORK, "lists-keys.png"))
+        check([ticked(marks, row) for row in range(5)] == [True, True, False, False, True],
+              "the ticks are not those of the rows clicked and reached by the keys")
+    close_and_wait(program, "after the list keys")
+    check(program.wait(10) == 0, "the program did not end cleanly after the list keys")
+
+
+def empty_store_total(root):
+    """No profiles at all: the total is known at once and reads "Total selected: 0 B", not
+    "Total selected: Calculating...", which reaches past TOTAL_0B_END."""
+    program, pixels = open_and_grab(root, 1, "empty-store.png")
+    if not program:
+        return
+    ink = ink_columns(pixels, TOTAL_BAND, (0, program.width // 2))
+    if check(ink, "no total drawn"):
+        check(ink[-1] < TOTAL_0B_END, "the total still calculates with no profiles (its text ends at %d)" % ink[-1])
+    close_and_wait(program, "on an empty store")
+    check(program.wait(10) == 0, "the program did not end cleanly on an empty store")
 
 
 def window_property(d, window, name):
@@ -508,6 +626,18 @@ def main():
     many = os.path.join(WORK, "many")
     write_store(many, [(".v8", "Profile %02d" % i, {"a.txt": b"a" * (1000 * (i + 1))}) for i in range(14)])
     frame_under_window_manager(many)
+    hebrew = "\u05e2\u05d1\u05e8\u05d9\u05ea \u05e9\u05d9\u05e8\u05d9\u05dd"
+    long_name = ("Aa Sunday Service " * 12).strip()
+    # Two rows of each name, differing only in a last digit and in their sizes (2.9 KB, 7.8 KB).
+    rows = [(".v8", "%s %d" % (name, n), {"a.txt": b"a" * size}) for name in (long_name, hebrew)
+            for n, size in ((1, 3000), (2, 8000))]
+    rows += [(".v8", "Row %02d" % i, {"a.txt": b"r" * 100}) for i in range(30)]
+    lists = os.path.join(WORK, "lists")
+    write_store(lists, rows)
+    lists_by_keyboard_and_captions(lists)
+    empty = os.path.join(WORK, "empty")
+    write_store(empty, [])
+    empty_store_total(empty)
     print("%d check(s) failed" % len(failures) if failures else "every check held")
     return 1 if failures else 0
 

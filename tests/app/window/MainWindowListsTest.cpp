@@ -94,6 +94,21 @@ TEST_F(ListsTest, LeavingMediaOutShowsWhatTheExportTakes) {
     EXPECT_EQ(RowTexts(*Form->ExportList())[1], "(Vesperan 8) Sunday 2" + Dash + "3.00 GB");
 }
 
+// The keys move through the rows rather than Tab through every one; Space still ticks the row reached.
+TEST_F(ListsTest, ArrowKeysMoveTheFocusThroughTheRows) {
+    const auto press = [this](uint16_t key, char32_t ch = 0) { Form->KeyDown(key, ch, 0); };
+    ASSERT_TRUE(RowBox(0).SetFocus());
+    press(tk::vk::Down);
+    EXPECT_TRUE(RowBox(1).IsFocused());
+    press(tk::vk::End);
+    EXPECT_TRUE(RowBox(2).IsFocused());
+    press(tk::vk::Space, U' ');
+    EXPECT_FALSE(RowBox(2).IsChecked());
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbGrayed);
+    press(tk::vk::Home);
+    EXPECT_TRUE(RowBox(0).IsFocused());
+}
+
 struct MissingDataTest : WindowFixture {};
 
 TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
@@ -104,6 +119,15 @@ TEST_F(MissingDataTest, AProfileWithoutItsDataFolderShowsNoSize) {
               (std::vector<std::string>{"(Vesperan 8) Gone" + Dash + "Calculating..."}));
     ASSERT_TRUE(WaitForSizes());
     EXPECT_EQ(RowTexts(*Form->ExportList()), (std::vector<std::string>{"(Vesperan 8) Gone"}));
+}
+
+TEST_F(MissingDataTest, WithoutProfilesTheTotalIsZeroAtOnce) {
+    Open();
+    EXPECT_EQ(Form->ExportList()->Count(), 0);
+    EXPECT_TRUE(RunUntil([this] { return Form->Label_ExportTotalSize->Text() == "Total selected: 0 B"; },
+                         std::chrono::seconds(5)))
+        << Form->Label_ExportTotalSize->Text();
+    EXPECT_FALSE(Form->Button_DoExport->Enabled());
 }
 
 struct ClosingTest : WindowFixture {};
@@ -124,4 +148,82 @@ TEST_F(ClosingTest, TheWindowGoesAtOnceWhileSizesAreBeingCounted) {
     for (int i = 0; i < 20; ++i)
         tk::Application().HandleMessage();
     EXPECT_LT(profiles[1]->TotalSizeBytes(), 0);
+}
+
+namespace {
+
+constexpr int LargeStore = 2000;
+
+struct LargeStoreTest : WindowFixture {
+    void SetUp() override {
+        // Every reading of the clock moves it on a millisecond: a batch of rows ends after a few.
+        tk::SetClock([this] { return StepClockMs += 1; });
+        std::vector<StoreProfile> profiles;
+        for (int i = 0; i < LargeStore; ++i)
+            profiles.push_back({3, "P" + std::to_string(i), {{"a.txt", "a"}}});
+        WriteStore(FRoot, profiles);
+    }
+    bool AllRows() {
+        return RunUntil([this] { return Form->ExportList()->Count() == LargeStore; });
+    }
+    double StepClockMs = 0;
+    // Each profile once, in the store's order.
+    bool RowsInOrder() const {
+        for (int i = 0; i < Form->ExportList()->Count(); ++i)
+            if (Form->ExportList()->GetItem(i)->DataIndex() != i) return false;
+        return Form->ExportList()->Count() == LargeStore;
+    }
+};
+
+} // namespace
+
+// The first rows are painted before the rest are made (making them all kept a large store's window
+// black for seconds); the rest follow from the main loop, in order.
+TEST_F(LargeStoreTest, TheFirstRowsPaintBeforeTheRestAreMade) {
+    Open();
+    const int first = Form->ExportList()->Count();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, LargeStore / 10);
+    EXPECT_TRUE(ShownOnScreen(Form->ExportList()->GetItem(0)));
+    EXPECT_FALSE(Form->Button_DoExport->Enabled()) << "rows are missing";
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: Calculating...");
+    ASSERT_TRUE(AllRows());
+    EXPECT_TRUE(RowsInOrder());
+    ASSERT_TRUE(WaitForSizes());
+    EXPECT_EQ(Form->Label_ExportTotalSize->Text(), "Total selected: " + FormatSize(LargeStore));
+    EXPECT_TRUE(Form->Button_DoExport->Enabled());
+}
+
+// "Select All" unticked while rows are still being made: the later rows come unticked too.
+TEST_F(LargeStoreTest, RowsMadeLaterFollowAnUncheckedSelectAll) {
+    Open();
+    Click(*Form->CheckBox_SelectAllExport);
+    ASSERT_FALSE(Form->CheckBox_SelectAllExport->IsChecked());
+    ASSERT_LT(Form->ExportList()->Count(), LargeStore);
+    ASSERT_TRUE(AllRows());
+    EXPECT_TRUE(TickedRows(*Form->ExportList()).empty());
+    EXPECT_EQ(Form->CheckBox_SelectAllExport->State(), TvxCheckBoxState::cbUnchecked);
+}
+
+// A refill while rows are being made, and the window going while they are: the earlier fill's queued
+// batches add nothing to the new one and touch nothing of the window that went (ASan sees any that
+// would).
+TEST_F(LargeStoreTest, AFillStopsWhenTheListIsFilledAgainOrTheWindowGoes) {
+    Open();
+    const int first = Form->ExportList()->Count();
+    ASSERT_TRUE(RunUntil([&] { return Form->ExportList()->Count() > first; }));
+    ASSERT_LT(Form->ExportList()->Count(), LargeStore);
+    Form->LoadProfiles();
+    ASSERT_TRUE(AllRows());
+    for (int i = 0; i < 50; ++i)
+        tk::Application().HandleMessage();
+    EXPECT_TRUE(RowsInOrder());
+
+    Open();
+    ASSERT_LT(Form->ExportList()->Count(), LargeStore);
+    tk::Application().SetMainForm(nullptr);
+    Form.reset();
+    for (int i = 0; i < 100; ++i)
+        tk::Application().HandleMessage();
+    tk::TFmxObject::FreeReleasedObjects();
 }

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -112,11 +114,11 @@ TEST_F(ProfileItemTest, TheChangeEventHearsEachNewTickOnce) {
 TEST_F(ProfileItemTest, TheSizeIsFilledInWhenItArrives) {
     TFrame_ProfileItem* row = AddRow(0, ProfileRowCaption("Vesperan 8", "Default", -1));
     Form->PaintWindow();
-    EXPECT_EQ(ShownText(*row), "(Vesperan 8) Default \u2014 Calculating...");
+    EXPECT_EQ(ShownText(*row), "(Vesperan 8) \u2068Default\u2069 \u2014 Calculating...");
     TBitmap before;
     Form->PaintTo(before);
     row->SetText(ProfileRowCaption("Vesperan 8", "Default", 1572864));
-    EXPECT_EQ(ShownText(*row), "(Vesperan 8) Default \u2014 1.5 MB");
+    EXPECT_EQ(ShownText(*row), "(Vesperan 8) \u2068Default\u2069 \u2014 1.5 MB");
     EXPECT_TRUE(row->IsChecked()) << "a new text keeps the tick";
     EXPECT_TRUE(Changes.empty());
     TBitmap after;
@@ -128,15 +130,92 @@ TEST_F(ProfileItemTest, TheSizeIsFilledInWhenItArrives) {
     EXPECT_GT(changed, 20) << "the new text is drawn";
 }
 
+// Two rows of one name whose sizes differ only in their digits, the first above the second: the
+// columns where the rows' pixels differ are where the size is drawn.
+struct SizeProbe {
+    TFrame_ProfileItem* First;
+    TFrame_ProfileItem* Second;
+    std::vector<int> Columns;
+};
+
+SizeProbe ProbeSize(TForm& form, const std::string& name,
+                    const std::function<TFrame_ProfileItem*(const std::string&)>& addRow) {
+    SizeProbe probe{addRow(ProfileRowCaption("Vesperan 7", name, 3000)),
+                    addRow(ProfileRowCaption("Vesperan 7", name, 8000)),
+                    {}};
+    TBitmap shot;
+    form.PaintTo(shot);
+    const int top0 = int(probe.First->BoundsRect().Top), top1 = int(probe.Second->BoundsRect().Top);
+    for (int x = 0; x < shot.Width(); ++x)
+        for (int y = 0; y < int(probe.First->Height()); ++y)
+            if (shot.Pixel(x, top0 + y) != shot.Pixel(x, top1 + y)) {
+                probe.Columns.push_back(x);
+                break;
+            }
+    return probe;
+}
+
+// Where the size may start: after the version, the name and the dash, in the text part's font.
+float SizeStart(TFrame_ProfileItem& row, const std::string& shownName) {
+    const TText* part = row.CheckBox_Profile->TextObject();
+    const std::string before =
+        std::string("(Vesperan 7) ") + IsolateStart + shownName + IsolateEnd + " \u2014 ";
+    return part->LocalToAbsolute({0, 0}).X +
+           MeasureText(before, *part->TextSettings()->Font(), TRectF(0, 0, 1e6f, 1e6f), false).Width();
+}
+
+// A name written right to left keeps to itself: the size is drawn after it, at the end, not between
+// the version and the name.
+TEST_F(ProfileItemTest, ARightToLeftNameLeavesTheSizeAtTheEnd) {
+    const std::string hebrew = "\u05E2\u05D1\u05E8\u05D9\u05EA \u05E9\u05D9\u05E8\u05D9\u05DD";
+    const SizeProbe probe =
+        ProbeSize(*Form, hebrew, [this](const std::string& text) { return AddRow(0, text); });
+    ASSERT_FALSE(probe.Columns.empty()) << "the sizes are not drawn";
+    EXPECT_GE(float(probe.Columns.front()), SizeStart(*probe.First, hebrew) - 2)
+        << "the size is drawn inside the caption";
+}
+
+// A name too long for the row is shortened with an ellipsis: the size still shows, and the whole
+// caption is the row's hint.
+TEST_F(ProfileItemTest, ALongNameIsShortenedSoThatTheSizeShows) {
+    std::string name;
+    while (name.size() < 200)
+        name += "Sunday Service ";
+    const SizeProbe probe =
+        ProbeSize(*Form, name, [this](const std::string& text) { return AddRow(0, text); });
+    ASSERT_FALSE(probe.Columns.empty()) << "the size is not drawn";
+    EXPECT_LE(probe.Columns.back(), int(Form->ClientWidth()));
+    const std::string shown = ShownText(*probe.First);
+    EXPECT_NE(shown.find("\u2026\u2069 \u2014 2.9 KB"), std::string::npos) << shown;
+    EXPECT_EQ(probe.First->Text(), ProfileRowCaption("Vesperan 7", name, 3000));
+    EXPECT_EQ(probe.First->Hint(), probe.First->Text());
+    // The pointer on the row's box shows the hint; off the rows, none.
+    const TPointF onRow = probe.First->CheckBox_Profile->LocalToAbsolute({100, 11});
+    Form->MouseMove(0, onRow.X, onRow.Y);
+    EXPECT_EQ(Form->ShownHint(), probe.First->Text());
+    Form->MouseMove(0, 10, 90);
+    EXPECT_EQ(Form->ShownHint(), "");
+
+    // A wider row shows more of the name; wide enough, all of it and no hint.
+    const size_t shortened = shown.size();
+    Form->SetClientSize({900, 100});
+    Form->PaintWindow();
+    EXPECT_GT(ShownText(*probe.First).size(), shortened);
+    Form->SetClientSize({2400, 100});
+    Form->PaintWindow();
+    EXPECT_EQ(ShownText(*probe.First), probe.First->Text());
+    EXPECT_EQ(probe.First->Hint(), "");
+}
+
 TEST_F(ProfileItemTest, CaptionsTellVersionProfileAndSize) {
     struct Case {
         int64_t Size;
         const char* Caption;
     };
-    const Case cases[] = {{-1, "(Vesperan 7) Lab \u2014 Calculating..."},
-                          {0, "(Vesperan 7) Lab"},
-                          {1023, "(Vesperan 7) Lab \u2014 1023 B"},
-                          {1048575, "(Vesperan 7) Lab \u2014 1024.0 KB"}};
+    const Case cases[] = {{-1, "(Vesperan 7) \u2068Lab\u2069 \u2014 Calculating..."},
+                          {0, "(Vesperan 7) \u2068Lab\u2069"},
+                          {1023, "(Vesperan 7) \u2068Lab\u2069 \u2014 1023 B"},
+                          {1048575, "(Vesperan 7) \u2068Lab\u2069 \u2014 1024.0 KB"}};
     for (const Case& c : cases)
         EXPECT_EQ(ProfileRowCaption("Vesperan 7", "Lab", c.Size), c.Caption) << c.Size;
 }

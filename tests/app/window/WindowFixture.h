@@ -153,10 +153,11 @@ class WindowFixture : public ::testing::Test {
         return RunUntil([this] { return !Form->Busy() && Form->Commands().WorkerThread() == nullptr; });
     }
 
+    // The rows' captions as a reader takes them (without the marks that isolate the names).
     static std::vector<std::string> RowTexts(const TvxProfileItemList& list) {
         std::vector<std::string> texts;
         for (int i = 0; i < list.Count(); ++i)
-            texts.push_back(list.GetItem(i)->Text());
+            texts.push_back(WithoutIsolates(list.GetItem(i)->Text()));
         return texts;
     }
 
