@@ -23,6 +23,7 @@
 #include "uikit/VXctrl.ProgressBar.FMX.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vx {
 
@@ -188,6 +189,41 @@ void TForm_Main::ShowResult(const std::string& text) {
 
 void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {
     if (auto* button = dynamic_cast<TvxSpeedButton*>(sender)) SetMode(TvxMode(button->Tag()));
+}
+
+namespace {
+
+// The pages a key moves on, as desktop tab views do: Ctrl+Tab and Ctrl+PageDown one on (1),
+// Ctrl+Shift+Tab and Ctrl+PageUp one back (-1); any other key 0.
+int PageKeyStep(uint16_t key, tk::TShiftState shift) {
+    const tk::TShiftState modifiers = shift & (tk::ssShift | tk::ssCtrl | tk::ssAlt | tk::ssCommand);
+    if (key == tk::vk::Tab && modifiers == tk::ssCtrl) return 1;
+    if (key == tk::vk::Tab && modifiers == (tk::ssCtrl | tk::ssShift)) return -1;
+    if (key == tk::vk::Next && modifiers == tk::ssCtrl) return 1;
+    if (key == tk::vk::Prior && modifiers == tk::ssCtrl) return -1;
+    return 0;
+}
+
+} // namespace
+
+void TForm_Main::KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) {
+    const int step = PageKeyStep(key, shift);
+    // While a transfer runs the tab buttons are disabled, and so are their keys.
+    if (step == 0 || !Panel_TabButtons->Enabled()) {
+        TvxForm::KeyDown(key, keyChar, shift);
+        return;
+    }
+    key = 0;
+    keyChar = 0;
+    StepPage(step);
+}
+
+void TForm_Main::StepPage(int step) {
+    TvxSpeedButton* const buttons[] = {Button_Export, Button_Import};
+    const int count = int(std::size(buttons));
+    TvxSpeedButton& next = *buttons[((int(FMode) + step) % count + count) % count];
+    next.SetIsSelected(true);
+    SetMode(TvxMode(next.Tag()));
 }
 
 // ---- what the commands read and change

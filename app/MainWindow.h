@@ -61,6 +61,9 @@ class TForm_Main : public TvxForm, public IMainWindow {
     void ShowResult(const std::string& text) override;
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
+    // The page keys, wherever the focus is: the tab buttons never take the focus, so the keyboard
+    // reaches the other page, and leaves the progress page after a transfer, only this way.
+    void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
 
     // What the commands read and change of the window.
     std::string ExportPath() override;
@@ -134,6 +137,9 @@ class TForm_Main : public TvxForm, public IMainWindow {
 
   private:
     void FindComponents();
+    // Selects the tab button `step` places on from the current mode's, wrapping round, and shows its
+    // page. The progress page counts as its mode's page.
+    void StepPage(int step);
     void WireEvents();
     void CreateLists();
     void LoadInstalledVersions();

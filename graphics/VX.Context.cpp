@@ -144,25 +144,27 @@ bool TvxVectorRectF::EqualsTo(const TvxVectorRectF& rect, float epsilon) const {
 TvxVectorRectF TvxVectorRectF::FitInto(const TvxVectorRectF& area, TAspectRatio flag, int precision) const {
     if (IsEmpty()) return *this;
     if (area.IsEmpty() || !SameCoordinateSystem(area)) return Empty();
-    const float e = std::fabs(Width), h = std::fabs(Height);
-    const float o = std::fabs(area.Width), r = std::fabs(area.Height);
+    // In double: a product or quotient of two extents leaves float's range long before a fitted
+    // extent does.
+    const double e = std::fabs(Width), h = std::fabs(Height);
+    const double o = std::fabs(area.Width), r = std::fabs(area.Height);
     if ((e == o && h == r) || flag == arStretch) return area;
-    if (RoundedRatio(double(o) / r, precision) == RoundedRatio(double(e) / h, precision)) return area;
+    if (RoundedRatio(o / r, precision) == RoundedRatio(e / h, precision)) return area;
 
     const bool narrow = e * r <= h * o;
     TvxVectorRectF result;
     if (flag == arZoom) {
         if (narrow) {
-            const float j = h * o / e;
-            result = {0, (r - j) / 2, o, j};
+            const double j = h * o / e;
+            result = {0, float((r - j) / 2), float(o), float(j)};
         } else {
-            const float j = e * r / h;
-            result = {(o - j) / 2, 0, j, r};
+            const double j = e * r / h;
+            result = {float((o - j) / 2), 0, float(j), float(r)};
         }
     } else {
-        const float j = narrow ? h / r : e / o;
-        if (j == 0) return *this;
-        result = {0, 0, e / j, h / j};
+        // Never 0: both extents of the rectangle are non-zero, and double holds their quotients.
+        const double j = narrow ? h / r : e / o;
+        result = {0, 0, float(e / j), float(h / j)};
     }
     if (area.Width < 0) result.Left = result.Right(), result.Width = -result.Width;
     if (area.Height < 0) result.Top = result.Bottom(), result.Height = -result.Height;

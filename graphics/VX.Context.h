@@ -199,9 +199,10 @@ struct TAxis {
 };
 
 // Clipping moves the origin along r1's direction and the far edge against it, where r2 lies beyond
-// them; growing moves them the other way. The comparisons are with r1's edges, not p's.
+// them; growing moves them the other way. The comparisons are with r1's edges, not p's. Only a
+// negative extent runs backwards: a NaN one is not negative.
 inline void MoveEdges(TAxis p, float r1Origin, float r1Extent, float r2Origin, float r2Extent, bool grow) {
-    const bool originForward = (r1Extent >= 0) != grow;
+    const bool originForward = !(r1Extent < 0) != grow;
     const auto beyond = [](float value, float limit, bool forward) {
         return forward ? value > limit : value < limit;
     };

@@ -370,9 +370,9 @@ TvxVectorRectF TvxContextDims::ElementToMouse(const TvxVectorRectF& r) const {
 }
 
 TvxContextBufferingInfo TvxContextDims::StartBuffering(const TvxVectorRectF& bufferSize) {
-    const TvxContextBufferingInfo info{FBuffering,  FBufferSize, FZoom,         FBufferZoom,  FCenterPos,
-                                       FScrollPos,  FCamera,     FBufferCamera, FProjMatrix,  FViewMatrix,
-                                       FMinMaxDims, FViewPort,   FViewPortPost, FWorldMatrix, FAspectRatio};
+    const TvxContextBufferingInfo info{FBuffering,  FBufferSize, FZoom,         FBufferZoom, FCenterPos,
+                                       FScrollPos,  FCamera,     FBufferCamera, FProjMatrix, FViewMatrix,
+                                       FMinMaxDims, FViewPort,   FViewPortPost, FAspectRatio};
     FBuffering = true;
     FBufferSize = bufferSize;
     OutputSizeChanged();
@@ -392,7 +392,6 @@ void TvxContextDims::EndBuffering(const TvxContextBufferingInfo& info) {
     FAspectRatio = info.AspectRatio;
     SetProjMatrix(info.ProjMatrix);
     SetViewMatrix(info.ViewMatrix);
-    SetWorldMatrix(info.WorldMatrix);
     FMinMaxDims = info.MinMaxDims;
     FViewPort = info.ViewPort;
     FViewPortPost = info.ViewPortPost;

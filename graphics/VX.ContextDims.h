@@ -32,8 +32,9 @@ struct TvxContextAspectDims {
     double xFactorTar = 1, yFactorTar = 1;
 };
 
-// What StartBuffering saves and EndBuffering restores. WorldMatrix and AspectRatio come last: the
-// camera update inside the bracket changes them too.
+// What StartBuffering saves and EndBuffering restores. AspectRatio comes last: the camera update
+// inside the bracket changes it, and it has to match the projection restored. The world matrix is
+// not restored: the bracket's camera update leaves it the identity, as every camera update does.
 struct TvxContextBufferingInfo {
     bool Buffering = false;
     TvxVectorRectF BufferSize;
@@ -42,7 +43,6 @@ struct TvxContextBufferingInfo {
     tk::TPointF CenterPos, ScrollPos, Camera, BufferCamera;
     tk::TMatrix3D ProjMatrix, ViewMatrix;
     TvxVectorRectF MinMaxDims, ViewPort, ViewPortPost;
-    tk::TMatrix3D WorldMatrix;
     double AspectRatio = 1;
 };
 
@@ -155,6 +155,8 @@ class IvxContextDims : public IvxInterface {
     virtual TvxVectorRectF ElementToMouse(const TvxVectorRectF& rect) const = 0;
 
     // A bracket: every StartBuffering is paired with an EndBuffering that receives its result.
+    // EndBuffering stores the projection and then the view through their writers, raising their
+    // events; the world matrix stays the identity the bracket's camera update left.
     virtual TvxContextBufferingInfo StartBuffering(const TvxVectorRectF& bufferSize) = 0;
     virtual void EndBuffering(const TvxContextBufferingInfo& bufferingInfo) = 0;
 };

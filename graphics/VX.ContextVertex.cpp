@@ -37,9 +37,17 @@ TQuadVertex ReadQuadVertex(const TvxVertexBuffer& buffer, int index) {
     return v;
 }
 
+tk::TVertexFormats CheckedFormat(tk::TVertexFormats format) {
+    if (format != TvxVertexBuffer::FixedFormat)
+        throw EArgumentException(
+            "A drawing-context vertex buffer has position, colour and two texture coordinates");
+    return format;
+}
+
 } // namespace
 
-TvxVertexBuffer::TvxVertexBuffer(tk::TVertexFormats, int aLength) : TVertexBuffer(FixedFormat, aLength) {}
+TvxVertexBuffer::TvxVertexBuffer(tk::TVertexFormats aFormat, int aLength)
+    : TVertexBuffer(CheckedFormat(aFormat), aLength) {}
 
 void TvxVertexBuffer::WriteVertex(int index, const TPointF& position, const TPointF& texCoord) {
     if (index < 0 || index >= Length()) throw EArgumentException("Vertex index out of range");

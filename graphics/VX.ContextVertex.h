@@ -14,8 +14,8 @@ class TvxVertexBuffer : public tk::TVertexBuffer {
                                                     tk::TVertexFormat::TexCoord0,
                                                     tk::TVertexFormat::TexCoord1};
 
-    // Every buffer has the fixed format, whatever format is asked for, so that its declarations and
-    // its memory always agree.
+    // Every buffer has the fixed format, which its quads are built in and its declarations describe:
+    // any other format raises EArgumentException.
     TvxVertexBuffer(tk::TVertexFormats aFormat, int aLength);
 
     // One quad over the rectangle with texture coordinates from t1 (top-left) to t2 (bottom-right).

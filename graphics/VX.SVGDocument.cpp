@@ -11,6 +11,9 @@ namespace vx {
 namespace {
 
 constexpr double SVGDpi = 96;
+// The viewport a root without a size of its own is measured and drawn in: percentages in its content
+// resolve against it.
+constexpr double ContentViewportSide = 300;
 
 // A side of the root element in pixels when librsvg gives none (a percentage on one side): a
 // percentage is of the view box side, font-relative units count as the view box side.
@@ -84,6 +87,26 @@ void TvxSVGDocument::Measure() {
                               float(viewBox.y + viewBox.height));
     else
         FViewBox = tk::TRectF(0, 0, float(FWidth), float(FHeight));
+    // Absent sides read as 100 %: of nothing, without a view box.
+    if (!hasViewBox && width.unit == RSVG_UNIT_PERCENT && height.unit == RSVG_UNIT_PERCENT) MeasureContent();
+}
+
+// As viewers show a root that declares no size: as large as its ink, which becomes its view box.
+void TvxSVGDocument::MeasureContent() {
+    const RsvgRectangle viewport{0, 0, ContentViewportSide, ContentViewportSide};
+    RsvgRectangle ink{};
+    GError* error = nullptr;
+    const bool measured =
+        rsvg_handle_get_geometry_for_layer(FHandle->Handle, nullptr, &viewport, &ink, nullptr, &error);
+    if (error) g_error_free(error);
+    const tk::TRectF box(float(ink.x), float(ink.y), float(ink.x + ink.width), float(ink.y + ink.height));
+    if (!measured || !(box.Width() > 0) || !(box.Height() > 0) || !std::isfinite(box.Width()) ||
+        !std::isfinite(box.Height()))
+        return;
+    FWidth = ink.width;
+    FHeight = ink.height;
+    FViewBox = box;
+    FSizedByContent = true;
 }
 
 bool TvxSVGDocument::HasElement(const std::string& id) const {
@@ -101,9 +124,13 @@ void TvxSVGDocument::Draw(const tk::TBitmapData& pixels, const tk::TMatrix& matr
     cairo_set_matrix(cr, &m);
     // The view box is the viewport, so the document's own alignment has nothing left to change.
     cairo_scale(cr, width / boxWidth, height / boxHeight);
+    // The document has no view box of its own to place its ink: it is moved to the origin here.
+    if (FSizedByContent) cairo_translate(cr, -FViewBox.Left, -FViewBox.Top);
     // A matrix that cannot be inverted (zero, not finite) leaves the context in error.
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
-        const RsvgRectangle viewport{0, 0, boxWidth, boxHeight};
+        const RsvgRectangle viewport = FSizedByContent
+                                           ? RsvgRectangle{0, 0, ContentViewportSide, ContentViewportSide}
+                                           : RsvgRectangle{0, 0, boxWidth, boxHeight};
         GError* error = nullptr;
         if (HasElement(id))
             rsvg_handle_render_layer(FHandle->Handle, cr, ("#" + id).c_str(), &viewport, &error);

@@ -28,10 +28,11 @@ class TvxSVGDocument {
     TvxSVGDocument& operator=(const TvxSVGDocument&) = delete;
 
     // The root's size in pixels at 96 per inch. A percentage is of the view box's side; without a view
-    // box a side in percent (or in font-relative units) is 0.
+    // box a side in percent (or in font-relative units) is 0, unless both are (as absent sides are):
+    // then the size is that of the document's ink.
     double Width() const { return FWidth; }
     double Height() const { return FHeight; }
-    // The declared view box, else (0, 0, Width, Height).
+    // The declared view box, else the ink's bounds for a root sized by them, else (0, 0, Width, Height).
     const tk::TRectF& ViewBox() const { return FViewBox; }
     // An element with this id (without "#").
     bool HasElement(const std::string& id) const;
@@ -46,10 +47,12 @@ class TvxSVGDocument {
     struct THandle;
     explicit TvxSVGDocument(std::unique_ptr<THandle> handle);
     void Measure();
+    void MeasureContent();
 
     std::unique_ptr<THandle> FHandle;
     double FWidth = 0, FHeight = 0;
     tk::TRectF FViewBox;
+    bool FSizedByContent = false;
 };
 
 } // namespace vx

@@ -45,7 +45,7 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos, bool& valid) {
         }
         code = (code << 6) | (next & 0x3F);
     }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    if (code < minimum || code > 0x10FFFF || IsHighSurrogate(code) || IsLowSurrogate(code)) {
         valid = false;
         ++pos;
         return kReplacement;
@@ -57,7 +57,7 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos, bool& valid) {
 } // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacement;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -92,35 +92,63 @@ std::string Utf32ToUtf8(std::u32string_view text) {
     return result;
 }
 
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacement;
+    if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string result;
     result.reserve(text.size());
     bool valid = true;
-    for (size_t pos = 0; pos < text.size();) {
-        const char32_t c = DecodeUtf8(text, pos, valid);
-        if (c >= 0x10000) {
-            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(c);
-        }
-    }
+    for (size_t pos = 0; pos < text.size();)
+        AppendUtf16(result, DecodeUtf8(text, pos, valid));
     return result;
 }
+
+char32_t Utf16CodePointAt(std::u16string_view text, size_t position) {
+    const char32_t unit = text[position];
+    if (IsHighSurrogate(unit) && position + 1 < text.size() && IsLowSurrogate(text[position + 1]))
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[position + 1] - 0xDC00);
+    return unit;
+}
+
+namespace {
+
+// The code units of a code point as Utf16CodePointAt read it (an unpaired surrogate is one).
+size_t Utf16Units(char32_t c) {
+    return c >= 0x10000 ? 2 : 1;
+}
+
+} // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = Utf16CodePointAt(text, i);
         AppendUtf8(result, c);
+        i += Utf16Units(c);
     }
     return result;
+}
+
+size_t NextUtf16Position(std::u16string_view text, size_t position) {
+    if (position >= text.size()) return text.size();
+    return position + Utf16Units(Utf16CodePointAt(text, position));
+}
+
+size_t PreviousUtf16Position(std::u16string_view text, size_t position) {
+    position = std::min(position, text.size());
+    if (position == 0) return 0;
+    const bool pair =
+        position >= 2 && IsLowSurrogate(text[position - 1]) && IsHighSurrogate(text[position - 2]);
+    return position - (pair ? 2 : 1);
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -136,8 +164,20 @@ size_t Utf16Length(std::string_view text) {
     size_t units = 0;
     bool valid = true;
     for (size_t pos = 0; pos < text.size();)
-        units += DecodeUtf8(text, pos, valid) >= 0x10000 ? 2 : 1;
+        units += Utf16Units(DecodeUtf8(text, pos, valid));
     return units;
+}
+
+size_t Utf8OffsetOfUtf16(std::string_view text, size_t position) {
+    size_t units = 0, pos = 0;
+    bool valid = true;
+    while (pos < text.size()) {
+        size_t next = pos;
+        units += Utf16Units(DecodeUtf8(text, next, valid));
+        if (units > position) return pos;
+        pos = next;
+    }
+    return pos;
 }
 
 char32_t FoldCase(char32_t c) {

@@ -17,8 +17,29 @@ std::string Utf32ToUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 bool IsValidUtf8(std::string_view text);
+
+// UTF-16 positions, as edits and text layouts count them: a character past U+FFFF takes two code
+// units, a surrogate pair, and no position inside a pair starts or ends a character.
+constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 // Length in UTF-16 code units.
 size_t Utf16Length(std::string_view text);
+// Appends the one or two code units of a code point; one that is no character becomes U+FFFD.
+void AppendUtf16(std::u16string& out, char32_t codePoint);
+// The character starting at `position` (< text.size()): a whole pair, or an unpaired surrogate as it
+// is.
+char32_t Utf16CodePointAt(std::u16string_view text, size_t position);
+// One character on or back from `position`, never into a pair; clamped to the text.
+size_t NextUtf16Position(std::u16string_view text, size_t position);
+size_t PreviousUtf16Position(std::u16string_view text, size_t position);
+// Where UTF-16 position `position` of the UTF-8 text starts in its bytes. A position inside a pair
+// gives the pair's start, one past the end the text's size; an invalid byte counts as one unit, as
+// Utf8ToUtf16 makes it.
+size_t Utf8OffsetOfUtf16(std::string_view text, size_t position);
 
 // Simple one-to-one lower-case mapping (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic).
 char32_t FoldCase(char32_t c);

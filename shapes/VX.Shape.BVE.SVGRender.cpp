@@ -17,11 +17,14 @@ const TvxSVGDocument& DocumentOf(const IvxShapePtr& shape) {
     return root->Document();
 }
 
+// The matrix maps into the bitmap's units; its pixels are as many more as its scale says, as the
+// bitmap's canvas counts them for the DrawingML renderer and for the handles.
 void DrawDocument(tk::TBitmap& bitmap, const TvxSVGDocument& document, const tk::TMatrix& matrix,
                   const tk::TSizeF& size) {
     tk::TBitmapData pixels;
     if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return; // an empty bitmap has nothing to draw on
-    document.Draw(pixels, matrix, size.cx, size.cy);
+    const float scale = bitmap.BitmapScale();
+    document.Draw(pixels, matrix * tk::TMatrix::CreateScaling(scale, scale), size.cx, size.cy);
     bitmap.Unmap(pixels);
 }
 

@@ -2,9 +2,10 @@
 // The renderer of SVG shapes: the shape's document drawn through the same matrix as the DrawingML
 // renderer's (turned about a transformer's centre, zoomed, moved to the origin), with the document's view
 // box stretched onto the shape's size; a flipped transformer mirrors it within its width, as it maps the
-// shape's points. cairo draws straight into the target bitmap's mapped pixels. A transformer's frame is
-// painted under the document and its handles over it, on the bitmap's toolkit canvas; measuring paints
-// neither and answers the rectangle they cover with the shape's.
+// shape's points. cairo draws straight into the target bitmap's mapped pixels, at the bitmap's scale as
+// its canvas draws the DrawingML renderer's paths. A transformer's frame is painted under the document
+// and its handles over it, on the bitmap's toolkit canvas; measuring paints neither and answers the
+// rectangle they cover with the shape's.
 
 #include "shapes/VX.Shape.Intf.h"
 #include "toolkit/FMX.Graphics.h"

@@ -98,6 +98,18 @@ void DrawWhole(tk::TCanvas& canvas, const tk::TBitmap& bitmap, tk::TPoint at) {
                       false);
 }
 
+// The renderer drew with the transformer placed at the bitmap's origin, which moved its frame, handles and
+// hit-test paths into the bitmap; measuring at the client's origin, as the bounds were measured, puts all
+// of them back where the client sees the shape.
+void PlaceTransformerAtClient(const TvxShapeBitmapFactoryRasterBounds& rasterBounds, const IvxShapePtr& shape,
+                              const IvxShapeTransformerPtr& transformer) {
+    if (!transformer) return;
+    tk::TRectF bounds, fillOnly;
+    TvxShapeBitmapFactory::GetRenderBounds(shape, rasterBounds.ClientOrigin, transformer,
+                                           rasterBounds.ClientZoom, rasterBounds.ClientWindowScale, bounds,
+                                           fillOnly);
+}
+
 } // namespace
 
 std::shared_ptr<IvxShapeRenderer> TRenderFactory::NewShapeMemRenderer(const IvxShapePtr& shape) {
@@ -167,9 +179,19 @@ tk::TPoint TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(
     TBitmapLock lock(target);
     SizeAndClear(target, rasterBounds.BitmapSize);
     // A bitmap without pixels has no scene to draw in.
-    if (HasArea(rasterBounds.BitmapSize))
+    if (!HasArea(rasterBounds.BitmapSize)) return rasterBounds.ClientBitmapPlacement;
+    try {
         RenderShape(shape, target, rasterBounds.BitmapInternalOrigin, mask, renderLayers, transformer,
                     rasterBounds.ClientZoom, rasterBounds.ClientWindowScale);
+    } catch (...) {
+        // The drawing's failure is the one to report; the placement is given back as far as it goes.
+        try {
+            PlaceTransformerAtClient(rasterBounds, shape, transformer);
+        } catch (...) {
+        }
+        throw;
+    }
+    PlaceTransformerAtClient(rasterBounds, shape, transformer);
     return rasterBounds.ClientBitmapPlacement;
 }
 

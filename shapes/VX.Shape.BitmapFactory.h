@@ -69,7 +69,8 @@ class TvxShapeBitmapFactory {
                             const TvxShapeRenderLayers& renderLayers,
                             const IvxShapeTransformerPtr& transformer, float zoom, float windowScale);
     // Sizes the bitmap to the bounds' bitmap size, clears it and draws; answers the placement. The bitmap
-    // stays locked throughout.
+    // stays locked throughout. A transformer is left placed at the bounds' client origin, as measuring
+    // them left it, also when drawing fails.
     static tk::TPoint RenderShapeAndSizeBitmap(const TvxShapeBitmapFactoryRasterBounds& rasterBounds,
                                                const IvxShapePtr& shape, tk::TPersistent& bitmap, bool mask,
                                                const TvxShapeRenderLayers& renderLayers,

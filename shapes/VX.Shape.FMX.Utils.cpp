@@ -16,6 +16,8 @@ using tk::TRectF;
 
 constexpr double HalfPi = std::numbers::pi / 2;
 constexpr double TwoPi = 2 * std::numbers::pi;
+// Start and end angles this close are a full turn.
+constexpr double FullTurnTolerance = 0.001;
 
 class TBoundsBuilder {
   public:
@@ -112,8 +114,9 @@ void TransformBezierPoints(TvxBezierPoints& points, const tk::TMatrix& matrix) {
         p = matrix.Transform(p);
 }
 
-TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngle) {
-    const double r = radius, a1 = startAngle, a2 = endAngle;
+namespace {
+
+TvxBezierPoints ArcSegment(double r, double a1, double a2) {
     const double h = (a2 - a1) / 2;
     const double x4 = r * std::cos(h), y4 = r * std::sin(h);
     const double q1 = x4 * x4 + y4 * y4;
@@ -127,34 +130,62 @@ TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngl
             TPointF(float(r * std::cos(a2)), float(r * std::sin(a2)))};
 }
 
-void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matrix, float radius,
-                    float startAngle, float endAngle) {
-    double start = startAngle, end = endAngle, direction = 1, sweep;
-    if (std::fabs(end - start) < 0.001) {
-        sweep = TwoPi;
-    } else if (clockwise) {
-        if (end < start) end += TwoPi;
-        sweep = end - start;
-    } else {
-        direction = -1;
-        if (start < end) start += TwoPi;
-        sweep = start - end;
-    }
-    const int count = int(std::clamp(std::nearbyint(sweep / HalfPi), 1.0, 4.0));
+// The arc from start through the signed sweep (at most a full turn), in angles of double precision so
+// that a sweep far below a float's step at the start angle still ends where it should.
+void AddArcSweep(tk::TPathData& path, const tk::TMatrix& matrix, double radius, double start, double sweep) {
+    if (!std::isfinite(sweep)) return;
+    const int count = int(std::clamp(std::nearbyint(std::fabs(sweep) / HalfPi), 1.0, 4.0));
     const double step = sweep / count;
     double current = start;
     for (int i = 0; i < count; ++i) {
-        const double next = current + direction * step;
-        TvxBezierPoints segment = ArcSegmentToBezier(radius, float(current), float(next));
+        const double next = current + step;
+        TvxBezierPoints segment = ArcSegment(radius, current, next);
         TransformBezierPoints(segment, matrix);
         path.CurveTo(segment[1], segment[2], segment[3]);
         current = next;
     }
 }
 
+// The angle into (-pi, pi].
+double Wrapped(double angle) {
+    return angle - TwoPi * std::ceil((angle - std::numbers::pi) / TwoPi);
+}
+
+// The sweep of the ellipse's parameter for a swing of visual angles: the parameter lies in the visual
+// angle's quadrant, so each end differs from its visual angle by under a quarter turn. Beyond a full turn
+// the turns are dropped, and whole turns are one.
+double ParameterSweep(double start, double ps, double end, double pe) {
+    const double sweep = end - start + Wrapped(pe - end) - Wrapped(ps - start);
+    const double size = std::fabs(sweep);
+    if (size <= TwoPi + FullTurnTolerance) return std::copysign(std::min(size, TwoPi), sweep);
+    const double rest = std::fmod(size, TwoPi);
+    return std::copysign(rest < FullTurnTolerance ? TwoPi : rest, sweep);
+}
+
+} // namespace
+
+TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngle) {
+    return ArcSegment(radius, startAngle, endAngle);
+}
+
+void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matrix, float radius,
+                    float startAngle, float endAngle) {
+    double start = startAngle, end = endAngle, sweep;
+    if (std::fabs(end - start) < FullTurnTolerance) {
+        sweep = TwoPi;
+    } else if (clockwise) {
+        if (end < start) end += TwoPi;
+        sweep = end - start;
+    } else {
+        if (start < end) start += TwoPi;
+        sweep = end - start;
+    }
+    AddArcSweep(path, matrix, radius, start, sweep);
+}
+
 void PathArcTo(tk::TPathData& path, float widthRadius, float heightRadius, float startRadians,
                float swingRadians) {
-    // A swing of 0 would read as the full turn of equal angles below.
+    // A swing of 0 draws nothing.
     if (path.IsEmpty() || swingRadians == 0) return;
     const double wr = widthRadius, hr = heightRadius;
     const double start = startRadians, end = double(startRadians) + swingRadians;
@@ -162,15 +193,10 @@ void PathArcTo(tk::TPathData& path, float widthRadius, float heightRadius, float
     const double ps = std::atan2(std::sin(start) * wr, std::cos(start) * hr);
     const double pe = std::atan2(std::sin(end) * wr, std::cos(end) * hr);
     const double cx = p.X - std::cos(ps) * wr, cy = p.Y - std::sin(ps) * hr;
-    const double ex = p.X - wr * (std::cos(ps) - std::cos(pe)), ey = p.Y - hr * (std::sin(ps) - std::sin(pe));
-    // On the unit circle of the ellipse's own space.
-    auto angleOf = [&](double x, double y) {
-        const double a = std::atan2((y - cy) / hr, (x - cx) / wr);
-        return a < 0 ? a + TwoPi : a;
-    };
+    // On the unit circle of the ellipse's own space the current point lies at the angle ps.
     const tk::TMatrix toEllipse = tk::TMatrix::CreateScaling(widthRadius, heightRadius) *
                                   tk::TMatrix::CreateTranslation(float(cx), float(cy));
-    AddArcSegments(path, swingRadians >= 0, toEllipse, 1, float(angleOf(p.X, p.Y)), float(angleOf(ex, ey)));
+    AddArcSweep(path, toEllipse, 1, ps, ParameterSweep(start, ps, end, pe));
 }
 
 void AddPointNode(const IXMLNodePtr& node, const TPointF& point) {

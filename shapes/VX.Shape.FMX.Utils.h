@@ -28,7 +28,8 @@ TvxBezierPoints ArcSegmentToBezier(float radius, float startAngle, float endAngl
 void AddArcSegments(tk::TPathData& path, bool clockwise, const tk::TMatrix& matrix, float radius,
                     float startAngle, float endAngle);
 // Appends a DrawingML arc (visual angles on the ellipse) from the path's current point; nothing on an
-// empty path, nor for a swing of 0.
+// empty path, nor for a swing of 0. The arc sweeps the swing itself, however small: only a swing of a
+// whole turn is the whole ellipse, and of a swing beyond a turn what lies past its whole turns.
 void PathArcTo(tk::TPathData& path, float widthRadius, float heightRadius, float startRadians,
                float swingRadians);
 

@@ -6,9 +6,8 @@
 #include "shapes/VX.Shape.Factories.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
-#include <optional>
 #include <tuple>
 
 namespace vx {
@@ -50,27 +49,6 @@ void Transform(const TMatrix& m, float& x, float& y) {
     y = p.Y;
 }
 
-int32_t SizerDegreesOf(TvxHandleAction action) {
-    switch (action) {
-    case haTopLeft:
-        return 135;
-    case haTop:
-        return 90;
-    case haTopRight:
-        return 45;
-    case haLeft:
-        return 180;
-    case haBottomLeft:
-        return 225;
-    case haBottom:
-        return 270;
-    case haBottomRight:
-        return 315;
-    default:
-        return 0;
-    }
-}
-
 // The strips of the frame in shape units: left and top inclusive, right and bottom exclusive.
 bool InFrameStrips(const TPointF& p, float width, float height, float t) {
     const TRectF strips[] = {
@@ -84,19 +62,34 @@ bool InFrameStrips(const TPointF& p, float width, float height, float t) {
     return false;
 }
 
-bool HandleHit(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+// A handle reaches its size each way from its position; its drawn mark, half of that.
+constexpr float WholeReach = 1;
+constexpr float MarkReach = 0.5f;
+
+bool HandleHit(const IvxShapeAdjustmentHandlePtr& handle, float x, float y, float reach = WholeReach) {
     const TPointF at = handle->GetXY();
-    const float size = handle->GetSize();
+    const float size = handle->GetSize() * reach;
     return std::fabs(x - at.X) <= size && std::fabs(y - at.Y) <= size;
 }
 
-IvxShapeAdjustmentHandlePtr LastHitOf(const IvxShapeAdjustmentHandlesPtr& handles, float x, float y) {
+IvxShapeAdjustmentHandlePtr LastHitOf(const IvxShapeAdjustmentHandlesPtr& handles, float x, float y,
+                                      float reach = WholeReach) {
     if (!handles) return nullptr;
     for (int i = handles->GetHandleCount() - 1; i >= 0; --i) {
         auto handle = handles->GetHandle(i);
-        if (handle && HandleHit(handle, x, y)) return handle;
+        if (handle && HandleHit(handle, x, y, reach)) return handle;
     }
     return nullptr;
+}
+
+float AngleOf(const TPointF& v) {
+    return std::atan2(v.Y, v.X);
+}
+
+TPointF TurnedAbout(const TPointF& p, const TPointF& pivot, float angle) {
+    const TPointF v = p - pivot;
+    const float c = std::cos(angle), s = std::sin(angle);
+    return pivot + TPointF(v.X * c - v.Y * s, v.X * s + v.Y * c);
 }
 
 } // namespace
@@ -183,8 +176,8 @@ void TvxShapeTransformer::TransfromBoundsToDevice(TRectF& rectF) {
 
 void TvxShapeTransformer::TakeCenterIfUnset() {
     if (FCenterSet || !FShape) return;
-    FCenterSize = FShape->GetSize();
-    FCenter = {FCenterSize.cx / 2, FCenterSize.cy / 2};
+    const TSizeF size = FShape->GetSize();
+    FCenter = {size.cx / 2, size.cy / 2};
     FCenterSet = true;
 }
 
@@ -226,9 +219,13 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
     if (!std::isfinite(zoom) || zoom == 0)
         throw EvxDrawingMLException(Format("Transformer zoom must be finite and not 0 (%g)", double(zoom)));
     const TSizeF size = shape->GetSize();
-    const bool newCenter = shape != FShape || (FResetCenterOnNewSize && !SameShapeSize(size, FLastSize));
+    // A size this transformer gave the shape during a drag is not a new one: the drag keeps its centre,
+    // or the far side it keeps in place would move with every redraw.
+    const bool otherShape = shape != FShape;
+    const bool newCenter =
+        otherShape || (FResetCenterOnNewSize && !FSizingDrag && !SameShapeSize(size, FLastSize));
     // A placement that cannot be inverted leaves the previous one in place.
-    auto previous = std::make_tuple(FShape, FOrigin, FZoom, FCenterSet, FCenter, FCenterSize);
+    auto previous = std::make_tuple(FShape, FOrigin, FZoom, FCenterSet, FCenter);
     if (newCenter) FCenterSet = false;
     FShape = shape;
     FOrigin = origin;
@@ -236,10 +233,14 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
     try {
         RebuildMatrix();
     } catch (...) {
-        std::tie(FShape, FOrigin, FZoom, FCenterSet, FCenter, FCenterSize) = previous;
+        std::tie(FShape, FOrigin, FZoom, FCenterSet, FCenter) = previous;
         throw;
     }
     FOriginSet = true;
+    if (otherShape) {
+        FSizingDrag = false;
+        FPress = {};
+    }
     FLastSize = size;
     FLastOriginOffCenter = OriginKeepingCenter();
     FMatrix_DeviceToUser = FMatrix_DeviceToShape;
@@ -326,15 +327,17 @@ void TvxShapeTransformer::AdjustDeviceSide(bool horizontal, float deviceLength, 
     RequireInitialized();
     const auto keepAlive = shared_from_this();
     const float length = deviceLength / FZoom;
-    if (length == (horizontal ? FShape->GetWidth() : FShape->GetHeight())) return;
+    const float before = horizontal ? FShape->GetWidth() : FShape->GetHeight();
+    if (length == before) return;
     TakeCenterIfUnset();
-    if (horizontal) {
-        if (origin) FLiveAdjustmentTranslate.X = FCenterSize.cx - length;
+    FSizingDrag = true;
+    if (horizontal)
         FShape->SetWidth(length);
-    } else {
-        if (origin) FLiveAdjustmentTranslate.Y = FCenterSize.cy - length;
+    else
         FShape->SetHeight(length);
-    }
+    // The shape may round the length: the far side moves by what the side really changed.
+    const float change = (horizontal ? FShape->GetWidth() : FShape->GetHeight()) - before;
+    if (origin) (horizontal ? FLiveAdjustmentTranslate.X : FLiveAdjustmentTranslate.Y) -= change;
     RebuildMatrix();
     RaiseShapeUpdate();
 }
@@ -344,35 +347,67 @@ void TvxShapeTransformer::AdjustDeviceOrigin(float x, float y) {
 }
 
 void TvxShapeTransformer::MoveHandleX(const IvxShapeAdjustmentHandlePtr& handle, float value) {
-    MoveHandleXY(handle, value, handle->GetY());
+    MoveHandleTo(handle, HandleTargetOf(handle, {value, handle->GetY()}).X, handle->GetY());
 }
 
 void TvxShapeTransformer::MoveHandleY(const IvxShapeAdjustmentHandlePtr& handle, float value) {
-    MoveHandleXY(handle, handle->GetX(), value);
+    MoveHandleTo(handle, handle->GetX(), HandleTargetOf(handle, {handle->GetX(), value}).Y);
 }
 
 void TvxShapeTransformer::MoveHandleXY(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    const TPointF target = HandleTargetOf(handle, {x, y});
+    MoveHandleTo(handle, target.X, target.Y);
+}
+
+void TvxShapeTransformer::MoveHandleTo(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
     // A handle made before the shape moved still lands where the pointer is.
     const TPointF shift = handle->GetOriginalShapeOrigin() - FOrigin;
     handle->TransformerMoveXY(x + shift.X, y + shift.Y);
 }
 
+// A handle pressed off its centre would jump to the pointer on the first move. The rotation handle keeps
+// the angle between the spot and its centre as seen from the centre it turns about, for the spot turns
+// with it; every other handle keeps the offset, as the shape does not turn while they move.
+void TvxShapeTransformer::Pressed(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) {
+    FPress = {};
+    if (!handle || handle == FBorderHandle || handle == FShapeFillHandle) return;
+    FPress.Handle = handle;
+    const TPointF at = handle->GetXY(), pointer(x, y);
+    if (handle == FRotationHandle) {
+        TPointF pivot;
+        GetDeviceCenter(pivot.X, pivot.Y);
+        FPress.Turn = AngleOf(at - pivot) - AngleOf(pointer - pivot);
+    } else {
+        FPress.Shift = at - pointer;
+    }
+}
+
+TPointF TvxShapeTransformer::HandleTargetOf(const IvxShapeAdjustmentHandlePtr& handle, TPointF pointer) {
+    if (FPress.Handle.lock() != handle) return pointer;
+    if (FPress.Turn != 0) {
+        TPointF pivot;
+        GetDeviceCenter(pivot.X, pivot.Y);
+        pointer = TurnedAbout(pointer, pivot, FPress.Turn);
+    }
+    return pointer + FPress.Shift;
+}
+
 void TvxShapeTransformer::FinishMovement(bool allowShapeCustom, bool forceNewOrigin) {
     RequireInitialized();
     const auto keepAlive = shared_from_this();
+    FPress = {};
     if (allowShapeCustom) {
         if (auto custom = std::dynamic_pointer_cast<IvxShapeCustomFinishMovement>(FShape))
             if (custom->DoCustomFinishMovement(keepAlive)) return;
     }
-    // A resize towards the origin that was drawn during the drag left its live translation in the origin
-    // last computed too: that one is no sign of an unchanged placement then.
-    const bool liveResize = !(FLiveAdjustmentTranslate == TPointF());
+    // A resize drawn during the drag left its placement in the origin last computed too: that one is no
+    // sign of an unchanged placement then.
     TPointF origin = OriginKeepingCenter();
+    const bool sized = EndSizingDrag();
     ResetCenter();
-    FLiveAdjustmentTranslate = {};
     RebuildMatrix();
-    if (!forceNewOrigin) {
-        if (!liveResize && SameShapePoint(origin, FLastOriginOffCenter)) origin = FOrigin;
+    if (!forceNewOrigin && !sized) {
+        if (SameShapePoint(origin, FLastOriginOffCenter)) origin = FOrigin;
         if (SameShapePoint(origin, FOrigin) && SameShapeSize(FShape->GetSize(), FLastSize)) {
             RaiseShapeUpdate();
             return;
@@ -389,15 +424,21 @@ void TvxShapeTransformer::Rebase(const IvxShapePtr& shape, float offsetXEmu, flo
     const TPointF center(GetCenterX(), GetCenterY());
     const TPointF moved = TPointF(center.X + offsetXEmu * PixelsPerEmu, center.Y + offsetYEmu * PixelsPerEmu);
     TPointF origin = moved * FMatrix_ShapeToDevice - center * FZoom;
-    const bool liveResize = !(FLiveAdjustmentTranslate == TPointF());
-    if (!liveResize && SameShapePoint(origin, FLastOriginOffCenter))
+    // The new origin holds a resize's live translation: kept as well, it would move the shape twice.
+    const bool sized = EndSizingDrag();
+    if (!sized && SameShapePoint(origin, FLastOriginOffCenter))
         origin = FOrigin;
     else
         FOrigin = origin;
-    // The new origin holds a resize's live translation: kept as well, it would move the shape twice.
-    FLiveAdjustmentTranslate = {};
     RebuildMatrix();
     RaiseShapeMove(origin);
+}
+
+bool TvxShapeTransformer::EndSizingDrag() {
+    const bool sized = FSizingDrag;
+    FSizingDrag = false;
+    FLiveAdjustmentTranslate = {};
+    return sized;
 }
 
 void RebaseTransformerShape(const IvxShapeTransformerPtr& transformer, const IvxShapePtr& shape,
@@ -421,12 +462,21 @@ IvxShapeAdjustmentHandlePtr TvxShapeTransformer::BorderHandleAt(float x, float y
 }
 
 IvxShapeAdjustmentHandlePtr TvxShapeTransformer::GetHandleAtXY(float x, float y) {
+    IvxShapeAdjustmentHandlePtr handle = HandleAt(x, y);
+    Pressed(handle, x, y);
+    return handle;
+}
+
+IvxShapeAdjustmentHandlePtr TvxShapeTransformer::HandleAt(float x, float y) {
     if (FShowHandles.IsEmpty() || !FOriginSet) return nullptr;
     const bool border = FShowHandles.Contains(stfBorder);
-    if (auto inside = LastHitOf(FInsideHandles, x, y)) return inside;
+    // The points of an editable outline sit on the corners: an inside handle takes what is on its drawn
+    // mark, the sizing and rotation handles what is around it, and the inside handle the rest of its box.
+    if (auto inside = LastHitOf(FInsideHandles, x, y, MarkReach)) return inside;
     if (border)
         if (auto sizer = LastHitOf(FBoundsAdjustHandles, x, y)) return sizer;
     if (FShowHandles.Contains(stfRotation) && HandleHit(FRotationHandle, x, y)) return FRotationHandle;
+    if (auto inside = LastHitOf(FInsideHandles, x, y)) return inside;
     if (!border) return nullptr;
     if (IsPointInFill(x, y)) {
         FShapeFillHandle->_SetMoveOriginDelta(x - FOrigin.X, y - FOrigin.Y);
@@ -494,9 +544,12 @@ void TvxShapeTransformer::_GetHandleXY(TvxHandleAction action, float& x, float& 
     GetProperties(rotation, zoom, w, h);
     TPointF p;
     switch (action) {
-    case haRotation:
-        p = {GetCenterX() - FLiveAdjustmentTranslate.X, -RotationHandleDistance / zoom};
+    case haRotation: {
+        // Above the point the shape turns about, which a mirror takes to the other side of its width.
+        const float pivotX = GetCenterX() - FLiveAdjustmentTranslate.X;
+        p = {FIsFlipped ? w - pivotX : pivotX, -RotationHandleDistance / zoom};
         break;
+    }
     case haBorderMove:
     case haShapeFillMove:
         p = {GetCenterX(), GetCenterY()};
@@ -542,217 +595,6 @@ void TvxShapeTransformer::RaiseShapeUpdate() {
 void TvxShapeTransformer::RaiseShapeMove(const TPointF& newOrigin) {
     const auto handler = FOnShapeMove;
     if (handler) handler(FShape, newOrigin);
-}
-
-// ---------------------------------------------------------------- TvxOuterHandle
-
-TvxOuterHandle::TvxOuterHandle(std::weak_ptr<TvxShapeTransformer> transformer, TvxHandleAction action,
-                               float size)
-    : FAction(action), FSize(size), FSizerDegrees(SizerDegreesOf(action)),
-      FTransformer(std::move(transformer)) {}
-
-std::shared_ptr<TvxShapeTransformer> TvxOuterHandle::Transformer() const {
-    auto transformer = FTransformer.lock();
-    if (!transformer) throw Exception("The handle's transformer was released");
-    return transformer;
-}
-
-TPointF TvxOuterHandle::GetXY() {
-    TPointF p;
-    Transformer()->_GetHandleXY(FAction, p.X, p.Y);
-    return p;
-}
-
-TPointF TvxOuterHandle::GetOriginalShapeOrigin() {
-    return Transformer()->Transform_GetOrigin();
-}
-
-TvxShapeRenderHandleStyle TvxOuterHandle::GetHandleStyle() {
-    switch (FAction) {
-    case haRotation:
-        return srhsA;
-    case haTop:
-    case haBottom:
-        return srhsY;
-    case haLeft:
-    case haRight:
-        return srhsX;
-    default:
-        return srhsXY;
-    }
-}
-
-TvxShapeRenderHandleMovement TvxOuterHandle::GetHandleMovement() {
-    switch (FAction) {
-    case haRotation:
-        return srhmRotateShape;
-    case haBorderMove:
-    case haShapeFillMove:
-        return srhmMoveShape;
-    default:
-        return srhmSizeShape;
-    }
-}
-
-TvxShapeHandleKind TvxOuterHandle::GetHandleKind() {
-    switch (FAction) {
-    case haRotation:
-        return hskRotation;
-    case haBorderMove:
-    case haShapeFillMove:
-        return hskMove;
-    case haTopLeft:
-        return hskTopLeft;
-    case haTop:
-        return hskTop;
-    case haTopRight:
-        return hskTopRight;
-    case haLeft:
-        return hskLeft;
-    case haRight:
-        return hskRight;
-    case haBottomLeft:
-        return hskBottomLeft;
-    case haBottom:
-        return hskBottom;
-    case haBottomRight:
-        return hskBottomRight;
-    }
-    return hskNone;
-}
-
-TCursor TvxOuterHandle::GetCursor() {
-    constexpr TCursor crCross = -3, crSizeAll = -22;
-    switch (FAction) {
-    case haRotation:
-        return crCross;
-    case haBorderMove:
-    case haShapeFillMove:
-        return crSizeAll;
-    default:
-        return SizeCursor();
-    }
-}
-
-// The toolkit's sizing cursor closest to the handle's direction on screen.
-TCursor TvxOuterHandle::SizeCursor() {
-    constexpr TCursor crSizeWE = -9, crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8;
-    const double rotationDegrees = double(Transformer()->GetRotation()) * 180 / std::numbers::pi;
-    double a = std::fmod(FSizerDegrees - rotationDegrees, 360.0);
-    if (a < 0) a += 360;
-    const TCursor byOctant[] = {crSizeWE, crSizeNESW, crSizeNS, crSizeNWSE,
-                                crSizeWE, crSizeNESW, crSizeNS, crSizeNWSE};
-    for (int i = 0; i < 8; ++i)
-        if (a <= 22.5 + 45 * i) return byOctant[i];
-    return crSizeWE;
-}
-
-void TvxOuterHandle::TransformerMoveX(float value) {
-    MoveLocked(FBorderMoveLockY, value, GetY());
-}
-
-void TvxOuterHandle::TransformerMoveY(float value) {
-    MoveLocked(FBorderMoveLockX, GetX(), value);
-}
-
-// The lock lasts for this one move.
-void TvxOuterHandle::MoveLocked(bool& lock, float x, float y) {
-    const auto keepSelf = shared_from_this();
-    struct Unlock {
-        bool& Lock;
-        ~Unlock() { Lock = false; }
-    } unlock{lock};
-    lock = true;
-    TransformerMoveXY(x, y);
-}
-
-void TvxOuterHandle::TransformerMoveXY(float x, float y) {
-    // The owner may release the transformer and with it this handle in an event of the move.
-    const auto keepSelf = shared_from_this();
-    const auto transformer = Transformer();
-    switch (FAction) {
-    case haRotation:
-        Rotate(*transformer, x, y);
-        break;
-    case haBorderMove:
-    case haShapeFillMove:
-        MoveShape(*transformer, x, y);
-        break;
-    case haTopLeft:
-    case haTop:
-    case haTopRight:
-    case haLeft:
-    case haRight:
-    case haBottomLeft:
-    case haBottom:
-    case haBottomRight:
-        Resize(*transformer, x, y);
-        break;
-    default:
-        throw Exception("unknown action type");
-    }
-}
-
-void TvxOuterHandle::Rotate(TvxShapeTransformer& transformer, float x, float y) {
-    constexpr double pi = std::numbers::pi;
-    float cx, cy;
-    transformer.GetDeviceCenter(cx, cy);
-    const double dx = double(x) - cx, dy = double(y) - cy;
-    double angle;
-    if (dx == 0 && dy == 0)
-        angle = 0;
-    else if (dx == 0)
-        angle = dy < 0 ? 3 * pi / 2 : pi / 2;
-    else {
-        angle = std::atan2(dy, dx);
-        if (angle < 0) angle += 2 * pi;
-    }
-    // Rounded to single before the comparison: straight above gives a hair above 0, not 0.
-    float rotation = float(angle + pi / 2);
-    if (rotation > 2 * pi) rotation = float(rotation - 2 * pi);
-    transformer.SetRotation(rotation);
-}
-
-void TvxOuterHandle::MoveShape(TvxShapeTransformer& transformer, float x, float y) {
-    const TPointF origin = transformer.Transform_GetOrigin();
-    TPointF moved = TPointF(x, y) - FMoveOriginDelta;
-    if (FBorderMoveLockX) moved.X = origin.X;
-    if (FBorderMoveLockY) moved.Y = origin.Y;
-    transformer.AdjustDeviceOrigin(moved.X, moved.Y);
-}
-
-void TvxOuterHandle::Resize(TvxShapeTransformer& transformer, float x, float y) {
-    struct Edge {
-        TvxHandleAction measuredTo;
-        bool origin;
-    };
-    struct Sizing {
-        TvxHandleAction action;
-        std::optional<Edge> height, width;
-    };
-    static const Sizing table[] = {
-        {haTop, Edge{haBottom, true}, {}},
-        {haBottom, Edge{haTop, false}, {}},
-        {haLeft, {}, Edge{haRight, true}},
-        {haRight, {}, Edge{haLeft, false}},
-        {haTopLeft, Edge{haBottomLeft, true}, Edge{haTopRight, true}},
-        {haTopRight, Edge{haBottomRight, true}, Edge{haTopLeft, false}},
-        {haBottomLeft, Edge{haTopLeft, false}, Edge{haBottomRight, true}},
-        {haBottomRight, Edge{haTopRight, false}, Edge{haBottomLeft, false}},
-    };
-    auto distanceTo = [&](TvxHandleAction other) {
-        TPointF at;
-        transformer._GetHandleXY(other, at.X, at.Y);
-        return (TPointF(x, y) - at).Length();
-    };
-    for (const auto& sizing : table) {
-        if (sizing.action != FAction) continue;
-        // Height first: the width is then measured against the handles of the new height.
-        if (sizing.height)
-            transformer.AdjustDeviceHeight(distanceTo(sizing.height->measuredTo), sizing.height->origin);
-        if (sizing.width)
-            transformer.AdjustDeviceWidth(distanceTo(sizing.width->measuredTo), sizing.width->origin);
-    }
 }
 
 } // namespace vx

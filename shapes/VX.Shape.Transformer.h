@@ -110,6 +110,7 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     }
     // Takes the shape's maker of path records (none drops the records). Raises EvxDrawingMLException
     // for a zoom of 0 or not finite, or a placement that cannot be inverted, and keeps the previous one.
+    // The size a handle gave the shape in an unfinished drag keeps the centre.
     void InitShape(const IvxShapePtr& shape, tk::TPointF origin, float zoom) override;
     void InitShapeUserMatrix(const IvxShapePtr& shape, const tk::TMatrix& toUserMatrix) override;
     float GetRotation() override { return FRotation; }
@@ -149,12 +150,16 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
                           tk::TPointF& bottomRight) override;
     void GetShapeCorners(tk::TPointF& topLeft, tk::TPointF& topRight, tk::TPointF& bottomLeft,
                          tk::TPointF& bottomRight) override;
+    // The pointer of a drag: the handle last found under it keeps the spot it was pressed on under it.
     void MoveHandleX(const IvxShapeAdjustmentHandlePtr& handle, float value) override;
     void MoveHandleY(const IvxShapeAdjustmentHandlePtr& handle, float value) override;
     void MoveHandleXY(const IvxShapeAdjustmentHandlePtr& handle, float x, float y) override;
-    // Ends a drag: the live translation of a resize becomes a new origin that keeps the centre.
+    // Ends a drag: the live translation of a resize becomes a new origin that keeps the centre, and the
+    // spot pressed is forgotten.
     void FinishMovement(bool allowShapeCustom, bool forceNewOrigin) override;
-    // Nothing before InitShape or when no decorations are supported.
+    // Nothing before InitShape or when no decorations are supported. An inside handle's drawn mark comes
+    // first, then the sizing and rotation handles, the rest of the inside handles' boxes, fill and frame.
+    // The point is taken as a press: where on the handle it lies is kept for the drag.
     IvxShapeAdjustmentHandlePtr GetHandleAtXY(float x, float y) override;
     // From the recorded paths when there are any, else from the shape's rectangle.
     bool IsPointInFill(float x, float y) override;
@@ -196,7 +201,20 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     friend void RebaseTransformerShape(const IvxShapeTransformerPtr& transformer, const IvxShapePtr& shape,
                                        float offsetXEmu, float offsetYEmu);
 
+    // Where a press took a handle, as the turn about the device centre and then the shift that take the
+    // spot pressed to the handle's position. The move handles keep their own offset from the origin.
+    struct TPress {
+        std::weak_ptr<IvxShapeAdjustmentHandle> Handle;
+        float Turn = 0;
+        tk::TPointF Shift;
+    };
+
     void CreateOuterHandles();
+    IvxShapeAdjustmentHandlePtr HandleAt(float x, float y);
+    void Pressed(const IvxShapeAdjustmentHandlePtr& handle, float x, float y);
+    // Where the handle goes for a pointer at the point.
+    tk::TPointF HandleTargetOf(const IvxShapeAdjustmentHandlePtr& handle, tk::TPointF pointer);
+    void MoveHandleTo(const IvxShapeAdjustmentHandlePtr& handle, float x, float y);
     void RequireInitialized() const;
     // Width or height from a device length; with origin the live translation keeps the far side.
     void AdjustDeviceSide(bool horizontal, float deviceLength, bool origin);
@@ -205,6 +223,8 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     tk::TMatrix ComposeShapeToDevice();
     tk::TPointF OriginKeepingCenter();
     void Rebase(const IvxShapePtr& shape, float offsetXEmu, float offsetYEmu);
+    // Whether a handle sized the shape since the last finish; forgets it and the live translation.
+    bool EndSizingDrag();
     void TakeCenterIfUnset();
     tk::TPointF ShapePoint(float deviceX, float deviceY);
     IvxShapeAdjustmentHandlePtr BorderHandleAt(float x, float y);
@@ -228,8 +248,9 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     float FRotation = 0;
     bool FCenterSet = false;
     tk::TPointF FCenter;
-    tk::TSizeF FCenterSize;
     tk::TPointF FLiveAdjustmentTranslate;
+    // A handle sized the shape and the drag has not been finished: the centre stays.
+    bool FSizingDrag = false;
     tk::TSizeF FLastSize;
     tk::TPointF FLastOriginOffCenter;
     bool FResetCenterOnNewSize = true;
@@ -241,6 +262,7 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     std::shared_ptr<TvxOuterHandle> FRotationHandle, FBorderHandle, FShapeFillHandle;
     IvxShapeAdjustmentHandlePtr FInsideLastPenPathPointHandle;
     IvxShapeAdjustmentHandlePtr FSelectedHandle;
+    TPress FPress;
     std::shared_ptr<TvxOuterHandle> FTopLeft, FTop, FTopRight, FLeft, FRight, FBottomLeft, FBottom,
         FBottomRight;
 };

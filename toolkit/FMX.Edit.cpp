@@ -1,28 +1,9 @@
 #include "toolkit/FMX.Edit.h"
 
-#include "toolkit/FMX.Platform.Qt.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <map>
 
 namespace tk {
-
-using namespace qt;
-
-// ---------------------------------------------------------------- clipboard
-
-void SetClipboardText(const std::string& text) {
-    EnsureGuiApplication();
-    QGuiApplication::clipboard()->setText(ToQString(text));
-}
-
-std::string ClipboardText() {
-    EnsureGuiApplication();
-    return FromQString(QGuiApplication::clipboard()->text());
-}
 
 // ---------------------------------------------------------------- the model
 
@@ -50,25 +31,6 @@ void TCustomEditModel::Notify(TEditModelChange change) {
     if (FObserver) FObserver->ModelChanged(change);
 }
 
-// One line: line breaks and other control characters go; the length limit cuts the rest.
-std::string TCustomEditModel::FilterText(const std::string& text, int /*start*/, int length) {
-    QString s = ToQString(text);
-    s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-    if (FMaxLength > 0) {
-        const qsizetype room = std::max<qsizetype>(0, FMaxLength - (TextLength() - length));
-        if (s.size() > room) {
-            qsizetype cut = room;
-            if (cut > 0 && s[cut - 1].isHighSurrogate()) --cut; // never split a surrogate pair
-            s.truncate(cut);
-        }
-    }
-    return FromQString(s);
-}
-
-int TCustomEditModel::TextLength() const {
-    return int(ToQString(FText).size());
-}
-
 void TCustomEditModel::SetText(const std::string& text) {
     const std::string value = FilterText(text, 0, TextLength());
     if (value == FText) return;
@@ -91,21 +53,6 @@ void TCustomEditModel::ApplyEdit(const std::string& text, int anchor, int caret)
     if (!changed) return;
     Notify(TEditModelChange::Text);
     DoChangeTracking();
-}
-
-void TCustomEditModel::ReplaceSelection(const std::string& text, bool typing) {
-    if (FReadOnly) return;
-    QString all = ToQString(FText);
-    const QString insert = ToQString(FilterText(text, FSelStart, FSelLength));
-    if (insert.isEmpty() && FSelLength == 0) return;
-    const bool continuesTyping =
-        typing && FTyping && FSelLength == 0 && FCaretPosition == FTypingEnd && FUndo.Valid;
-    if (!continuesTyping) FUndo = {FText, SelectionAnchor(), FCaretPosition, true};
-    all.replace(FSelStart, FSelLength, insert);
-    const int caret = FSelStart + int(insert.size());
-    FTyping = typing;
-    FTypingEnd = caret;
-    ApplyEdit(FromQString(all), caret, caret);
 }
 
 bool TCustomEditModel::Undo() {
@@ -170,10 +117,6 @@ void TCustomEditModel::SetSelection(int anchor, int caret) {
     FSelLength = selLength;
     FCaretPosition = caret;
     Notify(TEditModelChange::Selection);
-}
-
-std::string TCustomEditModel::SelText() const {
-    return FromQString(ToQString(FText).mid(FSelStart, FSelLength));
 }
 
 // ---------------------------------------------------------------- presentations

@@ -1,9 +1,5 @@
 #include "toolkit/FMX.Popup.h"
 
-#include "toolkit/FMX.Platform.Qt.h"
-
-#include <QCursor>
-
 #include <algorithm>
 
 namespace tk {
@@ -11,12 +7,6 @@ namespace tk {
 std::vector<std::string> PlacementNames() {
     return {"Bottom",    "Top",        "Left",        "Right",    "Center", "BottomCenter",
             "TopCenter", "LeftCenter", "RightCenter", "Absolute", "Mouse",  "MouseCenter"};
-}
-
-TPointF MouseScreenPos() {
-    qt::EnsureGuiApplication();
-    const QPoint p = QCursor::pos();
-    return TPointF(float(p.x()), float(p.y()));
 }
 
 // ---------------------------------------------------------------- constraints

@@ -521,17 +521,23 @@ class TObjectGuard final : private IFreeNotification {
     TFmxObject* FObject;
 };
 
-// Holds a re-entry flag set for a scope: true from construction, false again when the scope ends,
-// also by an exception.
+// Holds a re-entry flag set for a scope: true from construction, back to what it was when the scope
+// ends (also by an exception), so that nested scopes keep it set. A flag that is a member of an object
+// the scope's calls may free is given that object's guard: the flag is left alone once it is gone.
 class TFlagGuard {
   public:
-    explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = false; }
+    explicit TFlagGuard(bool& flag) : FFlag(flag), FWas(flag) { FFlag = true; }
+    TFlagGuard(bool& flag, const TObjectGuard& owner) : TFlagGuard(flag) { FOwner = &owner; }
+    ~TFlagGuard() {
+        if (!FOwner || FOwner->Alive()) FFlag = FWas;
+    }
     TFlagGuard(const TFlagGuard&) = delete;
     TFlagGuard& operator=(const TFlagGuard&) = delete;
 
   private:
     bool& FFlag;
+    bool FWas;
+    const TObjectGuard* FOwner = nullptr;
 };
 
 // ---------------------------------------------------------------- input

@@ -389,10 +389,11 @@ void TvxHeaderColumn::MouseMove(TShiftState shift, float x, float y) {
     FMouseDown = false;
     FPressDragged = true;
     // The press ends as a button press: released off the button, so it selects nothing.
-    FInButtonRelease = true;
-    TvxSpeedButton::MouseUp(TMouseButton::mbLeft, 0, -1, -1);
+    {
+        TFlagGuard release(FInButtonRelease, self);
+        TvxSpeedButton::MouseUp(TMouseButton::mbLeft, 0, -1, -1);
+    }
     if (!self.Alive()) return;
-    FInButtonRelease = false;
     // The column stays under the point where it was taken.
     if (FHeader) FHeader->BeginDrag(this, FHeader->AbsoluteToLocal(LocalToAbsolute(FDownPos)).X, headerX);
 }
@@ -404,10 +405,8 @@ void TvxHeaderColumn::MouseUp(TMouseButton button, TShiftState shift, float x, f
         FHeader->EndDrag(true);
         if (!self.Alive()) return;
     }
-    FInButtonRelease = true;
+    TFlagGuard release(FInButtonRelease, self);
     TvxSpeedButton::MouseUp(button, shift, x, y);
-    if (!self.Alive()) return;
-    FInButtonRelease = false;
 }
 
 // A press that became a drag ends over the dragged column: that release is no click.

@@ -330,10 +330,11 @@ TEST_F(BitmapTest, ImagesAboveTheMaximumSizeAreRefused) {
 // ---------------------------------------------------------------- stored in a stream of properties
 
 TBytes Stored(int64_t size, const TBytes& image, const TBytes& after = {'E', 'N', 'D'}) {
-    TBytes out(sizeof size);
+    // Sized once and filled: GCC 12 misreads growing inserts after the size at -O3 (-Warray-bounds).
+    TBytes out(sizeof size + image.size() + after.size());
     std::memcpy(out.data(), &size, sizeof size);
-    out.insert(out.end(), image.begin(), image.end());
-    out.insert(out.end(), after.begin(), after.end());
+    const auto imageAt = std::copy(image.begin(), image.end(), out.begin() + sizeof size);
+    std::copy(after.begin(), after.end(), imageAt);
     return out;
 }
 

@@ -58,6 +58,13 @@ std::shared_ptr<TvxContextDims> Screen(float width, float height) {
     return dims;
 }
 
+// Appends "world ", "proj " or "view " to `order` as each matrix is announced.
+void RecordMatrixEvents(TvxContextDims& dims, std::string& order) {
+    dims.SetOnWorldMatrixChanged([&order](IvxContextDims*) { order += "world "; });
+    dims.SetOnProjMatrixChanged([&order](IvxContextDims*) { order += "proj "; });
+    dims.SetOnViewMatrixChanged([&order](IvxContextDims*) { order += "view "; });
+}
+
 TEST(ContextDims, NewObject) {
     const auto dims = std::make_shared<TvxContextDims>();
     EXPECT_EQ(dims->OutputSize(), R(0, 0, 1, 1));
@@ -177,9 +184,7 @@ TEST(ContextDims, AutomaticZoom) {
 TEST(ContextDims, EventsOfACameraUpdate) {
     const auto dims = Screen(800, 400);
     std::string order;
-    dims->SetOnWorldMatrixChanged([&](IvxContextDims*) { order += "world "; });
-    dims->SetOnProjMatrixChanged([&](IvxContextDims*) { order += "proj "; });
-    dims->SetOnViewMatrixChanged([&](IvxContextDims*) { order += "view "; });
+    RecordMatrixEvents(*dims, order);
     dims->UpdateCameraPos(caNormal);
     EXPECT_EQ(order, "world proj view ");
     order.clear();
@@ -191,7 +196,7 @@ TEST(ContextDims, EventsOfACameraUpdate) {
     EXPECT_EQ(dims->ViewMatrix(), view); // only the event
 }
 
-TEST(ContextDims, BufferingRestoresEverythingItChanged) {
+TEST(ContextDims, BufferingRestoresWhatItSaved) {
     const auto dims = Screen(800, 400);
     dims->SetZoomMin(0.1f);
     dims->SetZoomMax(10);
@@ -220,9 +225,21 @@ TEST(ContextDims, BufferingRestoresEverythingItChanged) {
     EXPECT_EQ(dims->CenterPos(), centre);
     EXPECT_EQ(dims->ProjMatrix(), proj);
     EXPECT_EQ(dims->ViewMatrix(), view);
-    EXPECT_EQ(dims->WorldMatrix(), world);
     EXPECT_EQ(dims->AspectRatio(), 2);
     EXPECT_EQ(dims->ViewPort(), R(1, 2, 3, 4));
+}
+
+// Only the two matrices the bracket saved are stored back and announced; the world matrix keeps the
+// identity of the bracket's camera update, as after any camera update.
+TEST(ContextDims, EndBufferingAnnouncesProjectionThenView) {
+    const auto dims = Screen(800, 400);
+    dims->SetWorldMatrix(TMatrix3D::CreateTranslation(5, 6, 0));
+    const TvxContextBufferingInfo info = dims->StartBuffering(R(0, 0, 256, 256));
+    std::string order;
+    RecordMatrixEvents(*dims, order);
+    dims->EndBuffering(info);
+    EXPECT_EQ(order, "proj view ");
+    EXPECT_EQ(dims->WorldMatrix(), TMatrix3D::Identity());
 }
 
 TEST(ContextDims, PaintConversionsWhileBuffering) {

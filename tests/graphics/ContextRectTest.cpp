@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -146,6 +147,30 @@ TEST(VectorRect, IntersectAndUnion) {
     }
 }
 
+// A NaN extent is neither empty nor negative: it clips and grows as a forward one does, so the
+// origin follows r2 and only the NaN extent stays unknown.
+TEST(VectorRect, NaNExtentClipsAndGrowsForwards) {
+    struct Case {
+        const char* name;
+        R r1, r2;
+        bool grow;
+        R expected; // NaN where r1 has it
+    } const cases[] = {
+        {"intersect, NaN width", R(0, 0, NaN, 10), R(5, 2, 10, 4), false, R(5, 2, NaN, 4)},
+        {"intersect, NaN height", R(0, 0, 10, NaN), R(2, 5, 4, 10), false, R(2, 5, 4, NaN)},
+        {"union, NaN width", R(0, 0, NaN, 10), R(-5, 2, 10, 4), true, R(-5, 0, NaN, 10)},
+        {"union, NaN height", R(0, 0, 10, NaN), R(2, -5, 4, 10), true, R(0, -5, 10, NaN)},
+    };
+    const auto same = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+    for (const Case& c : cases) {
+        R rect;
+        EXPECT_TRUE(c.grow ? R::Union(rect, c.r1, c.r2) : R::Intersect(rect, c.r1, c.r2)) << c.name;
+        EXPECT_TRUE(same(c.expected.Left, rect.Left) && same(c.expected.Top, rect.Top) &&
+                    same(c.expected.Width, rect.Width) && same(c.expected.Height, rect.Height))
+            << c.name << ": " << rect;
+    }
+}
+
 TEST(VectorRect, IntersectsWithTestsTheOriginOnly) {
     EXPECT_TRUE(R(5, 5, 20, 20).IntersectsWith(R(0, 0, 10, 10)));
     EXPECT_TRUE(R(10, 10, 1, 1).IntersectsWith(R(0, 0, 10, 10))); // inclusive
@@ -182,6 +207,35 @@ TEST(VectorRect, FitInto) {
     for (const Case& c : cases)
         ExpectRectNear(c.rect.FitInto(c.area, c.flag, c.precision), c.expected, 1e-3f);
     EXPECT_EQ(R(0, 0, 20, 10).FitInto(area, 4), R(0, 25, 100, 50));
+}
+
+// Fitted extents that float holds, from extents whose products or quotients it does not.
+TEST(VectorRect, FitIntoAtTheEndsOfFloatsRange) {
+    const R square(0, 0, 1e38f, 1e38f), huge(0, 0, 1e30f, 1e30f);
+    struct Case {
+        const char* name;
+        R rect, area;
+        TAspectRatio flag;
+        R expected;
+    } const cases[] = {
+        {"zoom, narrow", R(0, 0, 2e38f, 3e38f), square, arZoom, R(0, -2.5e37f, 1e38f, 1.5e38f)},
+        {"zoom, wide", R(0, 0, 3e38f, 2e38f), square, arZoom, R(-2.5e37f, 0, 1.5e38f, 1e38f)},
+        {"zoom, upward", R(0, 0, 2e38f, -3e38f), R(0, 1e38f, 1e38f, -1e38f), arZoom,
+         R(0, 1.25e38f, 1e38f, -1.5e38f)},
+        {"maintain, tiny in huge", R(0, 0, 1e-20f, 2e-20f), huge, arMaintain, R(2.5e29f, 0, 5e29f, 1e30f)},
+        {"maintain, huge in tiny", R(0, 0, 2e30f, 1e30f), R(0, 0, 1e-20f, 1e-20f), arMaintain,
+         R(0, 2.5e-21f, 1e-20f, 5e-21f)},
+    };
+    // Relative: the tolerance of == is absolute below 1, and the fitted extents here run to 1e-21.
+    const auto near = [](float a, float b) {
+        return std::fabs(a - b) <= 1e-6f * std::max(std::fabs(a), std::fabs(b));
+    };
+    for (const Case& c : cases) {
+        const R fitted = c.rect.FitInto(c.area, c.flag, 4);
+        EXPECT_TRUE(near(fitted.Left, c.expected.Left) && near(fitted.Top, c.expected.Top) &&
+                    near(fitted.Width, c.expected.Width) && near(fitted.Height, c.expected.Height))
+            << c.name << ": " << fitted;
+    }
 }
 
 TEST(VectorRect, ContainsIsHalfOpen) {

@@ -42,17 +42,19 @@ void ExpectVertices(const TvxVertexBuffer& buffer, const std::vector<TVertex>& e
     }
 }
 
-TEST(ContextVertex, FixedLayoutWhateverFormatIsAsked) {
-    const tk::TVertexDeclaration expected = {{tk::TVertexFormat::Vertex, 0},
-                                             {tk::TVertexFormat::Color0, 12},
-                                             {tk::TVertexFormat::TexCoord0, 16},
-                                             {tk::TVertexFormat::TexCoord1, 24}};
-    // A buffer asked for positions only still has the memory its declarations describe.
-    const TvxVertexBuffer buffer({tk::TVertexFormat::Vertex}, 3);
-    EXPECT_EQ(buffer.Format(), TvxVertexBuffer::FixedFormat);
+TEST(ContextVertex, OnlyTheFixedFormat) {
+    using F = tk::TVertexFormat;
+    const TvxVertexBuffer buffer(TvxVertexBuffer::FixedFormat, 3);
+    const tk::TVertexDeclaration expected = {
+        {F::Vertex, 0}, {F::Color0, 12}, {F::TexCoord0, 16}, {F::TexCoord1, 24}};
     EXPECT_EQ(buffer.GetVertexDeclarations(), expected);
     EXPECT_EQ(buffer.VertexSize(), 32);
     EXPECT_EQ(buffer.Size(), 3u * 32);
+    // Another layout is refused rather than silently replaced by one the caller did not ask for.
+    const tk::TVertexFormats others[] = {
+        {}, {F::Vertex}, {F::Vertex, F::Color0, F::TexCoord0}, {F::Vertex, F::TexCoord0, F::TexCoord1}};
+    for (const tk::TVertexFormats& format : others)
+        EXPECT_THROW(TvxVertexBuffer(format, 3), EArgumentException) << tk::TVertexBuffer::VertexSize(format);
 }
 
 TEST(ContextVertex, Create3D) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace vx {
 namespace {
@@ -56,7 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"PercentOnOneSide", Svg("width=\"10\" height=\"25%\" viewBox=\"0 0 40 20\""), 10, 5,
                  tk::TRectF(0, 0, 40, 20)},
         SizeCase{"PercentWithoutViewBox", Svg("width=\"50%\" height=\"30\""), 0, 30, tk::TRectF(0, 0, 0, 30)},
-        SizeCase{"NothingGiven", Svg(""), 0, 0, tk::TRectF(0, 0, 0, 0)}),
+        SizeCase{"NothingGiven", Svg(""), 0, 0, tk::TRectF(0, 0, 0, 0)},
+        // A root without a size of its own (its sides 100 % of nothing) takes the bounds of the ink.
+        SizeCase{"ContentWhenNothingGiven", Svg("", "<rect x=\"30\" y=\"40\" width=\"100\" height=\"50\"/>"),
+                 100, 50, tk::TRectF(30, 40, 130, 90)},
+        SizeCase{"ContentWithItsStrokeBeyondTheOrigin",
+                 Svg("", "<rect x=\"-30\" y=\"-40\" width=\"100\" height=\"50\" stroke=\"blue\" "
+                         "stroke-width=\"10\"/>"),
+                 110, 60, tk::TRectF(-35, -45, 75, 15)},
+        SizeCase{"ContentWhenBothSidesArePercentages",
+                 Svg("width=\"100%\" height=\"50%\"", "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"), 3,
+                 4, tk::TRectF(1, 2, 4, 6)},
+        SizeCase{"NoContentBoundsBesideASizeOfZero",
+                 Svg("width=\"0\" height=\"0\"", "<rect width=\"10\" height=\"10\"/>"), 0, 0,
+                 tk::TRectF(0, 0, 0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SVGDocument, RefusesNoBytesTooManyBytesGateRefusalsAndNonsense) {
@@ -107,6 +121,18 @@ TEST_F(SVGDocumentDrawTest, StretchesTheViewBoxOntoTheRectangleThroughTheMatrix)
     EXPECT_EQ(b.Pixel(6, 20), Clear);
     EXPECT_EQ(b.Pixel(23, 20), Clear);
     EXPECT_EQ(b.Pixel(15, 38), Clear);
+}
+
+TEST_F(SVGDocumentDrawTest, AContentSizedDocumentStretchesItsInkOntoTheRectangle) {
+    // The ink from (30, 40) to (50, 50) onto 20 x 10 at (5, 5); the element alone lands the same.
+    FSvg = Svg("", "<rect id=\"r\" x=\"30\" y=\"40\" width=\"20\" height=\"10\" fill=\"red\"/>");
+    const std::tuple<int, int, tk::TAlphaColor> probes[] = {{6, 6, Red},     {24, 14, Red},   {4, 10, Clear},
+                                                            {26, 10, Clear}, {10, 16, Clear}, {10, 4, Clear}};
+    for (const std::string id : {"", "r"}) {
+        const tk::TBitmap& b = Draw(tk::TMatrix::CreateTranslation(5, 5), 20, 10, id);
+        for (const auto& [x, y, colour] : probes)
+            EXPECT_EQ(b.Pixel(x, y), colour) << "element '" << id << "' at " << x << ", " << y;
+    }
 }
 
 TEST_F(SVGDocumentDrawTest, OnlyTheElementAskedForWhenThereIsOne) {

@@ -1,12 +1,15 @@
 // The bitmap factory: the raster rule on its cases, hostile bounds and the size limit; drawing a shape at
 // its placement and scaled to fit; the renderer by kind and each refusal.
 
+#include "ShapeCanvasSupport.h"
 #include "ShapeTestSupport.h"
 
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.BitmapFactory.h"
+#include "shapes/VX.Shape.DrawingML.GeomEdit.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.Factories.h"
+#include "shapes/VX.Shape.Transformer.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,94 @@ TEST(BitmapFactory, CanvasesGetTheShapeFittedIntoARectangleOrAtItsPlacement) {
     EXPECT_EQ(target.Pixel(24, 24), Red);
     EXPECT_EQ(target.Pixel(19, 24), Clear);
     EXPECT_EQ(target.Pixel(29, 24), Clear);
+}
+
+// What a transformer answers about where the shape is: its origin, corners, hits on a grid of client
+// points and the inside handles' places.
+struct TTransformerPlace {
+    tk::TPointF Origin, TopLeft, BottomRight;
+    std::vector<bool> Hits;
+    std::vector<tk::TPointF> InsideHandles;
+};
+
+TTransformerPlace PlaceOf(TvxShapeTransformer& transformer) {
+    TTransformerPlace place;
+    place.Origin = transformer.GetOrigin();
+    tk::TPointF topRight, bottomLeft;
+    transformer.GetDeviceCorners(place.TopLeft, topRight, bottomLeft, place.BottomRight);
+    for (int y = 0; y < 80; y += 4)
+        for (int x = 0; x < 80; x += 4)
+            place.Hits.push_back(transformer.IsPointInFill(float(x), float(y)));
+    if (const IvxShapeAdjustmentHandlesPtr handles = transformer.InsideAdjustHandles())
+        for (int i = 0; i < handles->GetHandleCount(); ++i)
+            place.InsideHandles.push_back(handles->GetHandle(i)->GetXY());
+    return place;
+}
+
+using TFactoryDraw = std::function<void(const IvxShapePtr&, tk::TBitmap&, const IvxShapeTransformerPtr&)>;
+
+// Drawing into a bitmap puts the transformer at the bitmap's own origin for the time of the drawing only:
+// afterwards it answers for the client's placement, as measuring there leaves it.
+TEST(BitmapFactory, DrawingIntoABitmapLeavesTheTransformerAtTheClientsPlacement) {
+    const tk::TPointF origin(30.5f, 40.25f);
+    auto editable = test::RedFilledDrawingMLShape(
+        "<spPr><xfrm><ext cx=\"190500\" cy=\"190500\"/></xfrm><custGeom><pathLst><path w=\"20\" h=\"20\">"
+        "<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"20\" y=\"0\"/></lnTo><lnTo><pt x=\"20\" "
+        "y=\"20\"/></lnTo><lnTo><pt x=\"0\" y=\"20\"/></lnTo><close/></path></pathLst></custGeom></spPr>");
+    ConvertShapeToEditable(editable, nullptr);
+    const std::pair<const char*, IvxShapePtr> shapes[] = {
+        {"SVG", RedShape(20, 20)}, {"DrawingML", std::static_pointer_cast<IvxShape>(editable)}};
+    const std::pair<const char*, TFactoryDraw> draws[] = {
+        {"sized bitmap",
+         [&](const IvxShapePtr& shape, tk::TBitmap& bitmap, const IvxShapeTransformerPtr& transformer) {
+             TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(shape, origin, bitmap, false, AllLayers,
+                                                             transformer, 1, 1);
+         }},
+        {"sized mask",
+         [&](const IvxShapePtr& shape, tk::TBitmap& bitmap, const IvxShapeTransformerPtr& transformer) {
+             TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(shape, origin, bitmap, true, AllLayers,
+                                                             transformer, 1, 1);
+         }},
+        {"measured bounds",
+         [&](const IvxShapePtr& shape, tk::TBitmap& bitmap, const IvxShapeTransformerPtr& transformer) {
+             const auto bounds =
+                 TvxShapeBitmapFactory::GetBoundsMulti(shape, origin, NoClipping, transformer, 1, 1);
+             TvxShapeBitmapFactory::RenderShapeAndSizeBitmap(bounds, shape, bitmap, false, AllLayers,
+                                                             transformer);
+         }},
+        {"client placement",
+         [&](const IvxShapePtr& shape, tk::TBitmap& bitmap, const IvxShapeTransformerPtr& transformer) {
+             TvxShapeBitmapFactory::RenderShapeBitmapForClientPlacement(tk::TRect(), origin, shape, bitmap,
+                                                                        false, AllLayers, transformer, 1, 1);
+         }},
+        {"canvas",
+         [&](const IvxShapePtr& shape, tk::TBitmap& bitmap, const IvxShapeTransformerPtr& transformer) {
+             ASSERT_TRUE(bitmap.Canvas().BeginScene());
+             TvxShapeBitmapFactory::RenderShapeToCanvas(shape, bitmap.Canvas(), tk::TRect(0, 0, 80, 80),
+                                                        origin, false, AllLayers, transformer, 1, 1);
+             bitmap.Canvas().EndScene();
+         }},
+    };
+    const TvxShapeTransformerHandles handles{stfBorder, stfRotation, stfInsideAdjust};
+    for (test::TCanvasKind kind : test::BothCanvases)
+        for (const auto& [shapeName, shape] : shapes)
+            for (const auto& [drawName, draw] : draws) {
+                SCOPED_TRACE(std::string(test::NameOf(kind)) + ", " + shapeName + ", " + drawName);
+                const auto expected = NewShapeTransformer();
+                expected->SetSupportHandles(handles);
+                tk::TRectF bounds, fillOnly;
+                TvxShapeBitmapFactory::GetRenderBounds(shape, origin, expected, 1, 1, bounds, fillOnly);
+                const auto transformer = NewShapeTransformer();
+                transformer->SetSupportHandles(handles);
+                const auto bitmap = test::NewBitmap(kind, 80, 80);
+                draw(shape, *bitmap, transformer);
+                const TTransformerPlace want = PlaceOf(*expected), got = PlaceOf(*transformer);
+                EXPECT_EQ(got.Origin, want.Origin);
+                EXPECT_EQ(got.TopLeft, want.TopLeft);
+                EXPECT_EQ(got.BottomRight, want.BottomRight);
+                EXPECT_EQ(got.Hits, want.Hits);
+                EXPECT_EQ(got.InsideHandles, want.InsideHandles);
+            }
 }
 
 TEST(BitmapFactory, ValidationTurnsFailuresIntoTheirMessage) {

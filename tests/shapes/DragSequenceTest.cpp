@@ -6,10 +6,8 @@
 #include "shapes/VX.Shape.FMX.DrawingMLRender.h"
 #include "shapes/VX.Shape.Transformer.h"
 
-#include "ShapeTestSupport.h"
+#include "ShapeEditorSupport.h"
 
-#include "shapes/VX.Shape.Color.h"
-#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.XML.h"
@@ -37,58 +35,11 @@ const char* const Rectangle =
     "<lnTo><pt x=\"100\" y=\"50\"/></lnTo><lnTo><pt x=\"0\" y=\"50\"/></lnTo><close/></path></pathLst>"
     "</custGeom></spPr>";
 
-// The editor: a shape on a canvas, drawn again whenever the transformer says it changed, moved when
-// the transformer asks it to be.
-class TEditor {
+// The editor, showing the rectangle.
+class TEditor : public test::TShapeEditor {
   public:
-    std::shared_ptr<TvxDrawingMLShape> Shape = std::make_shared<TvxDrawingMLShape>(Rectangle);
-    IvxShapeTransformerPtr Transformer = NewShapeTransformer();
-    TPointF Origin{150, 150};
-    tk::TBitmap Bitmap{400, 400};
-    int Updates = 0;
-
-    TEditor() {
-        auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
-        style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
-        style->SetAllowFill(true);
-        style->SetAllowStroke(false);
-        Shape->SetPaintStyle(style);
-        FRenderer->SetTransformer(Transformer);
-        Transformer->SetOnShapeUpdate([this](const IvxShapePtr&) { ++Updates; });
-        Transformer->SetOnShapeMove([this](const IvxShapePtr&, const TPointF& origin) { Origin = origin; });
-        Draw();
-    }
-    void Draw(const TvxShapeRenderLayers& layers = {srlFill, srlStroke, srlHandles}) {
-        Bitmap.Clear(0);
-        FRenderer->Render(Shape, Origin, layers, 1, 1);
-    }
-    IvxShapeAdjustmentHandlePtr Press(TPointF at) {
-        IvxShapeAdjustmentHandlePtr handle = Transformer->GetHandleAtXY(at.X, at.Y);
-        Transformer->SetSelectedHandle(handle);
-        return handle;
-    }
-    void Drag(const IvxShapeAdjustmentHandlePtr& handle, TPointF to) {
-        Transformer->MoveHandleXY(handle, to.X, to.Y);
-        Draw();
-    }
-    void Release() {
-        Transformer->FinishMovement(true, false);
-        Draw();
-    }
-    TPointF DeviceCenter() {
-        TPointF c;
-        Transformer->GetDeviceCenter(c.X, c.Y);
-        return c;
-    }
-    bool Filled(TPointF at) const { return (Bitmap.Pixel(int(at.X), int(at.Y)) >> 24) > 200; }
-
-  private:
-    std::shared_ptr<IvxShapeRenderer> FRenderer = NewDrawingMLBitmapRenderer(Bitmap);
+    TEditor() : TShapeEditor(Rectangle, TPointF(150, 150)) { Draw(); }
 };
-
-float Distance(TPointF a, TPointF b) {
-    return std::hypot(a.X - b.X, a.Y - b.Y);
-}
 
 float GuideValue(const IvxShapeDrawingMLPtr& geometry, const std::string& name) {
     float value = NAN;
@@ -111,15 +62,14 @@ TEST(DragSequenceTest, SelectResizeRotateMoveAPointAndFinish) {
     ASSERT_TRUE(move);
     EXPECT_EQ(move->GetHandleKind(), hskMove);
 
-    // Drag the bottom-right corner: the height is the distance to the top-right handle, then the width
-    // the distance to the bottom-left one.
+    // Drag the bottom-right corner: it goes to the pointer, the top-left one stays.
     IvxShapeAdjustmentHandlePtr corner = editor.Press(TPointF(250, 200));
     ASSERT_TRUE(corner);
     ASSERT_EQ(corner->GetHandleKind(), hskBottomRight);
     const TPointF pointer(270, 210);
     editor.Drag(corner, pointer);
-    const float height = Distance(pointer, TPointF(250, 150));
-    const float width = Distance(pointer, TPointF(150, 150 + height));
+    const float height = 60;
+    const float width = 120;
     EXPECT_NEAR(editor.Shape->GetWidth(), width, 1e-3);
     EXPECT_NEAR(editor.Shape->GetHeight(), height, 1e-3);
     editor.Release();

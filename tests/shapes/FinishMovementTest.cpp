@@ -43,13 +43,7 @@ const char* const Presets =
     "</pathLst></full></presetShapeDefinitons>";
 
 std::shared_ptr<TvxDrawingMLShape> RedShape(const std::string& xml) {
-    auto shape = std::make_shared<TvxDrawingMLShape>(xml);
-    auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
-    style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
-    style->SetAllowFill(true);
-    style->SetAllowStroke(false);
-    shape->SetPaintStyle(style);
-    return shape;
+    return test::RedFilledDrawingMLShape(xml);
 }
 
 std::string GeometryXML(const IvxShapePtr& shape) {

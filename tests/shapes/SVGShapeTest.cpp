@@ -4,12 +4,14 @@
 #include "runtime/Base64.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.BVE.SVGRender.h"
+#include "shapes/VX.Shape.BitmapFactory.h"
 #include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.XMLDoc.h"
 #include "tests/support/ExternalRefSVG.h"
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/TempDir.h"
 
+#include "ShapeCanvasSupport.h"
 #include "ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +299,63 @@ TEST_F(SVGRenderTest, ATransformerTurnsTheShapeAboutItsCentreBeforeTheZoom) {
     EXPECT_EQ(FTarget.Pixel(10, 20), Clear);
     renderer->SetTransformer(nullptr);
     EXPECT_EQ(renderer->Calculate(AsShape(FShape), {4, 10}, 2, 1), tk::TRectF(4, 10, 44, 30));
+}
+
+// The pixels whose alpha is above half, as (left, top, right, bottom) of whole pixels; -1s when none.
+tk::TRect InkBounds(const tk::TBitmap& bitmap) {
+    tk::TRect ink(-1, -1, -1, -1);
+    bool any = false;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            if ((bitmap.Pixel(x, y) >> 24) <= 128) continue;
+            ink = any ? tk::TRect(std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                                  std::max(ink.Bottom, y + 1))
+                      : tk::TRect(x, y, x + 1, y + 1);
+            any = true;
+        }
+    return ink;
+}
+
+IvxShapePtr RedDrawingMLSquare() {
+    return test::RedFilledDrawingMLShape(
+        "<spPr><xfrm><ext cx=\"95250\" cy=\"95250\"/></xfrm><custGeom><pathLst><path w=\"1\" h=\"1\">"
+        "<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"0\"/></lnTo><lnTo><pt x=\"1\" "
+        "y=\"1\"/></lnTo><lnTo><pt x=\"0\" y=\"1\"/></lnTo><close/></path></pathLst></custGeom></spPr>");
+}
+
+// A bitmap of scale 2 holds two pixels per unit: the DrawingML renderer draws through its canvas, which
+// scales, and the SVG renderer draws the same square, at (2, 3) and 10 units a side, as large.
+TEST(SVGRender, DrawsAtTheBitmapsScaleAsTheDrawingMLRendererDoes) {
+    const std::pair<const char*, IvxShapePtr> shapes[] = {{"SVG", AsShape(ShapeOf(RedSquare))},
+                                                          {"DrawingML", RedDrawingMLSquare()}};
+    for (test::TCanvasKind kind : test::BothCanvases)
+        for (const float scale : {1.0f, 2.0f, 3.0f})
+            for (const auto& [name, shape] : shapes) {
+                SCOPED_TRACE(std::string(test::NameOf(kind)) + ", " + name + ", scale " +
+                             std::to_string(scale));
+                const auto bitmap = test::NewBitmap(kind, 48, 48);
+                bitmap->SetBitmapScale(scale);
+                const auto renderer = TRenderFactory::NewShapeBitmapRenderer(shape, *bitmap);
+                renderer->Render(shape, {2, 3}, AllLayers, 1, 1);
+                const int s = int(scale);
+                EXPECT_EQ(InkBounds(*bitmap), tk::TRect(2 * s, 3 * s, 12 * s, 13 * s));
+            }
+}
+
+// As viewers show it: a root without width, height or view box is as large as its ink, which the shape's
+// size then stretches; here 20 x 10 from (30, 40), drawn at (5, 5) with zoom 2.
+TEST(SVGRender, ARootWithoutASizeTakesTheBoundsOfItsContent) {
+    const auto shape = ShapeOf("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"30\" y=\"40\" "
+                               "width=\"20\" height=\"10\" fill=\"red\"/></svg>");
+    EXPECT_FALSE(shape->GetIsEmpty());
+    EXPECT_EQ(shape->DesignedDims(), tk::TSizeF(20, 10));
+    EXPECT_EQ(shape->GetSize(), tk::TSizeF(20, 10));
+    for (test::TCanvasKind kind : test::BothCanvases) {
+        SCOPED_TRACE(test::NameOf(kind));
+        const auto bitmap = test::NewBitmap(kind, 48, 48);
+        TvxShapeBitmapFactory::RenderShape(AsShape(shape), *bitmap, {5, 5}, false, AllLayers, nullptr, 2, 1);
+        EXPECT_EQ(InkBounds(*bitmap), tk::TRect(5, 5, 45, 25));
+    }
 }
 
 class NotADocumentRoot final : public IvxInterface {};

@@ -194,6 +194,55 @@ TEST(ShapePathUtilsTest, DrawingMLArcFromTheCurrentPoint) {
     EXPECT_EQ(none.Count(), 1);
 }
 
+struct TSwingCase {
+    const char* Name;
+    double Start, Swing; // 60000ths of a degree, as arcTo's stAng and swAng
+    float WidthRadius, HeightRadius;
+    size_t Segments;
+};
+
+// The point of a visual angle (radians) on the ellipse around (50, 40).
+TPointF OnEllipse(double angle, float widthRadius, float heightRadius) {
+    const double parameter = std::atan2(std::sin(angle) * widthRadius, std::cos(angle) * heightRadius);
+    return TPointF(50 + widthRadius * float(std::cos(parameter)),
+                   40 + heightRadius * float(std::sin(parameter)));
+}
+
+// From the point at the start angle the arc ends where the swing says, drawing only its own part of the
+// ellipse: a tiny swing is a tiny arc, not the whole ellipse.
+TEST(ShapePathUtilsTest, DrawingMLArcSweepsTheSwingAlsoWhenTiny) {
+    const TSwingCase cases[] = {
+        {"swing 1", 0, 1, 20, 20, 1},
+        {"swing 100", 0, 100, 20, 20, 1},
+        {"swing 3000 (0.05 degree)", 0, 3000, 20, 20, 1},
+        {"swing 3000 from 30 degrees", 1800000, 3000, 20, 20, 1},
+        {"swing -3000 from 30 degrees runs back", 1800000, -3000, 20, 20, 1},
+        {"swing 3000 on an ellipse", 1800000, 3000, 20, 5, 1},
+        {"swing 60000 (one degree)", 0, 60000, 20, 20, 1},
+        {"just short of a full turn", 0, 21599999, 20, 5, 4},
+        {"a full turn", 0, 21600000, 20, 5, 4},
+        {"a full turn back", 1800000, -21600000, 20, 5, 4},
+        {"a turn and a half: the half past the turn", 0, 32400000, 20, 5, 2},
+    };
+    for (const TSwingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const double start = c.Start / 60000 * Pi / 180, swing = c.Swing / 60000 * Pi / 180;
+        const TPointF from = OnEllipse(start, c.WidthRadius, c.HeightRadius);
+        const TPointF to = OnEllipse(start + swing, c.WidthRadius, c.HeightRadius);
+        TPathData path;
+        path.MoveTo(from);
+        PathArcTo(path, c.WidthRadius, c.HeightRadius, float(start), float(swing));
+        const auto cubics = Cubics(path);
+        EXPECT_EQ(cubics.size(), c.Segments);
+        EXPECT_LT(Distance(path.LastPoint(), to), 1e-3);
+        if (cubics.size() != 1) continue;
+        // All of a one-segment arc lies within its chord's reach of the start.
+        const float reach = Distance(from, to) + 1e-3f;
+        for (const TPointF& p : cubics.front())
+            EXPECT_LE(Distance(p, from), reach);
+    }
+}
+
 TEST(ShapePathUtilsTest, WritesCommandsWithIntegerPoints) {
     TPathData path;
     path.MoveTo({0.4f, 1.5f});

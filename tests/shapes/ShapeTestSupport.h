@@ -3,13 +3,17 @@
 // handle that answer nothing else, to derive others from, and the message of what an action raises.
 
 #include "runtime/Exceptions.h"
+#include "shapes/VX.Shape.Color.h"
+#include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.DrawingML.PresetGeom.h"
+#include "shapes/VX.Shape.DrawingML.Shape.h"
 #include "shapes/VX.Shape.Intf.h"
 #include "toolkit/FMX.Graphics.h"
 
 #include <cstdlib>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vx::test {
@@ -32,6 +36,20 @@ class UnitShape : public IvxShape {
     bool GetCanRenderLayers() override { return false; }
     tk::TSizeF DesignedDims() override { return {1, 1}; }
 };
+
+// A DrawingML shape of the geometry, filled red and not stroked (its style has stroke and trace colours,
+// as a mask's copy of it needs).
+inline std::shared_ptr<TvxDrawingMLShape> RedFilledDrawingMLShape(const std::string& xml) {
+    auto shape = std::make_shared<TvxDrawingMLShape>(xml);
+    auto style = std::make_shared<TvxShapeDrawingMLPaintStyle>();
+    style->SetFillColor(TvxShapeColor::FromIntegers(255, 0, 0, 255));
+    style->SetStrokeColor(TvxShapeColor::FromIntegers(0, 0, 255, 255));
+    style->SetTraceColor(TvxShapeColor::FromIntegers(0, 0, 0, 255));
+    style->SetAllowFill(true);
+    style->SetAllowStroke(false);
+    shape->SetPaintStyle(style);
+    return shape;
+}
 
 // A transformer that answers every question with nothing, to derive the ones a test needs from.
 class InertTransformer : public IvxShapeTransformer {

@@ -204,16 +204,11 @@ TEST_F(ShapeTransformerTest, SizingDragsMoveOneSideAndKeepTheOther) {
         TSizeF size;
         TPointF live;
     };
-    const float diagonalHeight = std::hypot(10.0f, 110.0f) / 2;
     const Case cases[] = {
-        {4, {10, 0}, haLeft, {105, 50}, {0, 0}},
-        {3, {-10, 0}, haRight, {105, 50}, {-5, 0}},
-        {6, {0, 10}, haTop, {100, 55}, {0, 0}},
-        {1, {0, -10}, haBottom, {100, 55}, {0, -5}},
-        {7, {10, 10}, haTopLeft, {105, diagonalHeight}, {0, 0}},
-        {0, {-10, -10}, haBottomRight, {105, diagonalHeight}, {-5, 50 - diagonalHeight}},
-        {2, {10, -10}, haBottomLeft, {105, diagonalHeight}, {0, 50 - diagonalHeight}},
-        {5, {-10, 10}, haTopRight, {105, diagonalHeight}, {-5, 0}},
+        {4, {10, 0}, haLeft, {105, 50}, {0, 0}},          {3, {-10, 0}, haRight, {105, 50}, {-5, 0}},
+        {6, {0, 10}, haTop, {100, 55}, {0, 0}},           {1, {0, -10}, haBottom, {100, 55}, {0, -5}},
+        {7, {10, 10}, haTopLeft, {105, 55}, {0, 0}},      {0, {-10, -10}, haBottomRight, {105, 55}, {-5, -5}},
+        {2, {10, -10}, haBottomLeft, {105, 55}, {0, -5}}, {5, {-10, 10}, haTopRight, {105, 55}, {-5, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sizer);
@@ -330,21 +325,28 @@ TEST_F(ShapeTransformerTest, HandlesMadeBeforeTheShapeMovedStillLandUnderThePoin
     EXPECT_EQ(inside->MovedTo, TPointF(50, 0));
 }
 
+// Mirrored, the shape's top-right corner is drawn at the top left: north-west to south-east.
 TEST_F(ShapeTransformerTest, SizingCursorsFollowTheHandleDirectionOnScreen) {
     constexpr TCursor WE = -9, NESW = -6, NS = -7, NWSE = -8;
     struct Case {
         int sizer;
         float rotationDegrees;
         TCursor cursor;
+        bool flipped = false;
     };
     const Case cases[] = {
-        {4, 0, WE},     {3, 0, WE},   {1, 0, NS},          {6, 0, NS},     {2, 0, NESW},  {5, 0, NESW},
-        {0, 0, NWSE},   {7, 0, NWSE}, {4, 90, NS},         {1, 90, WE},    {2, 90, NWSE}, {4, -22, WE},
-        {4, -23, NESW}, {7, -30, WE}, {4, 720 + 45, NWSE}, {1, -3600, NS},
+        {4, 0, WE},          {3, 0, WE},         {1, 0, NS},         {6, 0, NS},         {2, 0, NESW},
+        {5, 0, NESW},        {0, 0, NWSE},       {7, 0, NWSE},       {4, 90, NS},        {1, 90, WE},
+        {2, 90, NWSE},       {4, -22, WE},       {4, -23, NESW},     {7, -30, WE},       {4, 720 + 45, NWSE},
+        {1, -3600, NS},      {2, 0, NWSE, true}, {0, 0, NESW, true}, {5, 0, NWSE, true}, {7, 0, NESW, true},
+        {4, 0, WE, true},    {1, 0, NS, true},   {2, 45, NS, true},  {0, 45, WE, true},  {4, 45, NWSE, true},
+        {1, 45, NESW, true}, {2, -45, WE, true}, {4, 90, NS, true},
     };
     for (const auto& c : cases) {
+        Transformer->SetIsFlipped(c.flipped);
         Transformer->SetRotation(c.rotationDegrees * Pi / 180);
-        EXPECT_EQ(Sizer(c.sizer)->GetCursor(), c.cursor) << c.sizer << " at " << c.rotationDegrees;
+        EXPECT_EQ(Sizer(c.sizer)->GetCursor(), c.cursor)
+            << c.sizer << " at " << c.rotationDegrees << (c.flipped ? ", flipped" : "");
     }
 }
 

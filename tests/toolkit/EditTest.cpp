@@ -355,6 +355,21 @@ TEST(EditModelFilter, SetTextAndReplaceSelectionPassTheFilterHook) {
     EXPECT_EQ(model.Seen, seen);
 }
 
+// The limit counts UTF-16 units and cuts before a character that would not fit whole.
+TEST(EditModelFilter, MaxLengthNeverCutsACharacterInTwo) {
+    const std::string grin = "\xF0\x9F\x98\x80"; // one character, two units
+    TCustomEditModel model;
+    model.SetMaxLength(2);
+    model.SetText("a" + grin);
+    EXPECT_EQ(model.Text(), "a") << "half the pair does not fit";
+    model.SetMaxLength(3);
+    model.SetText("a" + grin + "b");
+    EXPECT_EQ(model.Text(), "a" + grin);
+    model.SetSelection(1, 3);
+    model.ReplaceSelection("\xC3\xA9" + grin);
+    EXPECT_EQ(model.Text(), "a\xC3\xA9") << "room for two units: the accented letter only";
+}
+
 TEST_F(EditFixture, ChangeTrackingFiresPerEditAndChangeOncePerCommit) {
     std::vector<std::string> events;
     Edit->OnChangeTracking = [&](TFmxObject* s) {

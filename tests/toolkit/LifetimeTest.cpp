@@ -189,3 +189,33 @@ TEST_F(LifetimeFixture, TheModalShowHookRunsFirstAndAResultSetThereMeansTheFormN
     EXPECT_FALSE(dialog.IsModal());
     SetModalShowHook(nullptr);
 }
+
+TEST(FlagGuardTest, PutsBackWhatTheFlagWasAndLeavesTheFlagOfAFreedOwnerAlone) {
+    bool flag = false;
+    {
+        TFlagGuard outer(flag);
+        { TFlagGuard inner(flag); }
+        EXPECT_TRUE(flag) << "an inner scope ends inside an outer one";
+    }
+    EXPECT_FALSE(flag);
+
+    struct TFlagged : TFmxObject {
+        using TFmxObject::TFmxObject;
+        bool Busy = false;
+    };
+    auto* parent = new TFmxObject(nullptr);
+    auto* child = new TFlagged(parent);
+    {
+        TObjectGuard alive(child);
+        TFlagGuard busy(child->Busy, alive);
+        delete parent; // frees the child: the guard must not write into it (ASan sees it)
+    }
+    auto* kept = new TFlagged(nullptr);
+    {
+        TObjectGuard alive(kept);
+        TFlagGuard busy(kept->Busy, alive);
+        EXPECT_TRUE(kept->Busy);
+    }
+    EXPECT_FALSE(kept->Busy);
+    delete kept;
+}

@@ -1,5 +1,6 @@
-// The cell edit where a careless one breaks: a map that stops matching the text, formats without
-// value cells or with odd backslashes, emptied cells, free editing, and characters beyond ASCII.
+// The cell edit where a careless one breaks, on the form: a map that stops matching the text,
+// editor keys that would bypass the cells, formats without value cells or with odd backslashes, and
+// an empty format. The model's own cases are in IncEditModelTest.cpp.
 
 #include "IncEditTestSupport.h"
 
@@ -192,97 +193,4 @@ TEST_F(IncEditFixture, AnEmptyFormatIsAPlainEdit) {
     EXPECT_EQ(Inc->Text(), "a:b") << "the editor's own keys work";
     EXPECT_EQ(Inc->Model()->FormatMap(), "");
     EXPECT_EQ(Inc->GetCellValue(1), "");
-}
-
-// Cell n of the text stays cell n of the format when a cell is emptied.
-TEST_F(IncEditFixture, AnEmptiedMandatoryCellKeepsTheCellsInStep) {
-    Start("AA-AA");
-    Inc->SetText("ab-cd");
-    Key(vk::Home);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "-cd");
-    EXPECT_EQ(Inc->GetCellValue(1), "");
-    EXPECT_EQ(Inc->GetCellValue(2), "-");
-    EXPECT_EQ(Inc->GetCellValue(3), "cd");
-    Key(vk::Tab);
-    EXPECT_EQ(Inc->SelText(), "cd") << State();
-    Key(vk::Home);
-    Type("x");
-    EXPECT_EQ(Inc->Text(), "x-cd") << "typing goes into cell 1, before the separator";
-    EXPECT_EQ(Inc->GetCellValue(1), "x");
-}
-
-TEST_F(IncEditFixture, AChangingLookupInFreeEditingReplacesTheWholeTextOnce) {
-    Start("AA-AA");
-    Inc->SetAllowEditing(true);
-    Inc->Model()->OnLookupValue = [](int, std::string& text, int&) {
-        for (char& c : text)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        return true;
-    };
-    Type("ab");
-    EXPECT_EQ(Inc->Text(), "AB") << State();
-    Type("-cd");
-    EXPECT_EQ(Inc->Text(), "AB-CD") << State();
-    ExpectMapMatchesText();
-}
-
-// Free editing: Backspace and Delete each leave the caret where the removed character began.
-TEST_F(IncEditFixture, TheCaretAfterDeleteAndFreeEditingBackspace) {
-    Start("NN:NN");
-    Inc->SetAllowEditing(true);
-    Inc->SetText("12:34");
-    Inc->Model()->SetSelection(4, 4);
-    Key(vk::Back);
-    EXPECT_EQ(Inc->Text(), "12:4");
-    EXPECT_EQ(Inc->SelStart(), 3);
-    EXPECT_EQ(Inc->SelLength(), 0);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "12:");
-    EXPECT_EQ(Inc->SelStart(), 3);
-    Inc->Model()->SetSelection(1, 1);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "1:");
-    EXPECT_EQ(Inc->SelStart(), 1);
-    Key(vk::Back);
-    EXPECT_EQ(Inc->Text(), ":");
-    EXPECT_EQ(Inc->SelStart(), 0);
-    // Without free editing, Delete leaves the emptied cell's start.
-    Inc->SetAllowEditing(false);
-    Inc->SetText("12:34");
-    Inc->SetCurrentCell(3);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "12:");
-    EXPECT_EQ(Inc->SelStart(), 3);
-}
-
-// Positions and the map count UTF-16 units; a cell holds whole characters.
-TEST_F(IncEditFixture, CellsHoldWholeCharactersBeyondAscii) {
-    Start("AA-AA");
-    Inc->Model()->OnLookupValue = AtMostPerCell(2);
-    Type("é😀ñ");
-    EXPECT_EQ(Inc->Text(), "é😀-ñ") << State();
-    EXPECT_EQ(Inc->Model()->FormatMap(), "AAA:A");
-    EXPECT_EQ(Inc->GetCellValue(1), "é😀");
-    EXPECT_EQ(Inc->GetCellValue(3), "ñ");
-    Key(vk::Home);
-    Key(vk::Right);
-    Key(vk::Back); // to the end of cell 1, then one character back: the whole emoji
-    Key(vk::Back);
-    EXPECT_EQ(Inc->SelStart(), 1);
-    EXPECT_EQ(Inc->SelLength(), 2);
-    Type("ü");
-    EXPECT_EQ(Inc->Text(), "éü-ñ");
-    Inc->SetCurrentCell(1);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "-ñ");
-    Inc->SetText("😀😀-😀");
-    EXPECT_EQ(Inc->Model()->FormatMap(), "AAAA:AA");
-    EXPECT_EQ(Inc->GetCellValue(3), "😀");
-    // Free editing deletes the pair, never half of it.
-    Inc->SetAllowEditing(true);
-    Inc->Model()->SetSelection(7, 7);
-    Key(vk::Back);
-    EXPECT_EQ(Inc->Text(), "😀😀-");
-    ExpectMapMatchesText();
 }

@@ -149,64 +149,6 @@ TEST_F(IncEditFixture, KeySequencesGiveTheirTextAndSelection) {
     }
 }
 
-TEST_F(IncEditFixture, AnEmptyLookupResultInAnOptionalCellClearsTheOptionalPart) {
-    Start("NN:NN\\:NN");
-    EXPECT_EQ(Inc->Model()->OptionalCellNumber(), 4);
-    Inc->Model()->OnLookupValue = [](int cell, std::string& text, int&) {
-        if (cell == 5 && text == "0") text.clear(); // zero seconds are no seconds
-        return Utf8ToUtf32(text).size() <= 2;
-    };
-    Type("12:30:4");
-    EXPECT_EQ(Inc->Text(), "12:30:4");
-    Key(vk::Back);
-    Key(vk::Back); // back to the minutes, then forward again into the seconds
-    Key(vk::Tab);
-    EXPECT_EQ(Inc->CurrentCell(), 5) << State();
-    Type("0");
-    EXPECT_EQ(Inc->Text(), "12:30") << State();
-    EXPECT_EQ(Inc->CurrentCell(), 3);
-    EXPECT_EQ(Inc->SelStart(), 3);
-    EXPECT_EQ(Inc->SelLength(), 2) << "the cell before the optional part is selected";
-    // Emptying an optional cell by deleting it does the same.
-    Type(":5");
-    ASSERT_EQ(Inc->Text(), "12:30:5");
-    Key(vk::Back);
-    Key(vk::Delete);
-    EXPECT_EQ(Inc->Text(), "12:30") << State();
-    ExpectMapMatchesText();
-}
-
-TEST_F(IncEditFixture, TheLookupCompletesACellAndMovesTheSelection) {
-    Start("AAA-NNNN");
-    // A known prefix completes the code's first cell; the selection then goes past the completion.
-    Inc->Model()->OnLookupValue = [](int cell, std::string& text, int& selStart) {
-        if (cell == 1 && text == "V") {
-            text = "VSP";
-            selStart = 3;
-        }
-        return Utf8ToUtf32(text).size() <= (cell == 1 ? 3 : 4);
-    };
-    Type("V");
-    EXPECT_EQ(Inc->Text(), "VSP");
-    EXPECT_EQ(Inc->SelStart(), 3);
-    Type("2026");
-    EXPECT_EQ(Inc->Text(), "VSP-2026") << State();
-    EXPECT_EQ(Inc->GetCellValue(1), "VSP");
-    EXPECT_EQ(Inc->GetCellValue(2), "-");
-    EXPECT_EQ(Inc->GetCellValue(3), "2026");
-    EXPECT_EQ(Inc->GetCellValue(4), "");
-}
-
-TEST_F(IncEditFixture, ValidationSeesEveryChangeOfTheCellLogic) {
-    Start("NN:NN");
-    std::vector<std::string> seen;
-    Inc->Model()->OnValidateData = [&](std::string& text, std::string& map, int&) {
-        seen.push_back(text + "|" + map);
-    };
-    Type("1:2");
-    EXPECT_EQ(seen, (std::vector<std::string>{"1|N", "1:|N:", "1:2|N:N"}));
-}
-
 TEST_F(IncEditFixture, KeyEventsHandleKeysBeforeTheEdit) {
     Start("NN:NN");
     int downs = 0, ups = 0;
@@ -247,59 +189,6 @@ TEST_F(IncEditFixture, ReadOnlyIgnoresKeysAndAClickSelectsAll) {
     EXPECT_EQ(Inc->SelStart(), 0);
     EXPECT_EQ(Inc->SelLength(), 5);
     EXPECT_TRUE(IncEditor().CaretHidden()) << "no caret in a read-only cell edit";
-}
-
-TEST_F(IncEditFixture, CellValuesAreSetWithTheSeparatorsBeforeThem) {
-    Start("NN:NN\\:NN");
-    int changes = 0;
-    Inc->OnChange = [&](TFmxObject*) { ++changes; };
-    Inc->SetCellValue(1, "08");
-    Inc->SetCellValue(3, "15");
-    EXPECT_EQ(Inc->Text(), "08:15");
-    Inc->SetCellValueNoChange(5, "59");
-    EXPECT_EQ(Inc->Text(), "08:15:59");
-    EXPECT_EQ(changes, 2);
-    Inc->SetCellValue(1, "9");
-    EXPECT_EQ(Inc->Text(), "9:15:59");
-    Inc->ClearOptional();
-    EXPECT_EQ(Inc->Text(), "9:15");
-    // The working form on a text of the caller's.
-    std::string text = "1", map = "N";
-    Inc->Model()->SetCellValue(5, "3", text, map);
-    EXPECT_EQ(text, "1") << "filling in reaches cell 3 only, so cell 5 cannot be set";
-    EXPECT_EQ(map, "N");
-    Inc->Model()->SetCellValue(3, "22", text, map);
-    EXPECT_EQ(text, "1:22");
-    EXPECT_EQ(map, "N:NN");
-    ExpectMapMatchesText();
-}
-
-TEST_F(IncEditFixture, LocateValueTypesIntoTheFirstCellOfAnEmptyValue) {
-    Start("NN:NN");
-    Inc->SetText("12:30");
-    Inc->Model()->OnLookupValue = AtMostPerCell(2);
-    Inc->SetCurrentCell(3);
-    char32_t key = U'7';
-    EXPECT_TRUE(Inc->LocateValue(key, ""));
-    EXPECT_EQ(Inc->Text(), "7:30");
-    key = U'x';
-    EXPECT_FALSE(Inc->LocateValue(key, "7:30"));
-}
-
-TEST_F(IncEditFixture, CurrentCellSelectsByNumber) {
-    Start("NN:NN");
-    Inc->SetText("12:30");
-    const struct {
-        int Set, Start, Length, Reads;
-    } cases[] = {{3, 3, 2, 3}, {0, 3, 2, 3}, {9, 0, 2, 1}, {1, 0, 2, 1}, {-1, 0, 5, -1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Set);
-        Inc->SetCurrentCell(c.Set);
-        EXPECT_EQ(Inc->SelStart(), c.Start);
-        EXPECT_EQ(Inc->SelLength(), c.Length);
-        EXPECT_EQ(Inc->CurrentCell(), c.Reads);
-    }
-    EXPECT_EQ(Inc->Model()->CellCount(), 3);
 }
 
 TEST_F(IncEditFixture, ShiftArrowsWithPartialSelectionStopAtCellBoundaries) {

@@ -1,25 +1,20 @@
 #pragma once
 // The kit's cell edit on the kit edit's test form (EditTestSupport.h): the edit under test after the
-// two plain edits in the tab order, lookups of common masks, and the state a case ends in.
+// two plain edits in the tab order; lookups and the state a case ends in are the model's
+// (IncEditModelTestSupport.h).
 
 #include "EditTestSupport.h"
+#include "IncEditModelTestSupport.h"
 
 #include "tests/support/AddChild.h"
 #include "uikit/VX.IncEdit.Style.FMX.h"
 #include "uikit/VXctrl.IncEdit.FMX.h"
-
-#include "runtime/Utf.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace vx::test {
-
-// Refuses a cell value longer than `length` characters (code points), as a time or a code does.
-inline TvxIncEditLookupEvent AtMostPerCell(size_t length) {
-    return [length](int, std::string& text, int&) { return Utf8ToUtf32(text).size() <= length; };
-}
 
 struct IncEditFixture : KitEditFixture {
     void SetUp() override {
@@ -55,17 +50,8 @@ struct IncEditFixture : KitEditFixture {
         Paint();
         return Inc->LocalToAbsolute({IncEditor().PositionToX(position), 12});
     }
-    // Text, selection and current cell in one line for the failure messages.
-    std::string State() const {
-        return "\"" + Inc->Text() + "\" map \"" + Inc->Model()->FormatMap() + "\" sel " +
-               std::to_string(Inc->SelStart()) + "+" + std::to_string(Inc->SelLength()) + " cell " +
-               std::to_string(Inc->CurrentCell());
-    }
-    // One letter per UTF-16 unit; no map at all in a plain edit.
-    void ExpectMapMatchesText() const {
-        const size_t letters = Inc->Model()->FormatCellCount() == 0 ? 0 : Utf8ToUtf16(Inc->Text()).size();
-        EXPECT_EQ(Inc->Model()->FormatMap().size(), letters) << State();
-    }
+    std::string State() const { return IncEditState(*Inc->Model()); }
+    void ExpectMapMatchesText() const { test::ExpectMapMatchesText(*Inc->Model()); }
 
     TvxIncEdit* Inc = nullptr;
 };

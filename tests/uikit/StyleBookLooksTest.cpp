@@ -7,6 +7,7 @@
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,38 @@ TEST_F(RecolourFixture, DarkAndLightRecolourTheWholeWindowInOnePass) {
         EXPECT_TRUE(Near(Shot.Pixel(195, 5), look.Header)) << std::hex << Shot.Pixel(195, 5);
         EXPECT_EQ(FontColorOf(Text), look.Text);
         EXPECT_EQ(FontColorOf(Title), look.Title);
+    }
+}
+
+// The toolkit's scroll bars, wherever a control of the book's window has one: track and thumb in the
+// palette's colours, switched with the look.
+TEST_F(RecolourFixture, ScrollBarsTakeThePaletteColoursInBothLooks) {
+    auto* vertical = AddChild<TScrollBar>(Form.get(), {188, 0, 10, 100});
+    auto* horizontal = AddChild<TScrollBar>(Form.get(), {0, 88, 180, 10});
+    vertical->SetOrientation(TOrientation::Vertical);
+    horizontal->SetOrientation(TOrientation::Horizontal);
+    for (TScrollBar* bar : {vertical, horizontal}) {
+        bar->SetMax(100);
+        bar->SetViewportSize(25);
+    }
+    struct TLook {
+        TvxInterfaceColorType Color;
+        TAlphaColor Track, Thumb;
+    };
+    const TLook looks[] = {{TvxInterfaceColorType::icDark, 0xFF363636, 0xFF5A5A5A},
+                           {TvxInterfaceColorType::icLight, 0xFFF0F0F0, 0xFFC2C2C2},
+                           {TvxInterfaceColorType::icDark, 0xFF363636, 0xFF5A5A5A}};
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Color == TvxInterfaceColorType::icDark ? "dark" : "light");
+        SwitchTo(look.Color);
+        Form->PaintTo(Shot);
+        // The thumb covers the first quarter of each track.
+        for (const TPointF& thumb : {TPointF(193, 12), TPointF(22, 93)})
+            EXPECT_EQ(Shot.Pixel(int(thumb.X), int(thumb.Y)), look.Thumb)
+                << std::hex << Shot.Pixel(int(thumb.X), int(thumb.Y));
+        for (const TPointF& track : {TPointF(193, 80), TPointF(160, 93)})
+            EXPECT_EQ(Shot.Pixel(int(track.X), int(track.Y)), look.Track)
+                << std::hex << Shot.Pixel(int(track.X), int(track.Y));
     }
 }
 

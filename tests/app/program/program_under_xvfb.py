@@ -6,7 +6,11 @@ and a resolved font in a grab of the window, chooses the archive in the save dia
 exports, and checks the archive with unzip -t. A second start closes the window while an export runs:
 the program must end soon and leave no temporary file or folder behind. A third runs under a window
 manager (openbox) while Vesperan looks running: the warning box that Export brings must stay above the
-main window, which it blocks, also when the user clicks the main window.
+main window, which it blocks, also when the user clicks the main window. A fourth, under openbox too, on
+a store of more profiles than the list shows: the list's scroll bar wears the dark palette, the page keys
+show what the tab buttons show, and the user drags the frame's corner larger and then below the
+window's minimum: the window stops at 400 x 450, the list grows, and the controls at the window's edges
+stay there. After the export, a page key leaves the progress page.
 
 Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
                              <the mutex holder (vx_hold_mutex)>
@@ -97,6 +101,9 @@ class Program:
         size = window.get_geometry()
         d.close()
         return -origin.x, -origin.y, size.width, size.height
+
+    def follow_geometry(self):
+        self.x, self.y, self.width, self.height = self.geometry()
 
     def click(self, point):
         xdotool("mousemove", str(self.x + point[0]), str(self.y + point[1]))
@@ -194,7 +201,7 @@ def export_and_check(root):
         band = (LIST_TOP + index * ROW_HEIGHT, LIST_TOP + (index + 1) * ROW_HEIGHT)
         check(count_near(pixels, hex_colour(0xB9B9B9), band) > 25, "row %d shows no text" % index)
 
-    switch_tabs_and_check(program)
+    import_page = switch_tabs_and_check(program)
 
     archive = os.path.join(root, "out", "Moved.vsprofile")
     os.makedirs(os.path.dirname(archive))
@@ -215,6 +222,7 @@ def export_and_check(root):
               "the export wrote no archive, or left its temporary file")
         time.sleep(0.5)
         save_png(program.grab(), os.path.join(WORK, "after-export.png"))
+        leave_the_progress_page(program, import_page)
         test = subprocess.run(["unzip", "-t", archive], capture_output=True, text=True)
         check(test.returncode == 0, "unzip -t refused the archive: " + test.stdout[-500:])
     close_and_wait(program, "after the export")
@@ -223,18 +231,44 @@ def export_and_check(root):
 
 def switch_tabs_and_check(program):
     """Import Profiles, then Export Profiles, the pointer away: no button is drawn pressed (the fill of
-    a pressed button, 395792), on either page."""
+    a pressed button, 395792), on either page. Answers the picture of the import page."""
     pressed = hex_colour(0x395792)
     for tab, page in ((IMPORT_TAB, "import"), (EXPORT_TAB, "export"), (IMPORT_TAB, "import, again")):
         program.click(tab)
         time.sleep(0.2)
-        xdotool("mousemove", str(program.x + HEADER[0]), str(program.y + HEADER[1]))
+        pointer_to_header(program)
         shown = wait_for(lambda: count_near(program.grab(), pressed, (116, program.height), 3) < 20, 5)
         if not shown:
             save_png(program.grab(), os.path.join(WORK, "pressed-after-tab-switch.png"))
         check(shown, "buttons drawn pressed on the %s page after a tab switch" % page)
+    import_page = program.grab()
     program.click(EXPORT_TAB)
     time.sleep(0.3)
+    return import_page
+
+
+def pointer_to_header(program):
+    xdotool("mousemove", str(program.x + HEADER[0]), str(program.y + HEADER[1]))
+
+
+def differing(a, b, tolerance=6):
+    """How many pixels of two pictures of one size differ."""
+    return sum(not near(p, q, tolerance) for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b))
+
+
+def shows(program, picture):
+    """Whether the window comes to show the picture (a few pixels of slack)."""
+    return wait_for(lambda: differing(program.grab(), picture) < 10, 5, 0.1)
+
+
+def leave_the_progress_page(program, import_page):
+    """The progress page with the result has no control to take the focus: a page key leads off it."""
+    pointer_to_header(program)
+    if not check(not shows(program, import_page), "the result of the export is not on screen"):
+        return
+    xdotool("key", "ctrl+Page_Down")
+    if not check(shows(program, import_page), "Ctrl+PageDown did not leave the progress page for the import page"):
+        save_png(program.grab(), os.path.join(WORK, "page-key-after-export.png"))
 
 
 def close_during_export(root):
@@ -338,6 +372,115 @@ def click_the_blocked_window(root):
     check(program.wait(10) == 0, "the program did not end cleanly after the message box")
 
 
+def frame_under_window_manager(root):
+    if not check(shutil.which("openbox"), "openbox is missing (scripts/deps.sh installs it)"):
+        return
+    manager = start_window_manager()
+    try:
+        if manager:
+            program = Program(root)
+            if program.window:
+                # The sizes arrive at once on so small a store; a frame later they are drawn.
+                time.sleep(1.5)
+                pointer_to_header(program)
+                check_the_scroll_bar(program)
+                page_keys_and_check(program)
+                resize_and_check(program)
+                close_and_wait(program, "after the resize")
+                check(program.wait(10) == 0, "the program did not end cleanly after the resize")
+    finally:
+        if manager:
+            manager.terminate()
+            manager.wait(10)
+
+
+def check_the_scroll_bar(program):
+    """The list's vertical scroll bar, 10 wide at the list's right edge: its thumb in the dark palette's
+    5A5A5A on the track's 363636, none of the light look's F0F0F0 and C2C2C2."""
+    pixels = program.grab()
+    save_png(pixels, os.path.join(WORK, "scroll-bar.png"))
+    bar = [row[469:479] for row in pixels[LIST_TOP + 2:LIST_TOP + 4 * ROW_HEIGHT]]
+    check(count_near(bar, hex_colour(0x5A5A5A)) > 100, "no thumb in 5A5A5A on the list's scroll bar")
+    check(count_near(bar, hex_colour(0x363636)) > 100, "no track in 363636 on the list's scroll bar")
+    light = count_near(bar, hex_colour(0xF0F0F0)) + count_near(bar, hex_colour(0xC2C2C2))
+    check(light == 0, "the list's scroll bar shows %d pixels of the light look" % light)
+
+
+def page_keys_and_check(program):
+    """The tab buttons never take the focus; the page keys show what a click on a tab button shows."""
+    pages = {}
+    for tab, page in ((IMPORT_TAB, "import"), (EXPORT_TAB, "export")):
+        program.click(tab)
+        time.sleep(0.3)
+        pointer_to_header(program)
+        time.sleep(0.5)
+        pages[page] = program.grab()
+    check(differing(pages["import"], pages["export"]) > 1000, "the tab buttons did not switch the page")
+    for key, page in (("ctrl+Tab", "import"), ("ctrl+Page_Down", "export"), ("ctrl+shift+Tab", "import"),
+                      ("ctrl+Page_Up", "export")):
+        xdotool("key", key)
+        if not check(shows(program, pages[page]), "%s did not show the %s page" % (key, page)):
+            save_png(program.grab(), os.path.join(WORK, "after-%s.png" % key.replace("+", "-")))
+
+
+def drag_frame_corner(program, dx, dy):
+    """Drags the frame's bottom-right corner by (dx, dy) with the mouse, as a user does."""
+    d = display.Display()
+    extents = window_property(d, d.create_resource_object("window", int(program.window)), "_NET_FRAME_EXTENTS")
+    d.close()
+    bottom = extents[3] if len(extents) == 4 else 4
+    start_x, start_y = program.x + program.width - 2, program.y + program.height + bottom // 2
+    xdotool("mousemove", str(start_x), str(start_y))
+    time.sleep(0.2)
+    xdotool("mousedown", "1")
+    for step in range(1, 11):
+        time.sleep(0.03)
+        xdotool("mousemove", str(start_x + dx * step // 10), str(start_y + dy * step // 10))
+    xdotool("mouseup", "1")
+    before = (program.width, program.height)
+    wait_for(lambda: program.geometry()[2:] != before, 10)
+    time.sleep(0.5)  # the last configure and its frame
+    program.follow_geometry()
+
+
+def list_rows_shown(pixels):
+    rows = 0
+    while count_near(pixels, hex_colour(0xB9B9B9), (LIST_TOP + rows * ROW_HEIGHT, LIST_TOP + (rows + 1) * ROW_HEIGHT)) > 25:
+        rows += 1
+    return rows
+
+
+def resize_and_check(program):
+    """Larger, then dragged below the minimum: the controls at the edges keep their distances to them
+    (the pictures of the corners match those at the designed size) and the list takes the rest."""
+    designed = program.grab()
+    designed_rows = list_rows_shown(designed)
+    # Left and right ends of the band of controls at the bottom (short of the centred "Export"), the
+    # tab bar at the top left.
+    corners = {"bottom left": lambda p: [row[:160] for row in p[-150:]],
+               "bottom right": lambda p: [row[-110:] for row in p[-150:]],
+               "tab buttons": lambda p: [row[:270] for row in p[80:114]]}
+    for dx, dy, wanted, name in ((200, 150, None, "larger"), (-500, -500, (400, 450), "below the minimum")):
+        drag_frame_corner(program, dx, dy)
+        pointer_to_header(program)
+        time.sleep(0.3)
+        pixels = program.grab()
+        save_png(pixels, os.path.join(WORK, "resized-%s.png" % name.replace(" ", "-")))
+        size = (program.width, program.height)
+        if wanted:
+            check(size == wanted, "dragged %s, the window is %s, not %s" % (name, size, wanted))
+        else:
+            check(size[0] > 600 and size[1] > 550, "dragged larger, the window stayed %s" % (size,))
+        for corner, part in corners.items():
+            check(differing(part(pixels), part(designed)) < 10,
+                  "dragged %s, the %s moved away from its edges" % (name, corner))
+        rows = list_rows_shown(pixels)
+        if name == "larger":
+            check(rows >= designed_rows + 5, "the list shows %d rows, not more than the %d before" % (rows, designed_rows))
+        else:
+            check(rows >= 3, "at the minimum the list shows only %d rows" % rows)
+
+
 def grab_screen(d):
     screen = d.screen()
     width, height = screen.width_in_pixels, screen.height_in_pixels
@@ -362,6 +505,9 @@ def main():
     close_during_export(big)
     shutil.rmtree(big, ignore_errors=True)
     message_box_under_window_manager(os.path.join(WORK, "store"))
+    many = os.path.join(WORK, "many")
+    write_store(many, [(".v8", "Profile %02d" % i, {"a.txt": b"a" * (1000 * (i + 1))}) for i in range(14)])
+    frame_under_window_manager(many)
     print("%d check(s) failed" % len(failures) if failures else "every check held")
     return 1 if failures else 0
 
