@@ -184,10 +184,17 @@ void ReadExact(TStream& stream, void* buffer, int64_t count);
 // Reads count bytes of a file at offset; a file that ends before raises EReadError.
 void ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset);
 
+// What the writer may rely on about a method's streams: those registered at start-up are this unit's
+// own; any other registration makes streams it knows nothing of.
+enum class TMethodStreams : uint8_t { Foreign, Stored, Deflate };
+
 struct TCompressionHandler {
     TStreamConstructor Compress;
     TStreamConstructor Decompress;
+    TMethodStreams Streams = TMethodStreams::Foreign;
 };
+
+void RegisterHandler(TZipCompression compression, TCompressionHandler handler);
 
 bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
 TCompressionHandler RequireCompressionHandler(TZipCompression compression);
@@ -209,6 +216,20 @@ void SetRecordLengths(TZipHeader& header);
 // entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
 bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize);
 void RaiseVersions(TZipHeader& header);
+
+// The entry being copied as progress events name it: fields of the zip file, lent to what copies it.
+struct TEntryProgress {
+    std::string& File;
+    TZipHeader& Header;
+    int64_t& Reported; // the last position passed on
+    // The file stream counts what it has read and a deflater what it has compressed, which lags
+    // behind; only positions that do not fall within what was passed on go to the event.
+    void Report(const TZipProgressEvent& event, void* sender, int64_t position) const {
+        if (!event || position < Reported) return;
+        Reported = position;
+        event(sender, File, Header, position);
+    }
+};
 
 class TClearCurrent {
   public:

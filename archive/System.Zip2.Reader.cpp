@@ -338,8 +338,7 @@ TEntryTarget EntryTargetOf(const TZipHeader& central, std::string name) {
 // ---- the read window
 
 TZipReadBuffer::TZipReadBuffer(TStream& archive)
-    : FArchive(archive),
-      FHandle(dynamic_cast<THandleStream*>(&archive) ? static_cast<THandleStream&>(archive).Handle() : -1),
+    : FArchive(archive), FHandle(archive.FileHandle()),
       FWindowSize(std::clamp<int64_t>(archive.Size(), 1, kWindowSize)),
       FWindow(std::make_unique_for_overwrite<uint8_t[]>(FWindowSize)) {}
 
@@ -410,7 +409,7 @@ void TZipFile::ReadLocalEntries() {
     std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
         return FFiles[a].LocalHeaderOffset64() < FFiles[b].LocalHeaderOffset64();
     });
-    std::vector<TLocalEntry> entries(FFiles.size());
+    std::vector<TZipLocalEntry> entries(FFiles.size());
     const auto directory = static_cast<uint64_t>(FEndFileData);
     uint64_t previousEnd = 0;
     std::string previousName;
@@ -489,7 +488,7 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& aHeader, std::string&
     return false;
 }
 
-const TZipFile::TLocalEntry& TZipFile::LocalEntry(int index) const {
+const TZipLocalEntry& TZipFile::LocalEntry(int index) const {
     RequireReading();
     if (index < 0 || index >= static_cast<int>(FFiles.size()))
         throw EZipException("The specified file was not found");
@@ -497,7 +496,7 @@ const TZipFile::TLocalEntry& TZipFile::LocalEntry(int index) const {
 }
 
 std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int index, TZipHeader& localHeader) {
-    const TLocalEntry& entry = LocalEntry(index);
+    const TZipLocalEntry& entry = LocalEntry(index);
     localHeader = entry.Header;
     FReportedPosition = 0;
     const TZipHeader& central = FFiles[static_cast<size_t>(index)];

@@ -1,13 +1,11 @@
 #include "archive/System.Zip2.Internal.h"
-#include "archive/System.Zip2.Queue.h"
+#include "archive/System.Zip2.Writer.h"
 
 #include "runtime/Paths.h"
 
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
-#include <unistd.h>
 
 namespace vx {
 
@@ -46,6 +44,12 @@ bool FindHandler(TZipCompression compression, TCompressionHandler& handler) {
     return true;
 }
 
+void RegisterHandler(TZipCompression compression, TCompressionHandler handler) {
+    TMethodRegistry& registry = MethodRegistry();
+    std::unique_lock lock(registry.Lock);
+    registry.Handlers[compression] = std::move(handler);
+}
+
 TCompressionHandler RequireCompressionHandler(TZipCompression compression) {
     TCompressionHandler handler;
     if (!FindHandler(compression, handler))
@@ -59,17 +63,18 @@ TCompressionHandler RequireCompressionHandler(TZipCompression compression) {
 // ---- unit start and end
 
 void InitializeSystemZip2() {
-    TZipFile::RegisterCompressionHandler(
-        zcStored, [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); },
-        [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); });
-    TZipFile::RegisterCompressionHandler(
-        zcDeflate,
-        [](TStream& s, TZipFile& z, const TZipHeader&) {
-            return std::make_unique<TZCompressionStream>(s, z);
-        },
-        [](TStream& s, TZipFile& z, const TZipHeader&) {
-            return std::make_unique<TZDecompressionStream>(s, z);
-        });
+    RegisterHandler(
+        zcStored,
+        {[](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); },
+         [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); },
+         TMethodStreams::Stored});
+    RegisterHandler(zcDeflate, {[](TStream& s, TZipFile& z, const TZipHeader&) {
+                                    return std::make_unique<TZCompressionStream>(s, z);
+                                },
+                                [](TStream& s, TZipFile& z, const TZipHeader&) {
+                                    return std::make_unique<TZDecompressionStream>(s, z);
+                                },
+                                TMethodStreams::Deflate});
 }
 
 void FinalizeSystemZip2() {
@@ -123,9 +128,7 @@ std::string ZipCompressionName(TZipCompression compression) {
 
 void TZipFile::RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
                                           TStreamConstructor decompressStream) {
-    TMethodRegistry& registry = MethodRegistry();
-    std::unique_lock lock(registry.Lock);
-    registry.Handlers[compression] = {std::move(compressStream), std::move(decompressStream)};
+    RegisterHandler(compression, {std::move(compressStream), std::move(decompressStream)});
 }
 
 void TZipFile::UnregisterCompressionHandler(TZipCompression compression) {
@@ -136,11 +139,11 @@ void TZipFile::UnregisterCompressionHandler(TZipCompression compression) {
 
 // ---- TZipFile: life cycle
 
-TZipFile::TZipFile() : FWriteQueue(std::make_unique<TZipWriteQueue>(*this)) {}
+TZipFile::TZipFile() = default;
 
 TZipFile::~TZipFile() {
     try {
-        FWriteQueue->Abandon();
+        if (FWriter) FWriter->Abandon();
         Close();
     } catch (const std::exception&) {
         // Close has already released the archive; a destructor cannot report the failure.
@@ -175,14 +178,19 @@ void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
         }
     }
     FMode = openMode;
+    if (openMode != zmRead) StartWriter();
+}
+
+void TZipFile::StartWriter() {
+    FWriter = std::make_unique<TZipWriter>(
+        TZipWriter::TTarget{*this, *FStream, FFiles, FLocalEntries, FEndFileData, FReadBuffer, BlockPool(),
+                            EntryProgress(), FCancel, FMode == zmReadWrite},
+        FDeflateThreads);
 }
 
 void TZipFile::Close() {
     try {
-        if (FMode == zmWrite || FMode == zmReadWrite) {
-            FWriteQueue->Flush();
-            WriteCentralDirectory();
-        }
+        if (FWriter) FWriter->Close(FComment);
     } catch (...) {
         ResetToClosed();
         throw;
@@ -191,8 +199,11 @@ void TZipFile::Close() {
 }
 
 void TZipFile::ResetToClosed() {
-    FWriteQueue->Abandon();
-    FWriteQueue->DropBatch();
+    if (FWriter) {
+        FWriter->Abandon();
+        FPeakDeflateChunksInFlight = std::max(FPeakDeflateChunksInFlight, FWriter->PeakChunksInFlight());
+        FWriter.reset();
+    }
     FMode = zmClosed;
     FFiles.clear();
     FLocalEntries.clear();
@@ -224,29 +235,6 @@ void TZipFile::RequireReading() const {
 
 void TZipFile::RequireOpen() const {
     if (FMode == zmClosed) throw EZipException("File must be open");
-}
-
-void TZipFile::WriteChecked(const TBytes& bytes) {
-    const auto count = static_cast<int64_t>(bytes.size());
-    if (count > 0 && FStream->Write(bytes.data(), count) != count)
-        throw EZipException("Error writing zip file");
-}
-
-// A file archive is written there without moving its position (the next entry follows the last).
-void TZipFile::WriteCheckedAt(int64_t offset, const TBytes& bytes) {
-    auto* handle = dynamic_cast<THandleStream*>(FStream);
-    if (!handle) {
-        FStream->SetPosition(offset);
-        WriteChecked(bytes);
-        return;
-    }
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(handle->Handle(), bytes.data() + done, bytes.size() - done,
-                                   offset + static_cast<int64_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EZipException("Error writing zip file");
-        done += static_cast<size_t>(n);
-    }
 }
 
 // ---- TZipFile: properties
@@ -335,9 +323,11 @@ void TZipFile::NotifyProgress(int64_t position) {
 }
 
 void TZipFile::ReportProgress(void* sender, int64_t position) {
-    if (!OnProgress || position < FReportedPosition) return;
-    FReportedPosition = position;
-    OnProgress(sender, FCurrentFile, FCurrentHeader, position);
+    EntryProgress().Report(OnProgress, sender, position);
+}
+
+TEntryProgress TZipFile::EntryProgress() {
+    return {FCurrentFile, FCurrentHeader, FReportedPosition};
 }
 
 } // namespace vx

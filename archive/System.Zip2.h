@@ -142,9 +142,18 @@ class TZipEncoding {
 class TZipFile;
 class TZipBlockPool;
 class TZipReadBuffer;
-class TZipWriteQueue;
+class TZipWriter;
 class TFileStreamProgress;
 class TStoredStream;
+namespace zipdetail {
+struct TEntryProgress;
+}
+
+// An entry's local header as read from the archive, and where its data begins.
+struct TZipLocalEntry {
+    TZipHeader Header;
+    int64_t DataStart = 0;
+};
 
 // sender is the TZipFile or the file stream that moved the bytes.
 using TZipProgressEvent = std::function<void(void* sender, const std::string& fileName,
@@ -273,54 +282,26 @@ class TZipFile {
     friend class TFileStreamProgress;
     friend class TZCompressionStream;
     friend class TZDecompressionStream;
-    friend class TZipWriteQueue;
 
     void ReadCentralHeader();
-    void WriteCentralDirectory();
+    // The writer of an archive just opened for writing.
+    void StartWriter();
     void ResetToClosed();
-    // What Add keeps from writing the first local header to rewriting it.
-    struct TEntryStart {
-        TBytes FirstHeader;
-        int64_t DataStart = 0;
-    };
-    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size);
-    void FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
-                     uint32_t crc);
-    // The header fields known before the data, for an entry at the end of the archive's data.
-    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size) const;
-    // The header fields known after the data; answers the final local header, as long as the first.
-    TBytes SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader, const TEntryStart& start,
-                     int64_t dataEnd, uint32_t crc) const;
-    void RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart);
-    // A deflated entry whose data is all at hand: its header is final from the start, and header and
-    // data wait in the write queue's batch with those of the entries after it to go into the archive
-    // in one write.
-    void AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
-                          uint32_t crc);
-    // The last count entries, which began at start, did not reach the archive.
-    void ForgetLastEntries(size_t count, int64_t start);
     // info is null for a file that could not be examined; opening it then raises.
     void AddFile(const std::string& fileName, const std::string& archiveFileName, TZipCompression compression,
                  const struct stat* info);
-    void WriteEntry(TStream& data, TZipHeader localHeader, TZipHeader* centralHeader);
     void RequireWriting() const;
     void RequireReading() const;
     void RequireOpen() const;
     const TZipHeader& Entry(int index) const;
     TZipHeader NewLocalHeader(const std::string& archiveFileName, TZipCompression compression,
                               uint32_t posixMode, uint32_t dosTime) const;
-    void WriteChecked(const TBytes& bytes);
-    void WriteCheckedAt(int64_t offset, const TBytes& bytes);
     std::unique_ptr<TStream> OpenCheckedEntry(int index, TZipHeader& localHeader);
     std::string EntryName(int index, const TZipHeader& localHeader, const TZipEncoding& encoding) const;
-    struct TLocalEntry {
-        TZipHeader Header;
-        int64_t DataStart = 0;
-    };
     // Reads every entry's local header and refuses an archive whose entries overlap each other or the
     // central directory, or whose local and central names differ.
     void ReadLocalEntries();
-    const TLocalEntry& LocalEntry(int index) const;
+    const TZipLocalEntry& LocalEntry(int index) const;
     // mode: the POSIX mode to restore, 0 for none.
     void ExtractFileData(TStream& entry, const std::string& target, uint32_t dosDateTime, uint32_t mode);
     // Folders of consecutive entries are mostly the same; only a new one is looked at.
@@ -329,9 +310,8 @@ class TZipFile {
     // The local time of a DOS date and time; false when its fields form no calendar date.
     bool ModifiedTimeOf(uint32_t dosDateTime, int64_t& time);
     void NotifyProgress(int64_t position);
-    // The file stream counts what it has read and a deflater what it has compressed, which lags
-    // behind; only positions that do not fall within the current entry are passed on.
     void ReportProgress(void* sender, int64_t position);
+    zipdetail::TEntryProgress EntryProgress();
     TZipBlockPool& BlockPool();
     TZipReadBuffer& ReadBuffer();
 
@@ -340,7 +320,7 @@ class TZipFile {
     std::unique_ptr<TFileStream> FFileStream;
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
-    std::vector<TLocalEntry> FLocalEntries; // one for each of FFiles
+    std::vector<TZipLocalEntry> FLocalEntries; // one for each of FFiles
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
@@ -354,7 +334,9 @@ class TZipFile {
     // file again on every call, and files written together share their times.
     std::optional<std::pair<uint32_t, int64_t>> FLastModified;
     const std::atomic<bool>* FCancel = nullptr;
-    std::unique_ptr<TZipWriteQueue> FWriteQueue;
+    int FDeflateThreads = 1;
+    std::unique_ptr<TZipWriter> FWriter; // while open for writing
+    int FPeakDeflateChunksInFlight = 0;  // of the writers released
 };
 
 // A file stream that reports progress through its zip file for every read and write, and keeps the

@@ -37,6 +37,9 @@ class TStream {
     // Copies count bytes from source's position; count 0 copies all of source from its start.
     int64_t CopyFrom(TStream& source, int64_t count, int64_t bufferSize = 1 << 20);
 
+    // The descriptor under a stream over an open file, for positional reads and writes; -1 for others.
+    virtual int FileHandle() const { return -1; }
+
   protected:
     // Text of the last failure of Read or Write, for the error message.
     virtual std::string LastErrorText() const { return {}; }
@@ -59,6 +62,7 @@ class THandleStream : public TStream {
   public:
     explicit THandleStream(int handle) : FHandle(handle) {}
     int Handle() const { return FHandle; }
+    int FileHandle() const override { return FHandle; }
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
