@@ -115,8 +115,8 @@ std::string DrawingMLArcsXMLOf(int arcs) {
 std::string DrawingMLLinesXMLOf(int lines) {
     std::string commands;
     for (int i = 0; i < lines; ++i)
-        commands += "<lnTo><pt x=\"" + std::to_string(i * 7919 % 1000) + "\" y=\"" +
-                    std::to_string(i * 104729 % 1000) + "\"/></lnTo>";
+        commands += "<lnTo><pt x=\"" + std::to_string(int64_t(i) * 7919 % 1000) + "\" y=\"" +
+                    std::to_string(int64_t(i) * 104729 % 1000) + "\"/></lnTo>";
     return DrawingMLShapeXMLOf(commands);
 }
 
