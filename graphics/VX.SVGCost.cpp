@@ -1,5 +1,7 @@
 #include "graphics/VX.SVGCost.h"
 
+#include "graphics/VX.SVGGate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -252,8 +254,49 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     node.Own.Elements = 1;
     node.EdgeBegin = FEdges.size();
     // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
-    if (localName.starts_with("fe"sv)) node.Own.FilterPrimitives = 1;
+    FPrimitive = TPrimitive::None;
+    if (localName.starts_with("fe"sv)) {
+        node.Own.FilterPrimitives = 1;
+        if (localName == "feConvolveMatrix"sv) {
+            FPrimitive = TPrimitive::Convolution;
+            FKernelOrder = 9; // 3 by 3 unless given
+            FKernelNumbers = 0;
+        } else if (localName == "feTurbulence"sv) {
+            FPrimitive = TPrimitive::Turbulence;
+            FOctaves = 1;
+        }
+    }
     FOpen.push_back(FNodes.size() - 1);
+}
+
+// The numbers of a filter primitive that the renderer cannot take at any size; false for other
+// attributes.
+bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, std::string_view value) {
+    if (FPrimitive == TPrimitive::Convolution && name == "order"sv) {
+        double sides[2] = {};
+        const size_t count = FirstNumbers(value, sides);
+        if (count == 1) sides[1] = sides[0];
+        const auto side = [](double n) { return n >= 1 && n <= MaxSVGKernelNumbers && n == std::floor(n); };
+        FKernelOrder =
+            (count == 1 || count == 2) && side(sides[0]) && side(sides[1]) ? sides[0] * sides[1] : 0;
+    } else if (FPrimitive == TPrimitive::Convolution && name == "kernelMatrix"sv) {
+        FKernelNumbers = 0;
+        ForEachNumber(value, [&](double) { ++FKernelNumbers; });
+    } else if (FPrimitive == TPrimitive::Turbulence && name == "numOctaves"sv) {
+        double octaves[1] = {};
+        if (FirstNumbers(value, octaves) > 0) FOctaves = octaves[0];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TvxSVGCostCounter::EndPrimitive() {
+    if (FPrimitive == TPrimitive::Convolution)
+        FBadKernel |= FKernelNumbers != FKernelOrder || FKernelNumbers > MaxSVGKernelNumbers;
+    else if (FPrimitive == TPrimitive::Turbulence)
+        FMostOctaves = std::max(FMostOctaves, FOctaves);
+    FPrimitive = TPrimitive::None;
 }
 
 void TvxSVGCostCounter::Reference(std::string_view target, double times) {
@@ -333,7 +376,7 @@ void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value)
         (name == "width"sv ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
     } else if (double* field = GeometryField(node, name)) {
         *field = Length(value, unit);
-    } else {
+    } else if (!PrimitiveAttribute(name, value)) {
         Declaration(name, value);
     }
 }
@@ -481,6 +524,7 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
         node.Scale *= std::max(width / node.ViewBoxWidth, height / node.ViewBoxHeight);
     }
     ShapeLengths();
+    EndPrimitive();
     for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
         if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = node.Segments + 1;
     node.EdgeEnd = FEdges.size();

@@ -56,6 +56,10 @@ class TvxSVGCostCounter {
     double ViewSide() const;
     // The whole document's cost.
     void Total(TvxSVGCost& cost);
+    // Filter primitives anywhere in the document, drawn or not: whether a convolution's kernel is not as
+    // long as its order or longer than MaxSVGKernelNumbers, and the most octaves of a turbulence.
+    bool BadKernel() const { return FBadKernel; }
+    double MostOctaves() const { return FMostOctaves; }
 
   private:
     struct TNode;
@@ -72,6 +76,8 @@ class TvxSVGCostCounter {
     void Evaluate(size_t root);
     void Finish(size_t index);
     TNode& Current();
+    bool PrimitiveAttribute(std::string_view name, std::string_view value);
+    void EndPrimitive();
 
     std::vector<TNode> FNodes;
     std::vector<size_t> FOpen; // the elements whose end tag is still to come
@@ -82,6 +88,12 @@ class TvxSVGCostCounter {
     double FSheetFontSize = 0, FSheetScale = 1, FSheetDashPeriod = 0;
     // The root's view box, the unit of relative lengths and of the text size.
     double FViewWidth = 0, FViewHeight = 0;
+    // The filter primitive whose start tag is read, with its numbers: a convolution's order (0 when it is
+    // not one or two positive integers) and kernel, a turbulence's octaves.
+    enum class TPrimitive { None, Convolution, Turbulence } FPrimitive = TPrimitive::None;
+    double FKernelOrder = 0, FKernelNumbers = 0, FOctaves = 0;
+    bool FBadKernel = false;
+    double FMostOctaves = 0;
 };
 
 } // namespace vx

@@ -228,6 +228,8 @@ class TScanner {
   private:
     TVerdict CostVerdict() {
         FCost.Total(Cost);
+        if (FCost.BadKernel()) return TVerdict::BadConvolutionKernel;
+        if (FCost.MostOctaves() > MaxSVGTurbulenceOctaves) return TVerdict::TooManyOctaves;
         if (Cost.Elements > MaxSVGElementInstances) return TVerdict::TooManyInstances;
         if (Cost.Characters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
         if (Cost.LongestPath > MaxSVGPathSegments) return TVerdict::PathTooLong;
@@ -422,6 +424,7 @@ bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
     case TVerdict::TooManyFilters:
     case TVerdict::TooManyDashes:
     case TVerdict::TextTooLarge:
+    case TVerdict::TooManyOctaves:
         return true;
     default:
         return false;
@@ -466,6 +469,11 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
         return "more than " + count(MaxSVGDashes) + " dashes";
     case TVerdict::TextTooLarge:
         return "text more than " + count(MaxSVGTextToView) + " times as large as its view";
+    case TVerdict::BadConvolutionKernel:
+        return "a convolution kernel that is not as long as its order or longer than " +
+               count(MaxSVGKernelNumbers) + " numbers";
+    case TVerdict::TooManyOctaves:
+        return "a turbulence of more than " + count(MaxSVGTurbulenceOctaves) + " octaves";
     }
     return "an unknown fault";
 }
