@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -72,17 +72,37 @@ class TvxSVGCostCounter {
     void PathData(std::string_view data);
     void Points(std::string_view data);
     void ShapeLengths();
-    static double* GeometryField(TNode& node, std::string_view name);
+    double* GeometryField(std::string_view name);
     void Evaluate(size_t root);
+    bool SumWithoutReferences(TvxSVGCost& cost) const;
+    size_t Find(std::string_view id);
     void Finish(size_t index);
     TNode& Current();
     bool PrimitiveAttribute(std::string_view name, std::string_view value);
     void EndPrimitive();
 
+    // What the start tag read last gives only while it is read: sizes, geometry, its outline's segments.
+    struct TStartTag {
+        std::string_view Name;
+        double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
+        double Segments = 0;
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
+    } FTag;
+    bool FHasText = false;
     std::vector<TNode> FNodes;
     std::vector<size_t> FOpen; // the elements whose end tag is still to come
     std::vector<TEdge> FEdges;
-    std::unordered_map<std::string, size_t> FIds;
+    // Element ids in the order they come, sorted when first looked up: a map's allocation for each costs
+    // more than the sort.
+    using TId = std::pair<std::string, size_t>;
+    std::vector<TId> FIds;
+    bool FIdsSorted = false;
+    // The evaluation's way down from the top element.
+    struct TFrame {
+        size_t Node, NextChild, NextEdge;
+        double Times;
+    };
+    std::vector<TFrame> FStack;
     // What style sheets ask of every element.
     std::vector<std::string> FSheetTargets;
     double FSheetFontSize = 0, FSheetScale = 1, FSheetDashPeriod = 0;

@@ -243,6 +243,7 @@ class TScanner {
 
     // Hands what embedded documents cost to the element that shows them.
     TVerdict Embedding(TVerdict verdict) {
+        if (FBudget.Embedded.Elements == 0) return verdict; // no document embedded since
         FCost.Embedded(FBudget.Embedded);
         FBudget.Embedded = {};
         return verdict;
