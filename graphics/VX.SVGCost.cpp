@@ -148,27 +148,13 @@ constexpr double MarkerTimes = -1;
 
 // Elements whose content is drawn only where something refers to them.
 bool DrawsInPlace(std::string_view name) {
-    // By the first letter: every element is asked once.
-    switch (name.empty() ? '\0' : name[0]) {
-    case 'c':
-        return name != "clipPath"sv;
-    case 'd':
-        return name != "defs"sv;
-    case 'f':
-        return name != "filter"sv;
-    case 'l':
-        return name != "linearGradient"sv;
-    case 'm':
-        return name != "mask"sv && name != "marker"sv;
-    case 'p':
-        return name != "pattern"sv;
-    case 'r':
-        return name != "radialGradient"sv;
-    case 's':
-        return name != "symbol"sv;
-    default:
-        return true;
-    }
+    static constexpr std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
+                                                     "mask",   "pattern",        "marker",
+                                                     "filter", "linearGradient", "radialGradient"};
+    // The first letter first: most names are compared with none.
+    for (std::string_view kind : Templates)
+        if (!name.empty() && name[0] == kind[0] && name == kind) return false;
+    return true;
 }
 
 double Distance(double x0, double y0, double x1, double y1) {
@@ -253,7 +239,9 @@ struct TvxSVGCostCounter::TNode {
 };
 
 // Room for a small document at once.
-TvxSVGCostCounter::TvxSVGCostCounter() {
+TvxSVGCostCounter::TvxSVGCostCounter()
+    : FNodes(&FMemory), FOpen(&FMemory), FEdges(&FMemory), FIds(&FMemory), FStack(&FMemory),
+      FSheetTargets(&FMemory) {
     FNodes.reserve(16);
     FOpen.reserve(16);
 }
@@ -622,7 +610,7 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
         node.HasText = node.Cost.Characters > 0;
         return {index, index + 1, node.EdgeBegin, times};
     };
-    std::vector<TFrame>& stack = FStack;
+    std::pmr::vector<TFrame>& stack = FStack;
     stack.reserve(16);
     stack.push_back(enter(root, 1));
     while (!stack.empty()) {

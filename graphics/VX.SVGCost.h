@@ -5,7 +5,9 @@
 // more for every time it is drawn. What it keeps per element is a few numbers, so the scanner bounds its
 // memory by refusing documents of more than MaxSVGElements elements.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,22 +91,26 @@ class TvxSVGCostCounter {
         double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
     } FTag;
     bool FHasText = false;
-    std::vector<TNode> FNodes;
-    std::vector<size_t> FOpen; // the elements whose end tag is still to come
-    std::vector<TEdge> FEdges;
+    // A small document is counted without a call to the allocator. What a larger one's lists outgrow is
+    // kept until the end: at most as much again as they hold.
+    alignas(std::max_align_t) std::byte FArena[6144];
+    std::pmr::monotonic_buffer_resource FMemory{FArena, sizeof FArena};
+    std::pmr::vector<TNode> FNodes;
+    std::pmr::vector<size_t> FOpen; // the elements whose end tag is still to come
+    std::pmr::vector<TEdge> FEdges;
     // Element ids in the order they come, sorted when first looked up: a map's allocation for each costs
     // more than the sort.
     using TId = std::pair<std::string, size_t>;
-    std::vector<TId> FIds;
+    std::pmr::vector<TId> FIds;
     bool FIdsSorted = false;
     // The evaluation's way down from the top element.
     struct TFrame {
         size_t Node, NextChild, NextEdge;
         double Times;
     };
-    std::vector<TFrame> FStack;
+    std::pmr::vector<TFrame> FStack;
     // What style sheets ask of every element.
-    std::vector<std::string> FSheetTargets;
+    std::pmr::vector<std::string> FSheetTargets;
     double FSheetFontSize = 0, FSheetScale = 1, FSheetDashPeriod = 0;
     // The root's view box, the unit of relative lengths and of the text size.
     double FViewWidth = 0, FViewHeight = 0;

@@ -157,6 +157,7 @@ std::string_view URLAt(std::string_view text, size_t start) {
 // Every "data:" that begins a URL (not "metadata:"), in attribute values and style sheets alike. The
 // search goes on after each URL, not inside it: what a URL holds is judged as its own document.
 TVerdict CheckDataURLs(std::string_view text, int nesting, TBudget& budget) {
+    if (text.size() < 5) return TVerdict::Accepted; // no room for "data:": most values are numbers or colours
     for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         if (colon < 4 || strncasecmp(text.data() + colon - 4, "data", 4) != 0) continue;
         const size_t start = colon - 4;
@@ -385,7 +386,7 @@ class TScanner {
         const bool escaped = raw.find('&') != std::string_view::npos;
         const std::string unescaped = escaped ? Unescaped(raw) : std::string();
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
-        if (StartsWith(name, "xmlns"sv))
+        if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
         FCost.Attribute(name, value);
