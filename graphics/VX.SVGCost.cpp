@@ -48,8 +48,10 @@ double ReadNumber(std::string_view text, size_t& i) {
         for (++i; i < n && IsDigit(text[i]); ++i, scale /= 10)
             value += (text[i] - '0') * scale;
     }
-    const bool exponentSign = i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
-    if (i + 1 < n && (text[i] == 'e' || text[i] == 'E') && (IsDigit(text[i + 1]) || exponentSign)) {
+    const bool exponent = i + 1 < n && (text[i] == 'e' || text[i] == 'E');
+    const bool exponentSign =
+        exponent && i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
+    if (exponent && (IsDigit(text[i + 1]) || exponentSign)) {
         const bool negativeExponent = text[i + 1] == '-';
         i += exponentSign ? 2 : 1;
         int exponent = 0;
@@ -148,13 +150,12 @@ constexpr double MarkerTimes = -1;
 
 // Elements whose content is drawn only where something refers to them.
 bool DrawsInPlace(std::string_view name) {
-    static constexpr std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
-                                                     "mask",   "pattern",        "marker",
-                                                     "filter", "linearGradient", "radialGradient"};
-    // The first letter first: most names are compared with none.
-    for (std::string_view kind : Templates)
-        if (!name.empty() && name[0] == kind[0] && name == kind) return false;
-    return true;
+    // By the first letter: every element is asked, most are none of them. "marker" shares its letter.
+    static constexpr std::string_view ByLetter[26] = {
+        {},     {}, "clipPath", "defs",    {}, "filter",         {},      {}, {}, {}, {}, "linearGradient",
+        "mask", {}, {},         "pattern", {}, "radialGradient", "symbol"};
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return true;
+    return name != ByLetter[name[0] - 'a'] && !(name[0] == 'm' && name == "marker"sv);
 }
 
 double Distance(double x0, double y0, double x1, double y1) {
