@@ -352,11 +352,8 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
 }
 
 void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
-    if (const size_t colon = name.rfind(':');
-        colon != std::string_view::npos && name.substr(0, colon) != "xml"sv)
-        name.remove_prefix(colon + 1);
     TUnit unit;
-    if (name == "id"sv || name == "xml:id"sv) {
+    if (name == "id"sv) {
         FIds.emplace_back(std::string(value), FOpen.back());
     } else if (name == "href"sv) {
         Reference(LocalTarget(value), 1);

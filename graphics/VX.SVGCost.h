@@ -42,9 +42,9 @@ class TvxSVGCostCounter {
     ~TvxSVGCostCounter();
 
     void BeginElement(std::string_view localName);
-    // A presentation attribute, or a property of a style attribute, of the element begun last; the value
-    // with references replaced.
-    void Attribute(std::string_view name, std::string_view value);
+    // An attribute of the element begun last by its local name (xml:id is an id, xlink:href a reference),
+    // the value with references replaced.
+    void Attribute(std::string_view localName, std::string_view value);
     void EndStartTag(bool empty);
     void EndElement();
     void Characters(double count);

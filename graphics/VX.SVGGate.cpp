@@ -46,11 +46,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string_view LocalName(std::string_view name) {
-    const size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 void AppendUTF8(std::string& out, uint32_t code) {
     if (code < 0x80) {
         out += char(code);
@@ -323,11 +318,14 @@ class TScanner {
         return CheckDataURLs(Unescaped(content), FNesting, FBudget);
     }
 
+    // A qualified name; FLocalName is the part after its prefix.
     std::string_view Name() {
         const size_t start = FPos;
+        size_t local = start;
         while (FPos < FText.size() && !IsSpace(FText[FPos]) && FText[FPos] != '>' && FText[FPos] != '/' &&
                FText[FPos] != '=')
-            ++FPos;
+            if (FText[FPos++] == ':') local = FPos;
+        FLocalName = FText.substr(local, FPos - local);
         return FText.substr(start, FPos - start);
     }
 
@@ -338,7 +336,8 @@ class TScanner {
 
     TVerdict EndTag() {
         FPos += 2;
-        const std::string_view name = LocalName(Name());
+        Name();
+        const std::string_view name = FLocalName;
         if (!SkipPast(">"sv)) return TVerdict::Malformed;
         FCost.EndElement();
         if (name == "text"sv && FTextDepth > 0) --FTextDepth;
@@ -348,7 +347,8 @@ class TScanner {
 
     TVerdict StartTag() {
         ++FPos;
-        const std::string_view name = LocalName(Name());
+        Name();
+        const std::string_view name = FLocalName;
         if (name.empty()) return TVerdict::Malformed;
         if (FCost.ElementCount() >= MaxSVGElements) return TVerdict::TooManyElements;
         FCost.BeginElement(name);
@@ -389,12 +389,13 @@ class TScanner {
         if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        FCost.Attribute(name, value);
+        FCost.Attribute(FLocalName, value);
         return Embedding(CheckDataURLs(value, FNesting, FBudget));
     }
 
     std::string_view FText;
     size_t FPos = 0;
+    std::string_view FLocalName;
     int FNesting;
     TBudget& FBudget;
     int FTextDepth = 0;
