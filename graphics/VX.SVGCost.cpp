@@ -276,9 +276,12 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
 }
 
 // The numbers of a filter primitive that the renderer cannot take at any size; false for other
-// attributes.
-bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, std::string_view value) {
-    if (FPrimitive == TPrimitive::Convolution && name == "order"sv) {
+// attributes. An order with a prefix is no order the renderer takes (it keeps 3 by 3), whatever the
+// kernel: it is refused.
+bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed, std::string_view value) {
+    if (FPrimitive == TPrimitive::Convolution && name == "order"sv && prefixed) {
+        FKernelOrder = -1;
+    } else if (FPrimitive == TPrimitive::Convolution && name == "order"sv) {
         double sides[2] = {};
         const size_t count = FirstNumbers(value, sides);
         if (count == 1) sides[1] = sides[0];
@@ -351,7 +354,7 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
     }
 }
 
-void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
+void TvxSVGCostCounter::Attribute(std::string_view name, bool prefixed, std::string_view value) {
     TUnit unit;
     if (name == "id"sv) {
         FIds.emplace_back(std::string(value), FOpen.back());
@@ -378,7 +381,7 @@ void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value)
         (name == "width"sv ? FTag.Width : FTag.Height) = unit == TUnit::User ? std::fabs(length) : -1;
     } else if (double* field = GeometryField(name)) {
         *field = Length(value, unit);
-    } else if (FPrimitive == TPrimitive::None || !PrimitiveAttribute(name, value)) {
+    } else if (FPrimitive == TPrimitive::None || !PrimitiveAttribute(name, prefixed, value)) {
         Declaration(name, value);
     }
 }

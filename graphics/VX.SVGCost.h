@@ -43,8 +43,8 @@ class TvxSVGCostCounter {
 
     void BeginElement(std::string_view localName);
     // An attribute of the element begun last by its local name (xml:id is an id, xlink:href a reference),
-    // the value with references replaced.
-    void Attribute(std::string_view localName, std::string_view value);
+    // and whether it has a prefix; the value with references replaced.
+    void Attribute(std::string_view localName, bool prefixed, std::string_view value);
     void EndStartTag(bool empty);
     void EndElement();
     void Characters(double count);
@@ -80,7 +80,7 @@ class TvxSVGCostCounter {
     size_t Find(std::string_view id);
     void Finish(size_t index);
     TNode& Current();
-    bool PrimitiveAttribute(std::string_view name, std::string_view value);
+    bool PrimitiveAttribute(std::string_view name, bool prefixed, std::string_view value);
     void EndPrimitive();
 
     // What the start tag read last gives only while it is read: sizes, geometry, its outline's segments.

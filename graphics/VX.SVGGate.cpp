@@ -389,7 +389,7 @@ class TScanner {
         if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        FCost.Attribute(FLocalName, value);
+        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), value);
         return Embedding(CheckDataURLs(value, FNesting, FBudget));
     }
 

@@ -264,12 +264,14 @@ std::string Filtered(const std::string& primitive) {
                "</filter><rect width=\"32\" height=\"32\" filter=\"url(#f)\"/>");
 }
 
-std::string Convolution(const std::string& order, size_t numbers) {
+// A kernel of that many numbers, with the order given by that attribute unless order is empty.
+std::string Convolution(const std::string& order, size_t numbers,
+                        const std::string& orderAttribute = "order") {
     std::string kernel = "1";
     for (size_t i = 1; i < numbers; ++i)
         kernel += " 1";
-    return "<feConvolveMatrix" + (order.empty() ? "" : " order=\"" + order + "\"") + " kernelMatrix=\"" +
-           kernel + "\"/>";
+    return "<feConvolveMatrix" + (order.empty() ? "" : " " + orderAttribute + "=\"" + order + "\"") +
+           " kernelMatrix=\"" + kernel + "\"/>";
 }
 
 std::string Turbulence(const std::string& octaves) {
@@ -289,6 +291,9 @@ std::vector<GateCase> FilterCases() {
         {"KernelLongerThanItsOrder", Filtered(Convolution("3, 134", 403)), V::BadConvolutionKernel},
         {"OrderNotAnInteger", Filtered(Convolution("2.5", 4)), V::BadConvolutionKernel},
         {"OrderSpelledByReferences", Filtered(Convolution("2&#x31;", 441)), V::BadConvolutionKernel},
+        // Not the order the renderer takes: it keeps 3 by 3.
+        {"OrderInAnotherNamespace", Filtered(Convolution("20", 400, "xmlns:o=\"urn:o\" o:order")),
+         V::BadConvolutionKernel},
         {"KernelOfAFilterNotApplied",
          Svg("<defs><filter id=\"f\">" + Convolution("21", 441) + "</filter></defs>"),
          V::BadConvolutionKernel},
