@@ -115,7 +115,7 @@ class TvxSVGCostCounter {
     // The root's view box, the unit of relative lengths and of the text size.
     double FViewWidth = 0, FViewHeight = 0;
     // The filter primitive whose start tag is read, with its numbers: a convolution's order (0 when it is
-    // not one or two positive integers) and kernel, a turbulence's octaves.
+    // not one or two positive integers, -1 when it has a prefix) and kernel, a turbulence's octaves.
     enum class TPrimitive { None, Convolution, Turbulence } FPrimitive = TPrimitive::None;
     double FKernelOrder = 0, FKernelNumbers = 0, FOctaves = 0;
     bool FBadKernel = false;
