@@ -1,5 +1,7 @@
 #include "graphics/VX.SVGCost.h"
 
+#include "graphics/VX.SVGGate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -46,8 +48,10 @@ double ReadNumber(std::string_view text, size_t& i) {
         for (++i; i < n && IsDigit(text[i]); ++i, scale /= 10)
             value += (text[i] - '0') * scale;
     }
-    const bool exponentSign = i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
-    if (i + 1 < n && (text[i] == 'e' || text[i] == 'E') && (IsDigit(text[i + 1]) || exponentSign)) {
+    const bool exponent = i + 1 < n && (text[i] == 'e' || text[i] == 'E');
+    const bool exponentSign =
+        exponent && i + 2 < n && (text[i + 1] == '-' || text[i + 1] == '+') && IsDigit(text[i + 2]);
+    if (exponent && (IsDigit(text[i + 1]) || exponentSign)) {
         const bool negativeExponent = text[i + 1] == '-';
         i += exponentSign ? 2 : 1;
         int exponent = 0;
@@ -102,6 +106,7 @@ double Length(std::string_view text, TUnit& unit) {
     size_t i = 0;
     if (text.empty() || !StartsNumber(text[0])) return 0;
     const double value = ReadNumber(text, i);
+    if (i == text.size()) return value; // most lengths have no unit
     const std::string_view suffix = text.substr(i);
     if (suffix.starts_with("%"sv)) unit = TUnit::Percent;
     if (suffix.starts_with("em"sv) || suffix.starts_with("rem"sv)) unit = TUnit::Em;
@@ -145,12 +150,12 @@ constexpr double MarkerTimes = -1;
 
 // Elements whose content is drawn only where something refers to them.
 bool DrawsInPlace(std::string_view name) {
-    // All of them start with one of these letters.
-    if (name.empty() || std::string_view("cdflmprs").find(name[0]) == std::string_view::npos) return true;
-    static constexpr std::string_view Templates[] = {"defs",   "symbol",         "clipPath",
-                                                     "mask",   "pattern",        "marker",
-                                                     "filter", "linearGradient", "radialGradient"};
-    return std::find(std::begin(Templates), std::end(Templates), name) == std::end(Templates);
+    // By the first letter: every element is asked, most are none of them. "marker" shares its letter.
+    static constexpr std::string_view ByLetter[26] = {
+        {},     {}, "clipPath", "defs",    {}, "filter",         {},      {}, {}, {}, {}, "linearGradient",
+        "mask", {}, {},         "pattern", {}, "radialGradient", "symbol"};
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return true;
+    return name != ByLetter[name[0] - 'a'] && !(name[0] == 'm' && name == "marker"sv);
 }
 
 double Distance(double x0, double y0, double x1, double y1) {
@@ -222,21 +227,22 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
 // inherited size is multiplied by (Factor), in the element's parent's units (View) and in the units of
 // the text itself (User).
 struct TvxSVGCostCounter::TNode {
-    std::string_view Name;
+    bool Template = false; // drawn only where referred to
     size_t End = 0;
     size_t EdgeBegin = 0, EdgeEnd = 0;
-    TvxSVGCost Own, Full;
+    // Its own cost until it is evaluated, then with everything drawn under it.
+    TvxSVGCost Cost;
+    bool HasText = false; // characters of its own
     double Scale = 1;
     double FontSize = 0, FontFactor = 0; // as given: one or the other
-    double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
-    double Segments = 0; // of its own outline
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
     double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
     int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
 };
 
 // Room for a small document at once.
-TvxSVGCostCounter::TvxSVGCostCounter() {
+TvxSVGCostCounter::TvxSVGCostCounter()
+    : FNodes(&FMemory), FOpen(&FMemory), FEdges(&FMemory), FIds(&FMemory), FStack(&FMemory),
+      FSheetTargets(&FMemory) {
     FNodes.reserve(16);
     FOpen.reserve(16);
 }
@@ -248,12 +254,58 @@ TvxSVGCostCounter::TNode& TvxSVGCostCounter::Current() {
 
 void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     TNode& node = FNodes.emplace_back();
-    node.Name = localName;
-    node.Own.Elements = 1;
+    node.Template = !DrawsInPlace(localName);
+    FTag = {};
+    FTag.Name = localName;
+    node.Cost.Elements = 1;
     node.EdgeBegin = FEdges.size();
     // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
-    if (localName.starts_with("fe"sv)) node.Own.FilterPrimitives = 1;
+    FPrimitive = TPrimitive::None;
+    if (localName.starts_with("fe"sv)) {
+        node.Cost.FilterPrimitives = 1;
+        if (localName == "feConvolveMatrix"sv) {
+            FPrimitive = TPrimitive::Convolution;
+            FKernelOrder = 9; // 3 by 3 unless given
+            FKernelNumbers = 0;
+        } else if (localName == "feTurbulence"sv) {
+            FPrimitive = TPrimitive::Turbulence;
+            FOctaves = 1;
+        }
+    }
     FOpen.push_back(FNodes.size() - 1);
+}
+
+// The numbers of a filter primitive that the renderer cannot take at any size; false for other
+// attributes. An order with a prefix is no order the renderer takes (it keeps 3 by 3), whatever the
+// kernel: it is refused.
+bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed, std::string_view value) {
+    if (FPrimitive == TPrimitive::Convolution && name == "order"sv && prefixed) {
+        FKernelOrder = -1;
+    } else if (FPrimitive == TPrimitive::Convolution && name == "order"sv) {
+        double sides[2] = {};
+        const size_t count = FirstNumbers(value, sides);
+        if (count == 1) sides[1] = sides[0];
+        const auto side = [](double n) { return n >= 1 && n <= MaxSVGKernelNumbers && n == std::floor(n); };
+        FKernelOrder =
+            (count == 1 || count == 2) && side(sides[0]) && side(sides[1]) ? sides[0] * sides[1] : 0;
+    } else if (FPrimitive == TPrimitive::Convolution && name == "kernelMatrix"sv) {
+        FKernelNumbers = 0;
+        ForEachNumber(value, [&](double) { ++FKernelNumbers; });
+    } else if (FPrimitive == TPrimitive::Turbulence && name == "numOctaves"sv) {
+        double octaves[1] = {};
+        if (FirstNumbers(value, octaves) > 0) FOctaves = octaves[0];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TvxSVGCostCounter::EndPrimitive() {
+    if (FPrimitive == TPrimitive::Convolution)
+        FBadKernel |= FKernelNumbers != FKernelOrder || FKernelNumbers > MaxSVGKernelNumbers;
+    else if (FPrimitive == TPrimitive::Turbulence)
+        FMostOctaves = std::max(FMostOctaves, FOctaves);
+    FPrimitive = TPrimitive::None;
 }
 
 void TvxSVGCostCounter::Reference(std::string_view target, double times) {
@@ -290,7 +342,7 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
             period += length;
             start = end + 1;
         }
-        KeepShorterPeriod(node.Own.ShortestDashPeriod, period);
+        KeepShorterPeriod(node.Cost.ShortestDashPeriod, period);
     } else if (property == "transform"sv) {
         node.Scale *= TransformScale(value);
     } else if (property.starts_with("marker"sv)) {
@@ -302,14 +354,10 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
     }
 }
 
-void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value) {
-    if (const size_t colon = name.rfind(':');
-        colon != std::string_view::npos && name.substr(0, colon) != "xml"sv)
-        name.remove_prefix(colon + 1);
-    TNode& node = Current();
+void TvxSVGCostCounter::Attribute(std::string_view name, bool prefixed, std::string_view value) {
     TUnit unit;
-    if (name == "id"sv || name == "xml:id"sv) {
-        FIds.emplace(std::string(value), FOpen.back());
+    if (name == "id"sv) {
+        FIds.emplace_back(std::string(value), FOpen.back());
     } else if (name == "href"sv) {
         Reference(LocalTarget(value), 1);
     } else if (name == "style"sv) {
@@ -327,28 +375,28 @@ void TvxSVGCostCounter::Attribute(std::string_view name, std::string_view value)
         Points(value);
     } else if (name == "viewBox"sv) {
         double box[4];
-        if (FirstNumbers(value, box) == 4) node.ViewBoxWidth = box[2], node.ViewBoxHeight = box[3];
+        if (FirstNumbers(value, box) == 4) FTag.ViewBoxWidth = box[2], FTag.ViewBoxHeight = box[3];
     } else if (name == "width"sv || name == "height"sv) {
         const double length = Length(value, unit);
-        (name == "width"sv ? node.Width : node.Height) = unit == TUnit::User ? std::fabs(length) : -1;
-    } else if (double* field = GeometryField(node, name)) {
+        (name == "width"sv ? FTag.Width : FTag.Height) = unit == TUnit::User ? std::fabs(length) : -1;
+    } else if (double* field = GeometryField(name)) {
         *field = Length(value, unit);
-    } else {
+    } else if (FPrimitive == TPrimitive::None || !PrimitiveAttribute(name, prefixed, value)) {
         Declaration(name, value);
     }
 }
 
 // Where a line's ends and an ellipse's radii go.
-double* TvxSVGCostCounter::GeometryField(TNode& node, std::string_view name) {
-    if (name == "r"sv) return &node.R;
+double* TvxSVGCostCounter::GeometryField(std::string_view name) {
+    if (name == "r"sv) return &FTag.R;
     if (name.size() != 2) return nullptr;
     switch (name[0]) {
     case 'x':
-        return name[1] == '1' ? &node.X1 : name[1] == '2' ? &node.X2 : nullptr;
+        return name[1] == '1' ? &FTag.X1 : name[1] == '2' ? &FTag.X2 : nullptr;
     case 'y':
-        return name[1] == '1' ? &node.Y1 : name[1] == '2' ? &node.Y2 : nullptr;
+        return name[1] == '1' ? &FTag.Y1 : name[1] == '2' ? &FTag.Y2 : nullptr;
     case 'r':
-        return name[1] == 'x' ? &node.RX : name[1] == 'y' ? &node.RY : nullptr;
+        return name[1] == 'x' ? &FTag.RX : name[1] == 'y' ? &FTag.RY : nullptr;
     default:
         return nullptr;
     }
@@ -417,8 +465,8 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
             ++i;
         }
     }
-    node.Segments += segments;
-    node.Own.OutlineLength += length;
+    FTag.Segments += segments;
+    node.Cost.OutlineLength += length;
 }
 
 void TvxSVGCostCounter::Points(std::string_view data) {
@@ -434,55 +482,56 @@ void TvxSVGCostCounter::Points(std::string_view data) {
         if (count == 2) {
             first[0] = pending, first[1] = value;
         } else {
-            node.Own.OutlineLength += Distance(last[0], last[1], pending, value);
-            ++node.Segments;
+            node.Cost.OutlineLength += Distance(last[0], last[1], pending, value);
+            ++FTag.Segments;
         }
         last[0] = pending, last[1] = value;
     });
     if (count >= 4) {
-        node.Own.OutlineLength += Distance(last[0], last[1], first[0], first[1]);
-        ++node.Segments;
+        node.Cost.OutlineLength += Distance(last[0], last[1], first[0], first[1]);
+        ++FTag.Segments;
     }
 }
 
 void TvxSVGCostCounter::ShapeLengths() {
     TNode& node = Current();
-    TvxSVGCost& own = node.Own;
-    const double w = std::max(node.Width, 0.0), h = std::max(node.Height, 0.0);
-    if (node.Name == "rect"sv) {
-        node.Segments += 8;
+    TvxSVGCost& own = node.Cost;
+    const double w = std::max(FTag.Width, 0.0), h = std::max(FTag.Height, 0.0);
+    if (FTag.Name == "rect"sv) {
+        FTag.Segments += 8;
         own.OutlineLength += 2 * (w + h);
-    } else if (node.Name == "circle"sv) {
-        node.Segments += 4;
-        own.OutlineLength += TwoPi * std::fabs(node.R);
-    } else if (node.Name == "ellipse"sv) {
-        node.Segments += 4;
-        own.OutlineLength += TwoPi * std::max(std::fabs(node.RX), std::fabs(node.RY));
-    } else if (node.Name == "line"sv) {
-        node.Segments += 1;
-        own.OutlineLength += Distance(node.X1, node.Y1, node.X2, node.Y2);
+    } else if (FTag.Name == "circle"sv) {
+        FTag.Segments += 4;
+        own.OutlineLength += TwoPi * std::fabs(FTag.R);
+    } else if (FTag.Name == "ellipse"sv) {
+        FTag.Segments += 4;
+        own.OutlineLength += TwoPi * std::max(std::fabs(FTag.RX), std::fabs(FTag.RY));
+    } else if (FTag.Name == "line"sv) {
+        FTag.Segments += 1;
+        own.OutlineLength += Distance(FTag.X1, FTag.Y1, FTag.X2, FTag.Y2);
     }
-    own.PathSegments += node.Segments;
-    own.LongestPath = std::max(own.LongestPath, node.Segments);
-    own.SegmentPairs += node.Segments * node.Segments;
+    own.PathSegments += FTag.Segments;
+    own.LongestPath = std::max(own.LongestPath, FTag.Segments);
+    own.SegmentPairs += FTag.Segments * FTag.Segments;
 }
 
 void TvxSVGCostCounter::EndStartTag(bool empty) {
     TNode& node = Current();
     const size_t index = FOpen.back();
     if (index == 0) {
-        FViewWidth = node.ViewBoxWidth > 0 ? node.ViewBoxWidth : std::max(node.Width, 0.0);
-        FViewHeight = node.ViewBoxHeight > 0 ? node.ViewBoxHeight : std::max(node.Height, 0.0);
-    } else if ((node.Name == "svg"sv || node.Name == "symbol"sv) && node.ViewBoxWidth > 0 &&
-               node.ViewBoxHeight > 0) {
+        FViewWidth = FTag.ViewBoxWidth > 0 ? FTag.ViewBoxWidth : std::max(FTag.Width, 0.0);
+        FViewHeight = FTag.ViewBoxHeight > 0 ? FTag.ViewBoxHeight : std::max(FTag.Height, 0.0);
+    } else if ((FTag.Name == "svg"sv || FTag.Name == "symbol"sv) && FTag.ViewBoxWidth > 0 &&
+               FTag.ViewBoxHeight > 0) {
         // Its view box stretched onto its viewport: the root's view when it gives no size of its own.
-        const double width = node.Width >= 0 ? node.Width : FViewWidth;
-        const double height = node.Height >= 0 ? node.Height : FViewHeight;
-        node.Scale *= std::max(width / node.ViewBoxWidth, height / node.ViewBoxHeight);
+        const double width = FTag.Width >= 0 ? FTag.Width : FViewWidth;
+        const double height = FTag.Height >= 0 ? FTag.Height : FViewHeight;
+        node.Scale *= std::max(width / FTag.ViewBoxWidth, height / FTag.ViewBoxHeight);
     }
     ShapeLengths();
+    EndPrimitive();
     for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
-        if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = node.Segments + 1;
+        if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = FTag.Segments + 1;
     node.EdgeEnd = FEdges.size();
     if (empty) EndElement();
 }
@@ -494,11 +543,12 @@ void TvxSVGCostCounter::EndElement() {
 }
 
 void TvxSVGCostCounter::Characters(double count) {
-    if (!FOpen.empty()) Current().Own.Characters += count;
+    FHasText = FHasText || count > 0;
+    if (!FOpen.empty()) Current().Cost.Characters += count;
 }
 
 void TvxSVGCostCounter::Embedded(const TvxSVGCost& cost) {
-    if (!FOpen.empty()) Current().Own.Add(cost);
+    if (!FOpen.empty()) Current().Cost.Add(cost);
 }
 
 void TvxSVGCostCounter::StyleSheet(std::string_view text) {
@@ -528,7 +578,7 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
     const TNode& sheet = Current();
     FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
     FSheetScale = std::max(FSheetScale, sheet.Scale);
-    KeepShorterPeriod(FSheetDashPeriod, sheet.Own.ShortestDashPeriod);
+    KeepShorterPeriod(FSheetDashPeriod, sheet.Cost.ShortestDashPeriod);
     FOpen.pop_back();
     FNodes.pop_back();
 }
@@ -536,7 +586,7 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
 // What is drawn below the element, and the sizes its text can take, from the nodes it holds and refers to.
 void TvxSVGCostCounter::Finish(size_t index) {
     TNode& node = FNodes[index];
-    if (node.Own.Characters > 0) {
+    if (node.HasText) {
         node.ViewFactor = std::max(node.ViewFactor, 1.0);
         node.UserFactor = std::max(node.UserFactor, 1.0);
     }
@@ -555,17 +605,13 @@ void TvxSVGCostCounter::Finish(size_t index) {
 
 // Depth first through the elements and the references, without recursion.
 void TvxSVGCostCounter::Evaluate(size_t root) {
-    struct TFrame {
-        size_t Node, NextChild, NextEdge;
-        double Times;
-    };
     const auto enter = [&](size_t index, double times) -> TFrame {
         TNode& node = FNodes[index];
         node.State = 1;
-        node.Full = node.Own;
+        node.HasText = node.Cost.Characters > 0;
         return {index, index + 1, node.EdgeBegin, times};
     };
-    std::vector<TFrame> stack;
+    std::pmr::vector<TFrame>& stack = FStack;
     stack.reserve(16);
     stack.push_back(enter(root, 1));
     while (!stack.empty()) {
@@ -576,12 +622,11 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
         if (frame.NextChild < node.End) {
             next = frame.NextChild;
             frame.NextChild = FNodes[next].End;
-            times = DrawsInPlace(FNodes[next].Name) ? 1 : 0;
+            times = FNodes[next].Template ? 0 : 1;
         } else if (frame.NextEdge < node.EdgeEnd) {
             const TEdge& edge = FEdges[frame.NextEdge++];
-            const auto found = FIds.find(edge.Target);
-            if (found == FIds.end()) continue;
-            next = found->second;
+            next = Find(edge.Target);
+            if (next == SIZE_MAX) continue;
             times = edge.Times;
         }
         // A reference back into what refers to it draws nothing: the renderer refuses to follow it.
@@ -600,7 +645,7 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
         if (times == 0) continue; // evaluated for those that refer to it
         TNode& parent = FNodes[stack.back().Node];
         const TNode& done = FNodes[next];
-        parent.Full.Add(done.Full, times);
+        parent.Cost.Add(done.Cost, times);
         parent.ViewSet = std::max(parent.ViewSet, done.ViewSet);
         parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor);
         parent.UserSet = std::max(parent.UserSet, done.UserSet);
@@ -617,23 +662,58 @@ double TvxSVGCostCounter::ViewSide() const {
     return side > 0 ? side : 100;
 }
 
+// The first element of that id; SIZE_MAX for none. The ids are sorted (by id, then by place) at the first
+// look.
+size_t TvxSVGCostCounter::Find(std::string_view id) {
+    const auto byId = [](const TId& a, std::string_view b) { return std::string_view(a.first) < b; };
+    if (!FIdsSorted) {
+        std::sort(FIds.begin(), FIds.end());
+        FIdsSorted = true;
+    }
+    const auto found = std::lower_bound(FIds.begin(), FIds.end(), id, byId);
+    return found != FIds.end() && found->first == id ? found->second : SIZE_MAX;
+}
+
+// Without references and text (most icons) the cost is the sum of what is drawn in place, with no font size
+// to follow: false, and the cost left as it was, when the document has either.
+bool TvxSVGCostCounter::SumWithoutReferences(TvxSVGCost& cost) const {
+    if (!FEdges.empty() || !FSheetTargets.empty() || FHasText) return false;
+    TvxSVGCost sum;
+    for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
+        sum.Add(FNodes[top].Cost);
+        for (size_t i = top + 1; i < FNodes[top].End;) {
+            if (FNodes[i].Template) {
+                i = FNodes[i].End;
+                continue;
+            }
+            sum.Add(FNodes[i++].Cost);
+        }
+    }
+    if (sum.Characters > 0) return false; // of embedded documents
+    cost = sum;
+    return true;
+}
+
 void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
     cost = {};
     for (size_t i = 0; i < FNodes.size(); ++i)
         if (FNodes[i].End <= i) FNodes[i].End = FNodes.size(); // never closed
+    if (SumWithoutReferences(cost)) {
+        KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
+        return;
+    }
     double viewSet = 0, viewFactor = 0, userSet = 0, userFactor = 0;
     for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
         if (FNodes[top].State == 0) Evaluate(top);
         const TNode& node = FNodes[top];
-        cost.Add(node.Full);
+        cost.Add(node.Cost);
         viewSet = std::max(viewSet, node.ViewSet), viewFactor = std::max(viewFactor, node.ViewFactor);
         userSet = std::max(userSet, node.UserSet), userFactor = std::max(userFactor, node.UserFactor);
     }
     // What style sheets refer to may be drawn by every element.
     const double elements = cost.Elements;
     for (const std::string& target : FSheetTargets)
-        if (const auto found = FIds.find(target); found != FIds.end())
-            cost.Add(FNodes[found->second].Full, elements);
+        if (const size_t found = Find(target); found != SIZE_MAX) cost.Add(FNodes[found].Cost, elements);
     if (cost.Characters > 0) {
         const double sheetFactor = std::max(1.0, FSheetFontSize / DefaultFontSize) * FSheetScale;
         cost.ViewFontSize = std::max(viewSet, viewFactor * DefaultFontSize) * sheetFactor;

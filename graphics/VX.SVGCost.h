@@ -5,10 +5,12 @@
 // more for every time it is drawn. What it keeps per element is a few numbers, so the scanner bounds its
 // memory by refusing documents of more than MaxSVGElements elements.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -40,9 +42,9 @@ class TvxSVGCostCounter {
     ~TvxSVGCostCounter();
 
     void BeginElement(std::string_view localName);
-    // A presentation attribute, or a property of a style attribute, of the element begun last; the value
-    // with references replaced.
-    void Attribute(std::string_view name, std::string_view value);
+    // An attribute of the element begun last by its local name (xml:id is an id, xlink:href a reference),
+    // and whether it has a prefix; the value with references replaced.
+    void Attribute(std::string_view localName, bool prefixed, std::string_view value);
     void EndStartTag(bool empty);
     void EndElement();
     void Characters(double count);
@@ -56,6 +58,10 @@ class TvxSVGCostCounter {
     double ViewSide() const;
     // The whole document's cost.
     void Total(TvxSVGCost& cost);
+    // Filter primitives anywhere in the document, drawn or not: whether a convolution's kernel is not as
+    // long as its order or longer than MaxSVGKernelNumbers, and the most octaves of a turbulence.
+    bool BadKernel() const { return FBadKernel; }
+    double MostOctaves() const { return FMostOctaves; }
 
   private:
     struct TNode;
@@ -68,20 +74,52 @@ class TvxSVGCostCounter {
     void PathData(std::string_view data);
     void Points(std::string_view data);
     void ShapeLengths();
-    static double* GeometryField(TNode& node, std::string_view name);
+    double* GeometryField(std::string_view name);
     void Evaluate(size_t root);
+    bool SumWithoutReferences(TvxSVGCost& cost) const;
+    size_t Find(std::string_view id);
     void Finish(size_t index);
     TNode& Current();
+    bool PrimitiveAttribute(std::string_view name, bool prefixed, std::string_view value);
+    void EndPrimitive();
 
-    std::vector<TNode> FNodes;
-    std::vector<size_t> FOpen; // the elements whose end tag is still to come
-    std::vector<TEdge> FEdges;
-    std::unordered_map<std::string, size_t> FIds;
+    // What the start tag read last gives only while it is read: sizes, geometry, its outline's segments.
+    struct TStartTag {
+        std::string_view Name;
+        double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
+        double Segments = 0;
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
+    } FTag;
+    bool FHasText = false;
+    // A small document is counted without a call to the allocator. What a larger one's lists outgrow is
+    // kept until the end: at most as much again as they hold.
+    alignas(std::max_align_t) std::byte FArena[6144];
+    std::pmr::monotonic_buffer_resource FMemory{FArena, sizeof FArena};
+    std::pmr::vector<TNode> FNodes;
+    std::pmr::vector<size_t> FOpen; // the elements whose end tag is still to come
+    std::pmr::vector<TEdge> FEdges;
+    // Element ids in the order they come, sorted when first looked up: a map's allocation for each costs
+    // more than the sort.
+    using TId = std::pair<std::string, size_t>;
+    std::pmr::vector<TId> FIds;
+    bool FIdsSorted = false;
+    // The evaluation's way down from the top element.
+    struct TFrame {
+        size_t Node, NextChild, NextEdge;
+        double Times;
+    };
+    std::pmr::vector<TFrame> FStack;
     // What style sheets ask of every element.
-    std::vector<std::string> FSheetTargets;
+    std::pmr::vector<std::string> FSheetTargets;
     double FSheetFontSize = 0, FSheetScale = 1, FSheetDashPeriod = 0;
     // The root's view box, the unit of relative lengths and of the text size.
     double FViewWidth = 0, FViewHeight = 0;
+    // The filter primitive whose start tag is read, with its numbers: a convolution's order (0 when it is
+    // not one or two positive integers, -1 when it has a prefix) and kernel, a turbulence's octaves.
+    enum class TPrimitive { None, Convolution, Turbulence } FPrimitive = TPrimitive::None;
+    double FKernelOrder = 0, FKernelNumbers = 0, FOctaves = 0;
+    bool FBadKernel = false;
+    double FMostOctaves = 0;
 };
 
 } // namespace vx

@@ -46,11 +46,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string_view LocalName(std::string_view name) {
-    const size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 void AppendUTF8(std::string& out, uint32_t code) {
     if (code < 0x80) {
         out += char(code);
@@ -157,6 +152,7 @@ std::string_view URLAt(std::string_view text, size_t start) {
 // Every "data:" that begins a URL (not "metadata:"), in attribute values and style sheets alike. The
 // search goes on after each URL, not inside it: what a URL holds is judged as its own document.
 TVerdict CheckDataURLs(std::string_view text, int nesting, TBudget& budget) {
+    if (text.size() < 5) return TVerdict::Accepted; // no room for "data:": most values are numbers or colours
     for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         if (colon < 4 || strncasecmp(text.data() + colon - 4, "data", 4) != 0) continue;
         const size_t start = colon - 4;
@@ -228,6 +224,8 @@ class TScanner {
   private:
     TVerdict CostVerdict() {
         FCost.Total(Cost);
+        if (FCost.BadKernel()) return TVerdict::BadConvolutionKernel;
+        if (FCost.MostOctaves() > MaxSVGTurbulenceOctaves) return TVerdict::TooManyOctaves;
         if (Cost.Elements > MaxSVGElementInstances) return TVerdict::TooManyInstances;
         if (Cost.Characters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
         if (Cost.LongestPath > MaxSVGPathSegments) return TVerdict::PathTooLong;
@@ -241,6 +239,7 @@ class TScanner {
 
     // Hands what embedded documents cost to the element that shows them.
     TVerdict Embedding(TVerdict verdict) {
+        if (FBudget.Embedded.Elements == 0) return verdict; // no document embedded since
         FCost.Embedded(FBudget.Embedded);
         FBudget.Embedded = {};
         return verdict;
@@ -319,11 +318,14 @@ class TScanner {
         return CheckDataURLs(Unescaped(content), FNesting, FBudget);
     }
 
+    // A qualified name; FLocalName is the part after its prefix.
     std::string_view Name() {
         const size_t start = FPos;
+        size_t local = start;
         while (FPos < FText.size() && !IsSpace(FText[FPos]) && FText[FPos] != '>' && FText[FPos] != '/' &&
                FText[FPos] != '=')
-            ++FPos;
+            if (FText[FPos++] == ':') local = FPos;
+        FLocalName = FText.substr(local, FPos - local);
         return FText.substr(start, FPos - start);
     }
 
@@ -334,7 +336,8 @@ class TScanner {
 
     TVerdict EndTag() {
         FPos += 2;
-        const std::string_view name = LocalName(Name());
+        Name();
+        const std::string_view name = FLocalName;
         if (!SkipPast(">"sv)) return TVerdict::Malformed;
         FCost.EndElement();
         if (name == "text"sv && FTextDepth > 0) --FTextDepth;
@@ -344,7 +347,8 @@ class TScanner {
 
     TVerdict StartTag() {
         ++FPos;
-        const std::string_view name = LocalName(Name());
+        Name();
+        const std::string_view name = FLocalName;
         if (name.empty()) return TVerdict::Malformed;
         if (FCost.ElementCount() >= MaxSVGElements) return TVerdict::TooManyElements;
         FCost.BeginElement(name);
@@ -382,15 +386,16 @@ class TScanner {
         const bool escaped = raw.find('&') != std::string_view::npos;
         const std::string unescaped = escaped ? Unescaped(raw) : std::string();
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
-        if (StartsWith(name, "xmlns"sv))
+        if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        FCost.Attribute(name, value);
+        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), value);
         return Embedding(CheckDataURLs(value, FNesting, FBudget));
     }
 
     std::string_view FText;
     size_t FPos = 0;
+    std::string_view FLocalName;
     int FNesting;
     TBudget& FBudget;
     int FTextDepth = 0;
@@ -422,6 +427,7 @@ bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
     case TVerdict::TooManyFilters:
     case TVerdict::TooManyDashes:
     case TVerdict::TextTooLarge:
+    case TVerdict::TooManyOctaves:
         return true;
     default:
         return false;
@@ -466,6 +472,11 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
         return "more than " + count(MaxSVGDashes) + " dashes";
     case TVerdict::TextTooLarge:
         return "text more than " + count(MaxSVGTextToView) + " times as large as its view";
+    case TVerdict::BadConvolutionKernel:
+        return "a convolution kernel that is not as long as its order or longer than " +
+               count(MaxSVGKernelNumbers) + " numbers";
+    case TVerdict::TooManyOctaves:
+        return "a turbulence of more than " + count(MaxSVGTurbulenceOctaves) + " octaves";
     }
     return "an unknown fault";
 }

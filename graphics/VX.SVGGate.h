@@ -18,6 +18,9 @@
 //   pairs (a path's crossings, which its filling and stroking meet, grow with their square); filter
 //   primitives as applied; dashes (outlines over the shortest dash pattern); text larger than the view.
 //   Text characters count as drawn too.
+// - filter primitives with numbers the renderer cannot take: a convolution kernel that is not as long as
+//   its order makes it, or longer than MaxSVGKernelNumbers; a turbulence of more than
+//   MaxSVGTurbulenceOctaves octaves. These anywhere in the document, drawn or not.
 // The check's cost is linear in the text; what it keeps is bounded by the element cap.
 
 #include <cstdint>
@@ -52,6 +55,13 @@ inline constexpr double MaxSVGFilterPrimitives = 32;
 inline constexpr double MaxSVGDashes = 1000000;
 // The largest font size as drawn, in sides of the view box.
 inline constexpr double MaxSVGTextToView = 8;
+// A convolution kernel of 20 by 20. librsvg 2.54 aborts the process on a kernel of 400 numbers or more
+// whose order is not 400 numbers (21 by 21, or 3 by 3 with 401 numbers); a kernel must hold as many
+// numbers as its order gives, and at most this many.
+inline constexpr double MaxSVGKernelNumbers = 400;
+// Each octave halves the amplitude: past 16 octaves they add less than a 16-bit channel resolves, while
+// the renderer's time grows with them (100,000 octaves take it half a minute at 64 pixels).
+inline constexpr double MaxSVGTurbulenceOctaves = 16;
 
 enum class TvxSVGVerdict {
     Accepted,
@@ -71,6 +81,8 @@ enum class TvxSVGVerdict {
     TooManyFilters,
     TooManyDashes,
     TextTooLarge,
+    BadConvolutionKernel,
+    TooManyOctaves,
 };
 
 TvxSVGVerdict CheckSVGDocument(std::string_view text);

@@ -3,8 +3,10 @@
 
 #include "graphics/VX.DataURL.h"
 #include "graphics/VX.ImageHeader.h"
+#include "graphics/VX.SVGDocument.h"
 #include "graphics/VX.SVGGate.h"
 #include "runtime/Streams.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CostlyShapes.h"
 #include "tests/support/HostileSVG.h"
 #include "toolkit/FMX.Graphics.h"
@@ -12,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -252,6 +257,80 @@ INSTANTIATE_TEST_SUITE_P(
                      Repeated("<use href=\"#t\"/>", 11)),
                  V::TextTooLong}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A rectangle drawn through a filter of this one primitive.
+std::string Filtered(const std::string& primitive) {
+    return Svg("<filter id=\"f\">" + primitive +
+               "</filter><rect width=\"32\" height=\"32\" filter=\"url(#f)\"/>");
+}
+
+// A kernel of that many numbers, with the order given by that attribute unless order is empty.
+std::string Convolution(const std::string& order, size_t numbers,
+                        const std::string& orderAttribute = "order") {
+    std::string kernel = "1";
+    for (size_t i = 1; i < numbers; ++i)
+        kernel += " 1";
+    return "<feConvolveMatrix" + (order.empty() ? "" : " " + orderAttribute + "=\"" + order + "\"") +
+           " kernelMatrix=\"" + kernel + "\"/>";
+}
+
+std::string Turbulence(const std::string& octaves) {
+    return "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"" + octaves + "\"/>";
+}
+
+// Numbers the renderer cannot take; it aborts the process on each refused kernel here.
+std::vector<GateCase> FilterCases() {
+    return {
+        {"KernelAtTheCap", Filtered(Convolution("20", 400)), V::Accepted},
+        {"KernelOfOneRowAtTheCap", Filtered(Convolution("400 1", 400)), V::Accepted},
+        {"KernelOfTheDefaultOrder", Filtered(Convolution("", 9)), V::Accepted},
+        {"KernelPastTheCap", Filtered(Convolution("21", 441)), V::BadConvolutionKernel},
+        {"KernelOfTwoSidesPastTheCap", Filtered(Convolution("21 20", 420)), V::BadConvolutionKernel},
+        {"KernelLongerThanTheDefaultOrder", Filtered(Convolution("", 401)), V::BadConvolutionKernel},
+        {"KernelShorterThanItsOrder", Filtered(Convolution("21", 400)), V::BadConvolutionKernel},
+        {"KernelLongerThanItsOrder", Filtered(Convolution("3, 134", 403)), V::BadConvolutionKernel},
+        {"OrderNotAnInteger", Filtered(Convolution("2.5", 4)), V::BadConvolutionKernel},
+        {"OrderSpelledByReferences", Filtered(Convolution("2&#x31;", 441)), V::BadConvolutionKernel},
+        // Not the order the renderer takes: it keeps 3 by 3.
+        {"OrderInAnotherNamespace", Filtered(Convolution("20", 400, "xmlns:o=\"urn:o\" o:order")),
+         V::BadConvolutionKernel},
+        {"KernelOfAFilterNotApplied",
+         Svg("<defs><filter id=\"f\">" + Convolution("21", 441) + "</filter></defs>"),
+         V::BadConvolutionKernel},
+        {"KernelInAnEmbeddedDocument", Svg(Nested(Filtered(Convolution("21", 441)))),
+         V::BadConvolutionKernel},
+        {"OctavesAtTheCap", Filtered(Turbulence("16")), V::Accepted},
+        {"OctavesPastTheCap", Filtered(Turbulence("17")), V::TooManyOctaves},
+        {"OctavesWithAnExponent", Filtered(Turbulence("1e5")), V::TooManyOctaves},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, SVGGateTest, testing::ValuesIn(FilterCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class SVGGateDrawTest : public SVGGateTest {};
+
+// The renderer panics past the gate in the process that draws: each document is loaded and drawn in a
+// child of its own.
+TEST_P(SVGGateDrawTest, WhatTheGateLetsThroughDrawsWithoutAborting) {
+    const std::string document = GetParam().Document;
+    test::TChildProcess child([&](const test::TChildChannel&) {
+        const std::unique_ptr<TvxSVGDocument> svg = TvxSVGDocument::Load(document);
+        if (!svg) return 0;
+        tk::TBitmap bitmap;
+        bitmap.SetSize(64, 64);
+        tk::TBitmapData pixels;
+        if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return 2;
+        svg->Draw(pixels, tk::TMatrix::Identity(), 64, 64);
+        bitmap.Unmap(pixels);
+        return 0;
+    });
+    ASSERT_GT(child.Pid(), 0);
+    EXPECT_EQ(child.WaitWithin(std::chrono::minutes(2)), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, SVGGateDrawTest, testing::ValuesIn(FilterCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Each prefix in a block of its own size, so that a read past the end shows under AddressSanitizer.
 // A cut inside markup (embedded data included) is never accepted; one in text may be.
