@@ -2,9 +2,9 @@
 // The program's one window: a header, two tab buttons switching between the export and the import
 // view, and a page control of three pages (export, import, progress) whose tabs are never shown.
 // Its layout is data (resources/layouts/Main.layout), compiled in. The transfer commands behind its
-// buttons are TMainCommands (Main.h), which reach the window only through IMainWindow.
+// buttons are TMainCommands (MainCommands.h), which reach the window only through IMainWindow.
 
-#include "app/Main.h"
+#include "app/MainCommands.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VXctrl.ScrollList.FMX.h"
 

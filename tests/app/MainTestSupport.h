@@ -3,7 +3,7 @@
 // answers, a gate that holds a worker at a chosen point of a real transfer, and a fixture with a
 // temporary profile store as HOME, a temporary folder as TMPDIR and the main loop played by the test.
 
-#include "app/Main.h"
+#include "app/MainCommands.h"
 #include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileManifest.h"

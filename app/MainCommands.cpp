@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/MainCommands.h"
 
 #include "archive/VX.ProfileArchiver.h"
 #include "foundation/VX.FileDirUtils.h"
