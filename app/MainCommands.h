@@ -125,6 +125,9 @@ class TMainCommands {
     bool IsProductRunning() const { return FRunningCheck(); }
     // 0 while the size is unknown; without the media resources unless they are included.
     int64_t ProfileSizeForExport(int32_t index) const;
+    // What installing the import entries at these indexes takes: the size the window shows for them is
+    // the size the space check asks for.
+    int64_t ImportSize(const std::vector<int32_t>& indexes) const;
 
   private:
     class TTransferWorker;
@@ -138,7 +141,6 @@ class TMainCommands {
 
     std::string ExportSpaceProblems(const std::string& destination, int64_t size) const;
     std::string ImportSpaceProblems(int64_t size) const;
-    int64_t ImportSize(const std::vector<int32_t>& indexes) const;
     void StartWorker(std::function<void()> transfer, TTransferTexts texts);
     // Posts a call for the window; it runs only while the window is attached.
     void QueueToWindow(std::function<void(IMainWindow&)> call);

@@ -219,13 +219,9 @@ bool TForm_Main::ImportListWhole() const {
 }
 
 void TForm_Main::UpdateImportTotal() {
-    const TvxProfileManifest* manifest = FCommands->ImportManifest();
-    const std::vector<int32_t> rows = manifest ? TickedRows(*FImportList) : std::vector<int32_t>{};
-    int64_t bytes = 0;
-    for (const int32_t index : rows)
-        if (index >= 0 && size_t(index) < manifest->Profiles().size())
-            bytes += std::max<int64_t>(0, manifest->Profiles()[size_t(index)]->DataSizeBytes());
-    Label_ImportTotalSize->SetText(TotalText(int(rows.size()), bytes));
+    const std::vector<int32_t> rows =
+        FCommands->ImportManifest() ? TickedRows(*FImportList) : std::vector<int32_t>{};
+    Label_ImportTotalSize->SetText(TotalText(int(rows.size()), FCommands->ImportSize(rows)));
 }
 
 void TForm_Main::ExportRowChange() {
