@@ -180,10 +180,7 @@ void TForm_Main::UpdateExportTotal() {
         Label_ExportTotalSize->SetText("Total selected: Calculating...");
         return;
     }
-    int64_t bytes = 0;
-    for (const int32_t index : rows)
-        bytes += FCommands->ProfileSizeForExport(index);
-    Label_ExportTotalSize->SetText(TotalText(int(rows.size()), bytes));
+    Label_ExportTotalSize->SetText(TotalText(int(rows.size()), FCommands->ExportSize(rows)));
 }
 
 void TForm_Main::PopulateImportList() {

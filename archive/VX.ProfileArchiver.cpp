@@ -81,6 +81,12 @@ void TProgressBridge::OnZipFileProgress(void*, const std::string& fileName, int3
 
 // ---- routines
 
+int64_t ExportBytesOf(const TvxProfile& profile, bool includeResources) {
+    const int64_t total = profile.TotalSizeBytes();
+    if (total < 0) return 0;
+    return includeResources ? total : total - profile.ResourcesSizeBytes();
+}
+
 bool IsMediaPath(const std::string& archiveName) {
     return ContainsTextAscii(archiveName, "/Videos/") || ContainsTextAscii(archiveName, "/Images/") ||
            ContainsTextAscii(archiveName, "/Audio/");
@@ -230,10 +236,8 @@ namespace {
 
 int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
     int64_t total = 0;
-    for (const auto& profile : profiles) {
-        if (profile->TotalSizeBytes() <= 0) continue;
-        total += profile->TotalSizeBytes() - (includeResources ? 0 : profile->ResourcesSizeBytes());
-    }
+    for (const auto& profile : profiles)
+        total += ExportBytesOf(*profile, includeResources);
     return total;
 }
 

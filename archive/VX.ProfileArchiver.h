@@ -64,6 +64,9 @@ class TvxProfileArchiver {
                                const std::atomic<bool>* cancel);
 };
 
+// What exporting the profile adds to an archive: 0 while its size is unknown, its media only when
+// included.
+int64_t ExportBytesOf(const TvxProfile& profile, bool includeResources);
 // Adds every file below folder as archivePrefix + its relative path; added grows by the listed sizes.
 void AddFolderToZip(TZipFile& zip, const std::string& folder, const std::string& archivePrefix,
                     bool includeResources, const std::atomic<bool>* cancel, int64_t& added);
