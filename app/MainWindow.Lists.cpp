@@ -7,6 +7,7 @@
 #include "app/ProfileSizeThread.h"
 #include "archive/VX.ProfileManifest.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Timers.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
@@ -236,24 +237,27 @@ void TForm_Main::ImportRowChange() {
 void TForm_Main::UpdateSelectAllState(TvxCheckBox& box, const TvxProfileItemList& list) {
     if (FUpdatingSelectAll) return;
     const int ticked = int(TickedRows(list).size());
-    FUpdatingSelectAll = true;
+    const tk::TFlagGuard updating(FUpdatingSelectAll);
     if (ticked == list.Count())
         box.SetState(TvxCheckBoxState::cbChecked);
     else if (ticked == 0)
         box.SetState(TvxCheckBoxState::cbUnchecked);
     else
         box.SetState(TvxCheckBoxState::cbGrayed);
-    FUpdatingSelectAll = false;
 }
 
-void TForm_Main::SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list) {
-    if (FUpdatingSelectAll) return;
-    FUpdatingSelectAll = true;
+// The rows' change events find the flag set and leave the box alone.
+void TForm_Main::TickAll(TvxCheckBox& box, TvxProfileItemList& list) {
+    const tk::TFlagGuard updating(FUpdatingSelectAll);
     const bool checked = box.IsChecked();
     box.SetIsGrayed(false);
     for (int i = 0; i < list.Count(); ++i)
         list.GetItem(i)->SetIsChecked(checked);
-    FUpdatingSelectAll = false;
+}
+
+void TForm_Main::SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list) {
+    if (FUpdatingSelectAll) return;
+    TickAll(box, list);
     if (&list == FExportList)
         UpdateExportTotal();
     else
