@@ -229,8 +229,9 @@ void TMainCommands::Button_BrowseImportClick() {
     FImportManifest.reset();
     FImportDeclaredBytes.clear();
     try {
-        FImportManifest = TvxProfileArchiver::ReadArchiveManifest(*path);
-        FImportDeclaredBytes = TvxProfileArchiver::ReadDeclaredProfileBytes(*path);
+        TvxArchiveListing listing = TvxProfileArchiver::ReadArchiveListing(*path);
+        FImportManifest = std::move(listing.Manifest);
+        FImportDeclaredBytes = std::move(listing.DeclaredBytes);
     } catch (...) {
         FImportManifest.reset();
         FWindow->PopulateImportList();

@@ -49,6 +49,13 @@ class TProgressBridge {
 // The uncompressed bytes the central directory declares below each "profiles/<name>/" folder, by name.
 using TvxDeclaredProfileBytes = std::unordered_map<std::string, int64_t>;
 
+// What choosing an archive reads of it, in one pass.
+struct TvxArchiveListing {
+    std::unique_ptr<TvxProfileManifest> Manifest;
+    // What the central directory says the profiles hold, whatever the manifest claims.
+    TvxDeclaredProfileBytes DeclaredBytes;
+};
+
 class TvxProfileArchiver {
   public:
     TvxProfileArchiver() = delete;
@@ -57,8 +64,7 @@ class TvxProfileArchiver {
                               bool includeResources, const TvxArchiveProgress& onProgress,
                               const std::atomic<bool>* cancel);
     static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& archivePath);
-    // What the central directory says the profiles hold, whatever the manifest claims.
-    static TvxDeclaredProfileBytes ReadDeclaredProfileBytes(const std::string& archivePath);
+    static TvxArchiveListing ReadArchiveListing(const std::string& archivePath);
     static void ExtractArchive(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
                                int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                const std::atomic<bool>* cancel);
