@@ -7,6 +7,7 @@
 #include "app/ProfileSizeThread.h"
 #include "archive/VX.ProfileManifest.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Timers.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
@@ -180,10 +181,7 @@ void TForm_Main::UpdateExportTotal() {
         Label_ExportTotalSize->SetText("Total selected: Calculating...");
         return;
     }
-    int64_t bytes = 0;
-    for (const int32_t index : rows)
-        bytes += FCommands->ProfileSizeForExport(index);
-    Label_ExportTotalSize->SetText(TotalText(int(rows.size()), bytes));
+    Label_ExportTotalSize->SetText(TotalText(int(rows.size()), FCommands->ExportSize(rows)));
 }
 
 void TForm_Main::PopulateImportList() {
@@ -219,13 +217,9 @@ bool TForm_Main::ImportListWhole() const {
 }
 
 void TForm_Main::UpdateImportTotal() {
-    const TvxProfileManifest* manifest = FCommands->ImportManifest();
-    const std::vector<int32_t> rows = manifest ? TickedRows(*FImportList) : std::vector<int32_t>{};
-    int64_t bytes = 0;
-    for (const int32_t index : rows)
-        if (index >= 0 && size_t(index) < manifest->Profiles().size())
-            bytes += std::max<int64_t>(0, manifest->Profiles()[size_t(index)]->DataSizeBytes());
-    Label_ImportTotalSize->SetText(TotalText(int(rows.size()), bytes));
+    const std::vector<int32_t> rows =
+        FCommands->ImportManifest() ? TickedRows(*FImportList) : std::vector<int32_t>{};
+    Label_ImportTotalSize->SetText(TotalText(int(rows.size()), FCommands->ImportSize(rows)));
 }
 
 void TForm_Main::ExportRowChange() {
@@ -243,24 +237,27 @@ void TForm_Main::ImportRowChange() {
 void TForm_Main::UpdateSelectAllState(TvxCheckBox& box, const TvxProfileItemList& list) {
     if (FUpdatingSelectAll) return;
     const int ticked = int(TickedRows(list).size());
-    FUpdatingSelectAll = true;
+    const tk::TFlagGuard updating(FUpdatingSelectAll);
     if (ticked == list.Count())
         box.SetState(TvxCheckBoxState::cbChecked);
     else if (ticked == 0)
         box.SetState(TvxCheckBoxState::cbUnchecked);
     else
         box.SetState(TvxCheckBoxState::cbGrayed);
-    FUpdatingSelectAll = false;
 }
 
-void TForm_Main::SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list) {
-    if (FUpdatingSelectAll) return;
-    FUpdatingSelectAll = true;
+// The rows' change events find the flag set and leave the box alone.
+void TForm_Main::TickAll(TvxCheckBox& box, TvxProfileItemList& list) {
+    const tk::TFlagGuard updating(FUpdatingSelectAll);
     const bool checked = box.IsChecked();
     box.SetIsGrayed(false);
     for (int i = 0; i < list.Count(); ++i)
         list.GetItem(i)->SetIsChecked(checked);
-    FUpdatingSelectAll = false;
+}
+
+void TForm_Main::SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list) {
+    if (FUpdatingSelectAll) return;
+    TickAll(box, list);
     if (&list == FExportList)
         UpdateExportTotal();
     else

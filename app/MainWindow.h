@@ -2,9 +2,9 @@
 // The program's one window: a header, two tab buttons switching between the export and the import
 // view, and a page control of three pages (export, import, progress) whose tabs are never shown.
 // Its layout is data (resources/layouts/Main.layout), compiled in. The transfer commands behind its
-// buttons are TMainCommands (Main.h), which reach the window only through IMainWindow.
+// buttons are TMainCommands (MainCommands.h), which reach the window only through IMainWindow.
 
-#include "app/Main.h"
+#include "app/MainCommands.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VXctrl.ScrollList.FMX.h"
 
@@ -166,6 +166,8 @@ class TForm_Main : public TvxForm, public IMainWindow {
                                const std::string& caption);
     void UpdateSelectAllState(TvxCheckBox& box, const TvxProfileItemList& list);
     void SelectAllChange(TvxCheckBox& box, TvxProfileItemList& list);
+    // Every row's tick to the box's, the box no longer grayed.
+    void TickAll(TvxCheckBox& box, TvxProfileItemList& list);
     void IncludeResourcesChange();
     template <class T> void Find(T*& field, const char* name);
 
@@ -176,7 +178,7 @@ class TForm_Main : public TvxForm, public IMainWindow {
     std::unique_ptr<TvxProfileSizeJob> FSizeJob;
     tk::TTimer* FExportFill = nullptr; // the lists' fills under way
     tk::TTimer* FImportFill = nullptr;
-    bool FUpdatingSelectAll = false;
+    bool FUpdatingSelectAll = false; // set through tk::TFlagGuard
 };
 
 // The data indexes of a list's ticked rows, in row order.

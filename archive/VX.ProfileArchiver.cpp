@@ -81,6 +81,12 @@ void TProgressBridge::OnZipFileProgress(void*, const std::string& fileName, int3
 
 // ---- routines
 
+int64_t ExportBytesOf(const TvxProfile& profile, bool includeResources) {
+    const int64_t total = profile.TotalSizeBytes();
+    if (total < 0) return 0;
+    return includeResources ? total : total - profile.ResourcesSizeBytes();
+}
+
 bool IsMediaPath(const std::string& archiveName) {
     return ContainsTextAscii(archiveName, "/Videos/") || ContainsTextAscii(archiveName, "/Images/") ||
            ContainsTextAscii(archiveName, "/Audio/");
@@ -230,10 +236,8 @@ namespace {
 
 int64_t BytesToAdd(const TvxProfileList& profiles, bool includeResources) {
     int64_t total = 0;
-    for (const auto& profile : profiles) {
-        if (profile->TotalSizeBytes() <= 0) continue;
-        total += profile->TotalSizeBytes() - (includeResources ? 0 : profile->ResourcesSizeBytes());
-    }
+    for (const auto& profile : profiles)
+        total += ExportBytesOf(*profile, includeResources);
     return total;
 }
 
@@ -350,17 +354,10 @@ void CheckManifestSize(const TZipFile& zip, const TArchiveSurvey& survey) {
 
 // Refuses what the central directory shows to be wrong before anything is written: clashing names, a
 // manifest too large, entries that would not fit into the temporary folder (the manifest's own sizes
-// may say little). An archive that cannot be opened is left to the extraction to report.
-void CheckBeforeExtracting(const std::string& archivePath, const std::string& tempDir) {
-    TZipFile zip;
-    try {
-        zip.Open(archivePath, zmRead);
-    } catch (const Exception&) {
-        return;
-    }
+// may say little).
+void CheckBeforeExtracting(const TZipFile& zip, const std::string& tempDir) {
     const TArchiveSurvey survey = SurveyEntries(zip);
     CheckManifestSize(zip, survey);
-    zip.Close();
     const int64_t available = GetFreeSpace(tempDir);
     if (available >= 0 && available < survey.DeclaredBytes)
         throw EInOutError(
@@ -519,13 +516,17 @@ bool ExportThroughTemp(const std::string& destPath, const TvxProfileList& profil
     return CopyFileWithProgress(temp.Path(), destPath, onProgress, cancel, 50, 45);
 }
 
-// Every entry of the archive below folder, after the checks that need only the central directory.
+// Every entry of the archive below folder, after the checks that need only the central directory,
+// made on the archive as it is opened for the extraction. An archive that cannot be opened extracts
+// nothing, which the reading of the manifest reports.
 void ExtractToFolder(const std::string& archivePath, const std::string& folder,
                      const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
-    CheckBeforeExtracting(archivePath, folder);
-    Report(onProgress, "Extracting archive...", 0);
     TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
     const std::shared_ptr<TvxZip> zip = TvxZip::Create();
+    zip->SetOnBeforeExtract([&](const TZipFile& entries) {
+        CheckBeforeExtracting(entries, folder);
+        Report(onProgress, "Extracting archive...", 0);
+    });
     zip->SetOnFileProgress(
         [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
             bridge.OnZipFileProgress(sender, fileName, progress, abort);
@@ -576,28 +577,24 @@ template <typename TWork> auto ReportingMemoryShortage(const TWork& work) {
     }
 }
 
-std::unique_ptr<TvxProfileManifest> ReadManifestOf(const std::string& archivePath) {
+// The manifest and the entries' sizes from one look at the archive.
+TvxArchiveListing ReadListingOf(const std::string& archivePath) {
     TBytes bytes;
+    TvxArchiveListing listing;
     {
         TZipFile zip;
         zip.Open(archivePath, zmRead);
         // The entry the import extracts as the manifest, refused on its declared size before it is read.
-        const TArchiveSurvey survey = SurveyEntries(zip);
+        TArchiveSurvey survey = SurveyEntries(zip);
         if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
         CheckManifestSize(zip, survey);
         zip.Read(survey.ManifestIndex, bytes);
         zip.Close();
+        listing.DeclaredBytes = std::move(survey.ProfileBytes);
     }
     TBytesStream stream(bytes);
-    return TvxProfileManifest::LoadFromStream(stream);
-}
-
-TvxDeclaredProfileBytes ReadDeclaredBytesOf(const std::string& archivePath) {
-    TZipFile zip;
-    zip.Open(archivePath, zmRead);
-    TvxDeclaredProfileBytes bytes = SurveyEntries(zip).ProfileBytes;
-    zip.Close();
-    return bytes;
+    listing.Manifest = TvxProfileManifest::LoadFromStream(stream);
+    return listing;
 }
 
 void Extract(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
@@ -630,11 +627,11 @@ void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxPro
 }
 
 std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(const std::string& archivePath) {
-    return ReportingMemoryShortage([&] { return ReadManifestOf(archivePath); });
+    return ReadArchiveListing(archivePath).Manifest;
 }
 
-TvxDeclaredProfileBytes TvxProfileArchiver::ReadDeclaredProfileBytes(const std::string& archivePath) {
-    return ReportingMemoryShortage([&] { return ReadDeclaredBytesOf(archivePath); });
+TvxArchiveListing TvxProfileArchiver::ReadArchiveListing(const std::string& archivePath) {
+    return ReportingMemoryShortage([&] { return ReadListingOf(archivePath); });
 }
 
 void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,

@@ -49,6 +49,13 @@ class TProgressBridge {
 // The uncompressed bytes the central directory declares below each "profiles/<name>/" folder, by name.
 using TvxDeclaredProfileBytes = std::unordered_map<std::string, int64_t>;
 
+// What choosing an archive reads of it, in one pass.
+struct TvxArchiveListing {
+    std::unique_ptr<TvxProfileManifest> Manifest;
+    // What the central directory says the profiles hold, whatever the manifest claims.
+    TvxDeclaredProfileBytes DeclaredBytes;
+};
+
 class TvxProfileArchiver {
   public:
     TvxProfileArchiver() = delete;
@@ -57,13 +64,15 @@ class TvxProfileArchiver {
                               bool includeResources, const TvxArchiveProgress& onProgress,
                               const std::atomic<bool>* cancel);
     static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& archivePath);
-    // What the central directory says the profiles hold, whatever the manifest claims.
-    static TvxDeclaredProfileBytes ReadDeclaredProfileBytes(const std::string& archivePath);
+    static TvxArchiveListing ReadArchiveListing(const std::string& archivePath);
     static void ExtractArchive(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
                                int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                const std::atomic<bool>* cancel);
 };
 
+// What exporting the profile adds to an archive: 0 while its size is unknown, its media only when
+// included.
+int64_t ExportBytesOf(const TvxProfile& profile, bool includeResources);
 // Adds every file below folder as archivePrefix + its relative path; added grows by the listed sizes.
 void AddFolderToZip(TZipFile& zip, const std::string& folder, const std::string& archivePrefix,
                     bool includeResources, const std::atomic<bool>* cancel, int64_t& added);

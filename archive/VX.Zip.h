@@ -15,12 +15,16 @@
 namespace vx {
 
 class TvxZip;
+class TZipFile;
 
 // progress is the whole-number percentage of the bytes of the current operation; a receiver that sets
 // abort stops the operation after the current entry.
 using TvxZipProgress = std::function<void(TvxZip* sender, int32_t progress, bool& abort)>;
 using TvxZipFileProgress =
     std::function<void(TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort)>;
+// Given the archive's zip file once its entries are listed and before any is extracted, in the pass
+// that extracts them; what it raises ends the extraction with nothing written.
+using TvxZipBeforeExtract = std::function<void(const TZipFile& zip)>;
 
 class IvxZip {
   public:
@@ -92,6 +96,8 @@ class TvxZip : public IvxZip {
     // Called before OnProgress, with the file being read or written.
     const TvxZipFileProgress& OnFileProgress() const { return FOnFileProgress; }
     void SetOnFileProgress(TvxZipFileProgress value) { FOnFileProgress = std::move(value); }
+    const TvxZipBeforeExtract& OnBeforeExtract() const { return FOnBeforeExtract; }
+    void SetOnBeforeExtract(TvxZipBeforeExtract value) { FOnBeforeExtract = std::move(value); }
     // Folder names (compared with case) whose files CompressFiles stores without compression.
     TStringList& StoreDirNames() { return FStoreDirNames; }
     const TStringList& StoreDirNames() const { return FStoreDirNames; }
@@ -134,6 +140,7 @@ class TvxZip : public IvxZip {
     std::string FExtractFileMask;
     TvxZipProgress FOnProgress;
     TvxZipFileProgress FOnFileProgress;
+    TvxZipBeforeExtract FOnBeforeExtract;
     TStringList FStoreDirNames;
 };
 

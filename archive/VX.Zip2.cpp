@@ -99,6 +99,7 @@ void TvxZip2::ExtractLow(const TvxFileMaskList& masks) {
     RenewZipFile();
     FZipFile->Open(*FStream, zmRead);
     try {
+        if (OnBeforeExtract()) OnBeforeExtract()(*FZipFile);
         const std::vector<TZipHeader> headers = FZipFile->FileInfos();
         std::vector<int> matching;
         uint64_t total = 0;

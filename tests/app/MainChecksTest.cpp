@@ -124,6 +124,25 @@ TEST_F(MainChecksTest, ExportWithoutAPathAsksForOneAndStopsSilentlyWhenNoneIsCho
     EXPECT_THAT(FWindow.Log, ElementsAre("ShowResult:No profiles selected for export."));
 }
 
+// The destination a click works with is read once, whether it was typed or chosen in the dialog the
+// click opens.
+TEST_F(MainChecksTest, OneExportClickReadsTheDestinationOnce) {
+    SetProfilesOfSizes({{100, 0}});
+    FWindow.ExportTicks = {0};
+    FDisk->Free = {{TempDir(), 1}}; // a check fails, so nothing starts
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {ArchivePath(), std::nullopt}, {"", ArchivePath()}, {"", std::nullopt}};
+    for (const auto& [typed, chosen] : cases) {
+        SCOPED_TRACE(typed + " / " + chosen.value_or("cancelled"));
+        FWindow.ExportPathText = typed;
+        FWindow.SaveAnswer = chosen;
+        FWindow.ExportPathReads = 0;
+        FCommands->Button_DoExportClick();
+        EXPECT_EQ(FWindow.ExportPathReads, 1);
+        EXPECT_EQ(FCommands->WorkerThread(), nullptr);
+    }
+}
+
 TEST_F(MainChecksTest, ExportWithNothingTickedShowsTheTextAndStartsNothing) {
     SetProfilesOfSizes({{100, 0}, {200, 0}});
     FWindow.ExportPathText = ArchivePath();

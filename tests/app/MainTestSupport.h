@@ -3,7 +3,7 @@
 // answers, a gate that holds a worker at a chosen point of a real transfer, and a fixture with a
 // temporary profile store as HOME, a temporary folder as TMPDIR and the main loop played by the test.
 
-#include "app/Main.h"
+#include "app/MainCommands.h"
 #include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileManifest.h"
@@ -35,7 +35,10 @@ namespace vx::test {
 // "Warning:<text>", "Error:<text>".
 class FakeWindow : public IMainWindow {
   public:
-    std::string ExportPath() override { return Read(ExportPathText); }
+    std::string ExportPath() override {
+        ++ExportPathReads;
+        return Read(ExportPathText);
+    }
     void SetExportPath(const std::string& path) override {
         Touch();
         ExportPathText = path;
@@ -110,6 +113,7 @@ class FakeWindow : public IMainWindow {
     std::vector<TFileDialogOptions> SaveDialogs;
     std::vector<TFileDialogOptions> OpenDialogs;
     std::string Status;
+    int ExportPathReads = 0;
     // Set when the window is gone: any further call is a fault.
     bool Gone = false;
 

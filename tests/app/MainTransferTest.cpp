@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace vx::test {
 namespace {
@@ -46,6 +48,9 @@ class MainTransferTest : public MainCommandsTest {
     // Makes an archive of the whole store and moves HOME to a second computer with versions 2 and 3.
     std::string MoveToTargetWithArchive() {
         TvxProfileArchiver::CreateArchive(ArchivePath(), FCommands->ExistingProfiles(), true, {}, nullptr);
+        return ChooseArchiveOnTarget();
+    }
+    std::string ChooseArchiveOnTarget() {
         FRoot.MakeDir("target/users/Shared/Quillmark/Vesperan.v7");
         FRoot.MakeDir("target/users/Shared/Quillmark/Vesperan.v8");
         FTargetHome = std::make_unique<ScopedEnv>("HOME", FRoot.MakeDir("target/users/me"));
@@ -58,6 +63,38 @@ class MainTransferTest : public MainCommandsTest {
     }
 
     std::unique_ptr<ScopedEnv> FTargetHome;
+};
+
+// Counts the opens of one file by any thread, through inotify. An open is told from the next by what
+// happens between them (a read, the close); two opens in a row with nothing between would count once.
+class FileOpenCounter {
+  public:
+    explicit FileOpenCounter(const std::string& path) : FQueue(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (FQueue >= 0) FWatch = ::inotify_add_watch(FQueue, path.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE);
+    }
+    ~FileOpenCounter() {
+        if (FQueue >= 0) ::close(FQueue);
+    }
+    FileOpenCounter(const FileOpenCounter&) = delete;
+    FileOpenCounter& operator=(const FileOpenCounter&) = delete;
+
+    bool Watching() const { return FWatch >= 0; }
+    // The opens since the last call.
+    int Opens() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(FQueue, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return opens;
+    }
+
+  private:
+    int FQueue;
+    int FWatch = -1;
 };
 
 // Every progress call sets the bar and then the text; the percentages never fall back.
@@ -170,6 +207,22 @@ TEST_F(MainTransferTest, AnImportInstallsTheTickedProfilesIntoTheChosenVersion) 
     EXPECT_TRUE(FileExists(shared + "Quillmark/Vesperan.v8/Profiles/Monday.vsp"));
     EXPECT_EQ(ReadWholeFile(shared + "Quillmark/Vesperan/Monday/notes.txt"), "Monday notes");
     EXPECT_THAT(test::ListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"), ElementsAre("Monday.vsp"));
+}
+
+// Choosing the archive reads its manifest and its entries' sizes in one pass; the import checks the
+// entries in the pass that extracts them.
+TEST_F(MainTransferTest, AnImportOpensTheArchiveOnceWhenItIsChosenAndOnceToInstall) {
+    TvxProfileArchiver::CreateArchive(ArchivePath(), FCommands->ExistingProfiles(), true, {}, nullptr);
+    FileOpenCounter counter(ArchivePath());
+    ASSERT_TRUE(counter.Watching());
+    ChooseArchiveOnTarget();
+    ASSERT_NE(FCommands->ImportManifest(), nullptr);
+    EXPECT_EQ(counter.Opens(), 1) << "choosing the archive";
+
+    FWindow.ImportTicks = {0, 2};
+    FCommands->Button_DoImportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles imported successfully."));
+    EXPECT_EQ(counter.Opens(), 1) << "the import";
 }
 
 TEST_F(MainTransferTest, AnImportThatFailsShowsTheReason) {

@@ -2,7 +2,7 @@
 // Staged answers to the disk questions asked before a transfer, so that full and FAT32 volumes can be
 // played without having them.
 
-#include "app/Main.h"
+#include "app/MainCommands.h"
 
 #include <cstdint>
 #include <map>

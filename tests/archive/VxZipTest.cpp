@@ -209,6 +209,33 @@ TEST_F(VxZip, GatheredMasksAreUsedOnceAndDroppedByClose) {
     EXPECT_EQ(TreeOf(out), std::set<std::string>{}) << "Close dropped the masks";
 }
 
+// The check before extracting sees every entry of the extracting pass; what it raises leaves the base
+// folder as it was, and the archive stays open for another try.
+TEST_F(VxZip, TheCheckBeforeExtractingSeesTheEntriesAndItsRefusalWritesNothing) {
+    test::TempDir dir;
+    const std::string archive = WriteArchive(dir / "mixed.zip", MixedEntries());
+    const std::string out = dir / "out/";
+    ForceDirectories(out);
+    auto zip = TvxZip::Create();
+    zip->SetBaseDir(out);
+    ASSERT_TRUE(zip->Open(archive));
+    int checks = 0;
+    bool refuse = true;
+    zip->SetOnBeforeExtract([&](const TZipFile& entries) {
+        ++checks;
+        EXPECT_EQ(entries.FileCount(), int(MixedEntries().size()));
+        if (refuse) throw EZipException("refused");
+    });
+    EXPECT_THROW(zip->ExtractFiles("*"), EZipException);
+    EXPECT_EQ(TreeOf(out), std::set<std::string>{});
+    EXPECT_TRUE(zip->Active());
+
+    refuse = false;
+    zip->ExtractFiles("g.dat");
+    EXPECT_EQ(TreeOf(out), std::set<std::string>{"g.dat"});
+    EXPECT_EQ(checks, 2);
+}
+
 TEST_F(VxZip, AnEntryThatWouldLeaveTheBaseFolderStopsTheExtraction) {
     test::TempDir dir;
     const std::string base = dir / "base/inner/";

@@ -5,7 +5,9 @@
 
 #include "tests/app/window/WindowFixture.h"
 
+#include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
+#include "archive/VX.ProfileManifest.h"
 #include "foundation/VX.Thread.h"
 #include "runtime/Paths.h"
 #include "toolkit/FMX.TabControl.h"
@@ -216,4 +218,32 @@ TEST_F(TransferTest, ABrokenArchiveIsToldAndLeavesTheImportListEmpty) {
         << Form->Label_Result->Text();
     EXPECT_FALSE(Form->Button_DoImport->Enabled());
     EXPECT_EQ(Form->Label_ImportTotalSize->Text(), "Total selected: 0 B");
+}
+
+// A manifest that understates its profile: the total the window shows is the size the space check
+// asks for, what the archive's entries declare below the profile's folder.
+TEST_F(TransferTest, TheImportTotalShownIsTheSizeTheSpaceCheckAsksFor) {
+    TvxProfileManifest manifest;
+    manifest.AddEntry("Small", 3, false, 1);
+    const std::string json = manifest.ToJSON();
+    const std::string archive = OutDir() + "understated.vsprofile";
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    zip.Add(TBytes(5000, 'z'), "profiles/Small/Small Data/a.bin", zcDeflate);
+    zip.Add(TBytes(json.begin(), json.end()), "manifest.json", zcDeflate);
+    zip.Close();
+    Click(*Form->Button_Import);
+    AnswerFileDialogs(archive);
+    Click(*Form->Button_BrowseImport);
+    ASSERT_EQ(Form->ImportList()->Count(), 1);
+
+    const std::string shown = Form->Label_ImportTotalSize->Text();
+    Disk->Free[IncludeTrailingPathDelimiter(FTemp)] = 100;
+    AnswerNextMessageBox();
+    Click(*Form->Button_DoImport);
+    ASSERT_EQ(MessageBoxes.size(), 1u);
+    const std::string required = "Required: " + FormatSize(5000) + "\n";
+    EXPECT_NE(MessageBoxes[0].find(required), std::string::npos) << MessageBoxes[0];
+    EXPECT_EQ(shown, "Total selected: " + FormatSize(5000));
+    EXPECT_FALSE(Form->Busy()) << "nothing started";
 }

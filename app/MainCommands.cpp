@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/MainCommands.h"
 
 #include "archive/VX.ProfileArchiver.h"
 #include "foundation/VX.FileDirUtils.h"
@@ -73,6 +73,11 @@ const char* const kTemporaryFat32Advice =
 const char* const kDestinationFat32Advice =
     "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for use on both "
     "Windows and Mac), or choose a different destination.";
+
+// Sizes are never negative: only the top can be passed.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
 
 bool HasTooLittleSpace(int64_t freeSpace, int64_t size) {
     return freeSpace >= 0 && freeSpace < size;
@@ -159,16 +164,28 @@ const TThread* TMainCommands::WorkerThread() const {
 }
 
 int64_t TMainCommands::ProfileSizeForExport(int32_t index) const {
-    const TvxProfile& profile = *FExistingProfiles.at(static_cast<size_t>(index));
-    const int64_t total = profile.TotalSizeBytes();
-    if (total < 0) return 0;
-    if (FWindow->IncludeResources()) return total;
-    return total - profile.ResourcesSizeBytes();
+    return ExportBytesOf(*FExistingProfiles.at(static_cast<size_t>(index)), FWindow->IncludeResources());
+}
+
+int64_t TMainCommands::ExportSize(const std::vector<int32_t>& indexes) const {
+    const bool includeResources = FWindow->IncludeResources();
+    int64_t size = 0;
+    for (const int32_t index : indexes)
+        if (index >= 0 && static_cast<size_t>(index) < FExistingProfiles.size())
+            size = SaturatingAdd(
+                size, ExportBytesOf(*FExistingProfiles[static_cast<size_t>(index)], includeResources));
+    return size;
 }
 
 void TMainCommands::Button_BrowseExportClick() {
-    if (const std::optional<std::string> path = FWindow->ExecuteSaveDialog(ExportDialogOptions()))
-        FWindow->SetExportPath(*path);
+    ChooseExportPath();
+}
+
+std::string TMainCommands::ChooseExportPath() {
+    const std::optional<std::string> path = FWindow->ExecuteSaveDialog(ExportDialogOptions());
+    if (!path) return "";
+    FWindow->SetExportPath(*path);
+    return *path;
 }
 
 void TMainCommands::Button_DoExportClick() {
@@ -178,34 +195,29 @@ void TMainCommands::Button_DoExportClick() {
             TMessageBoxType::Warning);
         return;
     }
-    if (FWindow->ExportPath().empty()) Button_BrowseExportClick();
-    if (FWindow->ExportPath().empty()) return;
+    std::string destination = FWindow->ExportPath();
+    if (destination.empty()) destination = ChooseExportPath();
+    if (destination.empty()) return;
 
+    const std::vector<int32_t> ticked = FWindow->TickedExportRows();
     TvxProfileList profiles;
-    int64_t size = 0;
-    for (const int32_t index : FWindow->TickedExportRows()) {
-        if (index < 0 || static_cast<size_t>(index) >= FExistingProfiles.size()) continue;
-        profiles.push_back(FExistingProfiles[static_cast<size_t>(index)]);
-        size += ProfileSizeForExport(index);
-    }
+    for (const int32_t index : ticked)
+        if (index >= 0 && static_cast<size_t>(index) < FExistingProfiles.size())
+            profiles.push_back(FExistingProfiles[static_cast<size_t>(index)]);
     if (profiles.empty()) {
         FWindow->ShowResult("No profiles selected for export.");
         return;
     }
-    const std::string destination = FWindow->ExportPath();
     const bool includeResources = FWindow->IncludeResources();
-    if (const std::string problems = ExportSpaceProblems(destination, size); !problems.empty()) {
+    if (const std::string problems = ExportSpaceProblems(destination, ExportSize(ticked));
+        !problems.empty()) {
         FWindow->MessageBox(problems, TMessageBoxType::Error);
         return;
     }
     StartWorker(
         [this, destination, profiles = std::move(profiles), includeResources] {
-            TvxProfileArchiver::CreateArchive(
-                destination, profiles, includeResources,
-                [this](void* sender, const std::string& text, int32_t percent) {
-                    OnArchiveProgress(sender, text, percent);
-                },
-                &FCancel);
+            TvxProfileArchiver::CreateArchive(destination, profiles, includeResources, ArchiveProgress(),
+                                              &FCancel);
         },
         {"Export failed: ", "Profiles exported successfully to:\n" + destination, "Export cancelled."});
 }
@@ -217,8 +229,9 @@ void TMainCommands::Button_BrowseImportClick() {
     FImportManifest.reset();
     FImportDeclaredBytes.clear();
     try {
-        FImportManifest = TvxProfileArchiver::ReadArchiveManifest(*path);
-        FImportDeclaredBytes = TvxProfileArchiver::ReadDeclaredProfileBytes(*path);
+        TvxArchiveListing listing = TvxProfileArchiver::ReadArchiveListing(*path);
+        FImportManifest = std::move(listing.Manifest);
+        FImportDeclaredBytes = std::move(listing.DeclaredBytes);
     } catch (...) {
         FImportManifest.reset();
         FWindow->PopulateImportList();
@@ -261,12 +274,7 @@ void TMainCommands::Button_DoImportClick() {
     }
     StartWorker(
         [this, archive, indexes = std::move(indexes), target] {
-            TvxProfileArchiver::ExtractArchive(
-                archive, indexes, target,
-                [this](void* sender, const std::string& text, int32_t percent) {
-                    OnArchiveProgress(sender, text, percent);
-                },
-                &FCancel);
+            TvxProfileArchiver::ExtractArchive(archive, indexes, target, ArchiveProgress(), &FCancel);
         },
         {"Import failed: ", "Profiles imported successfully.", "Import cancelled."});
 }
@@ -333,9 +341,8 @@ int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
         if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
         const TvxProfileManifestEntry& entry = *entries[static_cast<size_t>(index)];
         const auto declared = FImportDeclaredBytes.find(entry.ProfileName());
-        const int64_t bytes =
-            std::max(entry.DataSizeBytes(), declared == FImportDeclaredBytes.end() ? 0 : declared->second);
-        size = bytes > INT64_MAX - size ? INT64_MAX : size + bytes;
+        size = SaturatingAdd(size, std::max(entry.DataSizeBytes(),
+                                            declared == FImportDeclaredBytes.end() ? 0 : declared->second));
     }
     return size;
 }
@@ -368,6 +375,12 @@ void TMainCommands::QueueToWindow(std::function<void(IMainWindow&)> call) {
                                     if (FWindow) call(*FWindow);
                                 },
                                 this, &kQueuedCallCode));
+}
+
+TvxArchiveProgress TMainCommands::ArchiveProgress() {
+    return [this](void* sender, const std::string& text, int32_t percent) {
+        OnArchiveProgress(sender, text, percent);
+    };
 }
 
 void TMainCommands::OnArchiveProgress(void*, const std::string& statusText, int32_t percentComplete) {

@@ -125,6 +125,12 @@ class TMainCommands {
     bool IsProductRunning() const { return FRunningCheck(); }
     // 0 while the size is unknown; without the media resources unless they are included.
     int64_t ProfileSizeForExport(int32_t index) const;
+    // The sum of ProfileSizeForExport over the existing profiles at these indexes: the total the window
+    // shows and the size the space check asks for.
+    int64_t ExportSize(const std::vector<int32_t>& indexes) const;
+    // What installing the import entries at these indexes takes: the size the window shows for them is
+    // the size the space check asks for.
+    int64_t ImportSize(const std::vector<int32_t>& indexes) const;
 
   private:
     class TTransferWorker;
@@ -132,13 +138,15 @@ class TMainCommands {
     using TWorkerList = std::vector<std::unique_ptr<TTransferWorker>>;
 
     // The archiver's progress callback; called on the worker.
+    TvxArchiveProgress ArchiveProgress();
     void OnArchiveProgress(void* sender, const std::string& statusText, int32_t percentComplete);
     // The worker's termination notice, on the main thread while the worker waits for it to return.
     void OnWorkerTerminate(TThread* sender);
 
+    // The path chosen in the save dialog, put into the export-path field; empty when none was chosen.
+    std::string ChooseExportPath();
     std::string ExportSpaceProblems(const std::string& destination, int64_t size) const;
     std::string ImportSpaceProblems(int64_t size) const;
-    int64_t ImportSize(const std::vector<int32_t>& indexes) const;
     void StartWorker(std::function<void()> transfer, TTransferTexts texts);
     // Posts a call for the window; it runs only while the window is attached.
     void QueueToWindow(std::function<void(IMainWindow&)> call);
