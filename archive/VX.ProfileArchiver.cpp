@@ -568,15 +568,6 @@ bool InstallProfiles(const std::string& extractDir, const std::string& stagingDi
     return true;
 }
 
-// Memory running short ends the work like any other failure, with a message in words.
-template <typename TWork> auto ReportingMemoryShortage(const TWork& work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
-}
-
 // The manifest and the entries' sizes from one look at the archive.
 TvxArchiveListing ReadListingOf(const std::string& archivePath) {
     TBytes bytes;
@@ -619,7 +610,7 @@ void Extract(const std::string& archivePath, const std::vector<int32_t>& selecte
 void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
                                        bool includeResources, const TvxArchiveProgress& onProgress,
                                        const std::atomic<bool>* cancel) {
-    ReportingMemoryShortage([&] {
+    RaisingOutOfMemoryAs<EOutOfMemory>([&] {
         RemoveAbandonedTransferTemps();
         if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
             Report(onProgress, "Export complete", 100);
@@ -631,14 +622,14 @@ std::unique_ptr<TvxProfileManifest> TvxProfileArchiver::ReadArchiveManifest(cons
 }
 
 TvxArchiveListing TvxProfileArchiver::ReadArchiveListing(const std::string& archivePath) {
-    return ReportingMemoryShortage([&] { return ReadListingOf(archivePath); });
+    return RaisingOutOfMemoryAs<EOutOfMemory>([&] { return ReadListingOf(archivePath); });
 }
 
 void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
                                         const std::vector<int32_t>& selectedIndices,
                                         int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                         const std::atomic<bool>* cancel) {
-    ReportingMemoryShortage(
+    RaisingOutOfMemoryAs<EOutOfMemory>(
         [&] { Extract(archivePath, selectedIndices, targetVersionIndex, onProgress, cancel); });
 }
 

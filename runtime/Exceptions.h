@@ -2,6 +2,7 @@
 // The exception base of the whole program and the runtime's own exception classes.
 
 #include <exception>
+#include <new>
 #include <string>
 
 namespace vx {
@@ -37,6 +38,16 @@ VX_DECLARE_EXCEPTION(EFOpenError, EFileStreamError)
 VX_DECLARE_EXCEPTION(EReadError, EStreamError)
 VX_DECLARE_EXCEPTION(EWriteError, EStreamError)
 VX_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+
+// Runs work and answers what it answers; running out of memory there (std::bad_alloc) raises E with
+// "Out of memory" instead, so that a layer's callers see its own kind of failure, in words.
+template <class E, class Work> decltype(auto) RaisingOutOfMemoryAs(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw E("Out of memory");
+    }
+}
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

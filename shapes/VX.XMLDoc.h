@@ -30,14 +30,10 @@ VX_DECLARE_EXCEPTION(EvxXMLError, Exception)
 VX_DECLARE_EXCEPTION(EvxXMLOutOfMemory, EvxXMLError)
 
 [[noreturn]] void RaiseXMLOutOfMemory();
-// Runs work and answers what it answers; running out of memory there (std::bad_alloc) raises
-// EvxXMLOutOfMemory, so that the engine's callers see one kind of failure.
+// Running out of memory in work raises EvxXMLOutOfMemory, so that the engine's callers see one kind of
+// failure.
 template <class Work> decltype(auto) ReportingOutOfMemory(Work&& work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        RaiseXMLOutOfMemory();
-    }
+    return RaisingOutOfMemoryAs<EvxXMLOutOfMemory>(std::forward<Work>(work));
 }
 
 // Deeper documents are refused on load; deeper ones made by editing save without indentation.
