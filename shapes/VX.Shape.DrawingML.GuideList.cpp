@@ -1,6 +1,7 @@
 #include "shapes/VX.Shape.DrawingML.GuideList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vx {
 
@@ -8,6 +9,7 @@ void TvxGuideList::Clear() {
     FEntries.clear();
     FFirstByName.clear();
     FLaterByName.clear();
+    FByKey.clear();
     FByNode.clear();
     FByNodeBuilt = false;
     FCount = 0;
@@ -22,7 +24,7 @@ int64_t TvxGuideList::Append(TvxXMLElement node, TMLNameId name) {
     else
         FLaterByName[name].push_back(position);
     if (FByNodeBuilt) FByNode[node.Identity()] = position;
-    FEntries.push_back({node, name, {}});
+    FEntries.push_back({node, name, name, {}});
     ++FCount;
     return position;
 }
@@ -41,9 +43,32 @@ void TvxGuideList::RemoveAt(int64_t position) {
     }
     if (later != FLaterByName.end() && later->second.empty()) FLaterByName.erase(later);
     if (FByNodeBuilt) FByNode.erase(entry.Node.Identity());
+    if (entry.Key != entry.Name) FByKey.erase(entry.Key);
     entry.Node = {};
     entry.Formula = {};
     --FCount;
+}
+
+int64_t TvxGuideList::FindLater(TMLNameId name, int64_t first, int64_t lastPosition) const {
+    const auto later = FLaterByName.find(name);
+    if (later == FLaterByName.end()) return first;
+    const std::vector<int64_t>& places = later->second;
+    const auto after = lastPosition == NoPosition
+                           ? places.end()
+                           : std::upper_bound(places.begin(), places.end(), lastPosition);
+    return after == places.begin() ? first : *std::prev(after);
+}
+
+void TvxGuideList::SetKey(int64_t position, TMLNameId key) {
+    TEntry& entry = FEntries[static_cast<size_t>(position)];
+    if (entry.Key != entry.Name) FByKey.erase(entry.Key);
+    entry.Key = key;
+    if (key != entry.Name) FByKey[key] = position;
+}
+
+int64_t TvxGuideList::PositionOfKey(TMLNameId key) const {
+    const auto found = FByKey.find(key);
+    return found == FByKey.end() ? NoPosition : found->second;
 }
 
 void TvxGuideList::Remove(const void* identity) {

@@ -259,7 +259,8 @@ TvxShapeDrawingML::TFormulaFault TvxShapeDrawingML::ParseFormulaSource(TvxGuideF
     if (words.Count < 2) return TFormulaFault::TooFewWords;
     const TOperatorInfo* const info = FindOperator(words.Words[0]);
     if (!info) return TFormulaFault::UnknownOperator;
-    if (words.Count - 1 != info->Arguments) return TFormulaFault::ArgumentCount;
+    // Words past the arguments are ignored: the standard's own presets write some.
+    if (words.Count - 1 < info->Arguments) return TFormulaFault::ArgumentCount;
     formula.Operator = static_cast<uint8_t>(info->Op);
     formula.ArgumentCount = static_cast<uint8_t>(info->Arguments);
     for (size_t i = 0; i < info->Arguments; ++i)
@@ -268,15 +269,16 @@ TvxShapeDrawingML::TFormulaFault TvxShapeDrawingML::ParseFormulaSource(TvxGuideF
     return TFormulaFault::None;
 }
 
-void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
+bool TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formula) {
     // Nothing was changed since the text was read: the element and its text are as they were.
-    if (!formula.Known || formula.Revision != node.Document()->Revision()) ReadFormula(node, formula);
-    if (formula.Parsed) return;
+    const bool read = !formula.Known || formula.Revision != node.Document()->Revision();
+    if (read) ReadFormula(node, formula);
+    if (formula.Parsed) return read;
     if (!formula.HasSource) throw EvxDrawingMLFmlaException("Node does not have fmla attribute");
     const std::string_view text = formula.Source;
     switch (ParseFormulaSource(formula)) {
     case TFormulaFault::None:
-        return;
+        return read;
     case TFormulaFault::TooFewWords:
         throw EvxDrawingMLFmlaException("Invalid formula");
     case TFormulaFault::UnknownOperator: {
@@ -286,11 +288,12 @@ void TvxShapeDrawingML::ParseFormula(TvxXMLElement node, TvxGuideFormula& formul
     case TFormulaFault::ArgumentCount:
         throw EvxDrawingMLFmlaException("Invalid argument count in formula " + CollapseBlanks(text));
     }
+    return read;
 }
 
 const TvxGuideFormula& TvxShapeDrawingML::GuideFormula(TGuideRef guide) {
     TvxGuideFormula& formula = guide.List->FormulaAt(guide.Position);
-    ParseFormula(guide.Node(), formula);
+    if (ParseFormula(guide.Node(), formula) && guide.List->HasRedefinitions()) KeyArguments(guide, formula);
     return formula;
 }
 
@@ -298,7 +301,7 @@ TvxShapeDrawingML::TNameKind TvxShapeDrawingML::KindOf(TMLNameId name, float& nu
     if (FNameKinds.size() <= name)
         FNameKinds.resize(std::max<size_t>(name + 1, 2 * FNameKinds.size()), TNameKind::Unknown);
     TNameKind& kind = FNameKinds[name];
-    if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn) return kind;
+    if (kind == TNameKind::Guide || kind == TNameKind::BuiltIn || kind == TNameKind::Hidden) return kind;
     const std::string_view text = FCache->NameOf(name);
     switch (StartsAsName(text) ? TvxNumberText::NotANumber : ParseDrawingMLNumber(text, number)) {
     case TvxNumberText::Number:
@@ -318,7 +321,8 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
     if (text.empty()) throw EvxDrawingMLValException("Value expected");
     if (FCache->TryGetValue(val, value)) return true;
     if (val == currentName) throw EvxDrawingMLValException("Node references self");
-    switch (KindOf(val, value)) {
+    const TNameKind kind = KindOf(val, value);
+    switch (kind) {
     case TNameKind::Number:
         break;
     case TNameKind::Refused:
@@ -329,7 +333,11 @@ bool TvxShapeDrawingML::ResolveWithoutFormula(TMLNameId val, TGuideRef currentGu
         break;
     case TNameKind::Unknown:
     case TNameKind::Guide:
-        guide = FindGuide(val, currentGuide, false);
+    case TNameKind::Hidden:
+        // A hidden guide's key is in the formulas of those that see it, and names that guide only.
+        guide = kind == TNameKind::Hidden ? TGuideRef{&FGuides, FGuides.PositionOfKey(val)}
+                                          : FindGuide(val, currentGuide, false);
+        if (guide.Position == TvxGuideList::NoPosition) guide = {};
         if (!guide)
             throw EvxDrawingMLValException(Format("Guide \"%.*s\" not found", int(text.size()), text.data()));
         if (!IsOverride(guide.Node())) return false;
@@ -354,7 +362,10 @@ float TvxShapeDrawingML::CalcValue(const std::string& val, const IXMLNodePtr& cu
     TMLNameId currentName = NoName;
     std::string_view name;
     if (currentNode && currentNode->Element().TryGetAttributeView("name", name)) currentName = NameId(name);
-    return CalcValue(NameId(val), RefOf(currentNode), currentName);
+    const TGuideRef current = RefOf(currentNode);
+    TMLNameId id = NameId(val);
+    if (current.List == &FGuides && FGuides.HasRedefinitions()) id = VisibleKey(id, current);
+    return CalcValue(id, current, currentName);
 }
 
 bool TvxShapeDrawingML::ResolveArgument(TMLNameId argument, TGuideRef guide, TMLNameId selfName, float& value,
@@ -473,12 +484,48 @@ TvxShapeDrawingML::TGuideRef TvxShapeDrawingML::FindGuide(TMLNameId name, TGuide
         return position == TvxGuideList::NoPosition ? TGuideRef{} : TGuideRef{&list, position};
     };
     if (excludeNode.List == &FAdjustValues) // an adjust value sees the adjust values up to itself
-        return at(FAdjustValues, FAdjustValues.FindFirst(name, excludeNode.Position));
-    if (const TGuideRef found = at(FAdjustValues, FAdjustValues.FindFirst(name))) return found;
+        return at(FAdjustValues, FAdjustValues.FindLatest(name, excludeNode.Position));
+    if (const TGuideRef found = at(FAdjustValues, FAdjustValues.FindLatest(name))) return found;
     if (adjustValuesOnly) return {};
-    if (excludeNode.List != &FGuides) return at(FGuides, FGuides.FindFirst(name));
+    if (excludeNode.List != &FGuides) return at(FGuides, FGuides.FindLatest(name));
     if (excludeNode.Position == 0) return {};
-    return at(FGuides, FGuides.FindFirst(name, excludeNode.Position - 1));
+    return at(FGuides, FGuides.FindLatest(name, excludeNode.Position - 1));
+}
+
+TMLNameId TvxShapeDrawingML::VisibleKey(TMLNameId name, TGuideRef from) {
+    float number = 0;
+    if (KindOf(name, number) != TNameKind::Guide) return name;
+    const TGuideRef found = FindGuide(name, from, false);
+    return found ? found.Key() : name;
+}
+
+// The latest guide of a name keeps the name as its key, so that paths, handles and the cache's users
+// that ask by name get its value; each guide before it gets a key of its own.
+void TvxShapeDrawingML::KeyRedefinitions() {
+    std::unordered_map<TMLNameId, size_t> earlier;
+    const int64_t end = FGuides.EndPosition();
+    for (int64_t position = 0; position < end; ++position) {
+        if (!FGuides.NodeAt(position)) continue;
+        const TMLNameId name = FGuides.NameAt(position);
+        const size_t before = earlier[name]++;
+        if (FGuides.IsLatestOfName(position)) continue;
+        auto [key, added] = FHiddenKeys.try_emplace({name, before}, 0);
+        if (added) {
+            key->second = FCache->NewKeyOf(name);
+            if (FNameKinds.size() <= key->second) FNameKinds.resize(key->second + 1, TNameKind::Unknown);
+            FNameKinds[key->second] = TNameKind::Hidden;
+        }
+        FGuides.SetKey(position, key->second);
+    }
+    for (int64_t position = 0; position < end; ++position) {
+        if (FGuides.NodeAt(position)) KeyArguments({&FGuides, position}, FGuides.FormulaAt(position));
+    }
+}
+
+void TvxShapeDrawingML::KeyArguments(TGuideRef guide, TvxGuideFormula& formula) {
+    if (!formula.Parsed) return;
+    for (size_t i = 0; i < formula.ArgumentCount; ++i)
+        formula.Arguments[i] = VisibleKey(NameId(FCache->NameOf(formula.Arguments[i])), guide);
 }
 
 bool TvxShapeDrawingML::TryGetBuiltInGuide(std::string_view name, float& value) {

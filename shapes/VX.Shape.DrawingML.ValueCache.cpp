@@ -68,6 +68,14 @@ TMLNameId TMLValueCache::AddName(size_t slot, std::string_view name, uint64_t pr
     return id;
 }
 
+TMLNameId TMLValueCache::NewKeyOf(TMLNameId name) {
+    const auto id = static_cast<TMLNameId>(FNames.size());
+    const std::string_view text = FNames[name];
+    FNames.push_back(text);
+    FEntries.emplace_back();
+    return id;
+}
+
 void TMLValueCache::Reserve(size_t moreNames) {
     const size_t names = FNames.size() + moreNames;
     FNames.reserve(names);

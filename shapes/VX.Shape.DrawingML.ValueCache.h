@@ -84,6 +84,9 @@ class TMLValueCache final : public IMLValueCache {
             if (stored.Prefix == prefix && stored.Length == name.size()) return stored.IdPlusOne - 1;
         }
     }
+    // A new id that no text interns to, with the text of the name: the key of another value of that name
+    // (the value of a definition that a later one of the same name hides).
+    TMLNameId NewKeyOf(TMLNameId name);
     // Room for that many more names without growing.
     void Reserve(size_t moreNames);
     std::string_view NameOf(TMLNameId name) const { return FNames[name]; }

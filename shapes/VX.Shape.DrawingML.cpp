@@ -115,6 +115,7 @@ void TvxShapeDrawingML::ReadWithNewCache() {
     FCache = std::make_shared<TMLValueCache>();
     FCachedValues = FCache;
     FNameKinds.clear();
+    FHiddenKeys.clear();
     FFamilyNamesUsed.clear();
     Validate();
 }
@@ -142,6 +143,7 @@ void TvxShapeDrawingML::Validate() {
     if (!FShapeGeomNode)
         throw EvxDrawingMLException(
             "No geometry node defined. A valid shape must have a custGeom or prstGeom node.");
+    if (FGuides.HasRedefinitions()) KeyRedefinitions();
     InsertMissingParts(state);
 }
 
@@ -237,14 +239,16 @@ void TvxShapeDrawingML::ReserveGuides(TvxGuideList& list, size_t count) {
     FCache->Reserve(count);
 }
 
-// A later definition of a name replaces an earlier one in the same list and moves to its end. The
-// formula is read now, while the walk has the element at hand, not when the evaluation comes to it.
+// A later adjust value of a name replaces an earlier one and moves to the end: a shape's own value
+// replaces the preset's default. Guides keep every definition, each seen by the guides up to the next.
+// The formula is read now, while the walk has the element at hand, not when the evaluation comes to it.
 void TvxShapeDrawingML::AddGuideTo(TvxGuideList& list, TvxXMLElement node) {
     std::string_view nameText;
     node.TryGetAttributeView("name", nameText);
     const TMLNameId name = NameId(nameText);
-    const TGuideRef earlier = FindGuide(name, {}, false);
-    if (earlier.List == &list) list.RemoveAt(earlier.Position);
+    if (&list == &FAdjustValues) {
+        if (const TGuideRef earlier = FindGuide(name, {}, true)) list.RemoveAt(earlier.Position);
+    }
     ReadFormula(node, list.FormulaAt(list.Append(node, name)));
 }
 

@@ -8,6 +8,11 @@
 // 32-bit float ("sqrt" of a negative number is 0, a zero divisor or family divisor gives 0, a result
 // beyond the float range raises EvxDrawingMLValException); whole numbers written back ("val %d") are
 // rounded halves to even and clamped into the 32-bit range.
+//
+// Two rules keep the standard's own presets drawing: a guide sees the latest definition before it of a
+// name the guides define more than once (all of them are kept; paths and handles see the last), while a
+// later adjust value of a name still replaces the earlier one (a shape's own value, the preset's
+// default); and an operator takes the arguments it needs, words past them are ignored.
 
 #include "shapes/VX.Shape.DrawingML.GuideList.h"
 #include "shapes/VX.Shape.DrawingML.Utils.h"
@@ -15,6 +20,7 @@
 #include "shapes/VX.Shape.Intf.h"
 #include "shapes/VX.XMLDoc.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -100,6 +106,7 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
         explicit operator bool() const { return List != nullptr; }
         TvxXMLElement Node() const { return List->NodeAt(Position); }
         TMLNameId Name() const { return List->NameAt(Position); }
+        TMLNameId Key() const { return List->KeyAt(Position); }
     };
     // One guide under evaluation: its formula and the arguments evaluated so far.
     struct TPendingGuide {
@@ -110,8 +117,9 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
         float Arguments[3] = {0, 0, 0}; // values are floats; the formula works in long double
         size_t Done = 0;
     };
-    // What is known of a name without the extent: filled in when the name is first resolved.
-    enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide };
+    // What is known of a name without the extent: filled in when the name is first resolved. Hidden: the
+    // key of a guide that a later guide of the same name hides from what follows it.
+    enum class TNameKind : uint8_t { Unknown, Number, Refused, BuiltIn, Guide, Hidden };
     static constexpr TMLNameId NoName = UINT32_MAX;
 
     // Reads the root of a document whose XML another model has changed.
@@ -137,6 +145,13 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     TMLNameId NameId(std::string_view name) { return FCache->Intern(name); }
     TGuideRef RefOf(const IXMLNodePtr& node);
     TGuideRef FindGuide(TMLNameId name, TGuideRef excludeNode, bool adjustValuesOnly);
+    // The key of the element that the name means to the given guide (or at top level), where guides
+    // define a name more than once.
+    TMLNameId VisibleKey(TMLNameId name, TGuideRef from);
+    // Gives each guide that a later one of its name hides a key of its own, and points the arguments of
+    // every formula at the keys they mean.
+    void KeyRedefinitions();
+    void KeyArguments(TGuideRef guide, TvxGuideFormula& formula);
     float CalcValue(TMLNameId val, TGuideRef currentGuide, TMLNameId currentName);
     float PointValue(std::string_view text);
     // Resolves val as CalcValue does when that takes no formula; otherwise answers false and the guide
@@ -153,7 +168,8 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     void CacheValue(TMLNameId name, float value, const TMLNameId* dependencies = nullptr, size_t count = 0);
     // The guide's formula, parsed again only when its fmla text changed.
     const TvxGuideFormula& GuideFormula(TGuideRef guide);
-    void ParseFormula(TvxXMLElement node, TvxGuideFormula& formula);
+    // Answers whether the text was read again.
+    bool ParseFormula(TvxXMLElement node, TvxGuideFormula& formula);
     // Reads the element's fmla text and parses it if it can; a faulty formula raises only when evaluated.
     void ReadFormula(TvxXMLElement node, TvxGuideFormula& formula);
     enum class TFormulaFault { None, TooFewWords, UnknownOperator, ArgumentCount };
@@ -183,6 +199,9 @@ class TvxShapeDrawingML final : public IvxShapeDrawingML {
     // The same cache, for its ids.
     std::shared_ptr<TMLValueCache> FCache;
     std::vector<TNameKind> FNameKinds;
+    // The keys of hidden guides by name and by how many guides of the name come before: a Validate that
+    // reads the same guides again uses the same keys.
+    std::map<std::pair<TMLNameId, size_t>, TMLNameId> FHiddenKeys;
     std::vector<TPendingGuide> FChain;
     TvxDrawingMLPoints FPoints;
     std::string FPresetName;

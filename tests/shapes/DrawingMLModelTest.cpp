@@ -96,7 +96,7 @@ TEST(DrawingMLModelTest, ExtentWithoutCxAndSizeChanges) {
 }
 
 // Guides are listed in document order also where a guide has children or another element comes between
-// them, and a later definition of a name replaces the earlier one.
+// them; a later definition of a name is listed as well, and the name's value at top level is its.
 TEST(DrawingMLModelTest, GuidesAmongOtherElementsKeepDocumentOrder) {
     auto model = std::make_shared<TvxShapeDrawingML>(
         "<spPr><custGeom><gdLst><gd name=\"a\" fmla=\"val 1\"/>"
@@ -106,7 +106,7 @@ TEST(DrawingMLModelTest, GuidesAmongOtherElementsKeepDocumentOrder) {
     std::string names;
     for (const IXMLNodePtr& guide : model->GuideNodes())
         names += guide->GetAttribute("name");
-    EXPECT_EQ(names, "bcda");
+    EXPECT_EQ(names, "abcda");
     EXPECT_FLOAT_EQ(model->CalcValue("a", nullptr), 5);
     float l, t, r, b;
     model->GetEmuTextRect(l, t, r, b);

@@ -71,7 +71,7 @@ TEST(GuideFormulaTest, FormulaErrors) {
         {"<gd name=\"g\" fmla=\"*/  1 2\"/>", "Invalid argument count in formula */ 1 2"},
         {"<gd name=\"g\" fmla=\"pow 1 2\"/>", "Unknown formula pow"},
         // A blank at either end makes an empty word.
-        {"<gd name=\"g\" fmla=\"val 5 \"/>", "Invalid argument count in formula val 5 "},
+        {"<gd name=\"g\" fmla=\"*/ 1 \"/>", "Invalid argument count in formula */ 1 "},
         {"<gd name=\"g\" fmla=\"   \"/>", "Unknown formula "},
         {"<gd name=\"g\" fmla=\" val 5\"/>", "Unknown formula "},
     };
@@ -87,6 +87,33 @@ TEST(GuideFormulaTest, FormulaErrors) {
                 EXPECT_EQ(e.Message(), c.Message);
             }
         }
+    }
+}
+
+// An operator takes the arguments it needs: words past them are neither read nor evaluated (the
+// standard's own circular arrows write "+- xH 0 dxB 0"); fewer still raise.
+TEST(GuideFormulaTest, WordsPastTheArgumentsAreIgnored) {
+    struct TCase {
+        const char* Formula;
+        double Expected;
+    };
+    const TCase cases[] = {
+        {"+- 7 0 2 0", 5},     {"val 5 6", 5},
+        {"abs -3 missing", 3}, {"*/ 6 4 3 missing more", 8},
+        {"val 5 ", 5},         {"at2 0 -1 0 0 0 0 0", 16200000},
+        {"sqrt 16  ", 4},      {"?: 1 2 3 missing", 2},
+    };
+    for (const TCase& c : cases) {
+        auto model = Model({}, {std::string("g=") + c.Formula});
+        EXPECT_NEAR(model->CalcValue("g", nullptr), c.Expected, 1e-3) << c.Formula;
+        TCacheDependencyList dependencies;
+        model->EvaluateFormula(model->GuideNodes().at(0), dependencies);
+        EXPECT_TRUE(std::find(dependencies.begin(), dependencies.end(), "missing") == dependencies.end())
+            << c.Formula;
+    }
+    for (const char* formula : {"*/ 1 2", "+- xH dxB", "pin 0 adj1", "at2 5", "sqrt"}) {
+        auto model = Model({}, {std::string("g=") + formula});
+        EXPECT_THROW(model->CalcValue("g", nullptr), EvxDrawingMLFmlaException) << formula;
     }
 }
 
@@ -152,6 +179,101 @@ TEST(GuideFormulaTest, LaterDefinitionsReplaceEarlierOnes) {
     EXPECT_FLOAT_EQ(model->CalcValue("g", nullptr), 4);
     EXPECT_FLOAT_EQ(model->CalcValue("k", nullptr), 2); // adjust values come before guides
     EXPECT_EQ(model->AdjustValueNodes().size(), 1u);
+}
+
+// A guide sees the latest definition of a name before it: the guides between two definitions of a name
+// use the first (the standard's gears and curved ribbons define a name twice), those after and the paths
+// use the second. Each definition keeps a value of its own, whatever is evaluated first.
+TEST(GuideFormulaTest, GuidesBetweenTwoDefinitionsSeeTheFirst) {
+    const std::vector<std::string> guides{"a=*/ w 1 10", "m=*/ a 2 1", "a=*/ h 1 10", "n=*/ a 2 1",
+                                          "p=+- a m 0"};
+    struct TCase {
+        std::vector<const char*> Order;
+    };
+    const TCase orders[] = {{{"m", "n", "a", "p"}}, {{"a", "p", "n", "m"}}, {{"p", "a", "m", "n"}}};
+    const std::pair<const char*, float> expected[] = {{"a", 50}, {"m", 200}, {"n", 100}, {"p", 250}};
+    for (const TCase& order : orders) {
+        auto model = Model({}, guides);
+        for (const char* name : order.Order) {
+            const auto want = std::find_if(std::begin(expected), std::end(expected),
+                                           [&](const auto& e) { return std::string(e.first) == name; });
+            EXPECT_FLOAT_EQ(model->CalcValue(name, nullptr), want->second)
+                << name << " of " << order.Order[0];
+        }
+        EXPECT_EQ(model->GuideNodes().size(), 5u);
+        float value = 0;
+        EXPECT_TRUE(model->GuideValueExists("a", &value));
+        EXPECT_FLOAT_EQ(value, 50);
+        // A size change reaches the values computed from either definition.
+        model->SetEmuExtent(2000, 1000);
+        EXPECT_FLOAT_EQ(model->CalcValue("m", nullptr), 400);
+        EXPECT_FLOAT_EQ(model->CalcValue("p", nullptr), 500);
+        EXPECT_FLOAT_EQ(model->CalcValue("n", nullptr), 200);
+        // The evaluation of a guide's own element sees what the guide sees.
+        TCacheDependencyList dependencies;
+        EXPECT_FLOAT_EQ(model->EvaluateFormula(model->GuideNodes().at(1), dependencies), 400);
+        EXPECT_EQ(dependencies, (TCacheDependencyList{"a", "2", "1"}));
+        EXPECT_FLOAT_EQ(model->CalcValue("a", model->GuideNodes().at(3)), 100);
+        EXPECT_FLOAT_EQ(model->CalcValue("a", model->GuideNodes().at(1)), 200);
+    }
+}
+
+TEST(GuideFormulaTest, RedefinedNamesCases) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> AdjustValues, Guides;
+        const char* Asked;
+        float Expected;
+    };
+    const TCase cases[] = {
+        {"a redefinition sees the definition before it", {}, {"a=val 1", "a=+- a 1 0", "k=*/ a 3 1"}, "k", 6},
+        {"three definitions",
+         {},
+         {"a=val 1", "m=val a", "a=val 2", "n=val a", "a=val 3", "k=+- m n 0"},
+         "k",
+         3},
+        {"three definitions, the last", {}, {"a=val 1", "a=val 2", "a=val 3"}, "a", 3},
+        {"an adjust value still hides the guides", {"a=val 7"}, {"a=val 1", "g=val a", "a=val 2"}, "g", 7},
+        {"a built-in name still wins", {}, {"w=val 1", "g=val w", "w=val 2"}, "g", 1000},
+    };
+    for (const TCase& c : cases) {
+        auto model = Model(c.AdjustValues, c.Guides);
+        EXPECT_FLOAT_EQ(model->CalcValue(c.Asked, nullptr), c.Expected) << c.Name;
+    }
+    const std::pair<std::vector<std::string>, const char*> faults[] = {
+        {{"g=val a", "a=val 1", "a=val 2"}, "Guide \"a\" not found"},
+        // With no definition before it, a guide that names itself still refers to itself.
+        {{"a=val a", "g=val a", "a=val 2"}, "Node references self"},
+    };
+    for (const auto& [guides, message] : faults) {
+        try {
+            Model({}, guides)->CalcValue("g", nullptr);
+            ADD_FAILURE() << message;
+        } catch (const EvxDrawingMLValException& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+    // A formula edited after loading is read again and still sees the definition before it.
+    auto edited = Model({}, {"a=val 1", "m=val a", "a=val 2"});
+    EXPECT_FLOAT_EQ(edited->CalcValue("a", nullptr), 2);
+    EXPECT_FLOAT_EQ(edited->CalcValue("m", nullptr), 1);
+    edited->GuideNodes().at(1)->SetAttribute("fmla", "*/ a 5 1");
+    edited->CachedValues()->Remove({"m"});
+    EXPECT_FLOAT_EQ(edited->CalcValue("m", nullptr), 5);
+}
+
+// A handle whose position guide is reached through the first of two definitions: each trial of the
+// solver removes what the adjust value reaches, through that definition too.
+TEST(GuideFormulaTest, SolverSeesThroughARedefinedName) {
+    auto model = Model({"adj=val 50000"}, {"a=pin 0 adj 100000", "pos=*/ w a 100000", "a=val 7"},
+                       "<ahLst><ahXY gdRefX=\"adj\" minX=\"0\" maxX=\"100000\"><pos x=\"pos\" y=\"0\"/>"
+                       "</ahXY></ahLst>");
+    EXPECT_FLOAT_EQ(model->CalcValue("pos", nullptr), 500);
+    const IXMLNodePtr handle = std::dynamic_pointer_cast<IXMLNode>(model->GetAdjustHandleNodes().at(0));
+    model->AdjustHandle(handle, 300, 0, 1);
+    EXPECT_NEAR(model->CalcValue("pos", nullptr), 300, 1);
+    EXPECT_NEAR(model->CalcValue("adj", nullptr), 30000, 150);
+    EXPECT_FLOAT_EQ(model->CalcValue("a", nullptr), 7);
 }
 
 // A parsed formula is kept while its document is unchanged; an edit of the text, in place (no longer than

@@ -166,12 +166,14 @@ inline int CountInk(const tk::TBitmap& bitmap) {
     return ink;
 }
 
-// Installs a preset collection read from text for one test and removes it afterwards.
+// Installs a preset collection, loaded or read from text, for one test and removes it afterwards.
 class TPresetCollection {
   public:
-    explicit TPresetCollection(const std::string& definitions) {
-        InstallPresetShapeDefinitions(TvxShapeDrawingMLPresetGeoms::CreateFromString(definitions));
+    explicit TPresetCollection(const std::shared_ptr<TvxShapeDrawingMLPresetGeoms>& collection) {
+        InstallPresetShapeDefinitions(collection);
     }
+    explicit TPresetCollection(const std::string& definitions)
+        : TPresetCollection(TvxShapeDrawingMLPresetGeoms::CreateFromString(definitions)) {}
     ~TPresetCollection() { InstallPresetShapeDefinitions(nullptr); }
     TPresetCollection(const TPresetCollection&) = delete;
     TPresetCollection& operator=(const TPresetCollection&) = delete;
