@@ -280,6 +280,40 @@ TEST(PartFolderSweep, APartGoesWholeEvenWithReadOnlyFoldersAndOnlyARecordedOne) 
     EXPECT_TRUE(journal.Records().empty());
 }
 
+// Permission bits bind every user but root: as root, the same sweep runs in a child as nobody, so that
+// a read-only folder inside a part still stands in the way of an emptying that ignores it.
+TEST(PartFolderSweep, AReadOnlyFolderInsideAPartIsNoObstacleForAnyUser) {
+    test::TempDir dir;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.Path().c_str(), 65534, 65534), 0);
+    }
+    test::TChildProcess child([&](const test::TChildChannel&) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        const auto fill = [&](const std::string& part) {
+            dir.WriteFile(ExtractFileName(part) + "/Slides/locked/song.txt", "la");
+            return ::chmod((part + "/Slides/locked").c_str(), 0500) == 0 &&
+                   ::chmod((part + "/Slides").c_str(), 0500) == 0;
+        };
+        {
+            TvxPartFolder part(dir / "Sunday");
+            if (!fill(part.Path())) return 11;
+        }
+        if (test::ListingOf(dir.Path()) != std::vector<std::string>{"state"}) return 12;
+        {
+            test::TKillableChild writer([&](const auto& reached) {
+                TvxPartFolder part(dir / "Sunday");
+                if (fill(part.Path())) reached();
+            });
+            if (!writer.WaitForMoment(60s)) return 13;
+            writer.Kill();
+        }
+        if (SettleAbandonedRecords() != 1) return 14;
+        return test::ListingOf(dir.Path()) == std::vector<std::string>{"state"} ? 0 : 15;
+    });
+    EXPECT_EQ(child.WaitWithin(120s), 0);
+}
+
 // A claim made after its file was removed (and another took its name) must not hold.
 TEST(FileClaim, AClaimHoldsOnlyWhileThePathStillNamesTheFile) {
     test::TempDir dir;
