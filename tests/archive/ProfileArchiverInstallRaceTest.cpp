@@ -113,6 +113,20 @@ TEST_F(ProfileArchiverInstallRace, AKillBeforeTheDataHadItsNameLeavesNothing) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+// A folder that a settings file leads to is the user's, whatever made it.
+TEST_F(ProfileArchiverInstallRace, APartThatASettingsFileLeadsToStays) {
+    ImportKilledAt(TvxInstallStep::NamesChosen);
+    const std::vector<std::string> left = DataFolders();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string part = TargetDataRoot() + left.front();
+    FRoot.WriteFile((TargetProfilesFolder(3) + "Mine.vsp").substr(FRoot.Path().size()),
+                    "[Profile]\nAppInstDataDir=" + part + "/\n");
+    RemoveAbandonedTransferTemps();
+    EXPECT_EQ(DataFolders(), left);
+    EXPECT_EQ(test::FilesOf(part),
+              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}));
+}
+
 // Another import takes the chosen name between the choice and the rename, of the data folder or of the
 // settings file: this one takes the next free name, and what the other made stays as it was.
 TEST_F(ProfileArchiverInstallRace, ANameTakenBetweenItsChoiceAndItsUseMovesOnToTheNextFree) {
