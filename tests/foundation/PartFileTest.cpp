@@ -252,7 +252,11 @@ TEST(PartFolderSweep, APartGoesWholeEvenWithReadOnlyFoldersAndOnlyARecordedOne) 
     test::TempDir dir;
     dir.WriteFile(".Sunday.123456.part/inside", "the user's");
     dir.WriteFile(".Talk.654321.part/inside", "the user's");
+    // A link inside a part goes, never what it leads to.
+    test::TempDir outside;
+    const std::string kept = outside.WriteFile("kept", "kept");
     const auto fill = [&](const std::string& part) {
+        ASSERT_EQ(::symlink(outside.Path().c_str(), (part + "/escape").c_str()), 0);
         dir.WriteFile(ExtractFileName(part) + "/Slides/locked/song.txt", "la");
         dir.WriteFile(ExtractFileName(part) + "/Slides/locked/deeper/more.txt", "la");
         ASSERT_EQ(::chmod((part + "/Slides/locked/deeper").c_str(), 0500), 0);
@@ -278,6 +282,7 @@ TEST(PartFolderSweep, APartGoesWholeEvenWithReadOnlyFoldersAndOnlyARecordedOne) 
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".Sunday.123456.part", ".Talk.654321.part"}));
     EXPECT_TRUE(journal.Records().empty());
+    EXPECT_EQ(test::ReadWholeFile(kept), "kept");
 }
 
 // Permission bits bind every user but root: as root, the same sweep runs in a child as nobody, so that
