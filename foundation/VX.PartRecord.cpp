@@ -176,8 +176,8 @@ bool RemoveTreeAt(int parent, const std::string& name, const TvxPartIdentity& id
 // True when nothing of the recorded object is left at its path.
 bool RemoveRecordedPart(const TvxRecordedPart& part) {
     const TvxPartIdentity now = IdentityOfPath(part.Path);
-    // Unknown: the record was made before the object, which a kill may have prevented; what is there
-    // now cannot be told for ours.
+    // Without a known identity, what is there cannot be told for ours; a path recorded before its
+    // object moved there (a kill may have come first) names nothing of ours until it does.
     if (!part.Identity.Known() || now != part.Identity) return true;
     if (part.Role == kRecordedFolder) return RemoveOwnFolderTree(part.Path, part.Identity);
     return ::unlink(part.Path.c_str()) == 0 || errno == ENOENT;
