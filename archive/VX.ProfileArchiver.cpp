@@ -3,6 +3,7 @@
 #include "archive/System.Zip2.h"
 #include "archive/VX.FileRangeCopy.h"
 #include "archive/VX.ProfileFolderTransfer.h"
+#include "archive/VX.ProfileInstallCommit.h"
 #include "archive/VX.TransferTemporaries.h"
 #include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
@@ -22,7 +23,6 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -126,7 +126,6 @@ bool CopyFileWithProgress(const std::string& source, const std::string& dest,
                           int32_t basePercent, int32_t rangePercent) {
     TFileStream input(source, fmOpenRead | fmShareDenyWrite);
     const int64_t size = input.Size();
-    TvxPartFile::RemoveStaleParts(dest);
     TvxPartFile output(dest);
     const auto reportCopied = [&](int64_t done) {
         if (!onProgress || size <= 0) return;
@@ -412,73 +411,46 @@ struct TInstallTarget {
     std::unordered_map<std::string, std::string> MovedData;
 };
 
-// Moves the extracted data into folder where it can, else copies it; after a move, a later profile of
-// the same archive folder copies from where the data is installed.
-void BringDataInto(const std::string& srcData, const std::string& folder, const std::string& installedAt,
-                   TInstallTarget& target, const std::atomic<bool>* cancel) {
+// Moves the extracted data into folder where it can, else copies it; answers whether it moved. After a
+// move, a later profile of the same archive folder copies from where the data is installed.
+bool BringDataInto(const std::string& srcData, const std::string& folder, TInstallTarget& target,
+                   const std::atomic<bool>* cancel) {
     if (const auto moved = target.MovedData.find(srcData); moved != target.MovedData.end()) {
         CopyFolder(moved->second, folder, true, cancel);
-        return;
+        return false;
     }
-    if (!DirectoryExists(srcData)) return;
+    if (!DirectoryExists(srcData)) return false;
     if (!OnSameFileSystem(srcData, folder)) {
         CopyFolder(srcData, folder, true, cancel);
-        return;
+        return false;
     }
-    target.MovedData.emplace(srcData, installedAt);
     TransferFolder(srcData, folder, {TFolderTransferKind::Move, true, cancel});
+    return true;
 }
 
-void CopyWholeFile(const std::string& source, TvxPartFile& dest) {
-    TFileStream input(source, fmOpenRead | fmShareDenyWrite);
-    dest.Stream().CopyFrom(input, input.Size());
-}
-
-// The data takes its name first, so that no settings file leads to a folder that is not there; when
-// the settings cannot take theirs, the data goes again.
-void PutInPlace(TvxPartFolder& data, const std::string& dataPath, std::optional<TvxPartFile>& settings) {
-    data.Commit();
-    if (!settings) return;
-    try {
-        settings->Commit();
-    } catch (...) {
-        DeleteDirectoryTree(dataPath);
-        throw;
-    }
-}
-
-// The data is filled in under a claimed part name and the settings are written out beside their place
-// before either takes its name, the data first: a failure removes both, and a kill leaves only parts,
-// which the next transfer removes. False when cancelled while the data was brought in: the part
-// folder goes with what it got, as after a failure.
+// The data is filled in under a recorded part name, then put in place with its settings
+// (PutProfileInPlace): a failure removes both, and a kill leaves only what the next transfer removes or
+// finishes. False when cancelled while the data was brought in: the part folder goes with what it got,
+// as after a failure.
 bool InstallProfile(const std::string& source, const std::string& name, TInstallTarget& target,
                     const std::atomic<bool>* cancel) {
     const std::string srcDir = CombinePath(source, name);
     const std::string srcData = CombinePath(srcDir, name + " Data");
     const std::string srcSettings = SettingsFileIn(srcDir, name);
     ForceDirectories(target.ProfilesDir);
-    const std::string newData = target.DataFolders.Next(target.DataRoot + name);
-    const std::string settings = target.SettingsPathFor(newData);
-    // The rewritten settings wait in the temporary folder until the data is in place; before anything
-    // is installed, the store's own reader must find the new folder in them.
-    const std::string staged =
-        srcSettings.empty() ? "" : CombinePath(target.StagingDir, ExtractFileName(settings));
-    if (!staged.empty()) {
-        RewriteAppInstDataDir(srcSettings, staged, newData);
-        if (TvxProfile(0, name, staged).AppInstDataDir() != TvxProfilesMgr::TrailingSlash(newData))
-            throw Exception(Format("Cannot import profile \"%s\": its settings file does not lead to its "
-                                   "new data folder.",
-                                   name.c_str()));
-    }
+    const std::string start = target.DataRoot + name;
+    const TvxInstallNaming naming{[&] { return target.DataFolders.Next(start); },
+                                  [&](const std::string& data) { return target.SettingsPathFor(data); }};
+    const std::string newData = naming.NextDataPath();
     if (!ForceDirectories(target.DataRoot))
         throw EInOutError(Format("Cannot create folder \"%s\".", target.DataRoot.c_str()));
     TvxPartFolder data(newData);
     GrantEveryoneFullAccess(data.Path());
-    BringDataInto(srcData, data.Path(), newData, target, cancel);
+    const bool moved = BringDataInto(srcData, data.Path(), target, cancel);
     if (IsCancelled(cancel)) return false;
-    std::optional<TvxPartFile> settingsPart;
-    if (!staged.empty()) CopyWholeFile(staged, settingsPart.emplace(settings));
-    PutInPlace(data, newData, settingsPart);
+    const std::string installed =
+        PutProfileInPlace(data, name, srcSettings, target.StagingDir, newData, naming);
+    if (moved) target.MovedData.emplace(srcData, installed);
     return true;
 }
 

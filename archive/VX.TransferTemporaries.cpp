@@ -1,7 +1,6 @@
 #include "archive/VX.TransferTemporaries.h"
 
-#include "archive/VX.ProfileTransferUtils.h"
-#include "foundation/VX.PartFile.h"
+#include "archive/VX.ProfileInstallCommit.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
@@ -9,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 namespace vx {
@@ -65,26 +65,27 @@ bool IsImportTempName(const std::string& name) {
     return view.starts_with(kImportHead) && IsNumberedStamp(view.substr(kImportHead.size()));
 }
 
-TvxExportTemp::TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxFileClaim claim)
-    : FPath(std::move(path)), FStream(std::move(stream)), FClaim(std::move(claim)) {}
+TvxExportTemp::TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxPartRecord record)
+    : FPath(std::move(path)), FStream(std::move(stream)), FRecord(std::move(record)) {}
 
 TvxExportTemp::~TvxExportTemp() {
     FStream.reset();
     DeleteFile(FPath);
 }
 
-TvxImportTemp::TvxImportTemp(std::string path, TvxFileClaim claim)
-    : FPath(std::move(path)), FClaim(std::move(claim)) {}
+TvxImportTemp::TvxImportTemp(std::string path, TvxPartRecord record)
+    : FPath(std::move(path)), FRecord(std::move(record)) {}
 
+// What the archive brought may hold read-only folders.
 TvxImportTemp::~TvxImportTemp() {
-    DeleteDirectoryTree(FPath);
+    RemoveOwnFolderTree(FPath);
 }
 
-// Made exclusively, so that two exports started in the same second each get their own file; a file
-// that a sweep took for abandoned before the claim held is left to it, and the next name is tried.
+// Made exclusively, so that two exports started in the same second each get their own file.
 TvxExportTemp CreateExportTemp() {
     const std::string stamp = LocalStamp();
     const std::string folder = GetTempDirectory();
+    TvxPartRecord record;
     for (int n = 0;; ++n) {
         std::string path = folder + ExportTempName(StampNumbered(stamp, n));
         std::unique_ptr<TFileStream> stream;
@@ -94,9 +95,13 @@ TvxExportTemp CreateExportTemp() {
             if (!PathExists(path, false) || n >= 1000) throw;
             continue;
         }
-        TvxFileClaim claim;
-        if (claim.Claim(stream->Handle(), path))
-            return TvxExportTemp(std::move(path), std::move(stream), std::move(claim));
+        try {
+            record.Add(kRecordedFile, path, IdentityOfHandle(stream->Handle()));
+        } catch (...) {
+            DeleteFile(path);
+            throw;
+        }
+        return TvxExportTemp(std::move(path), std::move(stream), std::move(record));
     }
 }
 
@@ -104,10 +109,18 @@ TvxImportTemp CreateImportTemp() {
     const std::string stamp = LocalStamp();
     const std::string folder = GetTempDirectory();
     ForceDirectories(folder);
+    TvxPartRecord record;
     for (int n = 0;; ++n) {
         std::string path = folder + ImportTempName(StampNumbered(stamp, n));
-        TvxFileClaim claim;
-        if (CreateClaimedFolder(path, 0700, claim)) return TvxImportTemp(std::move(path), std::move(claim));
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            try {
+                record.Add(kRecordedFolder, path, IdentityOfPath(path));
+            } catch (...) {
+                ::rmdir(path.c_str());
+                throw;
+            }
+            return TvxImportTemp(std::move(path), std::move(record));
+        }
         if (errno != EEXIST || n >= 1000)
             throw EInOutError(
                 Format("Cannot create folder \"%s\". %s", path.c_str(), SysErrorMessage(errno).c_str()));
@@ -115,13 +128,7 @@ TvxImportTemp CreateImportTemp() {
 }
 
 int RemoveAbandonedTransferTemps() {
-    int removed = RemoveUnclaimed(GetTempDirectory(), [](const std::string& name, bool isFolder) {
-        return isFolder ? IsImportTempName(name) : IsExportTempName(name);
-    });
-    removed += TvxPartFolder::RemoveStaleParts(TvxProfilesMgr::ImportedDataRoot());
-    for (int32_t version = 0; version < VSVersionCount; ++version)
-        removed += TvxPartFile::RemoveStalePartsIn(TvxProfilesMgr::DirectoryForVersionIndex(version));
-    return removed;
+    return SettleAbandonedRecords(SettleInstallRecord);
 }
 
 } // namespace vx

@@ -1,10 +1,12 @@
 #pragma once
 // The export's temporary archive and the import's temporary folder, in the system temporary folder:
-// named from the local time of the start, claimed while in use, and removed by a later run when the
-// run that made them died (killed, crashed, the power lost), as are the parts of profiles it was
-// installing.
+// named from the local time of the start, recorded in the part journal while in use, and removed by a
+// later run when the run that made them died (killed, crashed), as are the parts of profiles it was
+// installing and of archives it was writing. Only what a record names goes: a file named like these
+// that the program did not make stays. Records are not forced to the disk, so after a power loss one
+// may be missing; its temporary then stays, and nothing is taken that was not ours.
 
-#include "foundation/VX.FileClaim.h"
+#include "foundation/VX.PartRecord.h"
 #include "runtime/Streams.h"
 
 #include <memory>
@@ -24,7 +26,7 @@ bool IsImportTempName(const std::string& name);
 // goes, whatever ended the export.
 class TvxExportTemp {
   public:
-    TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxFileClaim claim);
+    TvxExportTemp(std::string path, std::unique_ptr<TFileStream> stream, TvxPartRecord record);
     ~TvxExportTemp();
     TvxExportTemp(const TvxExportTemp&) = delete;
     TvxExportTemp& operator=(const TvxExportTemp&) = delete;
@@ -36,14 +38,14 @@ class TvxExportTemp {
   private:
     std::string FPath;
     std::unique_ptr<TFileStream> FStream;
-    TvxFileClaim FClaim;
+    TvxPartRecord FRecord;
 };
 TvxExportTemp CreateExportTemp();
 
 // The import's temporary folder; claimed, and removed with all it holds when this goes.
 class TvxImportTemp {
   public:
-    TvxImportTemp(std::string path, TvxFileClaim claim);
+    TvxImportTemp(std::string path, TvxPartRecord record);
     ~TvxImportTemp();
     TvxImportTemp(const TvxImportTemp&) = delete;
     TvxImportTemp& operator=(const TvxImportTemp&) = delete;
@@ -52,12 +54,13 @@ class TvxImportTemp {
 
   private:
     std::string FPath;
-    TvxFileClaim FClaim;
+    TvxPartRecord FRecord;
 };
 TvxImportTemp CreateImportTemp();
 
-// Removes what earlier runs left and no live process uses: temporary archives and folders, and the
-// parts of the profiles they were installing (data folders and settings files); answers how many.
+// Settles what earlier runs recorded and no live process uses: temporary archives and folders, parts of
+// archives, and the parts of the profiles they were installing (a profile whose settings were ready
+// when its run died is finished); answers how many records it settled.
 int RemoveAbandonedTransferTemps();
 
 } // namespace vx

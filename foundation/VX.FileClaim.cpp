@@ -1,15 +1,11 @@
 #include "foundation/VX.FileClaim.h"
 
-#include "runtime/Paths.h"
-
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace vx {
 
@@ -32,39 +28,6 @@ int LockRetrying(int handle, int operation) {
         result = ::flock(handle, operation);
     } while (result != 0 && errno == EINTR);
     return result;
-}
-
-// A sweep holds its exclusive lock while it removes, so a claim taken meanwhile waits for it and
-// then finds the name gone.
-bool RemoveIfUnclaimed(const std::string& path, bool isFolder) {
-    const int handle =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
-    if (handle < 0) return false;
-    struct stat info {};
-    bool removed = false;
-    if (::fstat(handle, &info) == 0 && info.st_uid == ::geteuid() &&
-        (isFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) &&
-        LockRetrying(handle, LOCK_EX | LOCK_NB) == 0 && StillNamed(handle, path))
-        removed = isFolder ? DeleteDirectoryTree(path) : ::unlink(path.c_str()) == 0;
-    ::close(handle);
-    return removed;
-}
-
-std::vector<std::pair<std::string, bool>> CandidatesIn(const std::string& folder,
-                                                       const TvxClaimableName& isOurs) {
-    std::vector<std::pair<std::string, bool>> found;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat info {};
-        if (::lstat(CombinePath(folder, name).c_str(), &info) != 0) continue;
-        const bool isFolder = S_ISDIR(info.st_mode);
-        if ((isFolder || S_ISREG(info.st_mode)) && isOurs(name, isFolder)) found.emplace_back(name, isFolder);
-    }
-    ::closedir(dir);
-    return found;
 }
 
 } // namespace
@@ -101,22 +64,6 @@ bool TvxFileClaim::Claim(int handle, const std::string& path) {
 
 void TvxFileClaim::Release() {
     if (FHandle >= 0) ::close(std::exchange(FHandle, -1));
-}
-
-bool CreateClaimedFolder(const std::string& path, unsigned mode, TvxFileClaim& claim) {
-    if (::mkdir(path.c_str(), mode) != 0) return false;
-    const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const bool claimed = handle >= 0 && claim.Claim(handle, path);
-    if (handle >= 0) ::close(handle);
-    if (!claimed) errno = EEXIST;
-    return claimed;
-}
-
-int RemoveUnclaimed(const std::string& folder, const TvxClaimableName& isOurs) {
-    int removed = 0;
-    for (const auto& [name, isFolder] : CandidatesIn(folder, isOurs))
-        if (RemoveIfUnclaimed(CombinePath(folder, name), isFolder)) ++removed;
-    return removed;
 }
 
 } // namespace vx

@@ -2,7 +2,6 @@
 // Marks a file or folder as in use by this process for as long as a claim lives (a shared flock on it),
 // so that a later run can tell what a live process still uses from what a run that died left behind.
 
-#include <functional>
 #include <string>
 
 namespace vx {
@@ -26,16 +25,5 @@ class TvxFileClaim {
   private:
     int FHandle = -1;
 };
-
-// Makes path a new folder (exclusively) and claims it; false, with errno, when it cannot, and with
-// EEXIST also when the new folder was removed as abandoned before the claim held.
-bool CreateClaimedFolder(const std::string& path, unsigned mode, TvxFileClaim& claim);
-
-// Which entries of a folder a sweep may remove: their names, and whether they are folders.
-using TvxClaimableName = std::function<bool(const std::string& name, bool isFolder)>;
-
-// Removes the regular files and real folders (never links) of folder that isOurs accepts, that belong
-// to this user and that no live process claims. Answers how many were removed.
-int RemoveUnclaimed(const std::string& folder, const TvxClaimableName& isOurs);
 
 } // namespace vx

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,11 +74,14 @@ TvxPartFile::TvxPartFile(const std::string& target) : FTarget(target) {
         ::close(FHandle);
         FHandle = -1;
     }
-    if (FHandle >= 0)
-        // Held through the moment it has a hidden name on its way over an older file.
-        ::flock(FHandle, LOCK_SH);
-    else
-        CreateNamed();
+    if (FHandle < 0) CreateNamed();
+    TakeModeOf(target, FHandle);
+    FStream = std::make_unique<THandleStream>(FHandle);
+}
+
+TvxPartFile::TvxPartFile(const std::string& target, TvxPartRecord& record)
+    : FTarget(target), FRecord(&record) {
+    CreateNamed();
     TakeModeOf(target, FHandle);
     FStream = std::make_unique<THandleStream>(FHandle);
 }
@@ -90,7 +92,13 @@ TvxPartFile::~TvxPartFile() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
+TvxPartRecord& TvxPartFile::Record() {
+    if (!FRecord) FRecord = &FOwnRecord.emplace();
+    return *FRecord;
+}
+
 void TvxPartFile::CreateNamed() {
+    TvxPartRecord& record = Record();
     for (int attempt = 0;; ++attempt) {
         const std::string path = NewPartName(FTarget);
         const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -98,32 +106,68 @@ void TvxPartFile::CreateNamed() {
             if (errno == EEXIST && attempt < 100) continue;
             FailWithTarget(errno);
         }
-        if (FClaim.Claim(handle, path)) {
-            FHandle = handle;
-            FPartPath = path;
-            return;
+        try {
+            record.Add(kRecordedFile, path, IdentityOfHandle(handle));
+        } catch (...) {
+            ::unlink(path.c_str());
+            ::close(handle);
+            throw;
         }
-        ::close(handle); // removed as abandoned before the claim held: no longer ours
+        FHandle = handle;
+        FPartPath = path;
+        return;
     }
+}
+
+void TvxPartFile::Sync() {
+    if (::fdatasync(FHandle) != 0 && errno != EINVAL) FailWithTarget(errno);
 }
 
 void TvxPartFile::Commit() {
-    if (::fdatasync(FHandle) != 0 && errno != EINVAL) FailWithTarget(errno);
+    Sync();
     if (Unnamed()) {
         LinkUnnamedInPlace();
-        return;
+    } else {
+        if (::rename(FPartPath.c_str(), FTarget.c_str()) != 0) FailWithTarget(errno);
+        FPartPath.clear();
     }
-    if (::rename(FPartPath.c_str(), FTarget.c_str()) != 0) FailWithTarget(errno);
-    FPartPath.clear();
+    FCommitted = true;
 }
 
-// A link cannot replace a file, so over an existing one it goes through a hidden name and a rename.
+bool TvxPartFile::TryCommitNew() {
+    Sync();
+    if (Unnamed()) {
+        if (::linkat(AT_FDCWD, ProcPathOf(FHandle).c_str(), AT_FDCWD, FTarget.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            if (errno == EEXIST) return false;
+            FailWithTarget(errno);
+        }
+    } else if (::renameat2(AT_FDCWD, FPartPath.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        // A file system that cannot refuse to replace: a link cannot replace anything.
+        if (errno != EINVAL && errno != ENOSYS) FailWithTarget(errno);
+        if (::link(FPartPath.c_str(), FTarget.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            FailWithTarget(errno);
+        }
+        ::unlink(FPartPath.c_str());
+        FPartPath.clear();
+    } else {
+        FPartPath.clear();
+    }
+    FCommitted = true;
+    return true;
+}
+
+// A link cannot replace a file, so over an existing one it goes through a recorded hidden name and a
+// rename.
 void TvxPartFile::LinkUnnamedInPlace() {
     const std::string source = ProcPathOf(FHandle);
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, FTarget.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
     if (errno != EEXIST) FailWithTarget(errno);
     for (int attempt = 0;; ++attempt) {
         const std::string hidden = NewPartName(FTarget);
+        Record().Add(kRecordedFile, hidden, IdentityOfHandle(FHandle));
         if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
             FailWithTarget(errno);
@@ -144,55 +188,67 @@ bool TvxPartFile::IsPartNameOf(const std::string& targetName, const std::string&
     return IsPartName(name) && PartTargetName(name) == targetName;
 }
 
-int TvxPartFile::RemoveStaleParts(const std::string& target) {
-    const std::string targetName = ExtractFileName(target);
-    return RemoveUnclaimed(FolderOf(target), [&](const std::string& name, bool isFolder) {
-        return !isFolder && IsPartNameOf(targetName, name);
-    });
-}
-
-int TvxPartFile::RemoveStalePartsIn(const std::string& folder) {
-    return RemoveUnclaimed(
-        folder, [](const std::string& name, bool isFolder) { return !isFolder && IsPartName(name); });
-}
-
 // ---- TvxPartFolder
 
 TvxPartFolder::TvxPartFolder(const std::string& target) : FTarget(ExcludeTrailingPathDelimiter(target)) {
     for (int attempt = 0;; ++attempt) {
         FPartPath = NewPartName(FTarget);
-        if (CreateClaimedFolder(FPartPath, 0777, FClaim)) return;
-        // Taken, or made and taken for abandoned before the claim held: another name.
+        if (::mkdir(FPartPath.c_str(), 0777) == 0) break;
         if (errno != EEXIST || attempt >= 100) {
             const int error = errno;
             FPartPath.clear();
             FailWithTarget(error);
         }
     }
+    FIdentity = IdentityOfPath(FPartPath);
+    try {
+        FRecord.Add(kRecordedFolder, FPartPath, FIdentity);
+    } catch (...) {
+        ::rmdir(FPartPath.c_str());
+        throw;
+    }
 }
 
 TvxPartFolder::~TvxPartFolder() {
-    if (!FCommitted && !FPartPath.empty()) DeleteDirectoryTree(FPartPath);
+    if (!FCommitted && !FPartPath.empty()) RemoveOwnFolderTree(FPartPath, FIdentity);
 }
 
 void TvxPartFolder::Commit() {
+    if (!TryCommit(FTarget)) FailWithTarget(EEXIST);
+}
+
+bool TvxPartFolder::TryCommit(const std::string& target) {
+    FTarget = ExcludeTrailingPathDelimiter(target);
     if (::renameat2(AT_FDCWD, FPartPath.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
         // A file system that cannot refuse to replace: an empty folder there would be replaced.
         if (errno != EINVAL && errno != ENOSYS) FailWithTarget(errno);
-        if (PathExists(FTarget, false)) FailWithTarget(EEXIST);
+        if (PathExists(FTarget, false)) return false;
         if (::rename(FPartPath.c_str(), FTarget.c_str()) != 0) FailWithTarget(errno);
     }
     FCommitted = true;
+    return true;
+}
+
+void TvxPartFolder::Uncommit() {
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = NewPartName(FTarget);
+        FRecord.Add(kRecordedFolder, path, FIdentity);
+        int moved = ::renameat2(AT_FDCWD, FTarget.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS) && !PathExists(path, false))
+            moved = ::rename(FTarget.c_str(), path.c_str());
+        if (moved == 0) {
+            FPartPath = path;
+            FCommitted = false;
+            return;
+        }
+        if (errno != EEXIST || attempt >= 100) FailWithTarget(errno);
+    }
 }
 
 void TvxPartFolder::FailWithTarget(int error) const {
     throw EInOutError(
         Format("Cannot create folder \"%s\". %s", FTarget.c_str(), SysErrorMessage(error).c_str()));
-}
-
-int TvxPartFolder::RemoveStaleParts(const std::string& folder) {
-    return RemoveUnclaimed(
-        folder, [](const std::string& name, bool isFolder) { return isFolder && IsPartName(name); });
 }
 
 } // namespace vx

@@ -41,12 +41,14 @@ class ScopedUnnamedFiles {
 class ProfileArchiverKilled : public test::TransferFixture {
   protected:
     // An export in a child process, stopped for good at the first progress text that starts with moment.
-    std::unique_ptr<test::TKillableChild> ExportStoppedAt(const std::string& moment) {
-        ForceDirectories(ExtractFilePath(ArchivePath()));
+    std::unique_ptr<test::TKillableChild> ExportStoppedAt(const std::string& moment,
+                                                          const std::string& dest = "") {
+        const std::string path = dest.empty() ? ArchivePath() : dest;
+        ForceDirectories(ExtractFilePath(path));
         const TvxProfileList profiles = SourceProfiles();
-        return std::make_unique<test::TKillableChild>([this, profiles, moment](const auto& reached) {
+        return std::make_unique<test::TKillableChild>([path, profiles, moment](const auto& reached) {
             TvxProfileArchiver::CreateArchive(
-                ArchivePath(), profiles, true,
+                path, profiles, true,
                 [&](void*, const std::string& text, int32_t) {
                     if (text.starts_with(moment)) reached();
                 },
@@ -81,30 +83,44 @@ class ProfileArchiverKilled : public test::TransferFixture {
     }
 };
 
-TEST_F(ProfileArchiverKilled, AnExportKilledWhileCopyingLeavesNothingOnceTheNextExportRan) {
+// Without unnamed files (FAT, exFAT: what USB sticks carry) the archive is copied under a hidden part
+// name beside its destination; the next transfer removes it, whatever it does and wherever it writes.
+TEST_F(ProfileArchiverKilled, AnExportKilledWhileCopyingLeavesNothingOnceTheNextTransferRan) {
+    Export(true);
+    const std::string stick = FRoot / "stick/Profiles.vsprofile";
     for (const bool unnamedFiles : {true, false}) {
-        SCOPED_TRACE(unnamedFiles ? "unnamed files" : "no unnamed files at the destination");
-        DeleteDirectoryTree(ExtractFilePath(ArchivePath()));
-        const ScopedUnnamedFiles fileSystem(unnamedFiles);
-        {
-            auto child = ExportStoppedAt("Copying ");
-            ASSERT_TRUE(child->WaitForMoment(kMomentDeadline));
-            child->Kill();
+        for (const bool nextIsImport : {false, true}) {
+            SCOPED_TRACE(std::string(unnamedFiles ? "unnamed files" : "no unnamed files at the destination") +
+                         (nextIsImport ? ", then an import" : ", then an export elsewhere"));
+            DeleteDirectoryTree(ExtractFilePath(stick));
+            const ScopedUnnamedFiles fileSystem(unnamedFiles);
+            {
+                auto child = ExportStoppedAt("Copying ", stick);
+                ASSERT_TRUE(child->WaitForMoment(kMomentDeadline));
+                child->Kill();
+            }
+            ExpectOneTemporary(IsExportTempName);
+            // A kill leaves no partial archive under the destination's name; without unnamed files only
+            // a hidden part file.
+            const std::vector<std::string> destination = test::ListingOf(ExtractFilePath(stick));
+            if (unnamedFiles) {
+                EXPECT_TRUE(destination.empty()) << destination.front();
+            } else {
+                ASSERT_EQ(destination.size(), 1u);
+                EXPECT_TRUE(TvxPartFile::IsPartNameOf("Profiles.vsprofile", destination.front()))
+                    << destination.front();
+            }
+            if (nextIsImport) {
+                Import({0});
+                DeleteDirectoryTree(TargetDataRoot());
+                DeleteDirectoryTree(TargetProfilesFolder(3));
+            } else {
+                Export(true);
+            }
+            EXPECT_TRUE(TempIsEmpty());
+            EXPECT_TRUE(test::ListingOf(ExtractFilePath(stick)).empty());
+            ExpectCompleteArchive();
         }
-        ExpectOneTemporary(IsExportTempName);
-        // A kill leaves no partial archive under the destination's name; without unnamed files only a
-        // hidden part file, which the next export to that destination removes.
-        const std::vector<std::string> destination = Destination();
-        if (unnamedFiles) {
-            EXPECT_TRUE(destination.empty()) << destination.front();
-        } else {
-            ASSERT_EQ(destination.size(), 1u);
-            EXPECT_TRUE(TvxPartFile::IsPartNameOf("Profiles.vsprofile", destination.front()))
-                << destination.front();
-        }
-        Export(true);
-        EXPECT_TRUE(TempIsEmpty());
-        ExpectCompleteArchive();
     }
 }
 
@@ -126,13 +142,12 @@ TEST_F(ProfileArchiverKilled, WhatALiveExportUsesStaysUntilItDies) {
     auto child = ExportStoppedAt("Copying ");
     ASSERT_TRUE(child->WaitForMoment(kMomentDeadline));
     EXPECT_EQ(RemoveAbandonedTransferTemps(), 0);
-    EXPECT_EQ(TvxPartFile::RemoveStaleParts(ArchivePath()), 0);
     ExpectOneTemporary(IsExportTempName);
     EXPECT_EQ(Destination().size(), 1u);
 
     child->Kill();
-    EXPECT_EQ(RemoveAbandonedTransferTemps(), 1);
-    EXPECT_EQ(TvxPartFile::RemoveStaleParts(ArchivePath()), 1);
+    // The temporary archive's record and the part's.
+    EXPECT_EQ(RemoveAbandonedTransferTemps(), 2);
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_TRUE(Destination().empty());
 }
@@ -221,48 +236,50 @@ TEST_F(ProfileArchiverKilled, AnImportKilledWhileInstallingLeavesNothingHalfInst
     }
 }
 
-// Only what is named as the program names its temporaries goes, and never through a link.
-TEST_F(ProfileArchiverKilled, TheSweepTakesOnlyTheProgramsOwnNames) {
+// Only what the program made goes: a file or folder a user named exactly as the program names its
+// temporaries and parts stays, in the temporary folder, beside an archive, in the data root and in a
+// Profiles folder, and so does a link of such a name and what it leads to.
+TEST_F(ProfileArchiverKilled, TheSweepTakesNothingForItsOwnByItsName) {
+    UseTarget();
+    const std::string elsewhere = FRoot.WriteFile("elsewhere/file", "kept");
     struct Entry {
         const char* Name;
-        bool Folder;
-        bool Removed;
+        enum { File, Folder, Link } Kind;
     };
     const Entry entries[] = {
-        {"VSProfileExport_20260102030405.vsprofile", false, true},
-        {"VSProfileExport_20260102030405_17.vsprofile", false, true},
-        {"VSProfileImport_20260102030405", true, true},
-        {"VSProfileImport_20260102030405_3", true, true},
-        {"VSProfileExport_2026010203040.vsprofile", false, false},   // a digit short
-        {"VSProfileExport_20260102030405_.vsprofile", false, false}, // no number after "_"
-        {"VSProfileExport_20260102030405.vsprofile.keep", false, false},
-        {"vsprofileexport_20260102030405.vsprofile", false, false},
-        {"VSProfileExport_20260102030405", false, false},          // no extension
-        {"VSProfileExport_20260102030405.vsprofile", true, false}, // a folder, not an archive
-        {"VSProfileImport_20260102030405", false, false},          // a file, not a folder
-        {"VSProfileImport_2026010203040x", true, false},
-        {"VSProfileImport_20260102030405-old", true, false},
+        {"VSProfileExport_20260102030405.vsprofile", Entry::File},
+        {"VSProfileExport_20260102030405_1.vsprofile", Entry::Link},
+        {"VSProfileImport_20260102030405", Entry::Folder},
+        {"VSProfileImport_20260102030405_1", Entry::Link},
+        {".Profiles.vsprofile.123456.part", Entry::File},
+        {".Talk.123456.part", Entry::Folder},
+        {".Talk_1.123456.part", Entry::Link},
+        {".Talk.vsp.654321.part", Entry::File},
     };
-    // Under a folder of its own, so that each name can be both a file and a folder.
-    for (const Entry& entry : entries) {
-        SCOPED_TRACE(std::string(entry.Name) + (entry.Folder ? " (folder)" : " (file)"));
-        if (entry.Folder)
-            FRoot.WriteFile(std::string("tmp/") + entry.Name + "/inside.txt", "x");
-        else
-            FRoot.WriteFile(std::string("tmp/") + entry.Name, "x");
-        EXPECT_EQ(RemoveAbandonedTransferTemps(), entry.Removed ? 1 : 0);
-        EXPECT_EQ(PathExists(FTemp + entry.Name, false), !entry.Removed);
-        DeleteDirectoryTree(FTemp + entry.Name);
-        DeleteFile(FTemp + entry.Name);
+    const std::string folders[] = {FTemp, ExtractFilePath(ArchivePath()), TargetDataRoot(),
+                                   TargetProfilesFolder(3)};
+    for (const std::string& folder : folders) {
+        ForceDirectories(folder);
+        for (const Entry& entry : entries) {
+            const std::string path = folder + entry.Name;
+            if (entry.Kind == Entry::Link)
+                ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+            else
+                FRoot.WriteFile(
+                    (entry.Kind == Entry::Folder ? path + "/inside.txt" : path).substr(FRoot.Path().size()),
+                    "the user's");
+        }
     }
-    // A link named as an archive or a folder of ours stays, and so does what it leads to.
-    const std::string elsewhere = FRoot.WriteFile("elsewhere/file", "kept");
-    ASSERT_EQ(::symlink(elsewhere.c_str(), (FTemp + "VSProfileExport_20260102030405.vsprofile").c_str()), 0);
-    ASSERT_EQ(
-        ::symlink(ExtractFilePath(elsewhere).c_str(), (FTemp + "VSProfileImport_20260102030405").c_str()), 0);
     EXPECT_EQ(RemoveAbandonedTransferTemps(), 0);
-    EXPECT_EQ(test::ListingOf(FTemp).size(), 2u);
-    EXPECT_EQ(test::ReadWholeFile(elsewhere), "kept");
+    Export(true);
+    Import({0});
+    for (const std::string& folder : folders)
+        for (const Entry& entry : entries) {
+            const std::string path = folder + entry.Name;
+            EXPECT_EQ(test::ReadWholeFile(entry.Kind == Entry::Folder ? path + "/inside.txt" : path),
+                      entry.Kind == Entry::Link ? "kept" : "the user's")
+                << path;
+        }
 }
 
 } // namespace

@@ -224,7 +224,8 @@ class TransferFixture : public ::testing::Test {
   protected:
     TransferFixture()
         : FTemp(FRoot.MakeDir("tmp")), FSourceHome(FRoot.MakeDir("a/users/me")),
-          FTargetHome(FRoot.MakeDir("b/users/me")), FHomeEnv("HOME", FSourceHome), FTmpEnv("TMPDIR", FTemp) {
+          FTargetHome(FRoot.MakeDir("b/users/me")), FHomeEnv("HOME", FSourceHome), FTmpEnv("TMPDIR", FTemp),
+          FStateEnv("XDG_STATE_HOME", FState.Path()) {
         FRoot.MakeDir("b/users/Shared/Quillmark/Vesperan.v7");
         FRoot.MakeDir("b/users/Shared/Quillmark/Vesperan.v8");
         BuildSourceStore();
@@ -282,11 +283,14 @@ class TransferFixture : public ::testing::Test {
     }
 
     TempDir FRoot;
+    // One user's part journal, whichever computer the test plays, apart from the trees tests compare.
+    TempDir FState;
     std::string FTemp;
     std::string FSourceHome;
     std::string FTargetHome;
     ScopedEnv FHomeEnv;
     ScopedEnv FTmpEnv;
+    ScopedEnv FStateEnv;
 
   private:
     void BuildSourceStore() const {
