@@ -216,9 +216,6 @@ class TvxImageCollectionList {
     std::vector<std::string> GetImageCollectionNames() const;
     // False when another registered collection than `collection` has the name.
     bool IsUniqueName(const TvxImageCollection* collection, const std::string& name) const;
-    // Empties the bitmap, then draws the named SVG fitted into size x scale pixels; only SVG images.
-    void LoadBitmap(tk::TBitmap& bitmap, const std::string& collectionName, const std::string& imageName,
-                    tk::TSizeF size, float scale);
 
   private:
     friend class TvxImageCollection;

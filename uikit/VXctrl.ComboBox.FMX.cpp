@@ -14,14 +14,6 @@ using namespace tk;
 
 namespace {
 
-bool StartsWithIgnoringAsciiCase(const std::string& text, const std::string& prefix) {
-    if (prefix.size() > text.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
-}
-
 // Drops the last UTF-8 character.
 void RemoveLastCharacter(std::string& text) {
     while (!text.empty()) {
@@ -366,7 +358,7 @@ int TvxCustomComboBox::TypeAhead(uint16_t key, char32_t keyChar, int index) {
         AppendUtf8(FFilter, keyChar);
     if (FFilter.empty()) return 0;
     for (int i = 0; i < Count(); ++i)
-        if (StartsWithIgnoringAsciiCase((*FItems)[i], FFilter)) return i;
+        if (StartsWithTextAscii((*FItems)[i], FFilter)) return i;
     return index;
 }
 
