@@ -10,8 +10,8 @@
 namespace tk {
 
 class TStyledEdit : public TStyledControl, public IEditModelObserver {
-    TK_CLASS(TStyledEdit)
   public:
+    TK_CLASS(TStyledEdit)
     explicit TStyledEdit(TCustomEdit& edit);
     ~TStyledEdit() override;
     TCustomEdit& Edit() const { return FEdit; }

@@ -2,6 +2,7 @@
 // them, and leave it at shutdown.
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Forms.h"
@@ -9,6 +10,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdStyles.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <vector>
 

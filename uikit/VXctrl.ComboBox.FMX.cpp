@@ -2,8 +2,10 @@
 
 #include "runtime/Exceptions.h"
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <algorithm>
 #include <cmath>

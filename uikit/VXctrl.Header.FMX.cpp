@@ -2,6 +2,7 @@
 
 #include "uikit/VX.WindowUtils.FMX.h"
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 
 #include <algorithm>

@@ -45,8 +45,8 @@ using TvxHeaderColumnTrackEvent = std::function<void(TvxHeader* header, TvxHeade
                                                      TvxHeaderColumnTrackState state, bool& allow)>;
 
 class TvxHeaderColumn : public TvxSpeedButton {
-    TK_CLASS(TvxHeaderColumn)
   public:
+    TK_CLASS(TvxHeaderColumn)
     static constexpr float DefaultMinWidth = 25, SplitterWidth = 3;
     // A press moved further than this (in pixels) drags the column.
     static constexpr float DragThreshold = 6;
@@ -146,8 +146,8 @@ class TvxHeaderColumn : public TvxSpeedButton {
 
 // The header's two internal columns (background and filler): only the header frees them.
 class TInternalColumn : public TvxHeaderColumn {
-    TK_CLASS(TInternalColumn)
   public:
+    TK_CLASS(TInternalColumn)
     using TvxHeaderColumn::TvxHeaderColumn;
     // Refused with EComponentError unless the header is freeing it. C++ cannot refuse a plain
     // delete: a deleted internal column only leaves the header, which goes on without it.
@@ -161,14 +161,14 @@ class TInternalColumn : public TvxHeaderColumn {
 
 // Stands, invisible, where the dragged column would drop.
 class TvxEmptyColumn : public TvxHeaderColumn {
-    TK_CLASS(TvxEmptyColumn)
   public:
+    TK_CLASS(TvxEmptyColumn)
     using TvxHeaderColumn::TvxHeaderColumn;
 };
 
 class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer {
-    TK_CLASS(TvxHeader)
   public:
+    TK_CLASS(TvxHeader)
     explicit TvxHeader(tk::TFmxObject* owner);
     ~TvxHeader() override;
     tk::TSizeF GetDefaultSize() const override;

@@ -3,6 +3,7 @@
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 #include "toolkit/FMX.Types.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "ShapeImageTestSupport.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Styles.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.PictureHelper.h"
