@@ -9,7 +9,7 @@ namespace vx {
 
 void TvxMemIniFileList::SaveToStream(TStream& stream, const TEncoding* encoding) {
     TStringList::SaveToStream(stream, encoding);
-    if (auto* file = dynamic_cast<THandleStream*>(&stream)) FileFlush(file->Handle());
+    if (const int handle = stream.FileHandle(); handle >= 0) FileFlush(handle);
 }
 
 namespace {

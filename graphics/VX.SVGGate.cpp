@@ -4,6 +4,8 @@
 #include "graphics/VX.ImageHeader.h"
 #include "graphics/VX.SVGCost.h"
 
+#include "runtime/Utf.h"
+
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -42,28 +44,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-void AppendUTF8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6);
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18 & 0x07));
-        out += char(0x80 | (code >> 12 & 0x3F));
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
 // The character a reference at the start of text stands for, and its length; 0 when it is none of
 // the predefined entities or a character reference (an undefined entity does not parse).
 size_t Reference(std::string_view text, std::string& out) {
@@ -83,7 +63,7 @@ size_t Reference(std::string_view text, std::string& out) {
     char* end = nullptr;
     const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
     if (digits.empty() || *end != '\0' || code > 0x10FFFF) return 0;
-    AppendUTF8(out, uint32_t(code));
+    AppendUtf8(out, char32_t(code));
     return semicolon + 1;
 }
 

@@ -292,6 +292,9 @@ std::string Trim(std::string_view text) {
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.starts_with(prefix);
 }
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.ends_with(suffix);
 }

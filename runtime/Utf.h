@@ -65,6 +65,8 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
 bool StartsWith(std::string_view text, std::string_view prefix);
+// Whether text starts with prefix, the case of A to Z aside.
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 bool ContainsTextAscii(std::string_view text, std::string_view part);
 

@@ -74,6 +74,10 @@ void SetDefaultShapePaintStyle(const IvxShapePaintStylePtr& style) {
     DefaultStyleVariable() = style;
 }
 
+void InitializeShapePaintStyle() {
+    DefaultStyleVariable() = nullptr;
+}
+
 void FinalizeShapePaintStyle() {
     DefaultStyleVariable().reset();
 }

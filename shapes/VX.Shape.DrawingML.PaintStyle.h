@@ -64,6 +64,8 @@ IvxShapePaintStylePtr NewDefaultPaintStyle();
 // The process-wide default style; empty unless the embedding application sets one.
 IvxShapePaintStylePtr DefaultShapePaintStyle();
 void SetDefaultShapePaintStyle(const IvxShapePaintStylePtr& style);
+// Starts without a process-wide default style: NewDefaultPaintStyle gives the built-in one.
+void InitializeShapePaintStyle();
 // Releases the default style at shutdown.
 void FinalizeShapePaintStyle();
 

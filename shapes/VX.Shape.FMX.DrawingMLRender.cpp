@@ -26,6 +26,7 @@ using tk::TPointF;
 using tk::TRectF;
 
 const TvxShapeRenderLayers AllLayers{srlFill, srlStroke, srlHandles};
+const char* const DeviceMatrixRefusal = "The shape's device matrix cannot be inverted";
 
 // Divides a side by another; 0 where the divisor is 0 (a shape squeezed flat stays flat).
 float SideRatio(float side, float divisor) {
@@ -578,79 +579,12 @@ void TvxDrawingMLShapeFMXRender::WritePathToTarget(const IXMLNodePtr& pathNode) 
 }
 
 tk::TMatrix InverseOfDeviceMatrix(const tk::TMatrix& matrix) {
-    const std::optional<TMatrix> inverse = DeviceToShapeMatrix(matrix);
-    if (!inverse) throw EvxDrawingMLException("The shape's device matrix cannot be inverted");
-    return *inverse;
+    return TvxShapeMapping(matrix, DeviceMatrixRefusal).ToShape();
 }
-
-namespace {
-
-TMatrix WithoutTranslation(TMatrix matrix) {
-    matrix.m31 = 0;
-    matrix.m32 = 0;
-    return matrix;
-}
-
-// The lengths of the images of the unit vectors, from the coefficients rather than the difference of
-// two mapped points, which loses the scale of EMU (a few ten-thousandths) beside a device origin.
-TPointF ScaleFactors(const TMatrix& matrix) {
-    return TPointF(std::hypot(matrix.m11, matrix.m12), std::hypot(matrix.m21, matrix.m22));
-}
-
-void TransformInPlace(const TMatrix& matrix, float& x, float& y) {
-    const TPointF p = matrix.Transform(TPointF(x, y));
-    x = p.X;
-    y = p.Y;
-}
-
-void ScaleInPlace(const TMatrix& matrix, float& x, float& y) {
-    const TPointF factors = ScaleFactors(matrix);
-    x *= factors.X;
-    y *= factors.Y;
-}
-
-} // namespace
 
 TDrawingMLShapeFMXTransformMatrix::TDrawingMLShapeFMXTransformMatrix(const TPointF& origin,
                                                                      const TMatrix& matrix)
-    : FOrigin(origin), FMatrix(matrix), FMatrixInverse(InverseOfDeviceMatrix(matrix)),
-      FDistance(WithoutTranslation(matrix)), FDistanceInverse(InverseOfDeviceMatrix(FDistance)) {}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformPointToDevice(float& x, float& y) {
-    TransformInPlace(FMatrix, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformPointToDevice(TPointF& point) {
-    point = FMatrix.Transform(point);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformPointToShape(float& x, float& y) {
-    TransformInPlace(FMatrixInverse, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformPointToShape(TPointF& point) {
-    point = FMatrixInverse.Transform(point);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformDistanceToDevice(float& x, float& y) {
-    TransformInPlace(FDistance, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformDistanceToShape(float& x, float& y) {
-    TransformInPlace(FDistanceInverse, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformSizeToDevice(float& x, float& y) {
-    ScaleInPlace(FMatrix, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformSizeToShape(float& x, float& y) {
-    ScaleInPlace(FMatrixInverse, x, y);
-}
-
-void TDrawingMLShapeFMXTransformMatrix::TransformPointToShapeUser(float& x, float& y) {
-    TransformInPlace(FMatrixInverse, x, y);
-}
+    : TvxShapeMapped(TvxShapeMapping(matrix, DeviceMatrixRefusal)), FOrigin(origin) {}
 
 std::shared_ptr<IvxShapeRenderer> NewDrawingMLMemRenderer(int width, int height) {
     return TvxDrawingMLShapeFMXRender::CreateMem(width, height);

@@ -17,6 +17,7 @@
 
 #include "shapes/VX.Shape.FMX.MLPathExt.h"
 #include "shapes/VX.Shape.Intf.h"
+#include "shapes/VX.Shape.Mapping.h"
 #include "shapes/VX.XMLDoc.h"
 
 #include "toolkit/FMX.Graphics.h"
@@ -151,27 +152,14 @@ class TvxDrawingMLShapeFMXRender final : public IvxShapeDrawingMLParserCallback,
 // Maps between a shape's EMU space and device units for the inside adjust handles. A shape squeezed flat
 // maps back through the pseudo-inverse; any other matrix that cannot be inverted (zoom 0) is refused with
 // EvxDrawingMLException.
-class TDrawingMLShapeFMXTransformMatrix final : public IvxShapeTransformMatrix {
+class TDrawingMLShapeFMXTransformMatrix final : public TvxShapeMapped<IvxShapeTransformMatrix> {
   public:
     TDrawingMLShapeFMXTransformMatrix(const tk::TPointF& origin, const tk::TMatrix& matrix);
 
-    void TransformPointToDevice(float& x, float& y) override;
-    void TransformPointToDevice(tk::TPointF& point) override;
-    void TransformPointToShape(float& x, float& y) override;
-    void TransformPointToShape(tk::TPointF& point) override;
-    void TransformDistanceToDevice(float& x, float& y) override;
-    void TransformDistanceToShape(float& x, float& y) override;
-    void TransformSizeToDevice(float& x, float& y) override;
-    void TransformSizeToShape(float& x, float& y) override;
-    void TransformPointToShapeUser(float& x, float& y) override;
     tk::TPointF Transform_GetOrigin() override { return FOrigin; }
 
   private:
     tk::TPointF FOrigin;
-    tk::TMatrix FMatrix;
-    tk::TMatrix FMatrixInverse;
-    tk::TMatrix FDistance;
-    tk::TMatrix FDistanceInverse;
 };
 
 // The way back from a matrix that maps into device units (DeviceToShapeMatrix); EvxDrawingMLException

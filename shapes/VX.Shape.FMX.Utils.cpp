@@ -245,16 +245,20 @@ void UniteRect(TRectF& extent, const TRectF& by) {
 
 std::optional<tk::TMatrix> DeviceToShapeMatrix(const tk::TMatrix& matrix) {
     if (std::optional<tk::TMatrix> inverse = matrix.TryInverse()) return inverse;
-    // A linear part of rank 1: its pseudo-inverse is its transpose over its squared norm.
-    const double norm = double(matrix.m11) * matrix.m11 + double(matrix.m12) * matrix.m12 +
-                        double(matrix.m21) * matrix.m21 + double(matrix.m22) * matrix.m22;
+    // A linear part of rank 1: its pseudo-inverse is its transpose over its squared norm. A matrix of
+    // rank 2 whose inverse is beyond float has no way back: the transpose would map it wrongly.
+    const double a = matrix.m11, b = matrix.m12, c = matrix.m21, d = matrix.m22;
+    const double norm = a * a + b * b + c * c + d * d;
     if (!(norm > 0) || !std::isfinite(norm) || !std::isfinite(matrix.m31) || !std::isfinite(matrix.m32))
         return std::nullopt;
+    if (std::fabs(a * d - b * c) > (std::fabs(a * d) + std::fabs(b * c)) * 1e-6) return std::nullopt;
     tk::TMatrix result;
-    result.m11 = float(matrix.m11 / norm), result.m12 = float(matrix.m21 / norm);
-    result.m21 = float(matrix.m12 / norm), result.m22 = float(matrix.m22 / norm);
+    result.m11 = float(a / norm), result.m12 = float(c / norm);
+    result.m21 = float(b / norm), result.m22 = float(d / norm);
     result.m31 = -(matrix.m31 * result.m11 + matrix.m32 * result.m21);
     result.m32 = -(matrix.m31 * result.m12 + matrix.m32 * result.m22);
+    for (const float v : {result.m11, result.m12, result.m21, result.m22, result.m31, result.m32})
+        if (!std::isfinite(v)) return std::nullopt;
     return result;
 }
 

@@ -47,7 +47,8 @@ void UniteRect(tk::TRectF& extent, const tk::TRectF& by);
 
 // How device points map back into a shape: the inverse, or for a matrix that flattens the plane into a
 // line (a shape of width or height 0) the pseudo-inverse, which maps a device point to a shape point
-// landing nearest to it. Nothing for a matrix that is not finite or flattens the plane into a point.
+// landing nearest to it. Nothing for a matrix that is not finite, flattens the plane into a point or has
+// an inverse beyond float, so that what comes back never maps a point to NaN or infinity.
 std::optional<tk::TMatrix> DeviceToShapeMatrix(const tk::TMatrix& matrix);
 
 } // namespace vx

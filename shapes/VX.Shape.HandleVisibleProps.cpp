@@ -34,6 +34,10 @@ IvxShapeAdjustmentHandleVisiblePropertiesPtr DefaultHandleVisibleProperties() {
     return shared;
 }
 
+void InitializeHandleVisibleProperties() {
+    DefaultPropertiesVariable() = NewHandleVisibleProperties();
+}
+
 void FinalizeHandleVisibleProperties() {
     DefaultPropertiesVariable().reset();
 }

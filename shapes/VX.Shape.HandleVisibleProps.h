@@ -59,6 +59,8 @@ IvxShapeAdjustmentHandleVisiblePropertiesPtr NewHandleVisibleProperties();
 // One object for the whole process, made on first use; every transformer starts with it, so changing it
 // changes all transformers that still use it. Main thread only, as the rest of the editing side.
 IvxShapeAdjustmentHandleVisiblePropertiesPtr DefaultHandleVisibleProperties();
+// Makes the shared object with the standard look at start-up.
+void InitializeHandleVisibleProperties();
 // Releases the shared object at shutdown; the next use makes a new one.
 void FinalizeHandleVisibleProperties();
 

@@ -31,24 +31,6 @@ bool SameShapeSize(const TSizeF& a, const TSizeF& b) {
     return SameShapeValue(a.cx, b.cx) && SameShapeValue(a.cy, b.cy);
 }
 
-// The lengths of the images of the unit vectors.
-TPointF ScaleFactors(const TMatrix& m) {
-    const TPointF zero = TPointF(0, 0) * m;
-    return {(TPointF(1, 0) * m - zero).Length(), (TPointF(0, 1) * m - zero).Length()};
-}
-
-TMatrix WithoutTranslation(TMatrix m) {
-    m.m31 = 0;
-    m.m32 = 0;
-    return m;
-}
-
-void Transform(const TMatrix& m, float& x, float& y) {
-    const TPointF p = TPointF(x, y) * m;
-    x = p.X;
-    y = p.Y;
-}
-
 // The strips of the frame in shape units: left and top inclusive, right and bottom exclusive.
 bool InFrameStrips(const TPointF& p, float width, float height, float t) {
     const TRectF strips[] = {
@@ -129,49 +111,8 @@ void TvxShapeTransformer::RequireInitialized() const {
     if (!FOriginSet) throw Exception(NotInitializedMessage);
 }
 
-void TvxShapeTransformer::TransformPointToDevice(float& x, float& y) {
-    Transform(FMatrix_ShapeToDevice, x, y);
-}
-
-void TvxShapeTransformer::TransformPointToDevice(TPointF& point) {
-    point = point * FMatrix_ShapeToDevice;
-}
-
-void TvxShapeTransformer::TransformPointToShape(float& x, float& y) {
-    Transform(FMatrix_DeviceToShape, x, y);
-}
-
-void TvxShapeTransformer::TransformPointToShape(TPointF& point) {
-    point = point * FMatrix_DeviceToShape;
-}
-
-void TvxShapeTransformer::TransformDistanceToDevice(float& x, float& y) {
-    Transform(WithoutTranslation(FMatrix_ShapeToDevice), x, y);
-}
-
-void TvxShapeTransformer::TransformDistanceToShape(float& x, float& y) {
-    // The inverse of the matrix without translation is the inverse without translation.
-    Transform(WithoutTranslation(FMatrix_DeviceToShape), x, y);
-}
-
-void TvxShapeTransformer::TransformSizeToDevice(float& x, float& y) {
-    const TPointF scale = ScaleFactors(FMatrix_ShapeToDevice);
-    x *= scale.X;
-    y *= scale.Y;
-}
-
-void TvxShapeTransformer::TransformSizeToShape(float& x, float& y) {
-    const TPointF scale = ScaleFactors(FMatrix_DeviceToShape);
-    x *= scale.X;
-    y *= scale.Y;
-}
-
-void TvxShapeTransformer::TransformPointToShapeUser(float& x, float& y) {
-    Transform(FMatrix_DeviceToUser, x, y);
-}
-
 void TvxShapeTransformer::TransfromBoundsToDevice(TRectF& rectF) {
-    rectF = FMatrix_ShapeToDevice.TransformRect(rectF);
+    rectF = FMapping.ToDevice().TransformRect(rectF);
 }
 
 void TvxShapeTransformer::TakeCenterIfUnset() {
@@ -203,16 +144,15 @@ TMatrix TvxShapeTransformer::ComposeShapeToDevice() {
 
 void TvxShapeTransformer::RebuildMatrix() {
     const TMatrix shapeToDevice = ComposeShapeToDevice();
-    const auto inverse = shapeToDevice.TryInverse();
-    if (!inverse) throw EvxDrawingMLException("Transformer placement cannot be inverted");
-    FMatrix_ShapeToDevice = shapeToDevice;
-    FMatrix_DeviceToShape = *inverse;
+    const TMatrix toUser = FMapping.ToUser();
+    FMapping = TvxShapeMapping(shapeToDevice, "Transformer placement cannot be inverted");
+    FMapping.SetToUser(toUser);
 }
 
 TPointF TvxShapeTransformer::OriginKeepingCenter() {
     const TSizeF size = FShape->GetSize();
     const TPointF center(size.cx / 2, size.cy / 2);
-    return center * FMatrix_ShapeToDevice - center * FZoom;
+    return center * FMapping.ToDevice() - center * FZoom;
 }
 
 void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, float zoom) {
@@ -243,14 +183,14 @@ void TvxShapeTransformer::InitShape(const IvxShapePtr& shape, TPointF origin, fl
     }
     FLastSize = size;
     FLastOriginOffCenter = OriginKeepingCenter();
-    FMatrix_DeviceToUser = FMatrix_DeviceToShape;
+    FMapping.SetToUser(FMapping.ToShape());
     // Records made for another shape, or for a shape without a maker, would answer for the wrong one.
     FNewPathExtProc = GetPathExtFactoryProcForShape(shape);
     if (!FNewPathExtProc || shape != std::get<0>(previous)) FPathExt = nullptr;
 }
 
 void TvxShapeTransformer::InitShapeUserMatrix(const IvxShapePtr&, const TMatrix& toUserMatrix) {
-    FMatrix_DeviceToUser = toUserMatrix;
+    FMapping.SetToUser(toUserMatrix);
 }
 
 void TvxShapeTransformer::SetRotation(float value) {
@@ -423,7 +363,7 @@ void TvxShapeTransformer::Rebase(const IvxShapePtr& shape, float offsetXEmu, flo
     ResetCenter();
     const TPointF center(GetCenterX(), GetCenterY());
     const TPointF moved = TPointF(center.X + offsetXEmu * PixelsPerEmu, center.Y + offsetYEmu * PixelsPerEmu);
-    TPointF origin = moved * FMatrix_ShapeToDevice - center * FZoom;
+    TPointF origin = moved * FMapping.ToDevice() - center * FZoom;
     // The new origin holds a resize's live translation: kept as well, it would move the shape twice.
     const bool sized = EndSizingDrag();
     if (!sized && SameShapePoint(origin, FLastOriginOffCenter))
@@ -451,7 +391,7 @@ void RebaseTransformerShape(const IvxShapeTransformerPtr& transformer, const Ivx
 }
 
 TPointF TvxShapeTransformer::ShapePoint(float deviceX, float deviceY) {
-    return TPointF(deviceX, deviceY) * FMatrix_DeviceToShape;
+    return TPointF(deviceX, deviceY) * FMapping.ToShape();
 }
 
 IvxShapeAdjustmentHandlePtr TvxShapeTransformer::BorderHandleAt(float x, float y) {

@@ -9,6 +9,7 @@
 // handle that outlives its transformer raises on use.
 
 #include "shapes/VX.Shape.Intf.h"
+#include "shapes/VX.Shape.Mapping.h"
 
 #include <memory>
 
@@ -77,7 +78,7 @@ class TvxOuterHandle final : public IvxShapeAdjustmentHandle,
     std::weak_ptr<TvxShapeTransformer> FTransformer;
 };
 
-class TvxShapeTransformer final : public IvxShapeTransformer,
+class TvxShapeTransformer final : public TvxShapeMapped<IvxShapeTransformer>,
                                   public IvxShapeInsideAdjustHandles,
                                   public IvxShapeOutsideAdjustHandles,
                                   public IvxShapeTransformerPathExtSupport,
@@ -89,16 +90,7 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     explicit TvxShapeTransformer(Token);
     friend std::shared_ptr<TvxShapeTransformer> NewShapeTransformer();
 
-    // IvxShapeTransformMatrix. Before InitShape every mapping is the identity.
-    void TransformPointToDevice(float& x, float& y) override;
-    void TransformPointToDevice(tk::TPointF& point) override;
-    void TransformPointToShape(float& x, float& y) override;
-    void TransformPointToShape(tk::TPointF& point) override;
-    void TransformDistanceToDevice(float& x, float& y) override;
-    void TransformDistanceToShape(float& x, float& y) override;
-    void TransformSizeToDevice(float& x, float& y) override;
-    void TransformSizeToShape(float& x, float& y) override;
-    void TransformPointToShapeUser(float& x, float& y) override;
+    // IvxShapeTransformMatrix, on FMapping. Before InitShape every mapping is the identity.
     tk::TPointF Transform_GetOrigin() override { return FOrigin; }
 
     // IvxShapeTransformer.
@@ -237,10 +229,6 @@ class TvxShapeTransformer final : public IvxShapeTransformer,
     TvxShapeTransformerUpdate FOnShapeUpdate;
     TvxShapeTransformerMove FOnShapeMove;
     TvxShapeTransformerHandles FShowHandles;
-    tk::TMatrix FMatrix_ShapeToDevice;
-    // Kept with the matrix, which is refused when it has none.
-    tk::TMatrix FMatrix_DeviceToShape;
-    tk::TMatrix FMatrix_DeviceToUser;
     bool FOriginSet = false;
     IvxShapePtr FShape;
     tk::TPointF FOrigin;

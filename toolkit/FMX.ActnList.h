@@ -29,8 +29,8 @@ class IActionClient {
 class TActionList;
 
 class TCustomAction : public TFmxObject {
-    TK_CLASS(TCustomAction)
   public:
+    TK_CLASS(TCustomAction)
     explicit TCustomAction(TFmxObject* owner);
     ~TCustomAction() override;
 
@@ -73,8 +73,8 @@ class TCustomAction : public TFmxObject {
 };
 
 class TAction : public TCustomAction {
-    TK_CLASS(TAction)
   public:
+    TK_CLASS(TAction)
     using TCustomAction::TCustomAction;
 };
 
@@ -82,8 +82,8 @@ using TActionEvent = std::function<void(TCustomAction* action, bool& handled)>;
 
 // Holds actions as children.
 class TActionList : public TFmxObject {
-    TK_CLASS(TActionList)
   public:
+    TK_CLASS(TActionList)
     explicit TActionList(TFmxObject* owner);
     int ActionCount() const;
     TCustomAction* Actions(int index) const; // nullptr out of range

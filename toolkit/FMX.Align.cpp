@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Align.h"
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Controls.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Ani.h"
 
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -37,8 +37,8 @@ using TTriggerConditions = std::vector<TTriggerCondition>;
 TTriggerConditions ParseTrigger(const std::string& trigger);
 
 class TAnimation : public TFmxObject {
-    TK_CLASS(TAnimation)
   public:
+    TK_CLASS(TAnimation)
     explicit TAnimation(TFmxObject* owner);
     ~TAnimation() override;
 
@@ -117,8 +117,8 @@ void StartTriggerAnimation(TFmxObject* target, TFmxObject* instance, const std::
 
 // Resolves PropertyName on the parent (dotted paths).
 class TCustomPropertyAnimation : public TAnimation {
-    TK_CLASS(TCustomPropertyAnimation)
   public:
+    TK_CLASS(TCustomPropertyAnimation)
     using TAnimation::TAnimation;
     std::string PropertyName() const { return FPropertyName; }
     void SetPropertyName(const std::string& name);
@@ -151,8 +151,8 @@ template <class TValue> class TRangeAnimation : public TCustomPropertyAnimation 
 };
 
 class TFloatAnimation : public TRangeAnimation<float> {
-    TK_CLASS(TFloatAnimation)
   public:
+    TK_CLASS(TFloatAnimation)
     using TRangeAnimation::TRangeAnimation;
 
   protected:
@@ -161,8 +161,8 @@ class TFloatAnimation : public TRangeAnimation<float> {
 };
 
 class TColorAnimation : public TRangeAnimation<TAlphaColor> {
-    TK_CLASS(TColorAnimation)
   public:
+    TK_CLASS(TColorAnimation)
     using TRangeAnimation::TRangeAnimation;
 
   protected:

@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Platform.Qt.h"
 #include "toolkit/FMX.PlatformHook.h"
+#include "toolkit/FMX.Timers.h"
 
 #include "foundation/VX.Thread.h"
 

@@ -61,7 +61,8 @@ inline TApplication& Application() {
     return TApplication::Instance();
 }
 
-// The toolkit's start: registers its classes with the class registry.
+// The toolkit's start: registers its classes with the class registry; the end takes them out again.
 void InitializeToolkit();
+void FinalizeToolkit();
 
 } // namespace tk

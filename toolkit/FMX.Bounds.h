@@ -10,8 +10,8 @@ namespace tk {
 
 // Four sides (margins, padding) with a change notification.
 class TBounds : public TPersistent {
-    TK_CLASS(TBounds)
   public:
+    TK_CLASS(TBounds)
     TBounds() = default;
     TBounds(float l, float t, float r, float b) : FLeft(l), FTop(t), FRight(r), FBottom(b) {}
     float Left() const { return FLeft; }
@@ -35,8 +35,8 @@ class TBounds : public TPersistent {
 };
 
 class TPosition : public TPersistent {
-    TK_CLASS(TPosition)
   public:
+    TK_CLASS(TPosition)
     float X() const { return FPoint.X; }
     float Y() const { return FPoint.Y; }
     void SetX(float v) { SetPoint({v, FPoint.Y}); }
@@ -51,8 +51,8 @@ class TPosition : public TPersistent {
 };
 
 class TControlSize : public TPersistent {
-    TK_CLASS(TControlSize)
   public:
+    TK_CLASS(TControlSize)
     float Width() const { return FSize.cx; }
     float Height() const { return FSize.cy; }
     void SetWidth(float v) { SetSize({v, FSize.cy}); }

@@ -56,6 +56,15 @@ void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF&
     if (!FVisible || IsDestroying() || MissesClip(absolute, clip)) return;
     canvas.SaveState();
     FPaintingCanvas = &canvas;
+    // Also when a paint handler raises: the canvas gets its state back and the control lets it go.
+    struct TPaintScope {
+        TControl& Control;
+        TCanvas& Canvas;
+        ~TPaintScope() {
+            Control.FPaintingCanvas = nullptr;
+            Canvas.RestoreState();
+        }
+    } scope{*this, canvas};
     FPaintingMatrix = absolute;
     FPaintingClip = clip;
     FPaintedRect = absolute.TransformRect(LocalRect());
@@ -71,8 +80,6 @@ void TControl::PaintTree(TCanvas& canvas, const TMatrix& absolute, const TRectF&
     PaintChildren(canvas);
     canvas.SetMatrix(absolute);
     AfterPaint();
-    FPaintingCanvas = nullptr;
-    canvas.RestoreState();
 }
 
 void TControl::PaintChildren(TCanvas& canvas) {

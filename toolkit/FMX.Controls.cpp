@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Controls.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Guards.h"
 

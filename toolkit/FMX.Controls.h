@@ -5,6 +5,7 @@
 // FMX.Controls.Painting.cpp, the styled controls FMX.Controls.Styled.cpp.
 
 #include "toolkit/FMX.Align.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Input.h"
 #include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Types.h"
@@ -94,8 +95,8 @@ std::vector<TControl*> TabListOf(const std::vector<TControl*>& controls);
 inline constexpr float DisabledOpacity = 0.6f;
 
 class TControl : public TFmxObject, public IContainerSize {
-    TK_CLASS(TControl)
   public:
+    TK_CLASS(TControl)
     explicit TControl(TFmxObject* owner);
     ~TControl() override;
     TSizeF GetContainerSize() const override { return FSize->Size(); }
@@ -344,8 +345,8 @@ void TControlList::Leave(const TFmxObject& parent, TFmxObject* child, IRoot* roo
 // A control whose look is a copy of a style object, found by StyleLookup (or its default style
 // name) in the form's style book, the active style book or the style-resource pool.
 class TStyledControl : public TControl {
-    TK_CLASS(TStyledControl)
   public:
+    TK_CLASS(TStyledControl)
     explicit TStyledControl(TFmxObject* owner);
 
     std::string StyleLookup() const { return FStyleLookup; }

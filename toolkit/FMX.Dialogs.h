@@ -82,8 +82,8 @@ bool PlatformAppearanceDark();
 std::string FilterToQt(const std::string& filter);
 
 class TOpenDialog : public TFmxObject {
-    TK_CLASS(TOpenDialog)
   public:
+    TK_CLASS(TOpenDialog)
     explicit TOpenDialog(TFmxObject* owner);
     std::string Title() const { return FTitle; }
     void SetTitle(const std::string& v) { FTitle = v; }
@@ -110,8 +110,8 @@ class TOpenDialog : public TFmxObject {
 };
 
 class TSaveDialog : public TOpenDialog {
-    TK_CLASS(TSaveDialog)
   public:
+    TK_CLASS(TSaveDialog)
     using TOpenDialog::TOpenDialog;
 
   protected:

@@ -4,14 +4,24 @@
 
 namespace tk {
 
+namespace {
+
+const char* const PresentationName = "Edit-Styled";
+
+} // namespace
+
 const TMetaClass& TStyledEdit::StaticClass() {
     static const TMetaClass meta("TStyledEdit", &TStyledControl::StaticClass());
     return meta;
 }
 
 void TStyledEdit::RegisterPresentation() {
-    TPresentationProxyFactory::Register("Edit-Styled",
+    TPresentationProxyFactory::Register(PresentationName,
                                         [](TCustomEdit& edit) { return new TStyledEdit(edit); });
+}
+
+void TStyledEdit::UnregisterPresentation() {
+    TPresentationProxyFactory::Unregister(PresentationName);
 }
 
 TStyledEdit::TStyledEdit(TCustomEdit& edit) : TStyledControl(&edit), FEdit(edit) {

@@ -10,8 +10,8 @@
 namespace tk {
 
 class TStyledEdit : public TStyledControl, public IEditModelObserver {
-    TK_CLASS(TStyledEdit)
   public:
+    TK_CLASS(TStyledEdit)
     explicit TStyledEdit(TCustomEdit& edit);
     ~TStyledEdit() override;
     TCustomEdit& Edit() const { return FEdit; }
@@ -28,8 +28,9 @@ class TStyledEdit : public TStyledControl, public IEditModelObserver {
     // The "prompt" part of the style (nullptr without one).
     TText* PromptObject() const { return FPrompt; }
 
-    // The factory that registers this presentation for "Edit-Styled".
+    // The factory that registers this presentation for "Edit-Styled", and its removal.
     static void RegisterPresentation();
+    static void UnregisterPresentation();
 
   protected:
     virtual TTextEditor* CreateEditor() { return new TTextEditor(*this, Model()); }

@@ -24,8 +24,8 @@ class IEditModelObserver {
 
 // Positions (caret, selection) count UTF-16 code units of the text, as the text layout does.
 class TCustomEditModel : public TPersistent {
-    TK_CLASS(TCustomEditModel)
   public:
+    TK_CLASS(TCustomEditModel)
     TCustomEditModel();
     ~TCustomEditModel() override;
 
@@ -118,8 +118,8 @@ class TPresentationProxyFactory {
 enum class TControlType { Styled, Platform };
 
 class TCustomEdit : public TStyledControl {
-    TK_CLASS(TCustomEdit)
   public:
+    TK_CLASS(TCustomEdit)
     explicit TCustomEdit(TFmxObject* owner);
     ~TCustomEdit() override;
     TSizeF GetDefaultSize() const override { return DefaultEditSize(); }
@@ -182,8 +182,8 @@ class TCustomEdit : public TStyledControl {
 };
 
 class TEdit : public TCustomEdit {
-    TK_CLASS(TEdit)
   public:
+    TK_CLASS(TEdit)
     using TCustomEdit::TCustomEdit;
 };
 

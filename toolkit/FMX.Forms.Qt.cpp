@@ -1,6 +1,7 @@
 // The native window of a form (a QRasterWindow that forwards input to the form and shows its back
 // buffer) and the displays of the screen, on Qt.
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Platform.Qt.h"
 #include "toolkit/FMX.PlatformHook.h"

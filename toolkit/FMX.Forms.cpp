@@ -1,5 +1,7 @@
 #include "toolkit/FMX.Forms.h"
 
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Styles.h"
 #include "toolkit/FMX.Window.h"

@@ -3,6 +3,7 @@
 // screen's list of forms. The form's painting and input are FMX.Forms.Painting.cpp and
 // FMX.Forms.Input.cpp, its native window FMX.Forms.Qt.cpp.
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.EventHandlers.h"
 #include "toolkit/FMX.Graphics.h"
@@ -62,8 +63,8 @@ class TCommonCustomForm : public TFmxObject,
                           public IAlignRoot,
                           public IEventHandlerRoot,
                           public IContainerSize {
-    TK_CLASS(TCommonCustomForm)
   public:
+    TK_CLASS(TCommonCustomForm)
     TSizeF GetContainerSize() const override { return FClientSize; }
     // An empty form (the layout-less constructor; subclasses load their layout with LoadLayout).
     explicit TCommonCustomForm(TFmxObject* owner);
@@ -292,14 +293,14 @@ class TCommonCustomForm : public TFmxObject,
 };
 
 class TCustomForm : public TCommonCustomForm {
-    TK_CLASS(TCustomForm)
   public:
+    TK_CLASS(TCustomForm)
     using TCommonCustomForm::TCommonCustomForm;
 };
 
 class TForm : public TCustomForm {
-    TK_CLASS(TForm)
   public:
+    TK_CLASS(TForm)
     using TCustomForm::TCustomForm;
 };
 
@@ -328,6 +329,3 @@ class TScreen {
 };
 
 } // namespace tk
-
-// Once part of this header: whoever includes it still gets it.
-#include "toolkit/FMX.Application.h"

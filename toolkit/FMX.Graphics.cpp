@@ -1,6 +1,7 @@
 #include "toolkit/FMX.Graphics.h"
 
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Bounds.h"
 
 namespace tk {
 
@@ -15,8 +16,8 @@ namespace {
 
 // One point of a gradient while a layout's collection is read.
 class TGradientPointItem : public TPersistent {
-    TK_CLASS(TGradientPointItem)
   public:
+    TK_CLASS(TGradientPointItem)
     TGradientPoint Point;
     TAlphaColor Color() const { return Point.Color; }
     void SetColor(TAlphaColor c) { Point.Color = c; }

@@ -3,6 +3,7 @@
 // canvas that paints them. The default canvas class paints with Qt; another class can be installed
 // per bitmap or as the default.
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Types.h"
 
 #include "runtime/Streams.h"
@@ -41,8 +42,8 @@ struct TGradientPoint {
 
 // Layouts write the points as a collection: "Points = < item Color = ... Offset = ... end >".
 class TGradient : public TPersistent {
-    TK_CLASS(TGradient)
   public:
+    TK_CLASS(TGradient)
     TGradient();
     // In offset order; call Change after editing.
     std::vector<TGradientPoint> Points{{0xFF000000, 0}, {0xFFFFFFFF, 1}};
@@ -69,8 +70,8 @@ class TGradient : public TPersistent {
 };
 
 class TBrushBitmap : public TPersistent {
-    TK_CLASS(TBrushBitmap)
   public:
+    TK_CLASS(TBrushBitmap)
     TBrushBitmap();
     ~TBrushBitmap() override;
     TBitmap* Bitmap() const { return FBitmap.get(); }
@@ -85,8 +86,8 @@ class TBrushBitmap : public TPersistent {
 };
 
 class TBrush : public TPersistent {
-    TK_CLASS(TBrush)
   public:
+    TK_CLASS(TBrush)
     TBrush(TBrushKind kind = TBrushKind::Solid, TAlphaColor color = TAlphaColors::White);
     TBrushKind Kind() const { return FKind; }
     void SetKind(TBrushKind k);
@@ -109,8 +110,8 @@ class TBrush : public TPersistent {
 };
 
 class TStrokeBrush : public TBrush {
-    TK_CLASS(TStrokeBrush)
   public:
+    TK_CLASS(TStrokeBrush)
     TStrokeBrush(TBrushKind kind = TBrushKind::Solid, TAlphaColor color = TAlphaColors::Black);
     float Thickness() const { return FThickness; }
     void SetThickness(float v);
@@ -139,8 +140,8 @@ enum class TTextAlign { Center, Leading, Trailing };
 enum class TTextTrimming { None, Character, Word };
 
 class TFont : public TPersistent {
-    TK_CLASS(TFont)
   public:
+    TK_CLASS(TFont)
     std::string Family() const { return FFamily; }
     void SetFamily(const std::string& f);
     float Size() const { return FSize; }
@@ -166,8 +167,8 @@ class TFont : public TPersistent {
 };
 
 class TTextSettings : public TPersistent {
-    TK_CLASS(TTextSettings)
   public:
+    TK_CLASS(TTextSettings)
     TTextSettings();
     TFont* Font() const { return FFont.get(); }
     TAlphaColor FontColor() const { return FFontColor; }
@@ -215,8 +216,8 @@ struct TPathPoint {
 };
 
 class TPathData : public TPersistent {
-    TK_CLASS(TPathData)
   public:
+    TK_CLASS(TPathData)
     void MoveTo(const TPointF& p);
     void LineTo(const TPointF& p);
     // A cubic segment: three points of kind CurveTo (two controls, then the end).
@@ -326,8 +327,8 @@ struct TBitmapData {
 using TCanvasFactory = std::function<std::unique_ptr<TCanvas>(TBitmap& target)>;
 
 class TBitmap : public TPersistent {
-    TK_CLASS(TBitmap)
   public:
+    TK_CLASS(TBitmap)
     TBitmap() = default;
     TBitmap(int width, int height);
     ~TBitmap() override;

@@ -8,16 +8,16 @@ namespace tk {
 
 // A styled container; its default style is "panelstyle".
 class TPanel : public TStyledControl {
-    TK_CLASS(TPanel)
   public:
+    TK_CLASS(TPanel)
     explicit TPanel(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(120, 100); }
 };
 
 // A reusable piece of window: reads its own layout and clips its children.
 class TFrame : public TControl, public IEventHandlerRoot {
-    TK_CLASS(TFrame)
   public:
+    TK_CLASS(TFrame)
     explicit TFrame(TFmxObject* owner);
     // Reads a layout in the text format into this frame (properties and child objects); its event
     // lines bind the handlers registered here beforehand.

@@ -1,6 +1,7 @@
 #include "toolkit/FMX.ListBox.h"
 
 #include "toolkit/FMX.Children.h"
+#include "toolkit/FMX.Guards.h"
 
 #include <algorithm>
 
@@ -115,10 +116,11 @@ void TListBox::SetItemIndex(int index) {
 // One selected item: the others let go; the list scrolls to it.
 void TListBox::ItemSelected(TListBoxItem* item) {
     if (FSelecting) return;
-    FSelecting = true;
-    for (TListBoxItem* other : Items())
-        if (other != item) other->SetIsSelected(false);
-    FSelecting = false;
+    {
+        TFlagGuard selecting(FSelecting);
+        for (TListBoxItem* other : Items())
+            if (other != item) other->SetIsSelected(false);
+    }
     ScrollToItem(item);
     DoChange();
 }

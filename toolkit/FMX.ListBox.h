@@ -9,8 +9,8 @@ namespace tk {
 class TListBox;
 
 class TListBoxItem : public TTextControl {
-    TK_CLASS(TListBoxItem)
   public:
+    TK_CLASS(TListBoxItem)
     explicit TListBoxItem(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(100, 19); }
     bool IsSelected() const { return FIsSelected; }
@@ -29,8 +29,8 @@ class TListBoxItem : public TTextControl {
 };
 
 class TListBox : public TScrollBox, public IItemsContainer {
-    TK_CLASS(TListBox)
   public:
+    TK_CLASS(TListBox)
     explicit TListBox(TFmxObject* owner);
     ~TListBox() override;
 

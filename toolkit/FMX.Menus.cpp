@@ -30,8 +30,8 @@ TMenuClickDispatch& Dispatch() {
 
 // The box a popup menu stacks its items in; its look is the popup style.
 class TMenuBox : public TStyledControl {
-    TK_CLASS(TMenuBox)
   public:
+    TK_CLASS(TMenuBox)
     using TStyledControl::TStyledControl;
     std::string GetDefaultStyleLookupName() const override { return "popupstyle"; }
 };

@@ -21,8 +21,8 @@ void SetMenuClickDispatch(TMenuClickDispatch dispatch); // nullptr: the default
 void DispatchMenuClick(TMenuItem* item);
 
 class TMenuItem : public TTextControl, public IActionClient, public IItemsContainer {
-    TK_CLASS(TMenuItem)
   public:
+    TK_CLASS(TMenuItem)
     explicit TMenuItem(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(120, IsSeparator() ? 7 : 22); }
     // "menuseparatorstyle" for a separator ("-"), else "menuitemstyle".
@@ -79,8 +79,8 @@ class TMenuItem : public TTextControl, public IActionClient, public IItemsContai
 // A menu shown in a popup form at a screen point; its items are its children. An item with
 // sub-items opens them in a further popup form beside it, when pointed at or clicked.
 class TPopupMenu : public TFmxObject, public IItemsContainer {
-    TK_CLASS(TPopupMenu)
   public:
+    TK_CLASS(TPopupMenu)
     explicit TPopupMenu(TFmxObject* owner);
     ~TPopupMenu() override;
     int ItemsCount() const;

@@ -9,8 +9,8 @@
 namespace tk {
 
 class TShape : public TControl {
-    TK_CLASS(TShape)
   public:
+    TK_CLASS(TShape)
     explicit TShape(TFmxObject* owner);
     TBrush* Fill() const { return FFill.get(); }
     TStrokeBrush* Stroke() const { return FStroke.get(); }
@@ -28,8 +28,8 @@ class TShape : public TControl {
 };
 
 class TRectangle : public TShape {
-    TK_CLASS(TRectangle)
   public:
+    TK_CLASS(TRectangle)
     using TShape::TShape;
     float XRadius() const { return FXRadius; }
     void SetXRadius(float v);
@@ -53,8 +53,8 @@ class TRectangle : public TShape {
 };
 
 class TEllipse : public TShape {
-    TK_CLASS(TEllipse)
   public:
+    TK_CLASS(TEllipse)
     using TShape::TShape;
 
   protected:
@@ -64,8 +64,8 @@ class TEllipse : public TShape {
 enum class TPathWrapMode { Original, Fit, Stretch, Tile };
 
 class TPath : public TShape {
-    TK_CLASS(TPath)
   public:
+    TK_CLASS(TPath)
     explicit TPath(TFmxObject* owner);
     TPathData* Data() const { return FData.get(); }
     TPathWrapMode WrapMode() const { return FWrapMode; }
@@ -80,8 +80,8 @@ class TPath : public TShape {
 };
 
 class TText : public TControl, public ITextSettings {
-    TK_CLASS(TText)
   public:
+    TK_CLASS(TText)
     TTextSettings* GetTextSettings() const override { return FTextSettings.get(); }
     explicit TText(TFmxObject* owner);
     std::string Text() const { return FText; }
@@ -103,8 +103,8 @@ class TText : public TControl, public ITextSettings {
 
 // A named brush in a style (a colour or gradient that controls look up).
 class TBrushObject : public TFmxObject {
-    TK_CLASS(TBrushObject)
   public:
+    TK_CLASS(TBrushObject)
     explicit TBrushObject(TFmxObject* owner);
     TBrush* Brush() const { return FBrush.get(); }
 
@@ -114,16 +114,16 @@ class TBrushObject : public TFmxObject {
 
 // A control with no look of its own that groups and aligns children.
 class TLayout : public TControl {
-    TK_CLASS(TLayout)
   public:
+    TK_CLASS(TLayout)
     explicit TLayout(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(50, 50); }
 };
 
 // A soft shadow painted behind its parent control's rectangle.
 class TShadowEffect : public TFmxObject {
-    TK_CLASS(TShadowEffect)
   public:
+    TK_CLASS(TShadowEffect)
     using TFmxObject::TFmxObject;
     float Distance() const { return FDistance; }
     void SetDistance(float v) { FDistance = v; }

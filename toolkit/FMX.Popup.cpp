@@ -1,5 +1,7 @@
 #include "toolkit/FMX.Popup.h"
 
+#include "toolkit/FMX.Bounds.h"
+
 #include <algorithm>
 
 namespace tk {

@@ -26,8 +26,8 @@ std::vector<std::string> PlacementNames();
 
 // Limits of a size; 0 leaves a side free.
 class TSizeConstraints : public TPersistent {
-    TK_CLASS(TSizeConstraints)
   public:
+    TK_CLASS(TSizeConstraints)
     float MinWidth() const { return FMinWidth; }
     void SetMinWidth(float v) { FMinWidth = std::max(0.0f, v); }
     float MinHeight() const { return FMinHeight; }
@@ -85,8 +85,8 @@ class TPopupPlacement {
 };
 
 class TCustomPopupForm : public TCustomForm, public TPopupPlacement {
-    TK_CLASS(TCustomPopupForm)
   public:
+    TK_CLASS(TCustomPopupForm)
     // Owner, the style book its controls use, the control it opens beside, and whether it frees
     // itself (later) once closed.
     TCustomPopupForm(TFmxObject* owner, TStyleBook* styleBook = nullptr, TControl* placementTarget = nullptr,
@@ -129,8 +129,8 @@ class TCustomPopupForm : public TCustomForm, public TPopupPlacement {
 // A control shown in a popup form while open: Popup moves it into a new popup form beside its
 // placement target (its parent when none is set); closing moves it back, hidden.
 class TPopup : public TStyledControl, public TPopupPlacement {
-    TK_CLASS(TPopup)
   public:
+    TK_CLASS(TPopup)
     explicit TPopup(TFmxObject* owner);
     ~TPopup() override;
     TSizeF GetDefaultSize() const override { return TSizeF(160, 120); }

@@ -275,15 +275,13 @@ class TMetaClass {
     mutable TPropertyList FAllProperties;
 };
 
-// Declares the run-time class information of a toolkit class.
+// Declares the run-time class information of a toolkit class: StaticClass(), which the class's .cpp
+// writes, and ClassType(). It changes no access, so it goes under `public:`, first in the class.
 #define TK_CLASS(Name)                                                                                       \
-  public:                                                                                                    \
     static const ::tk::TMetaClass& StaticClass();                                                            \
     const ::tk::TMetaClass& ClassType() const override {                                                     \
         return StaticClass();                                                                                \
-    }                                                                                                        \
-                                                                                                             \
-  private:
+    }
 
 // The base of everything with published properties.
 class TPersistent {

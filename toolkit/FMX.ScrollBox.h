@@ -9,8 +9,8 @@ namespace tk {
 // A bar whose thumb shows the viewport's share and place in a range. Value runs from Min to
 // Max - ViewportSize.
 class TScrollBar : public TStyledControl {
-    TK_CLASS(TScrollBar)
   public:
+    TK_CLASS(TScrollBar)
     explicit TScrollBar(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(150, 10); }
     // "hscrollbarstyle" or "vscrollbarstyle" by orientation.
@@ -58,8 +58,8 @@ class TScrollBar : public TStyledControl {
 
 // The control that holds a scroll box's children and moves under the viewport.
 class TScrollContent : public TControl {
-    TK_CLASS(TScrollContent)
   public:
+    TK_CLASS(TScrollContent)
     explicit TScrollContent(TFmxObject* owner);
     // The box fits the content to its rows and to the viewport: a change of height alone leaves a
     // stack of top-aligned rows where it is.
@@ -86,8 +86,8 @@ using TViewportChangeEvent =
     std::function<void(TFmxObject* sender, const TPointF& oldPosition, const TPointF& newPosition)>;
 
 class TScrollBox : public TStyledControl, public IContent {
-    TK_CLASS(TScrollBox)
   public:
+    TK_CLASS(TScrollBox)
     explicit TScrollBox(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(200, 200); }
 

@@ -1,7 +1,9 @@
 #include "toolkit/FMX.StdCtrls.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "toolkit/FMX.Interfaces.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <initializer_list>
 
@@ -20,8 +21,8 @@ void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const ch
 // A styled control with a text drawn by the style's "text" part. Until the program changes
 // TextSettings, the style's text settings are used (and copied into TextSettings).
 class TTextControl : public TStyledControl, public ITextSettings {
-    TK_CLASS(TTextControl)
   public:
+    TK_CLASS(TTextControl)
     explicit TTextControl(TFmxObject* owner);
     std::string Text() const { return FText; }
     virtual void SetText(const std::string& text);
@@ -55,8 +56,8 @@ class TSpeedButtonGroupMessage : public TMessage<std::string> {
 };
 
 class TCustomButton : public TTextControl, public IIsChecked, public IGroupName, public IActionClient {
-    TK_CLASS(TCustomButton)
   public:
+    TK_CLASS(TCustomButton)
     explicit TCustomButton(TFmxObject* owner);
     ~TCustomButton() override;
     TSizeF GetDefaultSize() const override { return TSizeF(80, 22); }
@@ -111,15 +112,15 @@ class TCustomButton : public TTextControl, public IIsChecked, public IGroupName,
 };
 
 class TButton : public TCustomButton {
-    TK_CLASS(TButton)
   public:
+    TK_CLASS(TButton)
     explicit TButton(TFmxObject* owner);
 };
 
 // A button that never takes the keyboard focus (tool bars, tab buttons).
 class TSpeedButton : public TCustomButton {
-    TK_CLASS(TSpeedButton)
   public:
+    TK_CLASS(TSpeedButton)
     explicit TSpeedButton(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(23, 22); }
     std::string GetDefaultStyleLookupName() const override { return "speedbuttonstyle"; }
@@ -127,8 +128,8 @@ class TSpeedButton : public TCustomButton {
 
 // A text that can size itself to fit (AutoSize); never takes the mouse or the focus.
 class TLabel : public TTextControl {
-    TK_CLASS(TLabel)
   public:
+    TK_CLASS(TLabel)
     explicit TLabel(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(120, 17); }
     bool AutoSize() const { return FAutoSize; }
@@ -151,8 +152,8 @@ class TLabel : public TTextControl {
 };
 
 class TCheckBox : public TTextControl, public IIsChecked {
-    TK_CLASS(TCheckBox)
   public:
+    TK_CLASS(TCheckBox)
     explicit TCheckBox(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(120, 19); }
     virtual bool IsChecked() const { return FIsChecked; }
@@ -179,8 +180,8 @@ class TCheckBox : public TTextControl, public IIsChecked {
 enum class TOrientation { Horizontal, Vertical };
 
 class TProgressBar : public TStyledControl {
-    TK_CLASS(TProgressBar)
   public:
+    TK_CLASS(TProgressBar)
     explicit TProgressBar(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(100, 20); }
     float Min() const { return FMin; }

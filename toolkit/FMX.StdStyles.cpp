@@ -1,5 +1,6 @@
 #include "toolkit/FMX.StdStyles.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
 

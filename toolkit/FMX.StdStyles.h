@@ -4,6 +4,8 @@
 
 #include "toolkit/FMX.Types.h"
 
+#include <vector>
+
 namespace tk {
 
 // The standard style with this style name (case-insensitive), nullptr when there is none. The
@@ -16,7 +18,7 @@ const char* StandardStyleText();
 
 namespace tk {
 
-// Enters the standard controls' classes in the class registry (InitializeToolkit calls it).
-void RegisterStandardControls();
+// The standard controls' classes, which InitializeToolkit registers and FinalizeToolkit takes out.
+std::vector<const TMetaClass*> StandardControlClasses();
 
 } // namespace tk

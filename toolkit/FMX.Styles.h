@@ -64,8 +64,8 @@ class IStyleContainer {
 
 // The parent of a style book's top-level styles; their style names enter the resource pool.
 class TStyleContainer : public TLayout, public IStyleContainer {
-    TK_CLASS(TStyleContainer)
   public:
+    TK_CLASS(TStyleContainer)
     using TLayout::TLayout;
 };
 
@@ -75,8 +75,8 @@ class TStyleChangedMessage : public TMessage<class TStyleBook*> {
 };
 
 class TStyleBook : public TFmxObject {
-    TK_CLASS(TStyleBook)
   public:
+    TK_CLASS(TStyleBook)
     explicit TStyleBook(TFmxObject* owner);
     ~TStyleBook() override;
     // Replaces the styles by those of the text (top-level objects, or one TStyleContainer).

@@ -12,8 +12,8 @@ namespace {
 
 // The tab of one page: a styled text control ("tabitemstyle") that selects its page when clicked.
 class TTabHeader : public TTextControl {
-    TK_CLASS(TTabHeader)
   public:
+    TK_CLASS(TTabHeader)
     TTabHeader(TTabControl& control, TTabItem& item)
         : TTextControl(&control), FControl(control), FItem(item) {
         SetStored(false);

@@ -11,8 +11,8 @@ class TTabControl;
 // One page; its Text is the caption of its tab. A page that is not current is hidden (never
 // disabled), so its controls neither paint nor answer keys.
 class TTabItem : public TControl {
-    TK_CLASS(TTabItem)
   public:
+    TK_CLASS(TTabItem)
     explicit TTabItem(TFmxObject* owner);
     std::string Text() const { return FText; }
     void SetText(const std::string& text);
@@ -29,8 +29,8 @@ class TTabItem : public TControl {
 enum class TTabPosition { Top, Bottom, None };
 
 class TTabControl : public TStyledControl, public IItemsContainer {
-    TK_CLASS(TTabControl)
   public:
+    TK_CLASS(TTabControl)
     explicit TTabControl(TFmxObject* owner);
     TSizeF GetDefaultSize() const override { return TSizeF(200, 200); }
 

@@ -14,8 +14,8 @@ void SetClock(std::function<double()> clock);
 
 // A timer that fires OnTimer on the main thread from the event loop (or ProcessTimers).
 class TTimer : public TFmxObject {
-    TK_CLASS(TTimer)
   public:
+    TK_CLASS(TTimer)
     explicit TTimer(TFmxObject* owner);
     ~TTimer() override;
     bool Enabled() const { return FEnabled; }

@@ -1,8 +1,8 @@
 #pragma once
 // The object tree of the toolkit: TFmxObject (owner, parent, children, names, style names, free
 // notification, the deferred release) and casts for walks over many objects. Published properties
-// and the class registry are in FMX.Properties.h; the value objects and the timers have units of
-// their own, included below.
+// and the class registry are in FMX.Properties.h, which the tree's TPersistent base comes from; the
+// value objects (FMX.Bounds.h) and the timers (FMX.Timers.h) have units of their own.
 
 #include "toolkit/FMX.Geometry.h"
 #include "toolkit/FMX.Properties.h"
@@ -32,8 +32,8 @@ class IFreeNotification {
 enum TComponentStateFlag : uint32_t { csLoading = 1, csDestroying = 2, csDesigning = 4, csReading = 8 };
 
 class TFmxObject : public TPersistent {
-    TK_CLASS(TFmxObject)
   public:
+    TK_CLASS(TFmxObject)
     explicit TFmxObject(TFmxObject* owner);
     // Frees the children and the owned objects, tells free-notification subscribers, then leaves
     // parent and owner.
@@ -190,7 +190,3 @@ template <class I> I* InterfaceCast(const TFmxObject* object) {
 }
 
 } // namespace tk
-
-// Once part of this header: whoever includes it still gets them.
-#include "toolkit/FMX.Bounds.h"
-#include "toolkit/FMX.Timers.h"

@@ -20,8 +20,8 @@ enum class TvxBorderStyle {
 };
 
 class TvxCustomBorders : public TvxPersistent {
-    TK_CLASS(TvxCustomBorders)
   public:
+    TK_CLASS(TvxCustomBorders)
     int Left() const { return FRect.Left; }
     int Top() const { return FRect.Top; }
     int Right() const { return FRect.Right; }
@@ -45,8 +45,8 @@ class TvxCustomBorders : public TvxPersistent {
 };
 
 class TvxBorders : public TvxCustomBorders {
-    TK_CLASS(TvxBorders)
   public:
+    TK_CLASS(TvxBorders)
     // Each side scaled by multiplier / divisor (rounded), without change notification; a divisor of 0
     // leaves them.
     void ChangeScale(int multiplier, int divisor);

@@ -10,8 +10,8 @@
 namespace vx {
 
 class TvxStyledEdit : public tk::TStyledEdit {
-    TK_CLASS(TvxStyledEdit)
   public:
+    TK_CLASS(TvxStyledEdit)
     explicit TvxStyledEdit(tk::TCustomEdit& edit);
     TvxTextEditor& TextEditor() { return static_cast<TvxTextEditor&>(Editor()); }
     void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;

@@ -29,8 +29,8 @@ class TvxFormMovedMessage : public tk::TMessage<TvxForm*> {
 using TvxOnModalCallBackEvent = std::function<void(TvxForm* form, bool& wait)>;
 
 class TvxForm : public tk::TForm {
-    TK_CLASS(TvxForm)
   public:
+    TK_CLASS(TvxForm)
     static constexpr int64_t MsgAfterShown = 0x9033;
     explicit TvxForm(tk::TFmxObject* owner);
     ~TvxForm() override;

@@ -15,12 +15,6 @@ TvxImageCollectionList*& ListInstance() {
     return list;
 }
 
-// Pixels for a float length, kept in int range (the render refuses what is too large).
-int RoundedPixels(float value) {
-    if (!(value > -1)) return -1;
-    return int(std::lround(std::min(value, float(MaxPictureSize + 1))));
-}
-
 } // namespace
 
 // ---- TvxImageCollectionImage ----
@@ -482,21 +476,6 @@ bool TvxImageCollectionList::IsUniqueName(const TvxImageCollection* collection,
                                           const std::string& name) const {
     const TvxImageCollection* other = FindImageCollection(name);
     return !other || other == collection;
-}
-
-void TvxImageCollectionList::LoadBitmap(tk::TBitmap& bitmap, const std::string& collectionName,
-                                        const std::string& imageName, tk::TSizeF size, float scale) {
-    bitmap.SetSize(0, 0);
-    if (collectionName.empty()) return;
-    const TvxImageCollection* collection = FindImageCollection(collectionName);
-    TvxSVGImage* svg = collection ? collection->GetSVG(imageName) : nullptr;
-    if (!svg) return;
-    const int boxWidth = RoundedPixels(size.cx * scale);
-    const int boxHeight = RoundedPixels(size.cy * scale);
-    if (!ValidPictureSize(boxWidth, boxHeight)) return;
-    tk::TRect fitted;
-    AspectFitRect(fitted, boxWidth, boxHeight, svg->Width(), svg->Height(), false, 2);
-    svg->RenderToBitmap(bitmap, fitted.Width(), fitted.Height(), true);
 }
 
 TvxImageCollectionList* ImageCollectionList() {

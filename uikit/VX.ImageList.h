@@ -23,8 +23,8 @@ class TvxImageCollectionItem;
 class TvxImageCollectionItems;
 
 class TvxImageCollectionImage : public tk::TPersistent {
-    TK_CLASS(TvxImageCollectionImage)
   public:
+    TK_CLASS(TvxImageCollectionImage)
     explicit TvxImageCollectionImage(TvxImageCollectionItem* item);
     ~TvxImageCollectionImage() override;
 
@@ -72,8 +72,8 @@ class TvxImageCollectionImage : public tk::TPersistent {
 };
 
 class TvxImageCollectionItem : public tk::TPersistent {
-    TK_CLASS(TvxImageCollectionItem)
   public:
+    TK_CLASS(TvxImageCollectionItem)
     // Not yet in the collection: TvxImageCollectionItems adds and names it.
     explicit TvxImageCollectionItem(TvxImageCollectionItems* collection);
     TvxImageCollectionItem(TvxImageCollectionItems* collection, const TvxSVGImage* svg);
@@ -105,8 +105,8 @@ class TvxImageCollectionItem : public tk::TPersistent {
 };
 
 class TvxImageCollectionItems : public tk::TPersistent {
-    TK_CLASS(TvxImageCollectionItems)
   public:
+    TK_CLASS(TvxImageCollectionItems)
     explicit TvxImageCollectionItems(TvxImageCollection* owner);
     ~TvxImageCollectionItems() override;
 
@@ -147,8 +147,8 @@ class TvxImageCollectionItems : public tk::TPersistent {
 };
 
 class TvxImageCollection : public tk::TFmxObject {
-    TK_CLASS(TvxImageCollection)
   public:
+    TK_CLASS(TvxImageCollection)
     // Registers in the process-wide list.
     explicit TvxImageCollection(tk::TFmxObject* owner);
     ~TvxImageCollection() override;
@@ -216,9 +216,6 @@ class TvxImageCollectionList {
     std::vector<std::string> GetImageCollectionNames() const;
     // False when another registered collection than `collection` has the name.
     bool IsUniqueName(const TvxImageCollection* collection, const std::string& name) const;
-    // Empties the bitmap, then draws the named SVG fitted into size x scale pixels; only SVG images.
-    void LoadBitmap(tk::TBitmap& bitmap, const std::string& collectionName, const std::string& imageName,
-                    tk::TSizeF size, float scale);
 
   private:
     friend class TvxImageCollection;

@@ -8,8 +8,8 @@
 namespace vx {
 
 class TvxStyledIncEdit : public TvxStyledEdit {
-    TK_CLASS(TvxStyledIncEdit)
   public:
+    TK_CLASS(TvxStyledIncEdit)
     explicit TvxStyledIncEdit(tk::TCustomEdit& edit) : TvxStyledEdit(edit) {}
     TvxIncEdit& IncEdit() const { return static_cast<TvxIncEdit&>(Edit()); }
     void MouseDown(tk::TMouseButton button, tk::TShiftState shift, float x, float y) override;

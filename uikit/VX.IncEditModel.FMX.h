@@ -26,8 +26,8 @@ using TvxIncEditValidateEvent =
 using TvxIncEditKeyEvent = std::function<bool(uint16_t& key, char32_t& keyChar, tk::TShiftState shift)>;
 
 class TvxIncEditModel : public TvxEditModel {
-    TK_CLASS(TvxIncEditModel)
   public:
+    TK_CLASS(TvxIncEditModel)
     // Set while the model rewrites text and selection; cell selection requests are ignored then.
     bool LockChange() const { return FLockChange; }
     // Free editing: the caret moves inside cells, and a value the lookup refuses is kept as typed.

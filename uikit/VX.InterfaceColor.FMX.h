@@ -31,8 +31,8 @@ class TvxInterfaceColor {
 // Reads and writes the process-wide colour; a change made outside loading is broadcast and
 // restyles the selector's form.
 class TvxInterfaceColorSelector : public tk::TFmxObject {
-    TK_CLASS(TvxInterfaceColorSelector)
   public:
+    TK_CLASS(TvxInterfaceColorSelector)
     using TFmxObject::TFmxObject;
     TvxInterfaceColorType ActiveColor() const { return GetInterfaceColor(); }
     void SetActiveColor(TvxInterfaceColorType value);

@@ -1,6 +1,7 @@
 #include "uikit/VX.MenuUtils.FMX.h"
 
 #include "runtime/Exceptions.h"
+#include "toolkit/FMX.Application.h"
 #include "uikit/VX.HotKeyUtils.h"
 
 #include <array>

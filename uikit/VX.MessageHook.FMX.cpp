@@ -3,6 +3,7 @@
 #include "foundation/VX.Thread.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.PlatformHook.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,8 @@
 #include "uikit/VX.ModalLoop.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/VX.FPUFix.h"
 #include "graphics/VX.Graphics.h"
+#include "toolkit/FMX.Bounds.h"
 #include "uikit/VX.InterfaceColorType.h"
 
 #include <algorithm>

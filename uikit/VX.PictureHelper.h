@@ -6,6 +6,7 @@
 
 #include "graphics/VX.Bitmap.h"
 #include "shapes/VX.Shape.Color.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Geometry.h"
 #include "uikit/VX.Borders.h"
 #include "uikit/VX.ImageList.h"
@@ -35,12 +36,13 @@ struct TvxPictureCache {
 
 // The four cut margins of a picture.
 class TvxPictureMap : public TvxCustomBorders {
+  public:
     TK_CLASS(TvxPictureMap)
 };
 
 class TvxPictureHelper : public TvxPersistent {
-    TK_CLASS(TvxPictureHelper)
   public:
+    TK_CLASS(TvxPictureHelper)
     TvxPictureHelper();
     ~TvxPictureHelper() override;
     TvxPictureHelper(const TvxPictureHelper&) = delete;
@@ -112,8 +114,8 @@ class TvxPictureHelper : public TvxPersistent {
 
 // With a text colour for pictures drawn beside text.
 class TvxPictureHelperTC : public TvxPictureHelper {
-    TK_CLASS(TvxPictureHelperTC)
   public:
+    TK_CLASS(TvxPictureHelperTC)
     static constexpr TColor DefaultTextColor = TColor(-16777208);
     TColor TextColor() const { return FTextColor; }
     void SetTextColor(TColor value);
@@ -124,8 +126,8 @@ class TvxPictureHelperTC : public TvxPictureHelper {
 
 // With integer borders and a default height, both scaled with the control.
 class TvxPictureHelperBD : public TvxPictureHelper {
-    TK_CLASS(TvxPictureHelperBD)
   public:
+    TK_CLASS(TvxPictureHelperBD)
     TvxPictureHelperBD();
     ~TvxPictureHelperBD() override;
     TvxBorders* Borders() const { return FBorders.get(); }
@@ -141,8 +143,8 @@ class TvxPictureHelperBD : public TvxPictureHelper {
 
 // With float borders and a switch that scales the picture into the space inside them.
 class TvxPictureHelperBS : public TvxPictureHelper {
-    TK_CLASS(TvxPictureHelperBS)
   public:
+    TK_CLASS(TvxPictureHelperBS)
     TvxPictureHelperBS();
     ~TvxPictureHelperBS() override;
     tk::TBounds* Borders() const { return FBorders.get(); }

@@ -11,8 +11,8 @@
 namespace vx {
 
 class TvxPictureHelperObject : public tk::TFmxObject {
-    TK_CLASS(TvxPictureHelperObject)
   public:
+    TK_CLASS(TvxPictureHelperObject)
     explicit TvxPictureHelperObject(tk::TFmxObject* owner);
     ~TvxPictureHelperObject() override;
 

@@ -19,8 +19,8 @@ namespace vx {
 inline constexpr int MaxPictureSize = tk::TBitmapCodecManager::MaxBitmapSize;
 
 class TvxSVGImage : public tk::TPersistent {
-    TK_CLASS(TvxSVGImage)
   public:
+    TK_CLASS(TvxSVGImage)
     TvxSVGImage();
     ~TvxSVGImage() override;
 

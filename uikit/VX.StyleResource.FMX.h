@@ -16,8 +16,8 @@ namespace vx {
 class TvxPictureHelper;
 
 class TvxStyleResource : public tk::TPersistent, private tk::IFreeNotification {
-    TK_CLASS(TvxStyleResource)
   public:
+    TK_CLASS(TvxStyleResource)
     // Listens to style-book and interface-colour changes.
     TvxStyleResource();
     ~TvxStyleResource() override;

@@ -28,8 +28,8 @@ TvxFadeOpacities BitmapFadeOpacities(float t, bool inverse, bool blend);
 void RenderGradient(const tk::TGradient& gradient, tk::TBitmap& bitmap, const tk::TRectF& rect);
 
 class TvxStyleResourceAnimation : public tk::TCustomPropertyAnimation {
-    TK_CLASS(TvxStyleResourceAnimation)
   public:
+    TK_CLASS(TvxStyleResourceAnimation)
     explicit TvxStyleResourceAnimation(tk::TFmxObject* owner);
     ~TvxStyleResourceAnimation() override;
 

@@ -11,8 +11,8 @@
 namespace vx {
 
 class TvxStyleResourceObject : public tk::TFmxObject {
-    TK_CLASS(TvxStyleResourceObject)
   public:
+    TK_CLASS(TvxStyleResourceObject)
     explicit TvxStyleResourceObject(tk::TFmxObject* owner);
     ~TvxStyleResourceObject() override;
 

@@ -22,8 +22,8 @@ enum class TvxControlType { ctAuto, ctButton, ctEdit, ctMouseOver };
 // The animations the selector makes: it recognises its own by this class. One that stands beside its
 // selector takes its triggers from the selector, in the order of the selector's rows.
 class TvxStyleResourceAnimationInternal : public TvxStyleResourceAnimation {
-    TK_CLASS(TvxStyleResourceAnimationInternal)
   public:
+    TK_CLASS(TvxStyleResourceAnimationInternal)
     TvxStyleResourceAnimationInternal(TvxStyleResourceSelector* owner, size_t row);
 
     // The selector's trigger row it was made for.
@@ -41,8 +41,8 @@ class TvxStyleResourceAnimationInternal : public TvxStyleResourceAnimation {
 
 // Delay, duration and interpolation of one group of the selector's animations.
 class TvxStyleResourceAniValues : public tk::TPersistent {
-    TK_CLASS(TvxStyleResourceAniValues)
   public:
+    TK_CLASS(TvxStyleResourceAniValues)
     TvxStyleResourceAniValues(TvxStyleResourceSelector* owner, float delay, float duration);
 
     TvxStyleResourceSelector* Owner() const { return FOwner; }
@@ -74,8 +74,8 @@ struct TvxStateTrigger {
 std::vector<TvxStateTrigger> StateTriggersOf(TvxControlType controlType);
 
 class TvxStyleResourceSelector : public tk::TFmxObject {
-    TK_CLASS(TvxStyleResourceSelector)
   public:
+    TK_CLASS(TvxStyleResourceSelector)
     explicit TvxStyleResourceSelector(tk::TFmxObject* owner);
     ~TvxStyleResourceSelector() override;
 

@@ -5,6 +5,7 @@
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <charconv>
 #include <cmath>

@@ -12,6 +12,7 @@
 #include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.StdCtrls.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <array>
 #include <memory>
@@ -33,8 +34,8 @@ class TvxCustomButtonMouseGroupMessage : public tk::TMessage<std::string> {
 bool NamesGroup(const std::string& name);
 
 class TvxCustomButton : public tk::TCustomButton {
-    TK_CLASS(TvxCustomButton)
   public:
+    TK_CLASS(TvxCustomButton)
     static constexpr int PressSuppressionMs = 250, RepeatFirstDelayMs = 500, RepeatIntervalMs = 25;
 
     explicit TvxCustomButton(tk::TFmxObject* owner);
@@ -176,8 +177,8 @@ class TvxCustomButton : public tk::TCustomButton {
 
 // A push button: Return clicks a Default button anywhere in its form, Escape a Cancel button.
 class TvxButton : public TvxCustomButton {
-    TK_CLASS(TvxButton)
   public:
+    TK_CLASS(TvxButton)
     explicit TvxButton(tk::TFmxObject* owner);
     void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
     void DialogKey(uint16_t& key, tk::TShiftState shift) override;
@@ -185,8 +186,8 @@ class TvxButton : public TvxCustomButton {
 
 // A button that never takes the keyboard focus (tabs, tool bars).
 class TvxSpeedButton : public TvxCustomButton {
-    TK_CLASS(TvxSpeedButton)
   public:
+    TK_CLASS(TvxSpeedButton)
     explicit TvxSpeedButton(tk::TFmxObject* owner);
 };
 

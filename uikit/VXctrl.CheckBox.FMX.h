@@ -10,8 +10,8 @@ namespace vx {
 enum class TvxCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TvxCheckBox : public tk::TCheckBox {
-    TK_CLASS(TvxCheckBox)
   public:
+    TK_CLASS(TvxCheckBox)
     static constexpr const char* DefaultStyleName = "vx.checkbox.style";
     explicit TvxCheckBox(tk::TFmxObject* owner);
     std::string GetDefaultStyleLookupName() const override { return DefaultStyleName; }

@@ -2,8 +2,10 @@
 
 #include "runtime/Exceptions.h"
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +15,6 @@ namespace vx {
 using namespace tk;
 
 namespace {
-
-bool StartsWithIgnoringAsciiCase(const std::string& text, const std::string& prefix) {
-    if (prefix.size() > text.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
-}
 
 // Drops the last UTF-8 character.
 void RemoveLastCharacter(std::string& text) {
@@ -366,7 +360,7 @@ int TvxCustomComboBox::TypeAhead(uint16_t key, char32_t keyChar, int index) {
         AppendUtf8(FFilter, keyChar);
     if (FFilter.empty()) return 0;
     for (int i = 0; i < Count(); ++i)
-        if (StartsWithIgnoringAsciiCase((*FItems)[i], FFilter)) return i;
+        if (StartsWithTextAscii((*FItems)[i], FFilter)) return i;
     return index;
 }
 

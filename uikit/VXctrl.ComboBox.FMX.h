@@ -21,14 +21,14 @@ VX_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
 
 // The combo box's own popup list.
 class TvxComboBoxListBox : public TvxComboListBox {
-    TK_CLASS(TvxComboBoxListBox)
   public:
+    TK_CLASS(TvxComboBoxListBox)
     using TvxComboListBox::TvxComboListBox;
 };
 
 class TvxCustomComboBox : public TvxCustomCombo, public IvxComboListBoxCombo {
-    TK_CLASS(TvxCustomComboBox)
   public:
+    TK_CLASS(TvxCustomComboBox)
     static constexpr int64_t MsgChoose = 1;
     static constexpr double TypeAheadPauseMs = 750;
 
@@ -117,8 +117,8 @@ class TvxCustomComboBox : public TvxCustomCombo, public IvxComboListBoxCombo {
 };
 
 class TvxComboBox : public TvxCustomComboBox {
-    TK_CLASS(TvxComboBox)
   public:
+    TK_CLASS(TvxComboBox)
     using TvxCustomComboBox::TvxCustomComboBox;
 };
 

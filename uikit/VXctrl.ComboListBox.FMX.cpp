@@ -7,22 +7,6 @@ namespace vx {
 
 using namespace tk;
 
-namespace {
-
-// Runs a key step under a re-entry guard that is cleared also when the step raises.
-class TKeyGuard {
-  public:
-    explicit TKeyGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TKeyGuard() { FFlag = false; }
-    TKeyGuard(const TKeyGuard&) = delete;
-    TKeyGuard& operator=(const TKeyGuard&) = delete;
-
-  private:
-    bool& FFlag;
-};
-
-} // namespace
-
 const TMetaClass& TvxComboListBox::StaticClass() {
     static const TMetaClass meta("TvxComboListBox", &TListBox::StaticClass(),
                                  [](TFmxObject* o) { return new TvxComboListBox(o); });
@@ -76,7 +60,7 @@ void TvxComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, f
 
 void TvxComboListBox::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
     if (FInKey) return;
-    TKeyGuard guard(FInKey);
+    TFlagGuard guard(FInKey);
     if (FComboBox)
         FComboBox->KeyDown(key, keyChar, shift);
     else
@@ -85,7 +69,7 @@ void TvxComboListBox::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shif
 
 void TvxComboListBox::DialogKey(uint16_t& key, TShiftState shift) {
     if (FInKey) return;
-    TKeyGuard guard(FInKey);
+    TFlagGuard guard(FInKey);
     if (FComboBox)
         FComboBox->DialogKey(key, shift);
     else

@@ -21,8 +21,8 @@ class IvxComboListBoxCombo {
 };
 
 class TvxComboListBox : public tk::TListBox {
-    TK_CLASS(TvxComboListBox)
   public:
+    TK_CLASS(TvxComboListBox)
     explicit TvxComboListBox(tk::TFmxObject* owner);
     std::string GetDefaultStyleLookupName() const override { return "vx.listbox.popup.style"; }
 

@@ -10,8 +10,8 @@
 namespace vx {
 
 class TvxCustomCombo : public TvxCustomButton {
-    TK_CLASS(TvxCustomCombo)
   public:
+    TK_CLASS(TvxCustomCombo)
     explicit TvxCustomCombo(tk::TFmxObject* owner);
     std::string GetDefaultStyleLookupName() const override { return "vx.combobox.style"; }
 

@@ -10,8 +10,8 @@
 namespace vx {
 
 class TvxEditModel : public tk::TCustomEditModel {
-    TK_CLASS(TvxEditModel)
   public:
+    TK_CLASS(TvxEditModel)
     // Sets the text without firing OnChange or OnChangeTracking.
     std::string TextNoChange() const { return Text(); }
     void SetTextNoChange(const std::string& text);
@@ -29,8 +29,8 @@ class TvxEditModel : public tk::TCustomEditModel {
 };
 
 class TvxEdit : public tk::TEdit {
-    TK_CLASS(TvxEdit)
   public:
+    TK_CLASS(TvxEdit)
     explicit TvxEdit(tk::TFmxObject* owner);
     TvxEditModel* Model() const { return static_cast<TvxEditModel*>(TCustomEdit::Model()); }
     std::string TextNoChange() const { return Model()->TextNoChange(); }

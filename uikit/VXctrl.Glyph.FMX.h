@@ -13,8 +13,8 @@
 namespace vx {
 
 class TvxGlyph : public tk::TControl {
-    TK_CLASS(TvxGlyph)
   public:
+    TK_CLASS(TvxGlyph)
     explicit TvxGlyph(tk::TFmxObject* owner);
     ~TvxGlyph() override;
     tk::TSizeF GetDefaultSize() const override { return tk::TSizeF(16, 16); }

@@ -118,8 +118,8 @@ int TvxHeaderColumn::ColumnIndex() const {
     if (!FHeader) return FColumnIndex = Index();
     int number = 0;
     for (TFmxObject* child : FHeader->Children()) {
-        if (child == this) return FColumnIndex = FHeader->IsRealColumn(this) ? number : -1;
-        if (FHeader->IsRealColumn(child)) ++number;
+        if (child == this) return FColumnIndex = FHost->IsRealColumn(this) ? number : -1;
+        if (FHost->IsRealColumn(child)) ++number;
     }
     return -1;
 }
@@ -170,7 +170,7 @@ void TvxHeaderColumn::SetSortOrder(TvxSortOrder order) {
     if (order == FSortOrder && IsSelected()) return;
     FSortOrder = order;
     FIsSelected = true;
-    if (FHeader) FHeader->DeselectOthers(this);
+    if (FHost) FHost->DeselectOthers(this);
     UpdateColumnTriggers();
     if (TvxHeader* header = FHeader; header && header->OnColumnSort) header->OnColumnSort(header, this);
 }
@@ -180,7 +180,13 @@ void TvxHeaderColumn::SetIsSelected(bool v) {
     if (FInButtonRelease || v == FIsSelected) return;
     if (!(Options() & hcoClickable)) return;
     FIsSelected = v;
-    if (v && FHeader) FHeader->DeselectOthers(this);
+    if (v && FHost) FHost->DeselectOthers(this);
+    UpdateColumnTriggers();
+}
+
+void TvxHeaderColumn::Deselect() {
+    if (!FIsSelected) return;
+    FIsSelected = false;
     UpdateColumnTriggers();
 }
 
@@ -235,7 +241,8 @@ void TvxHeaderColumn::UpdateColumnTriggers() {
 
 void TvxHeaderColumn::ParentChanged() {
     TvxSpeedButton::ParentChanged();
-    FHeader = dynamic_cast<TvxHeader*>(Parent());
+    FHost = dynamic_cast<IvxHeaderColumnHost*>(Parent());
+    FHeader = FHost ? &FHost->HostHeader() : nullptr;
     FColumnIndex = -1;
     JoinHeaderGroup();
 }
@@ -257,13 +264,13 @@ void TvxHeaderColumn::PositionChanged() {
     TvxSpeedButton::PositionChanged();
     if (!FIsAnimating || std::abs(Position()->X() - FNewX) > 0.01f) return;
     FIsAnimating = false;
-    if (FHeader) FHeader->UpdateAllSides();
+    if (FHost) FHost->UpdateAllSides();
 }
 
 TvxHeaderColumn* TvxHeaderColumn::PreviousVisibleColumn() const {
     if (!FHeader) return nullptr;
     TvxHeaderColumn* previous = nullptr;
-    for (TvxHeaderColumn* column : FHeader->RowColumns()) {
+    for (TvxHeaderColumn* column : FHost->RowColumns()) {
         if (column == this) return previous;
         if (column->Visible()) previous = column;
     }
@@ -373,8 +380,17 @@ const TMetaClass& TInternalColumn::StaticClass() {
     return meta;
 }
 
+TInternalColumn::TInternalColumn(TFmxObject* owner, TRole role) : TvxHeaderColumn(owner) {
+    FMinWidth = 0;
+    Splitter()->SetVisible(false);
+    if (role == TRole::Background)
+        FSides = 0;
+    else
+        FOptions = 0;
+}
+
 void TInternalColumn::Release() {
-    if (!FIsCanFree) throw EComponentError("You cannot delete a column by default");
+    if (!Owner() || !Owner()->IsDestroying()) throw EComponentError("You cannot delete a column by default");
     TvxHeaderColumn::Release();
 }
 

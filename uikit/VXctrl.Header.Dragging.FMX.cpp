@@ -23,12 +23,12 @@ TvxSortOrder Flipped(TvxSortOrder order) {
 // ---------------------------------------------------------------- the mouse: clicks and drags
 
 bool TvxHeaderColumn::DragAllowed() const {
-    return FHeader && !FHeader->FDragging && !IsInternal() && (Options() & hcoMovable);
+    return FHeader && !FHeader->Dragging() && !IsInternal() && (Options() & hcoMovable);
 }
 
 void TvxHeaderColumn::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     // A press while a drag runs means its release went elsewhere.
-    if (FHeader && FHeader->FDragging) FHeader->EndDrag(false);
+    if (FHost && FHeader->Dragging()) FHost->EndDrag(false);
     if (button == TMouseButton::mbLeft) {
         FMouseDown = true;
         FDownPos = {x, y};
@@ -42,12 +42,12 @@ void TvxHeaderColumn::MouseMove(TShiftState shift, float x, float y) {
     TvxSpeedButton::MouseMove(shift, x, y);
     if (!self.Alive() || !FHeader) return;
     const float headerX = FHeader->AbsoluteToLocal(LocalToAbsolute({x, y})).X;
-    if (FHeader->FDragging && FHeader->FDragColumn == this) {
+    if (FHeader->Dragging() && FHeader->DragColumn() == this) {
         // Without the button the release went elsewhere: the drag is called off.
         if (shift & ssLeft)
-            FHeader->DragMove(headerX);
+            FHost->DragMove(headerX);
         else
-            FHeader->EndDrag(false);
+            FHost->EndDrag(false);
         return;
     }
     if (!FMouseDown) return;
@@ -65,14 +65,14 @@ void TvxHeaderColumn::MouseMove(TShiftState shift, float x, float y) {
     }
     if (!self.Alive()) return;
     // The column stays under the point where it was taken.
-    if (FHeader) FHeader->BeginDrag(this, FHeader->AbsoluteToLocal(LocalToAbsolute(FDownPos)).X, headerX);
+    if (FHost) FHost->BeginDrag(this, FHeader->AbsoluteToLocal(LocalToAbsolute(FDownPos)).X, headerX);
 }
 
 void TvxHeaderColumn::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
     TObjectGuard self(this);
     FMouseDown = false;
-    if (button == TMouseButton::mbLeft && FHeader && FHeader->FDragging && FHeader->FDragColumn == this) {
-        FHeader->EndDrag(true);
+    if (button == TMouseButton::mbLeft && FHost && FHeader->Dragging() && FHeader->DragColumn() == this) {
+        FHost->EndDrag(true);
         if (!self.Alive()) return;
     }
     TFlagGuard release(FInButtonRelease, self);
@@ -120,11 +120,11 @@ int TvxHeader::DropIndex() const {
     const auto candidate = [this](const TvxHeaderColumn* c) { return c != FLastColumn && c->Visible(); };
     if (FMouseDir < 0) {
         for (auto it = row.begin(); it != place; ++it)
-            if (candidate(*it) && (*it)->FNewX + (*it)->Width() - quarter(*it) > x) return (*it)->Index();
+            if (candidate(*it) && (*it)->NewX() + (*it)->Width() - quarter(*it) > x) return (*it)->Index();
     } else if (FMouseDir > 0) {
         for (auto it = row.end(); it != place + 1;) {
             --it;
-            if (candidate(*it) && (*it)->FNewX + quarter(*it) < x + width) return (*it)->Index();
+            if (candidate(*it) && (*it)->NewX() + quarter(*it) < x + width) return (*it)->Index();
         }
     }
     return FEmptyColumn->Index();
@@ -152,7 +152,7 @@ void TvxHeader::BeginDrag(TvxHeaderColumn* column, float pressX, float x) {
     empty->SetStored(false);
     empty->SetOpacity(0);
     empty->SetBounds(FDragColumnX, column->Position()->Y(), column->Width(), column->Height());
-    empty->FNewX = column->FNewX;
+    empty->SetNewX(column->NewX());
     FEmptyColumn = empty;
     InsertObject(FDragChildIndex, empty);
     ResetColumnIndexes();

@@ -2,6 +2,7 @@
 
 #include "uikit/VX.WindowUtils.FMX.h"
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 
 #include <algorithm>
@@ -44,11 +45,9 @@ TvxHeader::TvxHeader(TFmxObject* owner) : TStyledControl(owner) {
     SetClipChildren(true);
     const TSizeF size = GetDefaultSize();
     SetBounds(0, 0, size.cx, size.cy);
-    FBKColumn = MakeInternalColumn();
-    FBKColumn->FSides = 0;
+    FBKColumn = MakeInternalColumn(TInternalColumn::TRole::Background);
     FBKColumn->SetIndex(0);
-    FLastColumn = MakeInternalColumn();
-    FLastColumn->FOptions = 0;
+    FLastColumn = MakeInternalColumn(TInternalColumn::TRole::Filler);
     FColumnMenu = new TPopupMenu(this);
     FColumnMenu->SetStored(false);
     FColumnMenu->SetPopupComponent(this);
@@ -58,8 +57,6 @@ TvxHeader::TvxHeader(TFmxObject* owner) : TStyledControl(owner) {
 
 TvxHeader::~TvxHeader() {
     SetDestroying();
-    for (TInternalColumn* column : {FBKColumn, FLastColumn})
-        if (column) column->FIsCanFree = true;
     if (FColumnMenu) {
         FColumnMenu->RemoveFreeNotification(this);
         delete FColumnMenu;
@@ -67,12 +64,10 @@ TvxHeader::~TvxHeader() {
     }
 }
 
-TInternalColumn* TvxHeader::MakeInternalColumn() {
-    auto* column = new TInternalColumn(this);
+TInternalColumn* TvxHeader::MakeInternalColumn(TInternalColumn::TRole role) {
+    auto* column = new TInternalColumn(this, role);
     column->SetStored(false);
-    column->FMinWidth = 0;
     column->SetWidth(50);
-    column->FSplitter->SetVisible(false);
     column->SetParent(this);
     return column;
 }
@@ -142,15 +137,13 @@ void TvxHeader::SetName(const std::string& name) {
 
 void TvxHeader::ResetColumnIndexes() {
     for (TFmxObject* child : Children())
-        if (auto* column = ClassCast<TvxHeaderColumn>(child)) column->FColumnIndex = -1;
+        if (auto* column = ClassCast<TvxHeaderColumn>(child)) column->ForgetColumnIndex();
 }
 
 void TvxHeader::DeselectOthers(TvxHeaderColumn* selected) {
     for (TFmxObject* child : Children()) {
         auto* column = ClassCast<TvxHeaderColumn>(child);
-        if (!column || column == selected || !column->FIsSelected) continue;
-        column->FIsSelected = false;
-        column->UpdateColumnTriggers();
+        if (column && column != selected) column->Deselect();
     }
 }
 
@@ -213,16 +206,16 @@ void TvxHeader::LayoutColumns() {
         }
         if (FDragging) {
             column->SetBounds(column->Position()->X(), top, column->Width(), height);
-            if (x != column->FNewX && x != column->Position()->X()) column->StartSlide(x);
+            if (x != column->NewX() && x != column->Position()->X()) column->StartSlide(x);
         } else {
             column->SetBounds(x, top, column->Width(), height);
-            column->FNewX = x;
+            column->SetNewX(x);
         }
         x += column->Width();
     }
     if (FLastColumn) {
         FLastColumn->SetBounds(x, top, x > right ? 0 : right - x, height);
-        FLastColumn->FNewX = x;
+        FLastColumn->SetNewX(x);
     }
     UpdateAllSides();
     UpdateHitTests();
@@ -251,7 +244,7 @@ void TvxHeader::UpdateAllSides() {
             sides = withoutLeft;
         } else if (FShowColumnDividers) {
             sides = withoutLeft | sdRight;
-            const bool besideMoving = column->FIsAnimating || (previous && previous->FIsAnimating) ||
+            const bool besideMoving = column->IsAnimating() || (previous && previous->IsAnimating()) ||
                                       (previous && previous == FEmptyColumn);
             if (besideMoving) sides |= sdLeft;
         }
@@ -263,7 +256,7 @@ void TvxHeader::UpdateAllSides() {
 void TvxHeader::UpdateHitTests() {
     if (FBKColumn) {
         FBKColumn->SetHitTest(false);
-        FBKColumn->FLeftSplitter->SetHitTest(false);
+        FBKColumn->LeftSplitter()->SetHitTest(false);
     }
     TvxHeaderColumn* previous = nullptr;
     for (TvxHeaderColumn* column : RowColumns()) {
@@ -271,9 +264,9 @@ void TvxHeader::UpdateHitTests() {
         const TvxHeaderColumnOptions options = column->HeaderAllowedOptions();
         const bool placeholder = column == FEmptyColumn;
         column->SetHitTest(!placeholder && (options & (hcoClickable | hcoMovable)) != 0);
-        column->FSplitter->SetHitTest(!placeholder && (options & hcoResizable) != 0);
+        column->Splitter()->SetHitTest(!placeholder && (options & hcoResizable) != 0);
         const bool previousResizable = previous && (previous->HeaderAllowedOptions() & hcoResizable);
-        column->FLeftSplitter->SetHitTest(!placeholder && previousResizable);
+        column->LeftSplitter()->SetHitTest(!placeholder && previousResizable);
         previous = column;
     }
 }
@@ -310,7 +303,7 @@ void TvxHeader::ColumnMenuItemClick(TFmxObject* item) {
     TvxHeaderColumn* column = GetHeaderColumn(int(std::clamp<int64_t>(item->Tag(), -1, Count())));
     if (!column || column != item->TagObject() || !(column->Options() & hcoHidable)) return;
     TObjectGuard self(this), columnAlive(column);
-    column->SetOptions(column->FOptions ^ TvxHeaderColumnOptions(hcoHidden));
+    column->SetOptions(column->StoredOptions() ^ TvxHeaderColumnOptions(hcoHidden));
     if (self.Alive() && columnAlive.Alive() && OnColumnVisibility) OnColumnVisibility(this, column);
 }
 

@@ -39,14 +39,34 @@ inline constexpr TvxHeaderOptions AllHeaderOptions = hoMovable | hoResizable | h
 enum class TvxSortOrder { soAscending, soDescending };
 enum class TvxHeaderColumnTrackState { ctsTrackBegin, ctsTrackResize, ctsTrackEnd };
 
+// What a column asks of the header it stands in beyond the header's public face; the header, the
+// column's parent, implements it for its columns and nobody else calls it.
+class IvxHeaderColumnHost {
+  public:
+    virtual TvxHeader& HostHeader() = 0;
+    // Whether the child is one of the header's columns (not an internal one nor the dragged one).
+    virtual bool IsRealColumn(const tk::TFmxObject* child) const = 0;
+    // The columns in the order of the row (the filler last), visible or not.
+    virtual std::vector<TvxHeaderColumn*> RowColumns() const = 0;
+    virtual void DeselectOthers(TvxHeaderColumn* selected) = 0;
+    virtual void UpdateAllSides() = 0;
+    // Dragging, told by the dragged column (x in header coordinates): taken at pressX, now at x.
+    virtual void BeginDrag(TvxHeaderColumn* column, float pressX, float x) = 0;
+    virtual void DragMove(float x) = 0;
+    virtual void EndDrag(bool drop) = 0;
+
+  protected:
+    ~IvxHeaderColumnHost() = default;
+};
+
 using TvxHeaderColumnDragEvent = std::function<void(TvxHeader* header, int fromIndex, int toIndex)>;
 using TvxHeaderColumnEvent = std::function<void(TvxHeader* header, TvxHeaderColumn* column)>;
 using TvxHeaderColumnTrackEvent = std::function<void(TvxHeader* header, TvxHeaderColumn* column, float& width,
                                                      TvxHeaderColumnTrackState state, bool& allow)>;
 
 class TvxHeaderColumn : public TvxSpeedButton {
-    TK_CLASS(TvxHeaderColumn)
   public:
+    TK_CLASS(TvxHeaderColumn)
     static constexpr float DefaultMinWidth = 25, SplitterWidth = 3;
     // A press moved further than this (in pixels) drags the column.
     static constexpr float DragThreshold = 6;
@@ -93,11 +113,31 @@ class TvxHeaderColumn : public TvxSpeedButton {
     void Click() override;
     bool ShowContextMenu(const tk::TPointF& screenPoint) override;
 
+    // Told by the header that lays the column out.
+    // The options as set, before what the header forbids.
+    TvxHeaderColumnOptions StoredOptions() const { return FOptions; }
+    // The stored options less what the header forbids (hit testing aside: the layout sets it).
+    TvxHeaderColumnOptions HeaderAllowedOptions() const;
+    // Lets go of the selection, which another column of the header took.
+    void Deselect();
+    // Where the layout puts the column, at once; StartSlide slides it there.
+    void SetNewX(float x) { FNewX = x; }
+    void StartSlide(float x);
+    void StopSlide();
+    // The column's number changed with the header's children.
+    void ForgetColumnIndex() { FColumnIndex = -1; }
+    // Joins the button group the header's name gives.
+    void JoinHeaderGroup();
+
   protected:
-    friend class TvxHeader;
     class TSplitterControl;
     class TLeftSplitterControl;
     virtual bool IsInternal() const { return false; }
+
+    float FMinWidth = DefaultMinWidth;
+    TvxHeaderColumnOptions FOptions = DefaultHeaderColumnOptions;
+    tk::TSides FSides = tk::AllSides;
+
     void ApplyStyle() override;
     void FreeStyle() override;
     void ParentChanged() override;
@@ -115,15 +155,11 @@ class TvxHeaderColumn : public TvxSpeedButton {
     void SendSizeMessage(bool begin);
     void UpdateColumnTriggers();
     void ApplySidesToStyle();
-    void StartSlide(float x);
-    void StopSlide();
-    void JoinHeaderGroup();
     bool DragAllowed() const;
-    // The stored options less what the header forbids (hit testing aside: the layout sets it).
-    TvxHeaderColumnOptions HeaderAllowedOptions() const;
     // The visible column left of this one in the row.
     TvxHeaderColumn* PreviousVisibleColumn() const;
 
+    IvxHeaderColumnHost* FHost = nullptr;
     TvxHeader* FHeader = nullptr;
     mutable int FColumnIndex = -1;
     tk::TControl* FSplitter = nullptr;
@@ -131,10 +167,7 @@ class TvxHeaderColumn : public TvxSpeedButton {
     bool FMouseDown = false;
     tk::TPointF FDownPos;
     TvxSortOrder FSortOrder = TvxSortOrder::soAscending;
-    float FMinWidth = DefaultMinWidth;
-    TvxHeaderColumnOptions FOptions = DefaultHeaderColumnOptions;
     bool FIsDragging = false, FIsSelected = false;
-    tk::TSides FSides = tk::AllSides;
     float FNewX = 0;
     bool FIsAnimating = false, FResizing = false;
     bool FTrackNotified = false;   // OnColumnTrack heard the resize begin
@@ -146,29 +179,30 @@ class TvxHeaderColumn : public TvxSpeedButton {
 
 // The header's two internal columns (background and filler): only the header frees them.
 class TInternalColumn : public TvxHeaderColumn {
-    TK_CLASS(TInternalColumn)
   public:
+    TK_CLASS(TInternalColumn)
+    enum class TRole { Background, Filler };
     using TvxHeaderColumn::TvxHeaderColumn;
-    // Refused with EComponentError unless the header is freeing it. C++ cannot refuse a plain
-    // delete: a deleted internal column only leaves the header, which goes on without it.
+    // Without a minimum width or splitter; the background draws no sides, the filler takes no options.
+    TInternalColumn(tk::TFmxObject* owner, TRole role);
+    // Refused with EComponentError unless the header that owns it is being freed. C++ cannot refuse a
+    // plain delete: a deleted internal column only leaves the header, which goes on without it.
     void Release() override;
 
   protected:
-    friend class TvxHeader;
     bool IsInternal() const override { return true; }
-    bool FIsCanFree = false;
 };
 
 // Stands, invisible, where the dragged column would drop.
 class TvxEmptyColumn : public TvxHeaderColumn {
-    TK_CLASS(TvxEmptyColumn)
   public:
+    TK_CLASS(TvxEmptyColumn)
     using TvxHeaderColumn::TvxHeaderColumn;
 };
 
-class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer {
-    TK_CLASS(TvxHeader)
+class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer, public IvxHeaderColumnHost {
   public:
+    TK_CLASS(TvxHeader)
     explicit TvxHeader(tk::TFmxObject* owner);
     ~TvxHeader() override;
     tk::TSizeF GetDefaultSize() const override;
@@ -213,7 +247,6 @@ class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer {
     TvxHeaderColumnTrackEvent OnColumnTrack;
 
   protected:
-    friend class TvxHeaderColumn;
     void DoRealign() override;
     void DoAddObject(tk::TFmxObject* child) override;
     void DoRemoveObject(tk::TFmxObject* child) override;
@@ -221,22 +254,24 @@ class TvxHeader : public tk::TStyledControl, public tk::IItemsContainer {
     void Notification(tk::TFmxObject* component, tk::TOperation operation) override;
 
   private:
-    bool IsRealColumn(const tk::TFmxObject* child) const;
-    TInternalColumn* MakeInternalColumn();
+    // IvxHeaderColumnHost, for the columns alone.
+    TvxHeader& HostHeader() override { return *this; }
+    bool IsRealColumn(const tk::TFmxObject* child) const override;
+    std::vector<TvxHeaderColumn*> RowColumns() const override;
+    void DeselectOthers(TvxHeaderColumn* selected) override;
+    void UpdateAllSides() override;
+    void BeginDrag(TvxHeaderColumn* column, float pressX, float x) override;
+    void DragMove(float x) override;
+    void EndDrag(bool drop) override;
+
+    TInternalColumn* MakeInternalColumn(TInternalColumn::TRole role);
     void ResetColumnIndexes();
     void ColumnMenuItemClick(tk::TFmxObject* item);
     void LayoutColumns();
-    std::vector<TvxHeaderColumn*> RowColumns() const;
-    void UpdateAllSides();
     void UpdateHitTests();
     float MovableStart() const;
     void PlaceEmptyColumn();
     int DropIndex() const;
-    void DeselectOthers(TvxHeaderColumn* selected);
-    // Dragging, told by the dragged column (x in header coordinates): taken at pressX, now at x.
-    void BeginDrag(TvxHeaderColumn* column, float pressX, float x);
-    void DragMove(float x);
-    void EndDrag(bool drop);
 
     TvxHeaderOptions FOptions = AllHeaderOptions;
     float FOffset = 0;

@@ -13,8 +13,8 @@
 namespace vx {
 
 class TvxIncEdit : public TvxEdit {
-    TK_CLASS(TvxIncEdit)
   public:
+    TK_CLASS(TvxIncEdit)
     explicit TvxIncEdit(tk::TFmxObject* owner);
     TvxIncEditModel* Model() const { return static_cast<TvxIncEditModel*>(TCustomEdit::Model()); }
 

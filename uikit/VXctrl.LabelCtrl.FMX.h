@@ -7,8 +7,8 @@
 namespace vx {
 
 class TvxLabel : public tk::TLabel {
-    TK_CLASS(TvxLabel)
   public:
+    TK_CLASS(TvxLabel)
     explicit TvxLabel(tk::TFmxObject* owner);
     // A size fit is owed; the next paint preparation does it.
     using TLabel::NeedFitSize;

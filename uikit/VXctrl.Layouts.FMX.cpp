@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.StdCtrls.h"

@@ -7,8 +7,8 @@
 namespace vx {
 
 class TvxStyledLayout : public tk::TStyledControl {
-    TK_CLASS(TvxStyledLayout)
   public:
+    TK_CLASS(TvxStyledLayout)
     explicit TvxStyledLayout(tk::TFmxObject* owner);
 
     bool AutoSize() const { return FAutoSize; }

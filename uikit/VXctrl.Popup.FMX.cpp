@@ -1,5 +1,6 @@
 #include "uikit/VXctrl.Popup.FMX.h"
 
+#include "toolkit/FMX.Bounds.h"
 #include "uikit/VX.ForegroundWindowLock.h"
 #include "uikit/VX.MessageHook.FMX.h"
 #include "uikit/VX.StyleResource.FMX.h"

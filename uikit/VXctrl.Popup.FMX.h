@@ -18,8 +18,8 @@ class TvxPopupForm;
 
 // A popup form that is not on the active list (an overlay of its own).
 class TvxOverlayForm : public tk::TCustomPopupForm {
-    TK_CLASS(TvxOverlayForm)
   public:
+    TK_CLASS(TvxOverlayForm)
     static constexpr int64_t MsgAfterShown = 0x9033;
     TvxOverlayForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr,
                    tk::TControl* placementTarget = nullptr, bool autoFree = true);
@@ -45,8 +45,8 @@ class TvxOverlayForm : public tk::TCustomPopupForm {
 };
 
 class TvxPopupForm : public TvxOverlayForm {
-    TK_CLASS(TvxPopupForm)
   public:
+    TK_CLASS(TvxPopupForm)
     TvxPopupForm(tk::TFmxObject* owner, tk::TStyleBook* styleBook = nullptr,
                  tk::TControl* placementTarget = nullptr, bool autoFree = true);
     ~TvxPopupForm() override;
@@ -84,8 +84,8 @@ using TvxPopupDialogKeyEvent =
 using TvxPopupOnModalCallBackEvent = std::function<void(TvxPopup* popup, bool& wait)>;
 
 class TvxPopup : public tk::TPopup {
-    TK_CLASS(TvxPopup)
   public:
+    TK_CLASS(TvxPopup)
     static constexpr int64_t MsgStartLoading = 0x9033;
     explicit TvxPopup(tk::TFmxObject* owner);
     ~TvxPopup() override;

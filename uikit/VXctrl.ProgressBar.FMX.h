@@ -11,8 +11,8 @@ namespace vx {
 enum class TvxProgressBarStyle { pbstNormal, pbstMarquee };
 
 class TvxProgressBar : public tk::TProgressBar {
-    TK_CLASS(TvxProgressBar)
   public:
+    TK_CLASS(TvxProgressBar)
     static constexpr const char* DefaultStyleName = "vx.progressbar.style";
     explicit TvxProgressBar(tk::TFmxObject* owner);
     std::string GetDefaultStyleLookupName() const override { return DefaultStyleName; }

@@ -7,8 +7,8 @@
 namespace vx {
 
 class TvxScrollBox : public tk::TScrollBox {
-    TK_CLASS(TvxScrollBox)
   public:
+    TK_CLASS(TvxScrollBox)
     static constexpr const char* DefaultStyleLookup = "vx.scrollbox.style";
     // The room kept without a scroll bar: the platform's overlay indicators take 7 pixels on Linux.
     static constexpr float PlatformMarginSize = 7;

@@ -22,8 +22,8 @@ class IvxFrameListItem {
 
 // Tells its owner whenever a child joins or leaves the content.
 class TvxScrollListScrollBox : public TvxScrollBox {
-    TK_CLASS(TvxScrollListScrollBox)
   public:
+    TK_CLASS(TvxScrollListScrollBox)
     explicit TvxScrollListScrollBox(tk::TFmxObject* owner);
     void ContentChanged() override;
     tk::TNotifyEvent OnAddRemObject;
@@ -34,8 +34,8 @@ class TvxScrollListScrollBox : public TvxScrollBox {
 
 // What the list does without knowing the item class; TvxScrollList<T> names it.
 class TvxCustomScrollList : public TvxStyledLayout {
-    TK_CLASS(TvxCustomScrollList)
   public:
+    TK_CLASS(TvxCustomScrollList)
     static constexpr const char* ScrollBoxStyleLookup = "vx.scrollbox.empty.style";
 
     explicit TvxCustomScrollList(tk::TFmxObject* owner);

@@ -8,6 +8,8 @@
 #include "uikit/VXctrl.ScrollBox.FMX.h"
 
 #include "runtime/Exceptions.h"
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Menus.h"

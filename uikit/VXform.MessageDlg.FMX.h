@@ -21,8 +21,8 @@ class TvxImageCollection;
 class TvxStyledLayout;
 
 class TForm_MessageDlg : public TvxForm {
-    TK_CLASS(TForm_MessageDlg)
   public:
+    TK_CLASS(TForm_MessageDlg)
     explicit TForm_MessageDlg(tk::TFmxObject* owner);
 
     TvxStyledLayout* Panel_Buttons = nullptr;

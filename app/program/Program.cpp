@@ -12,6 +12,7 @@
 #include "graphics/VX.Graphics.h"
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.UIKit.h"
 
@@ -26,11 +27,13 @@ void InitializeUnits() {
     vx::InitializeSystemZip2();
     // Before the window's space checks count what a killed transfer left in the temporary folder.
     vx::RemoveAbandonedTransferTemps();
+    tk::InitializeToolkit();
     // A missing FFmpeg6 folder is no error: conversions then change nothing.
     vx::TvxFFmpegDependecies::Initialize();
     vx::InitializeGraphics();
     vx::InitializeBitmapAgg();
-    tk::InitializeToolkit();
+    vx::InitializeShapePaintStyle();
+    vx::InitializeHandleVisibleProperties();
 }
 
 // The kit's forms need the application's main thread and the message handler.
@@ -44,10 +47,11 @@ void FinalizeAll() {
     vx::FinalizeUIKit();
     vx::FinalizeMsgHandler();
     tk::Application().Finalize();
-    vx::FinalizeShapePaintStyle();
     vx::FinalizeHandleVisibleProperties();
+    vx::FinalizeShapePaintStyle();
     vx::FinalizeGraphics();
     vx::TvxFFmpegDependecies::Finalize();
+    tk::FinalizeToolkit();
     vx::FinalizeSystemZip2();
     vx::FinalizeThreadQueue();
 }

@@ -14,6 +14,7 @@
 #include "runtime/Paths.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 
 #include <algorithm>

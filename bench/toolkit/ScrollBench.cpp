@@ -4,6 +4,7 @@
 
 #include "bench/BenchSupport.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"

@@ -11,6 +11,7 @@
 #include "uikit/VXctrl.Header.FMX.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <algorithm>
 #include <chrono>

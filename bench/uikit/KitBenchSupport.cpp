@@ -2,6 +2,7 @@
 
 #include "foundation/VX.MsgHandler.h"
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Application.h"
 #include "uikit/VX.StyleBook.FMX.h"
 #include "uikit/VX.UIKit.h"
 

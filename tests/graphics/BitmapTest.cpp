@@ -6,6 +6,7 @@
 #include "graphics/VX.BitmapUtils.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/FMX.Bounds.h"
 
 #include <gtest/gtest.h>
 

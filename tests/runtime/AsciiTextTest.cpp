@@ -6,7 +6,7 @@
 #include <string>
 
 // Comparisons that ignore the case of A to Z only, against lower-casing both sides.
-TEST(AsciiText, SameAndLessAgreeWithComparingLowerCasedCopies) {
+TEST(AsciiText, SameLessAndPrefixAgreeWithComparingLowerCasedCopies) {
     struct TCase {
         const char *A, *B;
     };
@@ -30,6 +30,8 @@ TEST(AsciiText, SameAndLessAgreeWithComparingLowerCasedCopies) {
         EXPECT_EQ(vx::SameTextAscii(c.A, c.B), a == b);
         EXPECT_EQ(vx::LessTextAscii(c.A, c.B), a < b);
         EXPECT_EQ(vx::LessTextAscii(c.B, c.A), b < a);
+        EXPECT_EQ(vx::StartsWithTextAscii(c.A, c.B), a.starts_with(b));
+        EXPECT_EQ(vx::StartsWithTextAscii(c.B, c.A), b.starts_with(a));
     }
 }
 

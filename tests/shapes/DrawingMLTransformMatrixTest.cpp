@@ -64,6 +64,8 @@ TEST(DrawingMLTransformMatrixTest, RefusesAMatrixThatCannotBeInverted) {
     } cases[] = {
         {"zoom 0", TMatrix::CreateScaling(0, 0) * TMatrix::CreateTranslation(10, 20)},
         {"not a number", TMatrix::CreateScaling(NAN, 1)},
+        // Not flat, so the transpose of a line's pseudo-inverse would be wrong, and its inverse overflows.
+        {"inverse beyond float", TMatrix::CreateScaling(1e-39f, 1e-39f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

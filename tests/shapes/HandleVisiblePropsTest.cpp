@@ -63,6 +63,7 @@ TEST(HandleVisiblePropsTest, ColourSettersKeepTheObjectTheyAreGiven) {
 }
 
 TEST(HandleVisiblePropsTest, TheDefaultIsOneSharedObjectUntilFinalized) {
+    InitializeHandleVisibleProperties();
     auto shared = DefaultHandleVisibleProperties();
     ASSERT_TRUE(shared);
     EXPECT_EQ(DefaultHandleVisibleProperties(), shared);

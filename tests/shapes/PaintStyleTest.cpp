@@ -42,6 +42,10 @@ TEST_F(PaintStyleTest, ProcessWideDefaultIsClonedNotShared) {
     FinalizeShapePaintStyle();
     EXPECT_EQ(DefaultShapePaintStyle(), nullptr);
     EXPECT_FLOAT_EQ(NewDefaultPaintStyle()->GetStrokeSize(), 1.0f);
+    // A start after a style was set begins again from the built-in one.
+    SetDefaultShapePaintStyle(mine);
+    InitializeShapePaintStyle();
+    EXPECT_EQ(DefaultShapePaintStyle(), nullptr);
 }
 
 TEST_F(PaintStyleTest, ColourSettersKeepTheObjectAndCloneCopiesIt) {

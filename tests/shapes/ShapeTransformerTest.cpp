@@ -146,8 +146,8 @@ TEST_F(ShapeTransformerTest, RefusesZoomsAndPlacementsThatCannotBeInverted) {
         TPointF origin;
         float zoom;
     };
-    const Case refused[] = {
-        {{0, 0}, 0}, {{0, 0}, -0.0f}, {{0, 0}, std::nanf("")}, {{0, 0}, inf}, {{inf, 0}, 1}};
+    const Case refused[] = {{{0, 0}, 0},   {{0, 0}, -0.0f}, {{0, 0}, std::nanf("")},
+                            {{0, 0}, inf}, {{inf, 0}, 1},   {{0, 0}, 1e-39f}};
     for (const auto& c : refused) {
         EXPECT_THROW(Transformer->InitShape(Shape, c.origin, c.zoom), EvxDrawingMLException) << c.zoom;
         // The last good placement stays.

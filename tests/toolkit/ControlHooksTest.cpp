@@ -2,8 +2,10 @@
 // the position-change hook.
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

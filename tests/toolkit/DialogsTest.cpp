@@ -1,5 +1,7 @@
 #include "toolkit/FMX.Dialogs.h"
 
+#include "toolkit/FMX.Application.h"
+
 #include <gtest/gtest.h>
 
 using namespace tk;

@@ -2,6 +2,7 @@
 // use on, and a new StyleLookup of the edit reaching the presentation that carries the style.
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"

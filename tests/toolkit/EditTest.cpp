@@ -1,4 +1,5 @@
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.StdCtrls.h"

@@ -1,5 +1,7 @@
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include "foundation/VX.Thread.h"
 

@@ -1,10 +1,12 @@
 // The layout format beyond plain values: events bound to named handlers, binary data and
 // collections (gradient points).
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,11 @@
 // release, the guarded mouse dispatch and the modal run. The ASan build runs these for bad reads.
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "toolkit/FMX.ActnList.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Menus.h"
 
 #include <gtest/gtest.h>

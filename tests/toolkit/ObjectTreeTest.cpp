@@ -1,6 +1,9 @@
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Messages.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 #include "toolkit/FMX.Types.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,23 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
     EXPECT_THROW(GetFmxClass("TNoSuchClass"), EClassNotFound);
     std::unique_ptr<TFmxObject> made(GetFmxClass("TRectangle").Create(nullptr));
     EXPECT_TRUE(dynamic_cast<TRectangle*>(made.get()));
+}
+
+// The toolkit's end takes out what its start put in, the standard controls and the edit's
+// presentation too; a later start puts them back.
+TEST(ClassRegistry, TheToolkitsEndUnregistersWhatItsStartRegistered) {
+    const auto registered = [] {
+        return FindFmxClass("TRectangle") && FindFmxClass("TForm") && FindFmxClass("TListBox") &&
+               TPresentationProxyFactory::Registered("Edit-Styled");
+    };
+    InitializeToolkit();
+    EXPECT_TRUE(registered());
+    FinalizeToolkit();
+    EXPECT_EQ(FindFmxClass("TRectangle"), nullptr);
+    EXPECT_EQ(FindFmxClass("TListBox"), nullptr);
+    EXPECT_FALSE(TPresentationProxyFactory::Registered("Edit-Styled"));
+    InitializeToolkit();
+    EXPECT_TRUE(registered());
 }
 
 TEST(Persistent, AssignBetweenUnrelatedClassesRaisesCannotAssign) {

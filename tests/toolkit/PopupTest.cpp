@@ -1,6 +1,8 @@
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Popup.h"
 #include "toolkit/FMX.StdCtrls.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "RealWindowSupport.h"
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Edit.h"
 #include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.Popup.h"

@@ -2,6 +2,7 @@
 // Helpers of the real-window tests: they run under xvfb-run (ctest: RealWindowUnderXvfb), move and
 // click the pointer with xdotool and probe the screen in grabs of the form's window.
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 
 #include <gtest/gtest.h>

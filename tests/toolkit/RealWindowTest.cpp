@@ -4,9 +4,11 @@
 #include "tests/toolkit/RealWindowSupport.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

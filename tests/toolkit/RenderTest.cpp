@@ -1,3 +1,4 @@
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Styles.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 using namespace tk;
 using vx::test::AddChild;
@@ -356,6 +358,26 @@ TEST(Render, RestoringTheCanvasStateBringsBackFillStrokeAndFontOfEachLevel) {
 }
 
 // Under a matrix that flattens the plane there is no pixel grid: the rectangle stays as it is.
+// A paint handler that raises leaves neither a saved canvas state nor the control's painting canvas
+// behind: the canvas is as before the pass, and the controls ask their scene for one again.
+TEST(Render, APaintHandlerThatRaisesRestoresTheCanvasAndLetsItGo) {
+    InitializeToolkit();
+    TBitmap bitmap(16, 16);
+    TCanvas& canvas = bitmap.Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    const TMatrix before = TMatrix::CreateTranslation(1, 2);
+    canvas.SetMatrix(before);
+    TControl root(nullptr);
+    root.SetBounds(0, 0, 16, 16);
+    auto* child = AddChild<TControl>(&root, {4, 4, 8, 8});
+    child->OnPaint = [](TFmxObject*, TCanvas&, const TRectF&) { throw std::runtime_error("paint failed"); };
+    EXPECT_THROW(root.PaintTree(canvas), std::runtime_error);
+    EXPECT_EQ(canvas.Matrix(), before);
+    EXPECT_EQ(child->Canvas(), nullptr);
+    EXPECT_EQ(root.Canvas(), nullptr);
+    canvas.EndScene();
+}
+
 TEST(Render, AlignToPixelKeepsARectangleUnderASingularMatrix) {
     TBitmap bitmap(8, 8);
     TCanvas& canvas = bitmap.Canvas();

@@ -1,4 +1,5 @@
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.Styles.h"
 

@@ -1,8 +1,10 @@
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.StdStyles.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.StdCtrls.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,8 @@ end
 )";
 
 class TTestButton : public TStyledControl {
-    TK_CLASS(TTestButton)
   public:
+    TK_CLASS(TTestButton)
     explicit TTestButton(TFmxObject* owner) : TStyledControl(owner) { SetBounds(0, 0, 80, 24); }
     std::string GetDefaultStyleLookupName() const override { return "buttonstyle"; }
 };

@@ -1,3 +1,4 @@
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.TabControl.h"
 

@@ -4,6 +4,7 @@
 #include "toolkit/FMX.ActnList.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Guards.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

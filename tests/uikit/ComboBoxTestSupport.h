@@ -14,8 +14,10 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "foundation/VX.MsgHandler.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.PlatformHook.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,9 @@
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <cstdlib>
 

@@ -7,8 +7,10 @@
 #include "uikit/VXctrl.Edit.FMX.h"
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include "runtime/Utf.h"
 

@@ -7,6 +7,7 @@
 #include "uikit/VX.WindowUtils.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.StdCtrls.h"
 

@@ -10,6 +10,7 @@
 
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 #include "uikit/VX.MenuUtils.FMX.h"
 
 #include "runtime/Exceptions.h"
+#include "toolkit/FMX.Application.h"
 
 #include <gtest/gtest.h>
 

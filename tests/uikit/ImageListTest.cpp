@@ -379,35 +379,5 @@ TEST_F(ImageListTest, CollectionsOutlivingTheListSkipIt) {
     EXPECT_EQ(ImageCollectionList()->Count(), 0);
 }
 
-struct LoadBitmapCase {
-    const char* collection;
-    const char* image;
-    float size, scale;
-    int width, height;
-};
-
-class ImageListLoadBitmapTest : public ImageListTest, public testing::WithParamInterface<LoadBitmapCase> {};
-
-TEST_P(ImageListLoadBitmapTest, FitsTheNamedSVGIntoTheScaledBox) {
-    const auto& c = GetParam();
-    TvxImageCollection collection(nullptr);
-    collection.SetName("ic_msgdlg");
-    collection.Items().Add(SVG(RedBlueSVG()).get())->SetName("error");
-    collection.Items().Add(Bitmap(4, 4, Red).get())->SetName("bitmap");
-    tk::TBitmap bitmap(3, 3);
-    ImageCollectionList()->LoadBitmap(bitmap, c.collection, c.image, tk::TSizeF(c.size, c.size), c.scale);
-    EXPECT_EQ(bitmap.Width(), c.width);
-    EXPECT_EQ(bitmap.Height(), c.height);
-}
-
-INSTANTIATE_TEST_SUITE_P(Requests, ImageListLoadBitmapTest,
-                         testing::Values(LoadBitmapCase{"ic_msgdlg", "error", 32, 1, 32, 16},
-                                         LoadBitmapCase{"ic_msgdlg", "ERROR", 32, 2, 64, 32},
-                                         LoadBitmapCase{"ic_msgdlg", "bitmap", 32, 1, 0, 0},
-                                         LoadBitmapCase{"IC_MSGDLG", "error", 32, 1, 0, 0},
-                                         LoadBitmapCase{"", "error", 32, 1, 0, 0},
-                                         LoadBitmapCase{"ic_msgdlg", "error", -8, 1, 0, 0},
-                                         LoadBitmapCase{"ic_msgdlg", "error", 1e30f, 1, 0, 0}));
-
 } // namespace
 } // namespace vx

@@ -7,6 +7,7 @@
 #include "IncEditModelTestSupport.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "uikit/VX.IncEdit.Style.FMX.h"
 #include "uikit/VXctrl.IncEdit.FMX.h"
 

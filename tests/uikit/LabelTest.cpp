@@ -3,6 +3,7 @@
 
 #include "uikit/VXctrl.LabelCtrl.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
 

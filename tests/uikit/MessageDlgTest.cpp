@@ -12,6 +12,7 @@
 
 #include "foundation/VX.MsgHandler.h"
 #include "foundation/VX.Thread.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.StdCtrls.h"
 

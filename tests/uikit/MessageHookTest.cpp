@@ -1,6 +1,7 @@
 #include "uikit/VX.MessageHook.FMX.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.StdCtrls.h"
 

@@ -1,5 +1,7 @@
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.PlatformHook.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VX.DisableTaskWindows.Posix.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.MenuUtils.FMX.h"

@@ -5,6 +5,7 @@
 #include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VX.StyleResourceObject.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Objects.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "ShapeImageTestSupport.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Styles.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.PictureHelper.h"
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PictureSizeTest,
                                          SizeCase{"fittedIntoTall", 10, 30, TvxSvgCutFlag::scfNone, 10, 5},
                                          SizeCase{"sameAspect", 60, 30, TvxSvgCutFlag::scfNone, 60, 30},
                                          SizeCase{"cutKeepsBoth", 40, 40, TvxSvgCutFlag::scfHorz, 40, 40},
-                                         SizeCase{"tooLarge", 1 << 20, 0, TvxSvgCutFlag::scfNone, 0, 0}),
+                                         SizeCase{"tooLarge", 1 << 20, 0, TvxSvgCutFlag::scfNone, 0, 0},
+                                         SizeCase{"negative", -8, -8, TvxSvgCutFlag::scfNone, 0, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PictureHelperTest, OwnSizeAndValidityFollowThePicture) {

@@ -5,6 +5,7 @@
 
 #include "foundation/VX.Thread.h"
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.StdCtrls.h"
 

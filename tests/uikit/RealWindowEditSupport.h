@@ -7,6 +7,7 @@
 #include "tests/support/AddChild.h"
 #include "tests/toolkit/RealWindowSupport.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "uikit/VXctrl.Header.FMX.h"
 
 #include "tests/toolkit/RealWindowSupport.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Menus.h"
 #include "toolkit/FMX.Popup.h"
 

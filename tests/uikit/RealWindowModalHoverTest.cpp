@@ -5,6 +5,7 @@
 #include "ButtonTestSupport.h"
 
 #include "tests/toolkit/RealWindowSupport.h"
+#include "toolkit/FMX.Timers.h"
 #include "toolkit/FMX.Types.h"
 #include "uikit/VX.Forms.FMX.h"
 

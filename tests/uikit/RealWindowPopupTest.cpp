@@ -5,6 +5,7 @@
 
 #include "tests/support/AddChild.h"
 #include "tests/toolkit/RealWindowSupport.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"
 

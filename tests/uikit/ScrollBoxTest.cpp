@@ -1,6 +1,7 @@
 #include "uikit/VXctrl.ScrollBox.FMX.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 

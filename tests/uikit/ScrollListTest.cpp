@@ -1,5 +1,7 @@
 #include "uikit/VXctrl.ScrollList.FMX.h"
 
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Guards.h"
 

@@ -6,6 +6,7 @@
 #include "runtime/Streams.h"
 #include "shapes/VX.Shape.BVE.SVGObj.h"
 #include "shapes/VX.Shape.XML.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.ImageList.h"
 #include "uikit/VX.InterfaceColor.FMX.h"

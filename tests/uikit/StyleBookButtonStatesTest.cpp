@@ -7,6 +7,7 @@
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Forms.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

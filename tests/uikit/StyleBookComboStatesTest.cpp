@@ -8,6 +8,7 @@
 
 #include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.PlatformHook.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <filesystem>
 #include <functional>

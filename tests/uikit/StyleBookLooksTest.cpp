@@ -9,6 +9,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.ScrollBox.h"
 #include "toolkit/FMX.StdCtrls.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,8 @@ namespace {
 
 // A control with the state properties that kit buttons and edits publish for their styles.
 class TStateProbe : public TStyledControl {
-    TK_CLASS(TStateProbe)
   public:
+    TK_CLASS(TStateProbe)
     explicit TStateProbe(TFmxObject* owner) : TStyledControl(owner) { SetCanFocus(true); }
     bool IsButton() const { return FIsButton; }
     bool IsEdit() const { return !FIsButton; }

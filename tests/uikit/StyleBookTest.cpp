@@ -4,6 +4,7 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.StdCtrls.h"

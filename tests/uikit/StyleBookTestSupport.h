@@ -8,6 +8,7 @@
 #include "uikit/VXctrl.Glyph.FMX.h"
 #include "uikit/VXctrl.Layouts.FMX.h"
 
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Controls.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"

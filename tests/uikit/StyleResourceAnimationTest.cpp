@@ -1,8 +1,10 @@
 #include "StyleResourceTestSupport.h"
 
 #include "UikitTestSupport.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Objects.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VX.Forms.FMX.h"
 #include "uikit/VX.PictureHelperObject.FMX.h"
 

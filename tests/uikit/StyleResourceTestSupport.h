@@ -3,8 +3,10 @@
 // control with the Boolean state properties that the kit's buttons publish.
 
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VX.StyleResourceAnimation.FMX.h"
 #include "uikit/VX.StyleResourceSelector.FMX.h"
@@ -92,8 +94,8 @@ end
 // A styled control whose state flags are published Boolean properties; setting one starts the
 // trigger animations of its style, as the kit's buttons do.
 class TStateControl : public tk::TStyledControl {
-    TK_CLASS(TStateControl)
   public:
+    TK_CLASS(TStateControl)
     explicit TStateControl(tk::TFmxObject* owner) : TStyledControl(owner) { SetBounds(0, 0, 80, 24); }
     std::string GetDefaultStyleLookupName() const override { return FStyleName; }
     void SetDefaultStyleName(const std::string& name) { FStyleName = name; }

@@ -4,8 +4,10 @@
 
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Styles.h"
+#include "toolkit/FMX.Timers.h"
 
 #include <gtest/gtest.h>
 

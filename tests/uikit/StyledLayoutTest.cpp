@@ -1,6 +1,8 @@
 #include "uikit/VXctrl.Layouts.FMX.h"
 
 #include "tests/support/AddChild.h"
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.StdCtrls.h"

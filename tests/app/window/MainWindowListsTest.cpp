@@ -5,6 +5,8 @@
 #include "tests/app/window/WindowFixture.h"
 
 #include "archive/VX.ProfileTransferUtils.h"
+#include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.LabelCtrl.FMX.h"

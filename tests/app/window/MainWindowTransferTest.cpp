@@ -10,6 +10,7 @@
 #include "archive/VX.ProfileManifest.h"
 #include "foundation/VX.Thread.h"
 #include "runtime/Paths.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.TabControl.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"

@@ -11,10 +11,12 @@
 #include "tests/app/TestDiskQuery.h"
 #include "tests/app/TestStore.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Graphics.h"
 #include "toolkit/FMX.StdCtrls.h"
+#include "toolkit/FMX.Timers.h"
 #include "uikit/VX.InterfaceColor.FMX.h"
 #include "uikit/VXform.MessageDlg.FMX.h"
 

@@ -5,6 +5,7 @@
 #include "foundation/VX.MsgHandler.h"
 #include "foundation/VX.Thread.h"
 #include "foundation/VX.VersionInfo.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.UIKit.h"
 
