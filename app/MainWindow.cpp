@@ -124,6 +124,7 @@ void TForm_Main::FindComponents() {
     Find(Button_Cancel, "Button_Cancel");
     Find(Layout_StatusResult, "Layout_StatusResult");
     Find(Label_Result, "Label_Result");
+    Find(Button_ResultOK, "Button_ResultOK");
 }
 
 void TForm_Main::DoInterfaceColorChanged() {
@@ -138,6 +139,7 @@ void TForm_Main::WireEvents() {
     Button_BrowseImport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_BrowseImportClick(); };
     Button_DoImport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_DoImportClick(); };
     Button_Cancel->OnClick = [this](tk::TFmxObject*) { FCommands->Button_CancelClick(); };
+    Button_ResultOK->OnClick = [this](tk::TFmxObject*) { SetMode(FMode); };
     CheckBox_IncludeResources->OnChange = [this](tk::TFmxObject*) { IncludeResourcesChange(); };
     CheckBox_SelectAllExport->OnChange = [this](tk::TFmxObject*) {
         SelectAllChange(*CheckBox_SelectAllExport, *FExportList);
@@ -187,6 +189,8 @@ void TForm_Main::ShowResult(const std::string& text) {
     Label_Result->SetText(text);
     Layout_StatusResult->SetVisible(true);
     TabControl_Main->SetTabIndex(ProgressPage);
+    // Also when the progress page was current already: the running part that held the focus is gone.
+    Button_ResultOK->SetFocus();
 }
 
 void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {

@@ -59,12 +59,13 @@ class TForm_Main : public TvxForm, public IMainWindow {
     void SetBusy(bool busy) override;
     bool Busy() const;
     // The result is shown on the progress page, which becomes current: texts given before any transfer
-    // (a broken archive, nothing ticked) are seen too, and the tab buttons lead back.
+    // (a broken archive, nothing ticked) are seen too. Its OK button takes the focus and leads back to
+    // the mode's page, as the tab buttons do.
     void ShowResult(const std::string& text) override;
     // The tab buttons' selection event: the button's tag is the mode.
     void Button_TabSelect(tk::TFmxObject* sender);
     // The page keys, wherever the focus is: the tab buttons never take the focus, so the keyboard
-    // reaches the other page, and leaves the progress page after a transfer, only this way.
+    // reaches the other page this way. A page shown takes the focus onto itself (TTabControl).
     void KeyDown(uint16_t& key, char32_t& keyChar, tk::TShiftState shift) override;
 
     // What the commands read and change of the window.
@@ -131,6 +132,7 @@ class TForm_Main : public TvxForm, public IMainWindow {
     TvxButton* Button_Cancel = nullptr;
     TvxStyledLayout* Layout_StatusResult = nullptr;
     TvxLabel* Label_Result = nullptr;
+    TvxButton* Button_ResultOK = nullptr;
 
   protected:
     // The window's own fill follows the content colour: it shows through the tab bar while that is

@@ -1,5 +1,6 @@
 #include "toolkit/FMX.Controls.h"
 
+#include "toolkit/FMX.Ani.h"
 #include "toolkit/FMX.Guards.h"
 #include "toolkit/FMX.Styles.h"
 
@@ -56,7 +57,22 @@ void LockStyleTree(TFmxObject* object) {
         LockStyleTree(child);
 }
 
+void StopRunningAnimations(TFmxObject* object) {
+    if (auto* animation = ClassCast<TAnimation>(object); animation && animation->Running()) animation->Stop();
+    for (TFmxObject* child : object->Children())
+        StopRunningAnimations(child);
+}
+
 } // namespace
+
+void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const char*> properties) {
+    TControl* style = control.ResourceLink();
+    if (!style) return;
+    for (const char* property : properties)
+        if (ValueAsBool(GetPropertyValue(&control, property)))
+            StartTriggerAnimation(style, &control, property);
+    StopRunningAnimations(style);
+}
 
 void TStyledControl::ApplyStyleLookup() {
     if (!FNeedStyleLookup || FApplyingStyle || IsLoading() || IsDestroying()) return;
@@ -78,6 +94,9 @@ void TStyledControl::ApplyStyleLookup() {
     FResourceLink = root;
     Realign();
     ApplyStyle();
+    // A style applied while the control holds the focus (its first paint came after the focus, or it
+    // was styled again) starts in the unfocused look: it shows the focus all the same.
+    SettleStyleTriggers(*this, {"IsFocused"});
     Repaint();
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/FMX.Types.h"
 
 #include <functional>
+#include <initializer_list>
 
 namespace tk {
 
@@ -380,5 +381,9 @@ class TStyledControl : public TControl {
     bool FNeedStyleLookup = true;
     bool FApplyingStyle = false;
 };
+
+// Brings a freshly applied style to the control's present state: the trigger animations of each
+// named Boolean property that is true run to their end at once.
+void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const char*> properties);
 
 } // namespace tk

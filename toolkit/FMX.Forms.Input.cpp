@@ -75,7 +75,17 @@ bool InTreeBeingFreed(const TFmxObject* object) {
 
 void TCommonCustomForm::ControlRemoved(TControl* control) {
     auto gone = [control](TControl* c) { return c && (c == control || c->IsChildOf(control)); };
-    if (gone(FFocused)) FFocused = nullptr;
+    if (gone(FFocused)) {
+        // Hidden, disabled or taken out while focused: it hears that it lost the focus, else it kept
+        // its focused look with nothing focused. Objects being freed hear nothing.
+        if (!IsDestroying() && !InTreeBeingFreed(FFocused)) {
+            TObjectGuard self(this);
+            SetFocused(nullptr);
+            if (!self.Alive()) return;
+        } else {
+            FFocused = nullptr;
+        }
+    }
     if (gone(FActiveControl)) FActiveControl = nullptr;
     if (gone(FCaptured)) FCaptured = nullptr;
     ShowCursorOf(FCaptured ? FCaptured : gone(FHovered) ? nullptr : FHovered);

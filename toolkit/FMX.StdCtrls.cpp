@@ -10,25 +10,6 @@
 
 namespace tk {
 
-namespace {
-
-void StopRunningAnimations(TFmxObject* object) {
-    if (auto* animation = ClassCast<TAnimation>(object); animation && animation->Running()) animation->Stop();
-    for (TFmxObject* child : object->Children())
-        StopRunningAnimations(child);
-}
-
-} // namespace
-
-void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const char*> properties) {
-    TControl* style = control.ResourceLink();
-    if (!style) return;
-    for (const char* property : properties)
-        if (ValueAsBool(GetPropertyValue(&control, property)))
-            StartTriggerAnimation(style, &control, property);
-    StopRunningAnimations(style);
-}
-
 // ---------------------------------------------------------------- TTextControl
 
 const TMetaClass& TTextControl::StaticClass() {
@@ -122,7 +103,7 @@ TCustomButton::~TCustomButton() {
 
 void TCustomButton::ApplyStyle() {
     TTextControl::ApplyStyle();
-    SettleStyleTriggers(*this, {"IsMouseOver", "IsFocused", "IsPressed"});
+    SettleStyleTriggers(*this, {"IsMouseOver", "IsPressed"});
 }
 
 void TCustomButton::SetStaysPressed(bool v) {

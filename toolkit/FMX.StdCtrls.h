@@ -10,13 +10,7 @@
 #include "toolkit/FMX.Objects.h"
 #include "toolkit/FMX.Timers.h"
 
-#include <initializer_list>
-
 namespace tk {
-
-// Brings a freshly applied style to the control's present state: the trigger animations of each
-// named Boolean property that is true run to their end at once.
-void SettleStyleTriggers(TStyledControl& control, std::initializer_list<const char*> properties);
 
 // A styled control with a text drawn by the style's "text" part. Until the program changes
 // TextSettings, the style's text settings are used (and copied into TextSettings).

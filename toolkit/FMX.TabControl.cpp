@@ -88,6 +88,28 @@ void TTabItem::SetSelected(bool v) {
         child->StartTrigger(this, "IsSelected");
 }
 
+namespace {
+
+// The control among `parent`'s descendants that is `wanted`; nullptr when none is.
+TControl* FindDescendant(const TControl& parent, const TControl* wanted) {
+    for (TControl* c : parent.Controls())
+        if (c == wanted)
+            return c;
+        else if (TControl* found = FindDescendant(*c, wanted))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void TTabItem::TakeFocus() {
+    TControl* last = FLastFocused ? FindDescendant(*this, FLastFocused) : nullptr;
+    FLastFocused = nullptr;
+    if (last && last->SetFocus()) return;
+    const std::vector<TControl*> list = TabList();
+    if (!list.empty()) list.front()->SetFocus();
+}
+
 // ---------------------------------------------------------------- TTabControl
 
 const TMetaClass& TTabControl::StaticClass() {
@@ -137,8 +159,19 @@ void TTabControl::SetTabIndex(int index) {
         return;
     }
     if (index == FTabIndex || !Tabs(index)) return;
+    TTabItem* left = ActiveTab();
+    IRoot* root = RootInterface();
+    const TControl* focused = root ? root->GetFocused() : nullptr;
+    const bool focusOnLeftPage = left && focused && focused->IsChildOf(left);
+    if (focusOnLeftPage) left->FLastFocused = focused;
     FTabIndex = index;
     ShowCurrentPage();
+    // Hiding the left page took the focus away; it goes to the shown page rather than nowhere.
+    if (root && (focusOnLeftPage || !focused)) {
+        TObjectGuard self(this);
+        ActiveTab()->TakeFocus();
+        if (!self.Alive()) return;
+    }
     if (OnChange) OnChange(this);
 }
 

@@ -9,7 +9,9 @@ namespace tk {
 class TTabControl;
 
 // One page; its Text is the caption of its tab. A page that is not current is hidden (never
-// disabled), so its controls neither paint nor answer keys.
+// disabled), so its controls neither paint nor answer keys. A page switch that hides the focused
+// control, or comes while nothing holds the focus, gives the focus to the shown page: to the control
+// that held it when that page was left, else to the page's first in tab order.
 class TTabItem : public TControl {
   public:
     TK_CLASS(TTabItem)
@@ -22,8 +24,13 @@ class TTabItem : public TControl {
   private:
     friend class TTabControl;
     void SetSelected(bool v);
+    // Focuses the control remembered when the page was left, else the first in tab order.
+    void TakeFocus();
     std::string FText;
     bool FIsSelected = false;
+    // Held the focus when the page was hidden; only compared against the page's controls, never
+    // followed until found among them, since it may be gone meanwhile.
+    const TControl* FLastFocused = nullptr;
 };
 
 enum class TTabPosition { Top, Bottom, None };

@@ -42,6 +42,7 @@ TvxCustomScrollList::TvxCustomScrollList(TFmxObject* owner) : TvxStyledLayout(ow
     FScrollBox->OnAddRemObject = [this](TFmxObject*) {
         ++FContentChanges;
         DropCache();
+        KeepTabItem();
     };
     FScrollBox->OnViewportPositionChange = [this](TFmxObject*, const TPointF& from, const TPointF& to) {
         if (from.Y != to.Y && OnScroll) OnScroll(this);
@@ -49,9 +50,12 @@ TvxCustomScrollList::TvxCustomScrollList(TFmxObject* owner) : TvxStyledLayout(ow
     FScrollBox->OnCalcContentBounds = [this](TFmxObject*, TRectF& bounds) {
         if (OnCalcContentBounds) OnCalcContentBounds(this, bounds);
     };
+    FFocusSubscription = TMessageManager::DefaultManager().SubscribeToMessage<TFormChangingFocusControl>(
+        [this](const void*, TFormChangingFocusControl& message) { FocusChanged(message); });
 }
 
 TvxCustomScrollList::~TvxCustomScrollList() {
+    TMessageManager::DefaultManager().Unsubscribe<TFormChangingFocusControl>(FFocusSubscription);
     // The box's items go with it after this list has stopped being one.
     FScrollBox->OnAddRemObject = nullptr;
     FScrollBox->OnViewportPositionChange = nullptr;
@@ -106,6 +110,9 @@ void TvxCustomScrollList::AddItem(TControl* item) {
     // After parenting, which numbers a new child by its place.
     item->SetTabOrder(last ? last->TabOrder() + 1 : 0);
     DropCache();
+    if (!IsItem(*item)) return;
+    SetTabStops(*item, false);
+    if (!FTabItem) SetTabItem(item);
 }
 
 void TvxCustomScrollList::RemoveItem(int index) {
@@ -168,10 +175,7 @@ void TvxCustomScrollList::DialogKey(uint16_t& key, TShiftState shift) {
 
 int TvxCustomScrollList::FocusedItem() const {
     const IRoot* root = RootInterface();
-    const TControl* focused = root ? root->GetFocused() : nullptr;
-    const TControl* content = FScrollBox->Content();
-    while (focused && focused->ParentControl() != content)
-        focused = focused->ParentControl();
+    const TControl* focused = ItemHolding(root ? root->GetFocused() : nullptr);
     if (!focused) return -1;
     const std::vector<TControl*>& items = Items();
     const auto it = std::find(items.begin(), items.end(), focused);
@@ -214,8 +218,50 @@ int TvxCustomScrollList::PageTarget(int from, bool down) const {
 }
 
 void TvxCustomScrollList::FocusItem(TControl& item) {
+    SetTabItem(&item);
     const std::vector<TControl*> focusable = TabListOf({&item});
     if (!focusable.empty()) focusable.front()->SetFocus();
+}
+
+// ---------------------------------------------------------------- one Tab stop
+
+void TvxCustomScrollList::SetTabStops(TControl& control, bool on) {
+    if (control.CanFocus()) control.SetTabStop(on);
+    for (TControl* child : control.Controls())
+        SetTabStops(*child, on);
+}
+
+void TvxCustomScrollList::SetTabItem(TControl* item) {
+    if (item == FTabItem) return;
+    if (FTabItem) SetTabStops(*FTabItem, false);
+    FTabItem = item;
+    FTabItemAlive = item ? std::make_unique<TObjectGuard>(item) : nullptr;
+    if (item) SetTabStops(*item, true);
+}
+
+void TvxCustomScrollList::KeepTabItem() {
+    const TControl* content = FScrollBox->Content();
+    if (!FTabItem || (FTabItemAlive->Alive() && FTabItem->ParentControl() == content)) return;
+    FTabItem = nullptr;
+    FTabItemAlive.reset();
+    // The content's own order: the item cache may be in the middle of an update.
+    for (TControl* c : content->Controls())
+        if (IsItem(*c)) {
+            SetTabItem(c);
+            return;
+        }
+}
+
+TControl* TvxCustomScrollList::ItemHolding(const TControl* control) const {
+    const TControl* content = FScrollBox->Content();
+    while (control && control->ParentControl() != content)
+        control = control->ParentControl();
+    return control && IsItem(*control) ? const_cast<TControl*>(control) : nullptr;
+}
+
+void TvxCustomScrollList::FocusChanged(const TFormChangingFocusControl& message) {
+    if (!message.IsChanged || IsDestroying()) return;
+    if (TControl* item = ItemHolding(message.NewFocusedControl)) SetTabItem(item);
 }
 
 float TvxCustomScrollList::ScrollPos() const {

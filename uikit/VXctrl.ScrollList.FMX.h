@@ -2,11 +2,17 @@
 // A list of item controls of one class stacked top to bottom in a kit scroll box. The items are
 // found among the box's content (exactly of the item class) and cached until the content changes.
 // While an item holds the focus, Down, Up, Page Down, Page Up, Home and End move it through the items
-// (the box scrolls the newly focused one into view).
+// (the box scrolls the newly focused one into view). The list is one Tab stop: only the controls of
+// its current item are tab stops (the list sets its items' TabStop), so Tab enters the list at that
+// item and leaves it at the next; the item that takes the focus becomes the current one. The first
+// item is current until another takes the focus, and again when the current one leaves the list.
 
 #include "uikit/VXctrl.Layouts.FMX.h"
 #include "uikit/VXctrl.ScrollBox.FMX.h"
 
+#include "toolkit/FMX.Guards.h"
+
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -68,6 +74,9 @@ class TvxCustomScrollList : public TvxStyledLayout {
     tk::TNotifyEvent OnScroll;
     tk::TCalcContentBoundsEvent OnCalcContentBounds;
 
+    // The item whose controls are tab stops; nullptr when the list has none.
+    tk::TControl* TabItem() const { return FTabItem; }
+
   protected:
     // Descendants add their items here.
     virtual void DoAddItems() {}
@@ -86,13 +95,24 @@ class TvxCustomScrollList : public TvxStyledLayout {
     int KeyTarget(uint16_t key, int from) const;
     // The item a page away: the farthest whose whole row fits in the viewport with the one at `from`.
     int PageTarget(int from, bool down) const;
-    // Focuses the item's first focusable control.
-    static void FocusItem(tk::TControl& item);
+    // Makes the item current and focuses its first control in tab order.
+    void FocusItem(tk::TControl& item);
+    // The item's controls that take the focus become tab stops or stop being ones.
+    static void SetTabStops(tk::TControl& control, bool on);
+    void SetTabItem(tk::TControl* item);
+    // After an addition or removal: a current item that left gives way to the first item.
+    void KeepTabItem();
+    // The item of the content that holds the control; nullptr when none does.
+    tk::TControl* ItemHolding(const tk::TControl* control) const;
+    void FocusChanged(const tk::TFormChangingFocusControl& message);
 
     TvxScrollListScrollBox* FScrollBox = nullptr;
     mutable std::vector<tk::TControl*> FList;
     mutable bool FCacheValid = false;
     int FContentChanges = 0; // additions and removals the box has told of
+    tk::TControl* FTabItem = nullptr;
+    std::unique_ptr<tk::TObjectGuard> FTabItemAlive; // watches FTabItem
+    int FFocusSubscription = 0;
 };
 
 template <class T> class TvxScrollList : public TvxCustomScrollList {

@@ -420,3 +420,39 @@ TEST_F(KeyFixture, KeysPassByWhenNoRowHoldsTheFocusOrAModifierIsHeld) {
     EXPECT_FALSE(Press(vk::Left));
     EXPECT_EQ(Focused(), 3);
 }
+
+// Tab meets the list once, at its current row, however many rows it has; the row that takes the focus
+// (by a key or a click) is the current one, and when it leaves the first row is.
+TEST_F(KeyFixture, TheListIsOneTabStopEnteredAtItsCurrentRow) {
+    auto* after = new TControl(Form.get());
+    after->SetParent(Form.get());
+    after->SetBounds(210, 250, 20, 20);
+    after->SetCanFocus(true);
+    const auto tab = [this](TShiftState shift = 0) {
+        Press(vk::Tab, shift);
+        return Form->Focused();
+    };
+    const auto box = [this](int row) { return List->GetItem(row)->Box; };
+    EXPECT_EQ(TabListOf(Form->Controls()).size(), 2u) << "one row and the control after the list";
+    Form->SetFocused(nullptr);
+    EXPECT_EQ(tab(), box(0)) << "entered at its first row";
+    EXPECT_EQ(tab(), after) << "one Tab leaves the list";
+    EXPECT_EQ(tab(), box(0)) << "round again";
+    for (int i = 0; i < 3; ++i)
+        Press(vk::Down);
+    ASSERT_EQ(Focused(), 3);
+    EXPECT_EQ(tab(), after);
+    EXPECT_EQ(tab(ssShift), box(3)) << "back at the row it left";
+    const TPointF p = box(7)->LocalToAbsolute({8, 8});
+    Form->MouseDown(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+    Form->MouseUp(TMouseButton::mbLeft, 0, p.X, p.Y);
+    ASSERT_EQ(Focused(), 7);
+    EXPECT_EQ(tab(), after);
+    EXPECT_EQ(tab(ssShift), box(7)) << "at the row clicked";
+    EXPECT_EQ(TabListOf(Form->Controls()).size(), 2u);
+    List->RemoveItem(7);
+    TFmxObject::FreeReleasedObjects();
+    Form->SetFocused(after);
+    EXPECT_EQ(tab(ssShift), box(0)) << "the current row gone, the first is current";
+    EXPECT_EQ(TabListOf(Form->Controls()).size(), 2u);
+}

@@ -10,10 +10,12 @@ main window, which it blocks, also when the user clicks the main window. A fourt
 a store of more profiles than the list shows: the list's scroll bar wears the dark palette, the page keys
 show what the tab buttons show, and the user drags the frame's corner larger and then below the
 window's minimum: the window stops at 400 x 450, the list grows, and the controls at the window's edges
-stay there. After the export, a page key leaves the progress page. A fifth lists a long name and a right-to-left
+stay there. After the export, the result's OK button shows the focus, Return leaves the result and a
+page key leads on. A fifth lists a long name and a right-to-left
 name, whose sizes must be drawn at the end of their rows (the long one's whole caption as its hint
-beside the pointer), and moves through the rows with End, Home, Down and Space. A sixth, on a store
-without profiles, must read a total of 0 B at once.
+beside the pointer), and moves through the rows with End, Home, Down and Space, the focused row
+framed in the focus colour; page keys there and back, and Tab and Shift+Tab, return the focus to that
+row. A sixth, on a store without profiles, must read a total of 0 B at once.
 
 Usage: program_under_xvfb.py <repository> <build folder> <folder for the store and the screenshots>
                              <the mutex holder (vx_hold_mutex)>
@@ -41,6 +43,10 @@ LIST_X = (22, 478)
 # Where the rows' captions are drawn: right of the check boxes, left of the scroll bar.
 CAPTION_X = (48, 468)
 LIST_BOTTOM, LAST_ROWS_TOP = 293, 245
+# The focus: a frame round a focused check box in FOCUS, a focused button's border in BUTTON_FOCUS.
+FOCUS, BUTTON_FOCUS = (0x62, 0xAA, 0xFF), (0x3A, 0x6D, 0xCE)
+# The result's OK button: across the page, its bottom this far above the window's.
+OK_BUTTON_X, OK_BUTTON_BOTTOM = (20, 480), 16
 TOTAL_BAND, TOTAL_0B_END = (317, 332), 150
 
 failures = []
@@ -279,12 +285,20 @@ def shows(program, picture):
 
 
 def leave_the_progress_page(program, import_page):
-    """The progress page with the result has no control to take the focus: a page key leads off it."""
+    """The result's OK button holds the focus and shows it; Return on it leaves the result, and a page
+    key leads on from the page it led back to."""
     pointer_to_header(program)
     if not check(not shows(program, import_page), "the result of the export is not on screen"):
         return
+    result = program.grab()
+    ok = [row[OK_BUTTON_X[0]:OK_BUTTON_X[1]] for row in result[program.height - OK_BUTTON_BOTTOM - 32:
+                                                                   program.height - OK_BUTTON_BOTTOM + 2]]
+    if not check(count_near(ok, BUTTON_FOCUS, tolerance=24) > 300, "the result's OK button shows no focus"):
+        save_png(result, os.path.join(WORK, "result-without-focus.png"))
+    xdotool("key", "Return")
+    check(wait_for(lambda: differing(program.grab(), result) > 1000, 5), "Return did not leave the result")
     xdotool("key", "ctrl+Page_Down")
-    if not check(shows(program, import_page), "Ctrl+PageDown did not leave the progress page for the import page"):
+    if not check(shows(program, import_page), "Ctrl+PageDown did not lead on to the import page"):
         save_png(program.grab(), os.path.join(WORK, "page-key-after-export.png"))
 
 
@@ -380,15 +394,20 @@ def lists_by_keyboard_and_captions(root):
         return
     size_at_the_end(shown, LIST_TOP, "a long name")
     hint_over_the_long_name(program)
-    # A click on the third row's box focuses it (and unticks it).
+    # A click on the third row's box focuses it (and unticks it): the row is framed.
     program.click((LIST_X[0] + 14, LIST_TOP + 2 * ROW_HEIGHT + ROW_HEIGHT // 2))
-    time.sleep(0.3)
+    check(wait_for(lambda: focus_marks(program.grab()) == [2], 5), "the clicked row is not plainly marked")
     top = list_area(program.grab())
     xdotool("key", "End")
     bottom = wait_for(lambda: (lambda g: g if changed_pixels(list_area(g), top) > 2000 else None)(program.grab()), 5)
     if check(bottom, "End did not scroll the list to its last rows"):
         save_png(bottom, os.path.join(WORK, "lists-end.png"))
         size_at_the_end(bottom, LAST_ROWS_TOP, "a right-to-left name")
+        # The last row, at the bottom of the list, shows its focus at once.
+        marked = wait_for(lambda: (lambda g: g if focus_marks(g, LIST_BOTTOM - ROW_HEIGHT) == [0] else None)(
+            program.grab()), 5)
+        if not check(marked, "the row End focused shows no focus"):
+            save_png(program.grab(), os.path.join(WORK, "lists-end-without-focus.png"))
     xdotool("key", "Home")
     home = wait_for(lambda: (lambda g: g if changed_pixels(list_area(g), list_area(bottom or g)) > 2000 else None)(
         program.grab()), 5)
@@ -402,8 +421,37 @@ def lists_by_keyboard_and_captions(root):
         save_png(marks, os.path.join(WORK, "lists-keys.png"))
         check([ticked(marks, row) for row in range(5)] == [True, True, False, False, True],
               "the ticks are not those of the rows clicked and reached by the keys")
+        pages_and_tab_keep_the_row(program)
     close_and_wait(program, "after the list keys")
     check(program.wait(10) == 0, "the program did not end cleanly after the list keys")
+
+
+def focus_marks(pixels, top=LIST_TOP):
+    """The rows (counted from `top`) of the list's view that show the focus frame."""
+    rows = []
+    for row in range((LIST_BOTTOM - top) // ROW_HEIGHT):
+        band = [line[LIST_X[0]:LIST_X[1]] for line in pixels[top + row * ROW_HEIGHT:top + (row + 1) * ROW_HEIGHT]]
+        if count_near(band, FOCUS, tolerance=24) > 400:
+            rows.append(row)
+    return rows
+
+
+def pages_and_tab_keep_the_row(program):
+    """The fourth row holds the focus. A page switch there and back returns the focus to it (Space ticks
+    it again); one Tab leaves the list, Shift+Tab comes back to the same row."""
+    for there, back in (("ctrl+Tab", "ctrl+shift+Tab"), ("ctrl+Page_Down", "ctrl+Page_Up")):
+        xdotool("key", there)
+        check(wait_for(lambda: not focus_marks(program.grab()), 5), "%s left a focus mark on the list" % there)
+        xdotool("key", back)
+        check(wait_for(lambda: focus_marks(program.grab()) == [3], 5), "%s did not bring the focus back" % back)
+    xdotool("key", "space")
+    shown = wait_for(lambda: (lambda g: g if ticked(g, 3) else None)(program.grab()), 5)
+    if not check(shown, "Space after the page switches did not tick the fourth row again"):
+        save_png(program.grab(), os.path.join(WORK, "lists-after-pages.png"))
+    xdotool("key", "Tab")
+    check(wait_for(lambda: not focus_marks(program.grab()), 5), "one Tab did not leave the list")
+    xdotool("key", "shift+Tab")
+    check(wait_for(lambda: focus_marks(program.grab()) == [3], 5), "Shift+Tab did not come back to the row")
 
 
 def empty_store_total(root):

@@ -85,12 +85,14 @@ TEST_F(MainWindowFrameFixture, ResizesDownToItsMinimumAndItsLayoutFollows) {
         EXPECT_GT(list.Bottom, list.Top + 80) << "rows still fit at the smallest size";
         EXPECT_LT(list.Bottom, Form->CheckBox_IncludeResources->AbsoluteRect().Top + 1);
     }
-    // The progress page's result spans the page at any width.
+    // The progress page's result and its OK button below it span the page at any width.
     Form->SetBoundsF(Form->Left(), Form->Top(), 760, 640);
     Form->ShowResult("Profiles imported successfully.");
     Paint();
     EXPECT_EQ(Form->Label_Result->AbsoluteRect().Right, 760 - 20);
-    EXPECT_EQ(Form->Label_Result->AbsoluteRect().Bottom, 640 - 8);
+    EXPECT_EQ(Form->Button_ResultOK->AbsoluteRect().Right, 760 - 20);
+    EXPECT_EQ(Form->Button_ResultOK->AbsoluteRect().Bottom, 640 - 16);
+    EXPECT_EQ(Form->Label_Result->AbsoluteRect().Bottom, Form->Button_ResultOK->AbsoluteRect().Top - 8);
 }
 
 TEST_F(MainWindowFrameFixture, PageKeysSwitchPagesAsTheTabButtonsDo) {

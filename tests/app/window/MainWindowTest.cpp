@@ -71,7 +71,7 @@ TEST_F(MainWindowFixture, SizesAndPlacement) {
         {Form->Button_Export, 130, 31},         {Form->Button_Import, 130, 31},
         {Form->Layout_Content, 500, 452 - 114}, {Form->Layout_ExportDest, 460, 66},
         {Form->Button_DoExport, 460, 30},       {Form->Button_BrowseExport, 90, 0},
-        {Form->Layout_ImportSource, 460, 65},   {Form->Layout_StatusResult, 0, 60},
+        {Form->Layout_ImportSource, 460, 65},   {Form->Layout_StatusResult, 0, 106},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Control->Name());
