@@ -15,6 +15,7 @@
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
 #include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.UIKit.h"
 
@@ -47,9 +48,10 @@ void InitializeApplication() {
     vx::InitializeUIKit();
 }
 
-// On the main thread: the boxes and dialogs the window runs modal give way (as their cancel), then the
-// window closes, which cancels a running transfer and waits until its temporaries are gone.
+// On the main thread: the file dialogs and the boxes the window runs modal give way (as their cancel),
+// then the window closes, which cancels a running transfer and waits until its temporaries are gone.
 void CloseOnEndRequest() {
+    tk::CancelFileDialogs();
     const std::vector<tk::TCommonCustomForm*> forms = tk::TScreen::Forms();
     for (tk::TCommonCustomForm* form : forms)
         if (form->IsModal()) form->Close();

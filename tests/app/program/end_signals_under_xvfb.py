@@ -83,6 +83,22 @@ class Driver:
             return log.read()
 
 
+def program_signalled_in_the_save_dialog(root, sig):
+    """The file dialog is open: it gives way as its Cancel would, and the program ends."""
+    program = ui.Program(root)
+    if not program.window:
+        return
+    time.sleep(1)
+    program.click(ui.BROWSE_EXPORT)
+    if not ui.check(ui.wait_for(lambda: ui.xdotool("search", "--name", "Save Profile Archive"), 20), "no save dialog"):
+        ui.close_and_wait(program, "after no save dialog came")
+        return
+    time.sleep(0.5)
+    program.process.send_signal(sig)
+    ui.check(program.wait(SIGNALLED_WITHIN) == 0,
+             "the program did not end cleanly on %s with the save dialog open" % signal.Signals(sig).name)
+
+
 def driver_signalled(source, target, sig, what):
     """vxtransfer exports the source's store (or imports its archive into the target), signalled once its
     temporaries exist."""
@@ -170,6 +186,7 @@ def main():
     small = os.path.join(ui.WORK, "store")
     ui.write_store(small, [(".v8", "Choir", {"order.txt": b"o" * 5000})])
     program_signalled_at_rest(small, signal.SIGHUP)
+    program_signalled_in_the_save_dialog(small, signal.SIGINT)
     path_hint(small)
     big = os.path.join(ui.WORK, "big")
     ui.write_store(big, [(".v8", "Big", {"recording.bin": os.urandom(400 * 1048576)})])
