@@ -238,8 +238,10 @@ std::string TForm_Main::ExportPath() {
     return Edit_ExportPath->Text();
 }
 
+// The field may show a long path shortened: its hint is the whole of it.
 void TForm_Main::SetExportPath(const std::string& path) {
     Edit_ExportPath->SetText(path);
+    Edit_ExportPath->SetHint(path);
 }
 
 std::string TForm_Main::ImportPath() {
@@ -248,6 +250,7 @@ std::string TForm_Main::ImportPath() {
 
 void TForm_Main::SetImportPath(const std::string& path) {
     Edit_ImportPath->SetText(path);
+    Edit_ImportPath->SetHint(path);
 }
 
 std::vector<int32_t> TForm_Main::TickedExportRows() {

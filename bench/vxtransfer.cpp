@@ -3,17 +3,18 @@
 //   vxtransfer import ARCHIVE VERSION [INDEX...]  the given manifest indexes (all when none) into VERSION
 //   vxtransfer manifest ARCHIVE                   the manifest's entries
 // Prints each progress text with its percent and ends with the window's result text; exits 0 on
-// success and 1 on failure. Ctrl+C cancels.
+// success and 1 on failure. SIGTERM, SIGHUP and Ctrl+C cancel the transfer, which then removes its
+// temporaries before the driver ends.
 
 #include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "foundation/VX.EndSignals.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Utf.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,10 +22,6 @@
 namespace {
 
 std::atomic<bool> gCancel{false};
-
-void RequestCancel(int) {
-    gCancel = true;
-}
 
 void PrintProgress(void*, const std::string& text, int32_t percent) {
     std::printf("[%3d%%] %s\n", percent, text.c_str());
@@ -88,8 +85,8 @@ int PrintManifest(const std::string& archive) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const vx::TvxEndSignals endSignals([](int) { gCancel = true; });
     vx::InitializeSystemZip2();
-    std::signal(SIGINT, RequestCancel);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {

@@ -67,6 +67,28 @@ void ImageToBitmap(const QImage& image, TBitmap& bitmap) {
     bitmap.Unmap(data);
 }
 
+QStringList WrapLines(const QString& text, const QFont& font, qreal width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split('\n')) {
+        if (!(width > 0)) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty()) lines.push_back(QString());
+    }
+    return lines;
+}
+
 } // namespace qt
 
 using namespace qt;
@@ -102,24 +124,8 @@ QString Elide(const QFontMetricsF& fm, const QString& text, float width, TTextTr
 std::vector<TTextLine> BreakLines(const QString& text, const QFont& font, float width, bool wordWrap) {
     std::vector<TTextLine> lines;
     const QFontMetricsF fm(font);
-    for (const QString& paragraph : text.split('\n')) {
-        if (!wordWrap || !(width > 0)) {
-            lines.push_back({paragraph, float(fm.horizontalAdvance(paragraph))});
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            const QString part = paragraph.mid(line.textStart(), line.textLength());
-            lines.push_back({part.trimmed(), float(fm.horizontalAdvance(part.trimmed()))});
-        }
-        layout.endLayout();
-        if (paragraph.isEmpty()) lines.push_back({QString(), 0});
-    }
+    for (const QString& line : WrapLines(text, font, wordWrap ? width : 0))
+        lines.push_back({line, float(fm.horizontalAdvance(line))});
     return lines;
 }
 

@@ -67,6 +67,13 @@ bool PlatformAppearanceDark() {
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+void CancelFileDialogs() {
+    if (!QApplication::instance()) return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+}
+
 bool RunQtFileDialog(const TFileDialogRequest& request, std::string& fileName) {
     using namespace qt;
     EnsureGuiApplication();

@@ -72,6 +72,9 @@ using TFileDialogResponder = std::function<bool(const TFileDialogRequest& reques
 // Tests answer the dialogs without a window; nullptr shows Qt's dialog again.
 void SetFileDialogResponder(TFileDialogResponder responder);
 
+// Cancels the file dialogs that are open, as their Cancel buttons do: the program is asked to end.
+void CancelFileDialogs();
+
 // The platform's own windows (the file dialogs) in a dark or a light look, as the interface is.
 void SetPlatformAppearance(bool dark);
 // Read back from the palette those windows use.

@@ -13,6 +13,27 @@ TPointF LocalPoint(const TControl* c, float x, float y) {
     return c->AbsoluteToLocal({x, y});
 }
 
+// The deepest shown control under the point inside the hovered one: a disabled control takes no
+// input, yet its hint still says what it shows (a shortened path's whole text).
+const TControl* HintSourceAt(const TControl* hovered, const TPointF& absolute) {
+    const TControl* deepest = hovered;
+    for (bool descended = true; descended;) {
+        descended = false;
+        const TPointF local = deepest->AbsoluteToLocal(absolute);
+        if (deepest->ClipChildren() && !deepest->PointInObject(local.X, local.Y)) break;
+        const std::vector<TControl*>& children = deepest->Controls();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            const TPointF p = (*it)->AbsoluteToLocal(absolute);
+            if ((*it)->Visible() && (*it)->PointInObject(p.X, p.Y)) {
+                deepest = *it;
+                descended = true;
+                break;
+            }
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- focus, capture, hover
@@ -46,9 +67,12 @@ void TCommonCustomForm::CursorChanged() {
     ShowCursorOf(FCaptured ? FCaptured : FHovered);
 }
 
-// The hint goes with the cursor: both are those of the control the pointer rests on.
+// The hint goes with the cursor: both are those of the control the pointer rests on. A held hint
+// stays hidden until the pointer moves.
 void TCommonCustomForm::ShowCursorOf(const TControl* control) {
-    const std::string hint = control ? control->InheritedHint() : std::string();
+    std::string hint;
+    if (control && !FHintHeld)
+        hint = (control == FCaptured ? control : HintSourceAt(control, FMousePos))->InheritedHint();
     if (hint != FHint) {
         FHint = hint;
         if (FWindow) SyncWindowHint(*FWindow, hint);
@@ -57,6 +81,16 @@ void TCommonCustomForm::ShowCursorOf(const TControl* control) {
     if (cursor == FCursor) return;
     FCursor = cursor;
     if (FWindow) SyncWindowCursor(*FWindow, cursor);
+}
+
+// A key, a scroll or a resize moves what is under a resting pointer: the hint it showed no longer
+// belongs there, nor does the hint of what arrives under it. A press hides it too, as the tip itself
+// goes at a press.
+void TCommonCustomForm::HoldHint() {
+    FHintHeld = true;
+    if (FHint.empty()) return;
+    FHint.clear();
+    if (FWindow) SyncWindowHint(*FWindow, FHint);
 }
 
 TCursor TCommonCustomForm::WindowCursor() const {
@@ -131,6 +165,7 @@ TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, TH
 }
 
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
+    if (FMousePos != TPointF(x, y)) FHintHeld = false;
     FMousePos = {x, y};
     if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
     if (TControl* captured = FCaptured) {
@@ -149,6 +184,7 @@ void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
 }
 
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    HoldHint();
     FMousePos = {x, y};
     FDoubleClickDown = (shift & ssDouble) != 0;
     if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
@@ -194,6 +230,7 @@ void TCommonCustomForm::ShowContextMenuAt(const TPointF& client) {
 }
 
 void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) {
+    HoldHint();
     for (TControl* c = ObjectAtPoint(FMousePos); c && !handled; c = c->ParentControl())
         c->MouseWheel(shift, delta, handled);
 }
@@ -203,6 +240,7 @@ void TCommonCustomForm::MouseLeave() {
 }
 
 void TCommonCustomForm::KeyDown(uint16_t& key, char32_t& keyChar, TShiftState shift) {
+    HoldHint();
     TObjectGuard self(this);
     if (OnKeyDown) OnKeyDown(this, key, keyChar, shift);
     if (!self.Alive() || (key == 0 && keyChar == 0)) return;

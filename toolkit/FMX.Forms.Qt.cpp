@@ -7,7 +7,9 @@
 #include "toolkit/FMX.PlatformHook.h"
 #include "toolkit/FMX.Window.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,8 +20,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWidget>
 #include <qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -440,11 +444,35 @@ void SyncWindowCursor(TFormWindow& window, TCursor cursor) {
     window.unsetCursor();
 }
 
+namespace {
+
+// A hint is plain text: escaped, since Qt takes what looks like markup for rich text, and broken into
+// lines that keep the tip within the screen (and within a reading width of eighty characters).
+QString HintMarkup(const std::string& hint, const QScreen* screen) {
+    constexpr int ScreenMargin = 16;
+    const QFont font = QToolTip::font();
+    qreal width = QFontMetricsF(font).averageCharWidth() * 80;
+    if (screen) width = std::min(width, qreal(screen->availableGeometry().width() - 2 * ScreenMargin));
+    QStringList lines = WrapLines(ToQString(hint), font, std::max(width, qreal(1)));
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    return "<qt><div style='white-space:pre'>" + lines.join("<br>") + "</div></qt>";
+}
+
+// Qt's hideText lets the tip linger a moment, during which a show of the same text changes nothing and
+// the tip then goes anyway: the tip goes at once, so that the next show makes a new one.
+void HideTipNow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("qtooltip_label")) widget->hide();
+}
+
+} // namespace
+
 void SyncWindowHint(TFormWindow& window, const std::string& hint) {
-    if (hint.empty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(QCursor::pos(window.screen()), ToQString(hint));
+    if (hint.empty()) return HideTipNow();
+    const QPoint at = QCursor::pos(window.screen());
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    QToolTip::showText(at, HintMarkup(hint, screen ? screen : window.screen()));
 }
 
 TCursor NativeWindowCursor(const TFormWindow& window) {

@@ -137,6 +137,7 @@ void TCommonCustomForm::SetStyleBook(TStyleBook* book) {
 void TCommonCustomForm::SetClientSize(const TSizeF& size) {
     const TSizeF s(std::max(size.cx, FMinSize.cx), std::max(size.cy, FMinSize.cy));
     if (s == FClientSize) return;
+    HoldHint();
     FClientSize = s;
     Realign();
     Resize();

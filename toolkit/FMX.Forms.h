@@ -247,6 +247,7 @@ class TCommonCustomForm : public TFmxObject,
     template <class THandler> TSurvivors Dispatch(TFmxObject* target, THandler&& handler);
     void UpdateHover(TControl* now);
     void ShowCursorOf(const TControl* control);
+    void HoldHint();
     // A right-button release: the control under the pointer, then its parents, may show a menu.
     void ShowContextMenuAt(const TPointF& client);
     void PrepareArea(const TRectF& area);
@@ -279,6 +280,7 @@ class TCommonCustomForm : public TFmxObject,
     TControl* FActiveControl = nullptr;
     TCursor FCursor = TCursor::Default;
     std::string FHint;
+    bool FHintHeld = false; // hidden by a key, a press, a scroll or a resize until the pointer moves
     TPointF FMousePos;
     TSizeF FLastClientSize;
     bool FNeedsRepaint = true;

@@ -194,7 +194,8 @@ class TTextSettings : public TPersistent {
     TAlphaColor FFontColor = TAlphaColors::Black;
     TTextAlign FHorzAlign = TTextAlign::Leading, FVertAlign = TTextAlign::Center;
     bool FWordWrap = false;
-    TTextTrimming FTrimming = TTextTrimming::None;
+    // Text that does not fit ends with an ellipsis, never cut inside a word or a letter.
+    TTextTrimming FTrimming = TTextTrimming::Character;
 };
 
 // The box that text of these settings takes inside `bounds` (word wrap within its width, trimming,

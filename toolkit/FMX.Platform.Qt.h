@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 namespace tk::qt {
@@ -31,6 +32,11 @@ inline QTransform ToQTransform(const TMatrix& m) {
 // a space scaled by FontScale (9.4 pixels: 9 scaled by 1.044).
 QFont ToQFont(const TFont& font);
 float FontScale(const TFont& font);
+
+// The lines of the text as the canvas breaks them within the width: each paragraph ('\n') starts a
+// line, a line breaks at a word boundary, or inside a word too long for the width; no width: the
+// paragraphs whole.
+QStringList WrapLines(const QString& text, const QFont& font, qreal width);
 
 // A QImage over the bitmap's own pixels (no copy); valid while the bitmap keeps its size.
 QImage WrapBitmap(TBitmap& bitmap);

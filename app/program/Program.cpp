@@ -1,9 +1,11 @@
 // The program: every unit's start in the order of their dependencies, the application object, the main
-// window and the event loop; the units' shutdown in the reverse order once the loop has ended.
+// window and the event loop; the units' shutdown in the reverse order once the loop has ended. A request
+// to end from outside (a log-out's SIGTERM, SIGHUP, Ctrl+C) closes the window as its close button does.
 
 #include "app/MainWindow.h"
 #include "archive/System.Zip2.h"
 #include "archive/VX.TransferTemporaries.h"
+#include "foundation/VX.EndSignals.h"
 #include "foundation/VX.MsgHandler.h"
 #include "foundation/VX.Thread.h"
 #include "foundation/VX.VersionInfo.h"
@@ -13,11 +15,14 @@
 #include "shapes/VX.Shape.DrawingML.PaintStyle.h"
 #include "shapes/VX.Shape.HandleVisibleProps.h"
 #include "toolkit/FMX.Application.h"
+#include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Forms.h"
 #include "uikit/VX.UIKit.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,19 @@ void InitializeApplication() {
     vx::InitializeUIKit();
 }
 
+// On the main thread: the file dialogs and the boxes the window runs modal give way (as their cancel),
+// then the window closes, which cancels a running transfer and waits until its temporaries are gone.
+void CloseOnEndRequest() {
+    tk::CancelFileDialogs();
+    const std::vector<tk::TCommonCustomForm*> forms = tk::TScreen::Forms();
+    for (tk::TCommonCustomForm* form : forms)
+        if (form->IsModal()) form->Close();
+    if (tk::TCommonCustomForm* main = tk::Application().MainForm())
+        main->Close();
+    else
+        tk::Application().Terminate();
+}
+
 void FinalizeAll() {
     vx::FinalizeUIKit();
     vx::FinalizeMsgHandler();
@@ -60,10 +78,15 @@ void FinalizeAll() {
 
 int main() {
     try {
+        // Before any thread starts, so that every thread leaves the signals to it.
+        auto endSignals =
+            std::make_unique<vx::TvxEndSignals>([](int) { vx::TThread::Queue(nullptr, CloseOnEndRequest); });
         InitializeUnits();
         InitializeApplication();
         tk::Application().CreateForm<vx::TForm_Main>();
         tk::Application().Run();
+        // A request that comes from now on finds the signals blocked and changes nothing.
+        endSignals.reset();
         FinalizeAll();
         return 0;
     } catch (const std::exception& error) {

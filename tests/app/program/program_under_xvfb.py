@@ -302,16 +302,13 @@ def leave_the_progress_page(program, import_page):
         save_png(program.grab(), os.path.join(WORK, "page-key-after-export.png"))
 
 
-def close_during_export(root):
-    program = Program(root)
-    if not program.window:
-        return
-    archive = os.path.join(root, "out", "Big.vsprofile")
+def start_export(program, archive):
+    """Chooses the archive in the save dialog and starts the export; answers whether it runs."""
     os.makedirs(os.path.dirname(archive))
     time.sleep(1)
     program.click(BROWSE_EXPORT)
     if not check(wait_for(lambda: xdotool("search", "--name", "Save Profile Archive"), 20), "no save dialog"):
-        return
+        return False
     time.sleep(0.5)
     xdotool("key", "ctrl+a")
     xdotool("type", "--delay", "10", archive)
@@ -320,7 +317,16 @@ def close_during_export(root):
     time.sleep(0.3)
     program.click(DO_EXPORT)
     running = wait_for(lambda: os.listdir(program.tmp), 30, 0.01)
-    check(running, "the export did not start")
+    return check(running, "the export did not start")
+
+
+def close_during_export(root):
+    program = Program(root)
+    if not program.window:
+        return
+    archive = os.path.join(root, "out", "Big.vsprofile")
+    if not start_export(program, archive):
+        return
     time.sleep(0.2)
     save_png(program.grab(), os.path.join(WORK, "export-running.png"))
     close_and_wait(program, "during an export")
@@ -690,4 +696,5 @@ def main():
     return 1 if failures else 0
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,79 @@
+#include "foundation/VX.EndSignals.h"
+
+#include "foundation/VX.Thread.h"
+#include "runtime/Exceptions.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+sigset_t EndSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+[[noreturn]] void RaiseOSError(const char* what) {
+    throw EOSError(std::string(what) + ": " + SysErrorMessage(errno));
+}
+
+} // namespace
+
+TvxEndSignals::TvxEndSignals(std::function<void(int)> handler) : FHandler(std::move(handler)) {
+    const sigset_t set = EndSignalSet();
+    if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+        errno = error;
+        RaiseOSError("Cannot block the end signals");
+    }
+    FSignals = signalfd(-1, &set, SFD_CLOEXEC);
+    if (FSignals < 0) RaiseOSError("Cannot wait for the end signals");
+    FStop = eventfd(0, EFD_CLOEXEC);
+    if (FStop < 0) {
+        const int error = errno;
+        close(FSignals);
+        errno = error;
+        RaiseOSError("Cannot wait for the end signals");
+    }
+    try {
+        FThread = StartThread([this] { Wait(); });
+    } catch (...) {
+        close(FStop);
+        close(FSignals);
+        throw;
+    }
+}
+
+TvxEndSignals::~TvxEndSignals() {
+    const uint64_t one = 1;
+    while (write(FStop, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    FThread.join();
+    close(FStop);
+    close(FSignals);
+}
+
+void TvxEndSignals::Wait() {
+    pollfd fds[2] = {{FSignals, POLLIN, 0}, {FStop, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        signalfd_siginfo info;
+        if (read(FSignals, &info, sizeof info) == ssize_t(sizeof info)) FHandler(int(info.ssi_signo));
+    }
+}
+
+} // namespace vx
