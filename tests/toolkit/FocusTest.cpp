@@ -4,6 +4,7 @@
 
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
+#include "toolkit/FMX.Application.h"
 #include "toolkit/FMX.Forms.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.Objects.h"
