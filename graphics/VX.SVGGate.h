@@ -56,9 +56,9 @@ inline constexpr double MaxSVGPathSegments = 262144;
 inline constexpr double MaxSVGSegments = 1048576;
 // The crossings the raster may meet, of one path and of all as drawn: a segment may cross every other
 // segment of its path, but only as often as its path's length crosses the view. A path of n segments and
-// outline length L (as drawn, in sides of the view) counts n * (1 + 2 L): n * n at most for segments all
-// across the view (one path of 4,096 of them draws in about half a second at 64 pixels), far less for the
-// short segments of a map's coast.
+// outline length L (as drawn, in sides of the view) counts n * (1 + 2 L): about n * n for segments between
+// random points of the view (one path of 3,800 of them draws in about half a second at 64 pixels), far
+// less for the short segments of a map's coast.
 inline constexpr double MaxSVGSegmentPairs = 4096.0 * 4096.0;
 // Filter primitives as applied, weighed by their passes over the pixels they touch (at most the whole
 // drawing): 1 for most, 2 for a blur, 4 for lighting, a turbulence's octaves, 8 for a convolution and for
