@@ -215,8 +215,10 @@ void KeepShorterPeriod(double& shortest, double period) {
 
 } // namespace
 
-double TvxSVGCost::TextCost() const {
-    return Characters + TextRunSquares / SVGTextRunSquaresPerCharacter;
+double TvxSVGCost::TextCost(double viewSide) const {
+    const double size = ViewFontSize / viewSide;
+    return Characters * (1 + SVGTextAreaWeight * size * size) +
+           TextRunSquares / SVGTextRunSquaresPerCharacter;
 }
 
 double TvxSVGCost::SegmentPairs() const {

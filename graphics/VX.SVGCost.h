@@ -38,8 +38,8 @@ struct TvxSVGCost {
     // Dashes the stroker would make: outlines (letters under a dash pattern counted as a few em each) over
     // the shortest period.
     double Dashes() const;
-    // Text weighed as MaxSVGTextCost weighs it.
-    double TextCost() const;
+    // Text weighed as MaxSVGTextCost weighs it, in a view of that side.
+    double TextCost(double viewSide) const;
     // The crossings the raster may meet, as MaxSVGSegmentPairs counts them: of all paths, and of one.
     double SegmentPairs() const;
     double MostPathPairs() const;

@@ -209,7 +209,6 @@ class TScanner {
         if (FCost.BadKernel()) return TVerdict::BadConvolutionKernel;
         if (FCost.MostOctaves() > MaxSVGTurbulenceOctaves) return TVerdict::TooManyOctaves;
         if (Cost.Elements > MaxSVGElementInstances) return TVerdict::TooManyInstances;
-        if (Cost.TextCost() > MaxSVGTextCost) return TVerdict::TextTooLong;
         if (Cost.LongestPath > MaxSVGPathSegments || Cost.MostPathPairs() > MaxSVGSegmentPairs)
             return TVerdict::PathTooLong;
         if (Cost.PathSegments > MaxSVGSegments || Cost.SegmentPairs() > MaxSVGSegmentPairs)
@@ -217,6 +216,7 @@ class TScanner {
         if (Cost.FilterPasses > MaxSVGFilterCost) return TVerdict::TooManyFilters;
         if (Cost.Dashes() > MaxSVGDashes) return TVerdict::TooManyDashes;
         if (Cost.ViewFontSize > MaxSVGTextToView * FCost.ViewSide()) return TVerdict::TextTooLarge;
+        if (Cost.TextCost(FCost.ViewSide()) > MaxSVGTextCost) return TVerdict::TextTooLong;
         return TVerdict::Accepted;
     }
 

@@ -34,10 +34,13 @@ namespace vx {
 
 // Text as drawn, weighed as characters: the renderer lays out each run of characters between two tags
 // at a cost that grows with the square of its length (5,000 in one run take it about as long as 100,000
-// in runs of ten), so a run of n characters weighs n + n * n / SVGTextRunSquaresPerCharacter. At the cap
-// the renderer lays out and draws in about a second; the size of the letters changes little.
+// in runs of ten), so a run of n characters weighs n + n * n / SVGTextRunSquaresPerCharacter more; and it
+// fills each letter's outline, so every character weighs 1 + SVGTextAreaWeight * s * s, s being the
+// largest font size as drawn in sides of the view (letters of the view's size weigh 3; ordinary labels
+// hardly more than 1). At the cap the renderer lays out and draws in about a second at 64 pixels.
 inline constexpr double MaxSVGTextCost = 65536;
 inline constexpr double SVGTextRunSquaresPerCharacter = 250;
+inline constexpr double SVGTextAreaWeight = 2;
 // The toolkit's largest bitmap side.
 inline constexpr int64_t MaxSVGImageSide = 16384;
 // 64 MiB of pixels at 4 bytes each, for all embedded images together.

@@ -125,13 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
                  Svg("<!-- <!ENTITY e \"x\"> --><style><![CDATA[ rect { fill: red } ]]></style>"),
                  V::Accepted},
         GateCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Svg(""), V::Accepted},
-        // n characters in one run weigh n + n * n / 250: 3,924 of them 65,515.
-        GateCase{"TextOfOneRunAtTheCap", Svg("<text>" + std::string(3923, 'b') + "&amp;</text>"),
+        // n characters in one run of font size 1 weigh n * (1 + 2 / 32^2) + n * n / 250: 3,924 of them
+        // 65,523.
+        GateCase{"TextOfOneRunAtTheCap",
+                 Svg("<text font-size=\"1\">" + std::string(3923, 'b') + "&amp;</text>"), V::Accepted},
+        GateCase{"SmallTextOfManyRuns",
+                 Svg("<text font-size=\"2\">" + Repeated("<tspan>" + std::string(10, 'W') + "</tspan>", 800) +
+                     "</text>"),
                  V::Accepted},
-        // 1,092 runs of 50 weigh 65,520; a text of labels in lines of their own, as tutorial pages hold.
+        // 1,090 runs of 50 weigh 65,506; a text of labels in lines of their own, as tutorial pages hold.
         GateCase{"TextOfShortRunsAtTheCap",
-                 Svg("<text>" +
-                     Repeated("<tspan x=\"0\" dy=\"1\">" + std::string(50, 'l') + "</tspan>", 1092) +
+                 Svg("<text font-size=\"1\">" +
+                     Repeated("<tspan x=\"0\" dy=\"1\">" + std::string(50, 'l') + "</tspan>", 1090) +
                      "</text>"),
                  V::Accepted},
         GateCase{"WordsThatAreNoURL",
@@ -173,9 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                  V::EntityDeclaration},
         GateCase{"LowerCaseDeclaration", "<!doctype svg [<!entity e 'x'>]>" + Svg(""), V::EntityDeclaration},
         GateCase{"LongText", test::LongTextSVG(20000), V::TextTooLong},
-        GateCase{"TextOfOneRunPastTheCap", Svg(Text(3925)), V::TextTooLong},
+        GateCase{"TextOfOneRunPastTheCap", Svg("<text font-size=\"1\">" + std::string(3925, 'b') + "</text>"),
+                 V::TextTooLong},
         GateCase{"TextOfShortRunsPastTheCap",
-                 Svg("<text>" + Repeated("<tspan>" + std::string(50, 'l') + "</tspan>", 1093) + "</text>"),
+                 Svg("<text font-size=\"1\">" +
+                     Repeated("<tspan>" + std::string(50, 'l') + "</tspan>", 1091) + "</text>"),
+                 V::TextTooLong},
+        // 8,000 letters of twice the view's size weigh 9 each.
+        GateCase{"LargeTextPastTheCap",
+                 Svg("<text font-size=\"64\">" +
+                     Repeated("<tspan>" + std::string(10, 'W') + "</tspan>", 800) + "</text>"),
                  V::TextTooLong},
         // A comment or a section does not end a run.
         GateCase{"RunOfTextAndCData",
