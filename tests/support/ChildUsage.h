@@ -4,6 +4,7 @@
 // costly input in a child of its own.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 namespace vx::test {
