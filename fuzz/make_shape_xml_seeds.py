@@ -24,6 +24,14 @@ SEEDS = {
                      'height="10" fill="#ff0000"/><circle cx="15" cy="5" r="4" fill="blue"/></svg>'),
     "svg_sized": svg_shape('<svg xmlns="http://www.w3.org/2000/svg" width="50%" height="24">'
                            '<path d="M0 0L24 24Z" stroke="black"/></svg>'),
+    "svg_subset": svg_shape('<!DOCTYPE svg [<!-- c --><!ATTLIST svg xmlns:xlink CDATA #FIXED '
+                            '"http://www.w3.org/1999/xlink" a (x|y) #IMPLIED>]><svg xmlns="http://www.w3.org/2000/svg" '
+                            'viewBox="0 0 20 10"><text font-size="4">ab<tspan x="1" dy="2">cd<![CDATA[e]]></tspan>'
+                            '</text></svg>'),
+    "svg_costs": svg_shape('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 10"><filter id="f">'
+                           '<feMorphology radius="2"/><feGaussianBlur stdDeviation="1"/></filter><g '
+                           'transform="scale(2)" filter="url(#f)"><path id="p" d="M0 0h20h-20v5" '
+                           'stroke-dasharray="1"/></g><use href="#p" transform="scale(0.5)"/></svg>'),
     "nested": HEAD + "<outer><SVGShape/><DMLShape><spPr><prstGeom prst=\"rect\"/></spPr></DMLShape></outer>" + TAIL,
 }
 

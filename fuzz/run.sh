@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Text in SVG shapes loads fontconfig, whose caches live until exit: the tests' suppressions of
+# third-party caches hold here too.
+export LSAN_OPTIONS="suppressions=$PWD/tests/toolkit/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 build_dir="${VX_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${VX_FUZZ_SECONDS:-45}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

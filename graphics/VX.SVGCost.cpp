@@ -198,6 +198,16 @@ std::string_view LocalTarget(std::string_view value) {
     return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
 }
 
+// The passes of a filter primitive over its pixels, by its name; a morphology's grow with its radius.
+double FilterPasses(std::string_view name) {
+    if (name == "feGaussianBlur"sv) return 2;
+    if (name == "feDiffuseLighting"sv || name == "feSpecularLighting"sv) return 4;
+    if (name == "feConvolveMatrix"sv || name == "feMorphology"sv) return 8;
+    static constexpr std::string_view Held[] = {"feDistantLight", "fePointLight", "feSpotLight", "feFuncR",
+                                                "feFuncG",        "feFuncB",      "feFuncA"};
+    return std::find(std::begin(Held), std::end(Held), name) != std::end(Held) ? 0 : 1;
+}
+
 // A period of 0 is no dash pattern.
 void KeepShorterPeriod(double& shortest, double period) {
     if (period > 0 && !(shortest > 0 && shortest <= period)) shortest = period;
@@ -205,18 +215,35 @@ void KeepShorterPeriod(double& shortest, double period) {
 
 } // namespace
 
+double TvxSVGCost::TextCost(double viewSide) const {
+    const double size = ViewFontSize / viewSide;
+    return Characters * (1 + SVGTextAreaWeight * size * size) +
+           TextRunSquares / SVGTextRunSquaresPerCharacter;
+}
+
+double TvxSVGCost::SegmentPairs() const {
+    return PathSegments + 2 * SegmentSpans;
+}
+
+double TvxSVGCost::MostPathPairs() const {
+    return LongestPath + 2 * MostSpans;
+}
+
 double TvxSVGCost::Dashes() const {
     if (!(ShortestDashPeriod > 0)) return 0;
-    return (OutlineLength + Characters * UserFontSize * LetterOutlineEms) / ShortestDashPeriod;
+    return (OutlineLength + DashedCharacters * UserFontSize * LetterOutlineEms) / ShortestDashPeriod;
 }
 
 void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     Elements += other.Elements * times;
     Characters += other.Characters * times;
+    DashedCharacters += other.DashedCharacters * times;
+    TextRunSquares += other.TextRunSquares * times;
     PathSegments += other.PathSegments * times;
     LongestPath = std::max(LongestPath, other.LongestPath);
-    SegmentPairs += other.SegmentPairs * times;
-    FilterPrimitives += other.FilterPrimitives * times;
+    SegmentSpans += other.SegmentSpans * times;
+    MostSpans = std::max(MostSpans, other.MostSpans);
+    FilterPasses += other.FilterPasses * times;
     OutlineLength += other.OutlineLength * times;
     ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
     UserFontSize = std::max(UserFontSize, other.UserFontSize);
@@ -234,6 +261,8 @@ struct TvxSVGCostCounter::TNode {
     TvxSVGCost Cost;
     bool HasText = false; // characters of its own
     double Scale = 1;
+    double ScaleFromRoot = 1;            // of it and the elements around it, where it stands
+    bool Dashed = false;                 // it sets a dash pattern, for the letters under it too
     double FontSize = 0, FontFactor = 0; // as given: one or the other
     double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
     int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
@@ -259,10 +288,11 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     FTag.Name = localName;
     node.Cost.Elements = 1;
     node.EdgeBegin = FEdges.size();
-    // Filter primitives, and what they hold (light sources, transfer functions), each costs a pass.
+    // Filter primitives by their passes over the pixels (MaxSVGFilterCost); what they hold (light
+    // sources, transfer functions) is part of their pass.
     FPrimitive = TPrimitive::None;
     if (localName.starts_with("fe"sv)) {
-        node.Cost.FilterPrimitives = 1;
+        node.Cost.FilterPasses = FilterPasses(localName);
         if (localName == "feConvolveMatrix"sv) {
             FPrimitive = TPrimitive::Convolution;
             FKernelOrder = 9; // 3 by 3 unless given
@@ -270,6 +300,9 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
         } else if (localName == "feTurbulence"sv) {
             FPrimitive = TPrimitive::Turbulence;
             FOctaves = 1;
+        } else if (localName == "feMorphology"sv) {
+            FPrimitive = TPrimitive::Morphology;
+            FRadius[0] = FRadius[1] = 0;
         }
     }
     FOpen.push_back(FNodes.size() - 1);
@@ -294,6 +327,9 @@ bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed,
     } else if (FPrimitive == TPrimitive::Turbulence && name == "numOctaves"sv) {
         double octaves[1] = {};
         if (FirstNumbers(value, octaves) > 0) FOctaves = octaves[0];
+    } else if (FPrimitive == TPrimitive::Morphology && name == "radius"sv) {
+        const size_t count = FirstNumbers(value, FRadius);
+        if (count == 1) FRadius[1] = FRadius[0];
     } else {
         return false;
     }
@@ -301,10 +337,18 @@ bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed,
 }
 
 void TvxSVGCostCounter::EndPrimitive() {
-    if (FPrimitive == TPrimitive::Convolution)
+    TNode& node = Current();
+    if (FPrimitive == TPrimitive::Convolution) {
         FBadKernel |= FKernelNumbers != FKernelOrder || FKernelNumbers > MaxSVGKernelNumbers;
-    else if (FPrimitive == TPrimitive::Turbulence)
+    } else if (FPrimitive == TPrimitive::Turbulence) {
         FMostOctaves = std::max(FMostOctaves, FOctaves);
+        node.Cost.FilterPasses = std::clamp(FOctaves, 1.0, FarCoordinate);
+    } else if (FPrimitive == TPrimitive::Morphology) {
+        // Each pixel takes the extreme of a window of the radius: its area against that of a quarter view.
+        const auto side = [&](double radius) { return 1 + 2 * std::fabs(radius) / ViewSide(); };
+        const double quarter = 1 + 2 * 0.25;
+        node.Cost.FilterPasses *= std::max(1.0, side(FRadius[0]) * side(FRadius[1]) / (quarter * quarter));
+    }
     FPrimitive = TPrimitive::None;
 }
 
@@ -343,7 +387,8 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
             start = end + 1;
         }
         KeepShorterPeriod(node.Cost.ShortestDashPeriod, period);
-    } else if (property == "transform"sv) {
+        node.Dashed = node.Dashed || period > 0;
+    } else if (property == "transform"sv || property == "patternTransform"sv) {
         node.Scale *= TransformScale(value);
     } else if (property.starts_with("marker"sv)) {
         const std::string_view target = LocalTarget(value);
@@ -512,7 +557,10 @@ void TvxSVGCostCounter::ShapeLengths() {
     }
     own.PathSegments += FTag.Segments;
     own.LongestPath = std::max(own.LongestPath, FTag.Segments);
-    own.SegmentPairs += FTag.Segments * FTag.Segments;
+    // Its own outline only: what is under it is added when it is evaluated.
+    const double spans = FTag.Segments * own.OutlineLength;
+    own.SegmentSpans += spans;
+    own.MostSpans = std::max(own.MostSpans, spans);
 }
 
 void TvxSVGCostCounter::EndStartTag(bool empty) {
@@ -528,6 +576,7 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
         const double height = FTag.Height >= 0 ? FTag.Height : FViewHeight;
         node.Scale *= std::max(width / FTag.ViewBoxWidth, height / FTag.ViewBoxHeight);
     }
+    node.ScaleFromRoot = node.Scale * (FOpen.size() > 1 ? FNodes[FOpen[FOpen.size() - 2]].ScaleFromRoot : 1);
     ShapeLengths();
     EndPrimitive();
     for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
@@ -547,8 +596,18 @@ void TvxSVGCostCounter::Characters(double count) {
     if (!FOpen.empty()) Current().Cost.Characters += count;
 }
 
+void TvxSVGCostCounter::TextRun(double characters) {
+    if (!FOpen.empty()) Current().Cost.TextRunSquares += characters * characters;
+}
+
+// Its spans are in sides of its own view, which it fills: in the user units of the element showing it, as
+// if that were the view.
 void TvxSVGCostCounter::Embedded(const TvxSVGCost& cost) {
-    if (!FOpen.empty()) Current().Cost.Add(cost);
+    if (FOpen.empty()) return;
+    TvxSVGCost inUserUnits = cost;
+    inUserUnits.SegmentSpans *= ViewSide();
+    inUserUnits.MostSpans *= ViewSide();
+    Current().Cost.Add(inUserUnits);
 }
 
 void TvxSVGCostCounter::StyleSheet(std::string_view text) {
@@ -600,6 +659,10 @@ void TvxSVGCostCounter::Finish(size_t index) {
     }
     node.ViewSet *= node.Scale;
     node.ViewFactor *= node.Scale;
+    if (node.Dashed) node.Cost.DashedCharacters = node.Cost.Characters;
+    // From here on in its parent's units.
+    node.Cost.SegmentSpans *= node.Scale;
+    node.Cost.MostSpans *= node.Scale;
     node.State = 2;
 }
 
@@ -679,14 +742,20 @@ size_t TvxSVGCostCounter::Find(std::string_view id) {
 bool TvxSVGCostCounter::SumWithoutReferences(TvxSVGCost& cost) const {
     if (!FEdges.empty() || !FSheetTargets.empty() || FHasText) return false;
     TvxSVGCost sum;
+    const auto add = [&sum](const TNode& node) {
+        TvxSVGCost inRootUnits = node.Cost;
+        inRootUnits.SegmentSpans *= node.ScaleFromRoot;
+        inRootUnits.MostSpans *= node.ScaleFromRoot;
+        sum.Add(inRootUnits);
+    };
     for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
-        sum.Add(FNodes[top].Cost);
+        add(FNodes[top]);
         for (size_t i = top + 1; i < FNodes[top].End;) {
             if (FNodes[i].Template) {
                 i = FNodes[i].End;
                 continue;
             }
-            sum.Add(FNodes[i++].Cost);
+            add(FNodes[i++]);
         }
     }
     if (sum.Characters > 0) return false; // of embedded documents
@@ -698,10 +767,15 @@ void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
     cost = {};
     for (size_t i = 0; i < FNodes.size(); ++i)
         if (FNodes[i].End <= i) FNodes[i].End = FNodes.size(); // never closed
-    if (SumWithoutReferences(cost)) {
-        KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
-        return;
-    }
+    if (!SumWithoutReferences(cost)) SumAsDrawn(cost);
+    KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
+    if (FSheetDashPeriod > 0) cost.DashedCharacters = cost.Characters;
+    const double toViewSides = FSheetScale / ViewSide();
+    cost.SegmentSpans *= toViewSides;
+    cost.MostSpans *= toViewSides;
+}
+
+void TvxSVGCostCounter::SumAsDrawn(TvxSVGCost& cost) {
     double viewSet = 0, viewFactor = 0, userSet = 0, userFactor = 0;
     for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
         if (FNodes[top].State == 0) Evaluate(top);
@@ -719,7 +793,6 @@ void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
         cost.ViewFontSize = std::max(viewSet, viewFactor * DefaultFontSize) * sheetFactor;
         cost.UserFontSize = std::max(userSet, userFactor * DefaultFontSize) * sheetFactor;
     }
-    KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
 }
 
 } // namespace vx

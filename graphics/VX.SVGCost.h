@@ -19,19 +19,30 @@ namespace vx {
 struct TvxSVGCost {
     double Elements = 0;
     double Characters = 0;       // of text elements
+    double DashedCharacters = 0; // of them under a dash pattern
+    double TextRunSquares = 0;   // the sum of each run's characters squared
     double PathSegments = 0;     // all paths together
     double LongestPath = 0;      // segments of the one longest path
-    double SegmentPairs = 0;     // a path of n segments counts n * n: the crossings its filling may meet
-    double FilterPrimitives = 0; // applied
-    double OutlineLength = 0;    // of paths and shapes, in their user units: what dashes divide
+    // Each path's segments times its outline length: in the user units where it is counted, in sides of
+    // the view in a document's total. Of all paths, and the most of one.
+    double SegmentSpans = 0;
+    double MostSpans = 0;
+    double FilterPasses = 0;  // of the primitives applied
+    double OutlineLength = 0; // of paths and shapes, in their user units: what dashes divide
     // The largest font size of text in the document's view, and in the user units of the text.
     double ViewFontSize = 0;
     double UserFontSize = 0;
     // The shortest dash pattern anywhere; 0 without one.
     double ShortestDashPeriod = 0;
 
-    // Dashes the stroker would make: outlines (letters counted as a few em each) over the shortest period.
+    // Dashes the stroker would make: outlines (letters under a dash pattern counted as a few em each) over
+    // the shortest period.
     double Dashes() const;
+    // Text weighed as MaxSVGTextCost weighs it, in a view of that side.
+    double TextCost(double viewSide) const;
+    // The crossings the raster may meet, as MaxSVGSegmentPairs counts them: of all paths, and of one.
+    double SegmentPairs() const;
+    double MostPathPairs() const;
     // A target drawn `times` times more by an element.
     void Add(const TvxSVGCost& other, double times = 1);
 };
@@ -48,6 +59,8 @@ class TvxSVGCostCounter {
     void EndStartTag(bool empty);
     void EndElement();
     void Characters(double count);
+    // A run of text (characters between two tags) of that many characters ends.
+    void TextRun(double characters);
     // A style sheet: its declarations may apply to any element.
     void StyleSheet(std::string_view text);
     // A document embedded in the element begun last (an image of SVG data), drawn wherever it is.
@@ -77,6 +90,7 @@ class TvxSVGCostCounter {
     double* GeometryField(std::string_view name);
     void Evaluate(size_t root);
     bool SumWithoutReferences(TvxSVGCost& cost) const;
+    void SumAsDrawn(TvxSVGCost& cost);
     size_t Find(std::string_view id);
     void Finish(size_t index);
     TNode& Current();
@@ -87,7 +101,7 @@ class TvxSVGCostCounter {
     struct TStartTag {
         std::string_view Name;
         double Width = -1, Height = -1, ViewBoxWidth = 0, ViewBoxHeight = 0;
-        double Segments = 0;
+        double Segments = 0, Length = 0;
         double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, R = 0, RX = 0, RY = 0;
     } FTag;
     bool FHasText = false;
@@ -116,8 +130,9 @@ class TvxSVGCostCounter {
     double FViewWidth = 0, FViewHeight = 0;
     // The filter primitive whose start tag is read, with its numbers: a convolution's order (0 when it is
     // not one or two positive integers, -1 when it has a prefix) and kernel, a turbulence's octaves.
-    enum class TPrimitive { None, Convolution, Turbulence } FPrimitive = TPrimitive::None;
-    double FKernelOrder = 0, FKernelNumbers = 0, FOctaves = 0;
+    // A morphology's radius in user units.
+    enum class TPrimitive { None, Convolution, Turbulence, Morphology } FPrimitive = TPrimitive::None;
+    double FKernelOrder = 0, FKernelNumbers = 0, FOctaves = 0, FRadius[2] = {};
     bool FBadKernel = false;
     double FMostOctaves = 0;
 };

@@ -24,7 +24,8 @@ constexpr std::string_view XIncludeNamespaces[] = {"http://www.w3.org/2001/XIncl
 
 // What the document and the documents embedded in it have used up together.
 struct TBudget {
-    int64_t TextCharacters = 0;
+    double TextCost = 0; // as it stands in the text, each element once
+
     int64_t ImagePixels = 0;
     // What the documents embedded since the last look cost to draw.
     TvxSVGCost Embedded;
@@ -203,17 +204,19 @@ class TScanner {
 
   private:
     TVerdict CostVerdict() {
+        EndTextRun();
         FCost.Total(Cost);
         if (FCost.BadKernel()) return TVerdict::BadConvolutionKernel;
         if (FCost.MostOctaves() > MaxSVGTurbulenceOctaves) return TVerdict::TooManyOctaves;
         if (Cost.Elements > MaxSVGElementInstances) return TVerdict::TooManyInstances;
-        if (Cost.Characters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
-        if (Cost.LongestPath > MaxSVGPathSegments) return TVerdict::PathTooLong;
-        if (Cost.PathSegments > MaxSVGSegments || Cost.SegmentPairs > MaxSVGSegmentPairs)
+        if (Cost.LongestPath > MaxSVGPathSegments || Cost.MostPathPairs() > MaxSVGSegmentPairs)
+            return TVerdict::PathTooLong;
+        if (Cost.PathSegments > MaxSVGSegments || Cost.SegmentPairs() > MaxSVGSegmentPairs)
             return TVerdict::PathsTooComplex;
-        if (Cost.FilterPrimitives > MaxSVGFilterPrimitives) return TVerdict::TooManyFilters;
+        if (Cost.FilterPasses > MaxSVGFilterCost) return TVerdict::TooManyFilters;
         if (Cost.Dashes() > MaxSVGDashes) return TVerdict::TooManyDashes;
         if (Cost.ViewFontSize > MaxSVGTextToView * FCost.ViewSide()) return TVerdict::TextTooLarge;
+        if (Cost.TextCost(FCost.ViewSide()) > MaxSVGTextCost) return TVerdict::TextTooLong;
         return TVerdict::Accepted;
     }
 
@@ -227,12 +230,16 @@ class TScanner {
 
     std::string_view Rest() const { return FText.substr(FPos); }
 
+    // Character data, comments and sections between two tags are one run to the renderer.
     TVerdict CharacterData(std::string_view data, bool references) {
         if (FTextDepth > 0) {
-            const int64_t characters = CharacterCount(data, references);
-            FCost.Characters(double(characters));
-            FBudget.TextCharacters += characters;
-            if (FBudget.TextCharacters > MaxSVGTextCharacters) return TVerdict::TextTooLong;
+            const double characters = double(CharacterCount(data, references));
+            FCost.Characters(characters);
+            const double run = FTextRun + characters;
+            FBudget.TextCost +=
+                characters + (run * run - FTextRun * FTextRun) / SVGTextRunSquaresPerCharacter;
+            FTextRun = run;
+            if (FBudget.TextCost > MaxSVGTextCost) return TVerdict::TextTooLong;
         }
         if (!FInStyle) return TVerdict::Accepted;
         // The style sheet as the parser hands it on: a reference may spell out "data:".
@@ -241,6 +248,11 @@ class TScanner {
         const std::string_view sheet = escaped ? std::string_view(unescaped) : data;
         FCost.StyleSheet(sheet);
         return Embedding(CheckDataURLs(sheet, FNesting, FBudget));
+    }
+
+    void EndTextRun() {
+        if (FTextRun > 0) FCost.TextRun(FTextRun);
+        FTextRun = 0;
     }
 
     // Moves past the terminator; false when there is none.
@@ -279,13 +291,95 @@ class TScanner {
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '[') {
-                return TVerdict::EntityDeclaration;
+                ++FPos;
+                if (TVerdict v = InternalSubset(); v != TVerdict::Accepted) return v;
+                SkipSpaces();
+                if (!StartsWith(Rest(), ">"sv)) return TVerdict::Malformed;
+                ++FPos;
+                return TVerdict::Accepted;
             } else if (c == '>') {
                 ++FPos;
                 return TVerdict::Accepted;
             }
         }
         return TVerdict::Malformed;
+    }
+
+    // Comments and attribute list declarations up to "]". A parameter entity reference, a default
+    // attribute the text does not show (a default or fixed value of anything but a namespace declaration,
+    // which the gate checks here as it checks those in tags) or any other declaration is refused.
+    TVerdict InternalSubset() {
+        for (;;) {
+            SkipSpaces();
+            const std::string_view rest = Rest();
+            if (rest.empty()) return TVerdict::Malformed;
+            if (rest[0] == ']') {
+                ++FPos;
+                return TVerdict::Accepted;
+            }
+            if (StartsWith(rest, "<!--"sv)) {
+                if (!SkipPast("-->"sv)) return TVerdict::Malformed;
+            } else if (StartsWith(rest, "<!ATTLIST"sv) && rest.size() > 9 && IsSpace(rest[9])) {
+                FPos += 9;
+                if (TVerdict v = AttributeListDeclaration(); v != TVerdict::Accepted) return v;
+            } else {
+                return TVerdict::EntityDeclaration;
+            }
+        }
+    }
+
+    // After "<!ATTLIST": an element name, then (name, type, default) for each attribute, up to ">".
+    TVerdict AttributeListDeclaration() {
+        SkipSpaces();
+        if (DeclarationWord().empty()) return TVerdict::Malformed;
+        for (;;) {
+            SkipSpaces();
+            if (FPos >= FText.size()) return TVerdict::Malformed;
+            if (FText[FPos] == '>') {
+                ++FPos;
+                return TVerdict::Accepted;
+            }
+            const std::string_view name = DeclarationWord();
+            SkipSpaces();
+            if (name.empty() || !SkipAttributeType()) return TVerdict::Malformed;
+            SkipSpaces();
+            if (FPos >= FText.size()) return TVerdict::Malformed;
+            const std::string_view keyword = FText[FPos] == '#' ? DeclarationWord() : std::string_view();
+            if (keyword == "#REQUIRED"sv || keyword == "#IMPLIED"sv) continue;
+            if (!keyword.empty() && keyword != "#FIXED"sv) return TVerdict::Malformed;
+            SkipSpaces();
+            if (FPos >= FText.size() || (FText[FPos] != '"' && FText[FPos] != '\''))
+                return TVerdict::Malformed;
+            const std::string_view quote = FText.substr(FPos++, 1);
+            std::string_view value;
+            if (!SkipPast(quote, &value)) return TVerdict::Malformed;
+            const bool namespaceDeclaration =
+                name == "xmlns"sv || (StartsWith(name, "xmlns:"sv) && name.size() > 6);
+            // A reference in a default value could name an entity the subset does not declare.
+            if (!namespaceDeclaration || value.find_first_of("&%<"sv) != std::string_view::npos)
+                return TVerdict::EntityDeclaration;
+            for (std::string_view xinclude : XIncludeNamespaces)
+                if (Trimmed(value) == xinclude) return TVerdict::XInclude;
+        }
+    }
+
+    // A name or a keyword of a declaration: up to a space, ">", a quote or a parenthesis.
+    std::string_view DeclarationWord() {
+        const size_t start = FPos;
+        while (FPos < FText.size() && !IsSpace(FText[FPos]) && FText[FPos] != '>' && FText[FPos] != '"' &&
+               FText[FPos] != '\'' && FText[FPos] != '(' && FText[FPos] != '%')
+            ++FPos;
+        return FText.substr(start, FPos - start);
+    }
+
+    // CDATA, ID ..., an enumeration "(a|b)" or "NOTATION (a|b)".
+    bool SkipAttributeType() {
+        const std::string_view type = FPos < FText.size() && FText[FPos] == '(' ? ""sv : DeclarationWord();
+        if (!type.empty() && type != "NOTATION"sv)
+            return type.find_first_of("()|"sv) == std::string_view::npos;
+        SkipSpaces();
+        if (FPos >= FText.size() || FText[FPos] != '(') return false;
+        return SkipPast(")"sv);
     }
 
     TVerdict ProcessingInstruction() {
@@ -315,6 +409,7 @@ class TScanner {
     }
 
     TVerdict EndTag() {
+        EndTextRun();
         FPos += 2;
         Name();
         const std::string_view name = FLocalName;
@@ -326,6 +421,7 @@ class TScanner {
     }
 
     TVerdict StartTag() {
+        EndTextRun();
         ++FPos;
         Name();
         const std::string_view name = FLocalName;
@@ -379,11 +475,15 @@ class TScanner {
     int FNesting;
     TBudget& FBudget;
     int FTextDepth = 0;
+    double FTextRun = 0; // characters of the run of text being read
     bool FInStyle = false;
     TvxSVGCostCounter FCost;
 };
 
 TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxSVGCost& cost) {
+    // Some editors pad a file with NUL bytes after its end: the parser stops at them.
+    while (!text.empty() && text.back() == '\0')
+        text.remove_suffix(1);
     if (std::memchr(text.data(), '\0', text.size()) || StartsWith(text, "\x1F\x8B"sv))
         return TVerdict::NotPlainText;
     if (StartsWith(text, "\xEF\xBB\xBF"sv)) text.remove_prefix(3);
@@ -400,6 +500,7 @@ TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxS
 
 bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
     switch (verdict) {
+    case TVerdict::TextTooLong:
     case TVerdict::TooManyElements:
     case TVerdict::TooManyInstances:
     case TVerdict::PathTooLong:
@@ -428,7 +529,7 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
     case TVerdict::XInclude:
         return "an inclusion";
     case TVerdict::TextTooLong:
-        return "more than " + count(MaxSVGTextCharacters) + " characters of text as drawn";
+        return "text as drawn weighing more than " + count(MaxSVGTextCost) + " characters";
     case TVerdict::ImageTooLarge:
         return "an embedded image with a side of more than " + count(MaxSVGImageSide) + " pixels";
     case TVerdict::ImagesTooLarge:
@@ -442,12 +543,13 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
     case TVerdict::TooManyInstances:
         return "more than " + count(MaxSVGElementInstances) + " elements as drawn";
     case TVerdict::PathTooLong:
-        return "a path of more than " + count(MaxSVGPathSegments) + " segments";
+        return "a path of more than " + count(MaxSVGPathSegments) + " segments or " +
+               count(MaxSVGSegmentPairs) + " segment pairs";
     case TVerdict::PathsTooComplex:
         return "paths of more than " + count(MaxSVGSegments) + " segments or " + count(MaxSVGSegmentPairs) +
                " segment pairs as drawn";
     case TVerdict::TooManyFilters:
-        return "more than " + count(MaxSVGFilterPrimitives) + " filter primitives as applied";
+        return "filters as applied of more than " + count(MaxSVGFilterCost) + " passes";
     case TVerdict::TooManyDashes:
         return "more than " + count(MaxSVGDashes) + " dashes";
     case TVerdict::TextTooLarge:

@@ -3,11 +3,14 @@
 // and is untrusted, and a renderer's cost is not bounded by the size of the text: entities expand,
 // text is laid out at a cost that grows with the square of its length, and an embedded image decodes
 // to far more memory than its bytes. The gate reads the text once, in one pass, and refuses:
-// - anything but plain text markup: NUL bytes (UTF-16/32), gzip data, encodings whose markup is not
+// - anything but plain text markup: NUL bytes (UTF-16/32) other than a padding at the end, gzip data,
+// encodings whose markup is not
 //   ASCII (UTF-7, EBCDIC ...);
-// - entity declarations: a document type with an internal subset, any other markup declaration;
+// - entity declarations: a document type whose internal subset holds anything but attribute list
+//   declarations (and comments) that default no attribute other than a namespace, any other markup
+//   declaration; nothing can expand, and every attribute the renderer sees is in the text;
 // - XInclude, which pulls in text and documents from data URLs unseen;
-// - more than MaxSVGTextCharacters characters in text elements, all together;
+// - text in text elements weighing more than MaxSVGTextCost, all together;
 // - embedded data (data: URLs anywhere the renderer may load them: attributes, style sheets,
 //   processing instructions) that is not a PNG, JPEG, GIF or WebP image whose header gives a size
 //   within bounds, or an SVG document that passes the gate itself, nested at most MaxSVGNesting deep.
@@ -15,9 +18,9 @@
 // - a drawing that costs more than its caps (graphics/VX.SVGCost.h counts it): elements, and elements as
 //   drawn (an element referred to counts once more for every time it is drawn: use, filters, clip paths,
 //   masks, patterns, markers at every vertex); path segments, in one path and all together, and their
-//   pairs (a path's crossings, which its filling and stroking meet, grow with their square); filter
-//   primitives as applied; dashes (outlines over the shortest dash pattern); text larger than the view.
-//   Text characters count as drawn too.
+//   pairs (the crossings a path's filling and stroking may meet); filter primitives as applied, by their
+//   passes; dashes (outlines over the shortest dash pattern); text larger than the view. Text counts as
+//   drawn too.
 // - filter primitives with numbers the renderer cannot take: a convolution kernel that is not as long as
 //   its order makes it, or longer than MaxSVGKernelNumbers; a turbulence of more than
 //   MaxSVGTurbulenceOctaves octaves. These anywhere in the document, drawn or not.
@@ -29,28 +32,43 @@
 
 namespace vx {
 
-// Icons hold a few letters; an illustration's labels a few hundred. At this many characters one text
-// element lays out in about 0.1 s.
-inline constexpr int64_t MaxSVGTextCharacters = 1000;
+// Text as drawn, weighed as characters: the renderer lays out each run of characters between two tags
+// at a cost that grows with the square of its length (5,000 in one run take it about as long as 100,000
+// in runs of ten), so a run of n characters weighs n + n * n / SVGTextRunSquaresPerCharacter more; and it
+// fills each letter's outline, so every character weighs 1 + SVGTextAreaWeight * s * s, s being the
+// largest font size as drawn in sides of the view (letters of the view's size weigh 3; ordinary labels
+// hardly more than 1). At the cap the renderer lays out and draws in about a second at 64 pixels.
+inline constexpr double MaxSVGTextCost = 65536;
+inline constexpr double SVGTextRunSquaresPerCharacter = 250;
+inline constexpr double SVGTextAreaWeight = 2;
 // The toolkit's largest bitmap side.
 inline constexpr int64_t MaxSVGImageSide = 16384;
 // 64 MiB of pixels at 4 bytes each, for all embedded images together.
 inline constexpr int64_t MaxSVGImagePixels = int64_t(16) * 1024 * 1024;
 // Documents embedded in documents embedded in the document.
 inline constexpr int MaxSVGNesting = 2;
-// Elements in the text: the renderer keeps a few hundred bytes for each, the gate a few numbers.
-inline constexpr int MaxSVGElements = 20000;
+// Elements in the text: the renderer keeps a few hundred bytes for each, the gate about 250 (a symbol
+// collection of 30,000 elements takes the renderer 80 MB).
+inline constexpr int MaxSVGElements = 65536;
 // Elements as drawn; each costs the renderer some microseconds.
 inline constexpr double MaxSVGElementInstances = 50000;
-// Segments of one path (lines, curves, arcs; a rectangle or an ellipse counts as a few).
-inline constexpr double MaxSVGPathSegments = 4096;
-// Segments of all paths as drawn, and the sum of each drawn path's segments squared: one path of
-// MaxSVGPathSegments segments that all cross each other draws in about half a second.
-inline constexpr double MaxSVGSegments = 262144;
-inline constexpr double MaxSVGSegmentPairs = MaxSVGPathSegments * MaxSVGPathSegments;
-// Filter primitives as applied (a drop shadow takes four or five); 32 dilations over a 64 pixel view take
-// the renderer about half a second.
-inline constexpr double MaxSVGFilterPrimitives = 32;
+// Segments (lines, curves, arcs; a rectangle or an ellipse counts as a few) of one path, and of all paths
+// as drawn: one stroked path of 262,144 short segments takes the renderer about a second and 150 MB at
+// 512 pixels, a million of them in many paths about as long and a third of that.
+inline constexpr double MaxSVGPathSegments = 262144;
+inline constexpr double MaxSVGSegments = 1048576;
+// The crossings the raster may meet, of one path and of all as drawn: a segment may cross every other
+// segment of its path, but only as often as its path's length crosses the view. A path of n segments and
+// outline length L (as drawn, in sides of the view) counts n * (1 + 2 L): about n * n for segments between
+// random points of the view (one path of 3,800 of them draws in about half a second at 64 pixels), far
+// less for the short segments of a map's coast.
+inline constexpr double MaxSVGSegmentPairs = 4096.0 * 4096.0;
+// Filter primitives as applied, weighed by their passes over the pixels they touch (at most the whole
+// drawing): 1 for most, 2 for a blur, 4 for lighting, a turbulence's octaves, 8 for a convolution and for
+// a morphology of a radius up to a quarter of the view, more for larger ones (its cost grows with the
+// square of its radius). 64 dilations of that radius take the renderer about a second at 64 pixels, 256
+// blurs over the whole view about as long; an icon's 51 drop shadows (261 passes) take it 0.6 s at 512.
+inline constexpr double MaxSVGFilterCost = 512;
 // Dashes along all outlines; each takes the stroker about 40 bytes.
 inline constexpr double MaxSVGDashes = 1000000;
 // The largest font size as drawn, in sides of the view box.

@@ -13,6 +13,8 @@ VX_PACKAGES=(
   libpugixml-dev
   # Test-only: an independent reference for the drawing-context camera.
   libglm-dev
+  # Test-only: real SVG files for the SVG gate's corpus test (about 30 MB).
+  adwaita-icon-theme gnome-icon-theme-gartoon
   # Opened at run time from the FFmpeg6 folder the build makes beside each executable.
   libavutil57 libswscale6 libswresample4 libavcodec59 libavformat59 libavfilter8 libavdevice59 libsoundtouch1
 )

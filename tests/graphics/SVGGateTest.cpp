@@ -107,11 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">" +
                      Svg(""),
                  V::Accepted},
+        GateCase{"EmptyInternalSubset", "<!DOCTYPE svg [ ]>" + Svg(""), V::Accepted},
+        // As an old editor wrote it: an attribute list that defaults a namespace declaration.
+        GateCase{"NamespaceDefaultedInTheSubset",
+                 "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 20010904//EN\"\n\"http://www.w3.org/TR/2001/"
+                 "REC-SVG-20010904/DTD/svg10.dtd\"\n[\n <!ATTLIST svg\n  xmlns:xlink CDATA #FIXED "
+                 "\"http://www.w3.org/1999/xlink\">\n]>\n" +
+                     Svg(""),
+                 V::Accepted},
+        GateCase{"AttributeListsWithoutDefaults",
+                 "<!DOCTYPE svg [<!-- no default --><!ATTLIST svg a CDATA #IMPLIED b (x|y) #REQUIRED c "
+                 "NOTATION (n) #IMPLIED><!ATTLIST g xmlns CDATA 'http://www.w3.org/2000/svg'>]>" +
+                     Svg(""),
+                 V::Accepted},
+        GateCase{"PaddedWithNULs", Svg("") + std::string(64, '\0'), V::Accepted},
         GateCase{"DeclarationsInCommentsAndCData",
                  Svg("<!-- <!ENTITY e \"x\"> --><style><![CDATA[ rect { fill: red } ]]></style>"),
                  V::Accepted},
         GateCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Svg(""), V::Accepted},
-        GateCase{"TextAtTheBound", Svg(Text(600) + "<text>" + std::string(399, 'b') + "&amp;</text>"),
+        // n characters in one run of font size 1 weigh n * (1 + 2 / 32^2) + n * n / 250: 3,924 of them
+        // 65,523.
+        GateCase{"TextOfOneRunAtTheCap",
+                 Svg("<text font-size=\"1\">" + std::string(3923, 'b') + "&amp;</text>"), V::Accepted},
+        GateCase{"SmallTextOfManyRuns",
+                 Svg("<text font-size=\"2\">" + Repeated("<tspan>" + std::string(10, 'W') + "</tspan>", 800) +
+                     "</text>"),
+                 V::Accepted},
+        // 1,090 runs of 50 weigh 65,506; a text of labels in lines of their own, as tutorial pages hold.
+        GateCase{"TextOfShortRunsAtTheCap",
+                 Svg("<text font-size=\"1\">" +
+                     Repeated("<tspan x=\"0\" dy=\"1\">" + std::string(50, 'l') + "</tspan>", 1090) +
+                     "</text>"),
                  V::Accepted},
         GateCase{"WordsThatAreNoURL",
                  Svg("<desc>data: none</desc><g aria-label=\"metadata:a,b\"/>" + Text(10)), V::Accepted},
@@ -132,15 +158,41 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, SVGGateTest,
     testing::Values(
         GateCase{"EntityExpansion", test::EntityExpansionSVG(), V::EntityDeclaration},
-        GateCase{"EmptyInternalSubset", "<!DOCTYPE svg [ ]>" + Svg(""), V::EntityDeclaration},
+        GateCase{"EntityAfterAnAttributeList",
+                 "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED><!ENTITY e \"x\">]>" + Svg(""),
+                 V::EntityDeclaration},
+        GateCase{"ParameterEntityReference", "<!DOCTYPE svg [ %p; ]>" + Svg(""), V::EntityDeclaration},
+        // A default attribute reaches the renderer unseen in the tags.
+        GateCase{"DefaultAttribute", "<!DOCTYPE svg [<!ATTLIST rect filter CDATA \"url(#f)\">]>" + Svg(""),
+                 V::EntityDeclaration},
+        GateCase{"ReferenceInANamespaceDefault",
+                 "<!DOCTYPE svg [<!ATTLIST svg xmlns:a CDATA #FIXED \"&e;\">]>" + Svg(""),
+                 V::EntityDeclaration},
+        GateCase{"XIncludeDefaultedInTheSubset",
+                 "<!DOCTYPE svg [<!ATTLIST svg xmlns:xi CDATA #FIXED \"http://www.w3.org/2001/XInclude\">]>" +
+                     Svg(""),
+                 V::XInclude},
+        GateCase{"OpenInternalSubset", "<!DOCTYPE svg [<!ATTLIST svg xmlns:a CDATA #FIXED \"u\">",
+                 V::Malformed},
+        GateCase{"TagInTheSubset", "<!DOCTYPE svg [<!ATTLIST svg xmlns:a CDATA #FIXED \"u\">" + Svg(""),
+                 V::EntityDeclaration},
         GateCase{"LowerCaseDeclaration", "<!doctype svg [<!entity e 'x'>]>" + Svg(""), V::EntityDeclaration},
         GateCase{"LongText", test::LongTextSVG(20000), V::TextTooLong},
-        GateCase{"TextOneAboveTheBound", Svg(Text(1001)), V::TextTooLong},
-        GateCase{"TextInSpansAndElements",
-                 Svg("<text>" + std::string(400, 'a') + "<tspan>" + std::string(400, 'b') +
-                     "</tspan></text>" + Text(201)),
+        GateCase{"TextOfOneRunPastTheCap", Svg("<text font-size=\"1\">" + std::string(3925, 'b') + "</text>"),
                  V::TextTooLong},
-        GateCase{"TextAsCData", Svg("<text><![CDATA[" + std::string(1001, 'c') + "]]></text>"),
+        GateCase{"TextOfShortRunsPastTheCap",
+                 Svg("<text font-size=\"1\">" +
+                     Repeated("<tspan>" + std::string(50, 'l') + "</tspan>", 1091) + "</text>"),
+                 V::TextTooLong},
+        // 8,000 letters of twice the view's size weigh 9 each.
+        GateCase{"LargeTextPastTheCap",
+                 Svg("<text font-size=\"64\">" +
+                     Repeated("<tspan>" + std::string(10, 'W') + "</tspan>", 800) + "</text>"),
+                 V::TextTooLong},
+        // A comment or a section does not end a run.
+        GateCase{"RunOfTextAndCData",
+                 Svg("<text>" + std::string(2000, 'a') + "<!-- c --><![CDATA[" + std::string(1925, 'c') +
+                     "]]></text>"),
                  V::TextTooLong},
         GateCase{"HugePNG", test::HugeEmbeddedPNGSVG(), V::ImageTooLarge},
         GateCase{"HugeJPEG", ImageSVG(Base64URL("image/jpeg", JPEGHeader(20000, 100))), V::ImageTooLarge},
@@ -165,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                  V::UnreadableEmbeddedData},
         GateCase{"NestedEntities", Nested(test::EntityExpansionSVG()), V::EntityDeclaration},
         GateCase{"NestedText",
-                 Svg(Text(600) + "<image href=\"" + Base64URL("image/svg+xml", Svg(Text(600))) + "\"/>"),
+                 Svg(Text(3000) + "<image href=\"" + Base64URL("image/svg+xml", Svg(Text(3000))) + "\"/>"),
                  V::TextTooLong},
         GateCase{"NestedTooDeep", Nested(Nested(Nested(Svg("")))), V::NestedTooDeep},
         GateCase{"XInclude",
@@ -193,12 +245,32 @@ std::string PathOf(int segments, const std::string& attributes = "") {
     return "<path" + attributes + " d=\"" + d + "\"/>";
 }
 
+// One path of that many segments, each across the view (of that length) and back.
+std::string PathAcross(int segments, int length = 32) {
+    const std::string there = " h" + std::to_string(length), back = " h-" + std::to_string(length);
+    return "<path d=\"M0 0" + Repeated(there + back, size_t(segments / 2)) + (segments % 2 ? there : "") +
+           "\"/>";
+}
+
+// A path of that many segments without length.
+std::string PathOfPoints(int segments) {
+    return "<path d=\"M1 1" + Repeated(" l0 0", size_t(segments)) + "\"/>";
+}
+
+// A rectangle drawn through a filter of these primitives.
+std::string Filtered(const std::string& primitives) {
+    return Svg("<filter id=\"f\">" + primitives +
+               "</filter><rect width=\"32\" height=\"32\" filter=\"url(#f)\"/>");
+}
+
 // At each cap and just past it; the view is 32 units wide, so text may be 256 units large.
 INSTANTIATE_TEST_SUITE_P(
     Costs, SVGGateTest,
     testing::Values(
-        GateCase{"ElementsAtTheCap", Svg(Repeated("<g/>", MaxSVGElements - 1)), V::Accepted},
-        GateCase{"ElementsPastTheCap", Svg(Repeated("<g/>", MaxSVGElements)), V::TooManyElements},
+        GateCase{"ElementsAtTheCap", Svg("<defs>" + Repeated("<g/>", MaxSVGElements - 2) + "</defs>"),
+                 V::Accepted},
+        GateCase{"ElementsPastTheCap", Svg("<defs>" + Repeated("<g/>", MaxSVGElements - 1) + "</defs>"),
+                 V::TooManyElements},
         GateCase{"UsesWithinTheCap", test::SVGUseFanOutOf(4, 10), V::Accepted},
         GateCase{"UsesPastTheCap", test::SVGUseFanOutOf(5, 10), V::TooManyInstances},
         GateCase{"MarkersAtEveryVertex",
@@ -206,22 +278,56 @@ INSTANTIATE_TEST_SUITE_P(
                      "</marker></defs>" + PathOf(1000, " marker-mid=\"url(#m)\"")),
                  V::TooManyInstances},
         GateCase{"ReferenceToItself", Svg("<g id=\"a\"><use href=\"#a\"/></g>"), V::Accepted},
-        GateCase{"PathAtTheCap", test::SVGPathOf(4096, true), V::Accepted},
-        GateCase{"PathPastTheCap", test::SVGPathOf(4097, true), V::PathTooLong},
-        GateCase{"CompactArcsPastTheCap", Svg("<path d=\"M0 0" + Repeated("a1 1 0 01 1 1", 4097) + "\"/>"),
+        // n segments across the view count n + 2 n n pairs: 2,896 of them 16,773,528.
+        GateCase{"PathAcrossAtTheCap", Svg(PathAcross(2896)), V::Accepted},
+        GateCase{"PathAcrossPastTheCap", Svg(PathAcross(2898)), V::PathTooLong},
+        GateCase{"CrossingPathPastTheCap", test::SVGPathOf(4097, true), V::PathTooLong},
+        // As drawn: four times as long, four times the pairs.
+        GateCase{"PathScaledPastTheCap", Svg("<g transform=\"scale(4)\">" + PathAcross(2898, 8) + "</g>"),
                  V::PathTooLong},
-        GateCase{"PolygonPastTheCap", Svg("<polygon points=\"" + Repeated("1,2 ", 4097) + "\"/>"),
+        GateCase{"PathOfAUseScaledPastTheCap",
+                 Svg("<defs><g transform=\"scale(0.25)\"><path id=\"p\" d=\"M0 0" +
+                     Repeated(" h8 h-8", 1449) + "\"/></g></defs><use href=\"#p\" transform=\"scale(4)\"/>"),
                  V::PathTooLong},
-        GateCase{"PathPairsAtTheCap", Svg(Repeated(PathOf(2048), 4)), V::Accepted},
-        GateCase{"PathPairsPastTheCap", Svg(Repeated(PathOf(2048), 5)), V::PathsTooComplex},
-        GateCase{"PathDrawnTwice",
-                 Svg("<defs>" + PathOf(4096, " id=\"p\"") + "</defs><use href=\"#p\"/><use href=\"#p\"/>"),
+        GateCase{"CompactArcsPastTheCap", Svg("<path d=\"M0 0" + Repeated("a1 1 0 01 1 1", 8000) + "\"/>"),
+                 V::PathTooLong},
+        GateCase{"PolygonPastTheCap", Svg("<polygon points=\"" + Repeated("0,0 32,0 ", 1449) + "\"/>"),
+                 V::PathTooLong},
+        // A map's coast: many short segments cross little.
+        GateCase{"PathOfShortSegments",
+                 Svg("<path d=\"M0 0" + Repeated(" l0.01 0.01 l0.01 -0.01", 50000) + "\"/>"), V::Accepted},
+        GateCase{"PointsAtTheCap", Svg("<polygon points=\"" + Repeated("1,2 ", 262144) + "\"/>"),
+                 V::Accepted},
+        GateCase{"PointsPastTheCap", Svg("<polygon points=\"" + Repeated("1,2 ", 262145) + "\"/>"),
+                 V::PathTooLong},
+        GateCase{"SegmentsAtTheCap", Svg(Repeated(PathOfPoints(262144), 4)), V::Accepted},
+        GateCase{"SegmentsPastTheCap", Svg(Repeated(PathOfPoints(262144), 4) + PathOfPoints(1)),
                  V::PathsTooComplex},
-        GateCase{"FiltersAtTheCap", test::SVGFilterChainOf(32), V::Accepted},
-        GateCase{"FiltersPastTheCap", test::SVGFilterChainOf(33), V::TooManyFilters},
+        GateCase{"PathPairsAtTheCap", Svg(Repeated(PathAcross(1024), 7)), V::Accepted},
+        GateCase{"PathPairsPastTheCap", Svg(Repeated(PathAcross(1024), 8)), V::PathsTooComplex},
+        GateCase{"PathDrawnTwice",
+                 Svg("<defs><path id=\"p\" d=\"M0 0" + Repeated(" H32 H0", 1024) +
+                     "\"/></defs><use href=\"#p\"/><use href=\"#p\"/>"),
+                 V::PathsTooComplex},
+        // A dilation over a quarter of the view weighs 8 passes.
+        GateCase{"FiltersAtTheCap", test::SVGFilterChainOf(64), V::Accepted},
+        GateCase{"FiltersPastTheCap", test::SVGFilterChainOf(65), V::TooManyFilters},
+        // A blur weighs 2.
         GateCase{"FilterAppliedByManyElements",
                  Svg("<filter id=\"f\"><feGaussianBlur stdDeviation=\"1\"/></filter>" +
-                     Repeated("<rect width=\"1\" height=\"1\" filter=\"url(#f)\"/>", 33)),
+                     Repeated("<rect width=\"1\" height=\"1\" filter=\"url(#f)\"/>", 257)),
+                 V::TooManyFilters},
+        // An icon's drop shadows: 51 of 5 passes each.
+        GateCase{"ManyDropShadows",
+                 Svg(Repeated("<filter id=\"s\"><feOffset dy=\"1\" in=\"SourceAlpha\"/><feGaussianBlur "
+                              "stdDeviation=\"0.5\"/><feComposite operator=\"out\" in2=\"SourceAlpha\"/>"
+                              "<feColorMatrix values=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0.2 0\"/></filter>"
+                              "<rect width=\"1\" height=\"1\" filter=\"url(#s)\"/>",
+                              51)),
+                 V::Accepted},
+        // Each of a radius of two views weighs 8 * (1 + 4)^2 / 1.5^2, 88.9.
+        GateCase{"DilationsOfALargeRadius",
+                 Filtered(Repeated("<feMorphology operator=\"dilate\" radius=\"64\"/>", 6)),
                  V::TooManyFilters},
         GateCase{"DashesAtTheCap", Svg("<path d=\"M0 0 L500000 0\" stroke-dasharray=\"0.25 0.25\"/>"),
                  V::Accepted},
@@ -234,6 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
                  V::TooManyDashes},
         GateCase{"DashedLargeText", test::SVGDashedTextOf(20000, 0.5), V::TooManyDashes},
         GateCase{"DashedText", test::SVGDashedTextOf(64, 0.5), V::Accepted},
+        GateCase{"LettersOutsideADashPattern",
+                 Svg("<path d=\"M0 0 h32\" stroke-dasharray=\"0.01\"/>" +
+                     Repeated("<text font-size=\"16\">" + std::string(100, 'a') + "</text>", 10)),
+                 V::Accepted},
+        GateCase{"LettersInADashPatternOfAGroup",
+                 Svg("<g style=\"stroke-dasharray: 0.01\"><text font-size=\"16\">" + std::string(100, 'a') +
+                     "</text></g>"),
+                 V::TooManyDashes},
         GateCase{"TextAtTheViewCap", Svg("<text font-size=\"256\">a</text>"), V::Accepted},
         GateCase{"TextPastTheViewCap", Svg("<text font-size=\"257\">a</text>"), V::TextTooLarge},
         GateCase{"UnusedLargeText", Svg("<defs><text id=\"t\" font-size=\"9999\">a</text></defs>"),
@@ -253,16 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
             Svg("<svg viewBox=\"0 0 1 1\" width=\"32\" height=\"32\"><text font-size=\"9\">a</text></svg>"),
             V::TextTooLarge},
         GateCase{"TextDrawnManyTimes",
-                 Svg("<defs><text id=\"t\">" + std::string(100, 'a') + "</text></defs>" +
-                     Repeated("<use href=\"#t\"/>", 11)),
+                 Svg("<defs><text id=\"t\">" + std::string(3000, 'a') + "</text></defs>" +
+                     Repeated("<use href=\"#t\"/>", 2)),
                  V::TextTooLong}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// A rectangle drawn through a filter of this one primitive.
-std::string Filtered(const std::string& primitive) {
-    return Svg("<filter id=\"f\">" + primitive +
-               "</filter><rect width=\"32\" height=\"32\" filter=\"url(#f)\"/>");
-}
 
 // A kernel of that many numbers, with the order given by that attribute unless order is empty.
 std::string Convolution(const std::string& order, size_t numbers,

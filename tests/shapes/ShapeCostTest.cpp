@@ -6,6 +6,7 @@
 #include "shapes/VX.Shape.BitmapFactory.h"
 #include "shapes/VX.Shape.DrawingML.h"
 #include "shapes/VX.Shape.XML.h"
+#include "tests/support/ChildUsage.h"
 #include "tests/support/CostlyShapes.h"
 
 #include "ShapeCanvasSupport.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,10 +33,7 @@ constexpr long PeakMiBBound = 512;
 // A child past this much processor time is stopped by the kernel.
 constexpr rlim_t ProcessorSecondsLimit = 30;
 
-struct TOutcome {
-    bool Ended = false;
-    double ProcessorSeconds = 0;
-    long PeakMiB = 0;
+struct TOutcome : TChildUsage {
     std::string Verdict; // "drawn", "nothing drawn", "no shape" or the error
 };
 
@@ -71,13 +68,7 @@ TOutcome RunInChild(const TCostlyShape& c, TCanvasKind canvas) {
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
         outcome.Verdict.append(buffer, size_t(n));
     close(ends[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) return outcome;
-    outcome.Ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    outcome.ProcessorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    outcome.PeakMiB = usage.ru_maxrss / 1024;
+    static_cast<TChildUsage&>(outcome) = WaitForChild(child);
     return outcome;
 }
 

@@ -36,7 +36,8 @@ std::string DrawingMLShapeXMLOf(const std::string& commands) {
 }
 
 constexpr const char* XMLTooLong = "longer than the limit of 8388608 bytes";
-constexpr const char* PathTooLong = "invalid svg shape data: a path of more than 4096 segments";
+constexpr const char* PathTooLong =
+    "invalid svg shape data: a path of more than 262144 segments or 16777216 segment pairs";
 
 } // namespace
 
@@ -48,6 +49,31 @@ std::string SVGPathOf(int segments, bool stroked) {
     const std::string paint =
         stroked ? "fill=\"none\" stroke=\"black\" stroke-width=\"1\"" : "fill=\"black\"";
     return Root + "<path " + paint + " d=\"" + d + "\"/></svg>";
+}
+
+std::string SVGWalkOf(int paths, int segments) {
+    TPoints points;
+    std::string body;
+    const char* const steps[] = {" l.002 .002", " l.002 -.002", " l-.002 .002", " l-.002 -.002"};
+    for (int path = 0; path < paths; ++path) {
+        std::string d = "M" + points.Next();
+        for (int i = 0; i < segments; ++i)
+            d += steps[(i * 7 + i / 5) % 4];
+        body += paths == 1 ? "<path fill=\"none\" stroke=\"black\" stroke-width=\"0.1\" d=\"" + d + "\"/>"
+                           : "<path d=\"" + d + "\"/>";
+    }
+    return Root + body + "</svg>";
+}
+
+std::string SVGTextRunsOf(int runs, int characters) {
+    std::string body = "<text font-family=\"DejaVu Sans\" font-size=\"2\">";
+    for (int run = 0; run < runs; ++run) {
+        body += "<tspan x=\"0\" y=\"" + std::to_string(run % 64) + "\">";
+        for (int i = 0; i < characters; ++i)
+            body += char(i % 7 == 6 ? ' ' : 'a' + (i + run) % 26);
+        body += "</tspan>";
+    }
+    return Root + body + "</text></svg>";
 }
 
 std::string SVGDashedTextOf(double fontSize, double dashPeriod) {
@@ -130,8 +156,10 @@ const std::vector<TCostlyShape>& CostlyShapes() {
          PathTooLong},
         {"SVG, one filled path of 20,000 segments", [] { return SVGShapeXMLOf(SVGPathOf(20000, false)); },
          PathTooLong},
-        {"SVG, one stroked path of 4,096 segments", [] { return SVGShapeXMLOf(SVGPathOf(4096, true)); },
+        {"SVG, one stroked path of 3,800 segments", [] { return SVGShapeXMLOf(SVGPathOf(3800, true)); },
          nullptr},
+        {"SVG, one stroked path of 262,144 short segments",
+         [] { return SVGShapeXMLOf(SVGWalkOf(1, 262144)); }, nullptr},
         {"SVG, dashed text of font size 20,000", [] { return SVGShapeXMLOf(SVGDashedTextOf(20000, 0.5)); },
          "invalid svg shape data: more than 1000000 dashes"},
         {"SVG, dashed text of font size 64", [] { return SVGShapeXMLOf(SVGDashedTextOf(64, 0.5)); }, nullptr},
@@ -139,9 +167,17 @@ const std::vector<TCostlyShape>& CostlyShapes() {
          "invalid svg shape data: text more than 8 times as large as its view"},
         {"SVG, 1,000 letters scaled 8 times", [] { return SVGShapeXMLOf(SVGScaledTextOf(8, 1000)); },
          nullptr},
+        {"SVG, 1,400 letters scaled 12 times", [] { return SVGShapeXMLOf(SVGScaledTextOf(12, 1400)); },
+         nullptr},
+        {"SVG, 4,000 letters scaled 12 times", [] { return SVGShapeXMLOf(SVGScaledTextOf(12, 4000)); },
+         "invalid svg shape data: text as drawn weighing more than 65536 characters"},
         {"SVG, a chain of 200 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(200)); },
-         "invalid svg shape data: more than 32 filter primitives as applied"},
-        {"SVG, a chain of 32 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(32)); }, nullptr},
+         "invalid svg shape data: filters as applied of more than 512 passes"},
+        {"SVG, a chain of 64 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(64)); }, nullptr},
+        {"SVG, 3,924 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 3924)); }, nullptr},
+        {"SVG, 6,289 runs of 10 letters", [] { return SVGShapeXMLOf(SVGTextRunsOf(6289, 10)); }, nullptr},
+        {"SVG, 20,000 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 20000)); },
+         "invalid svg shape data: text as drawn weighing more than 65536 characters"},
         {"SVG, 10^6 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(6, 10)); },
          "invalid svg shape data: more than 50000 elements as drawn"},
         {"SVG, 10^4 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(4, 10)); }, nullptr},

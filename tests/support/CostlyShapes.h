@@ -12,6 +12,11 @@ namespace vx::test {
 // One path of straight segments between pseudo-random points all over the view, so that nearly every
 // segment crosses many others; stroked 1 unit wide, or filled.
 std::string SVGPathOf(int segments, bool stroked);
+// Paths of that many short segments each (a random walk in steps of 0.002, like a map's coast); one path
+// is stroked, more are filled.
+std::string SVGWalkOf(int paths, int segments);
+// Text of that many runs (lines of their own) of that many letters and spaces each.
+std::string SVGTextRunsOf(int runs, int characters);
 // Letters of that font size in user units, outlined with a dash pattern of that period.
 std::string SVGDashedTextOf(double fontSize, double dashPeriod);
 // Letters of font size 20 in the default font, in a group scaled by that much (drawn as large as 20 times
