@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the import as a ".vsprofile" archive: the listing's manifest read, then
 // extraction and installation of every listed profile (and one index beyond) into a sandbox store under
 // a temporary HOME. Any failure must be one of the program's exceptions; the progress must stay within
-// 0 to 100 and never fall; afterwards the temporary folder is empty and nothing lies outside the store.
+// 0 to 100 and never fall; afterwards the temporary folder and the journal of temporaries are empty and
+// nothing lies outside the store.
 
 #include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileTransferUtils.h"
 #include "foundation/VX.ObjectSecurity.h"
+#include "foundation/VX.PartRecord.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
 
@@ -20,9 +22,10 @@
 namespace {
 
 struct TSandbox {
-    std::string Root;    // holds only home/, tmp/ and the archive
+    std::string Root;    // holds only home/, tmp/, state/ and the archive
     std::string Home;    // HOME: its parent's "Shared/" is the store
     std::string Temp;    // TMPDIR
+    std::string State;   // XDG_STATE_HOME: the journal of the transfer's temporaries
     std::string Archive; // the input
 };
 
@@ -31,9 +34,10 @@ const TSandbox& Sandbox() {
         std::string pattern = vx::GetTempDirectory() + "importfuzz.XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         const std::string root = pattern + "/";
-        TSandbox made{root, root + "users/me", root + "tmp/", root + "in.vsprofile"};
+        TSandbox made{root, root + "users/me", root + "tmp/", root + "state", root + "in.vsprofile"};
         vx::ForceDirectories(made.Home);
         vx::ForceDirectories(made.Temp);
+        vx::ForceDirectories(made.State);
         return made;
     }();
     return sandbox;
@@ -90,8 +94,10 @@ void Import(size_t listed) {
 void CheckAndClean() {
     const TSandbox& sandbox = Sandbox();
     if (!Listing(sandbox.Temp).empty()) std::abort();
+    // A record goes with the run that made it: none may outlive the import.
+    if (!Listing(vx::PartJournalFolder()).empty()) std::abort();
     for (const std::string& name : Listing(sandbox.Root))
-        if (name != "users" && name != "tmp" && name != "in.vsprofile") std::abort();
+        if (name != "users" && name != "tmp" && name != "state" && name != "in.vsprofile") std::abort();
     for (const std::string& name : Listing(sandbox.Root + "users/"))
         if (name != "me" && name != "Shared") std::abort();
     if (!Listing(sandbox.Home).empty()) std::abort();
@@ -106,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const TSandbox& sandbox = Sandbox();
     ::setenv("HOME", sandbox.Home.c_str(), 1);
     ::setenv("TMPDIR", sandbox.Temp.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", sandbox.State.c_str(), 1);
     vx::SetGrantEveryoneFullAccess(GrantInsideTheStore);
     return 0;
 }
