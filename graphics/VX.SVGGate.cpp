@@ -161,10 +161,6 @@ int64_t CharacterCount(std::string_view text, bool references) {
     return count;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
 // Only encodings in which markup is ASCII, so that what the gate reads is what the parser reads.
 bool ReadableEncoding(std::string_view declaration) {
     const size_t at = declaration.find("encoding");
@@ -175,8 +171,8 @@ bool ReadableEncoding(std::string_view declaration) {
     if (close == std::string_view::npos) return false;
     const std::string_view name = declaration.substr(open + 1, close - open - 1);
     for (std::string_view whole : {"utf-8", "utf8", "us-ascii", "ascii", "latin1"})
-        if (name.size() == whole.size() && StartsWithIgnoringCase(name, whole)) return true;
-    return StartsWithIgnoringCase(name, "iso-8859-") || StartsWithIgnoringCase(name, "windows-125");
+        if (SameTextAscii(name, whole)) return true;
+    return StartsWithTextAscii(name, "iso-8859-") || StartsWithTextAscii(name, "windows-125");
 }
 
 // One pass over the markup. Only what the checks need is tracked: inside a text element, inside a
