@@ -325,10 +325,7 @@ int64_t TMainCommands::ImportProfileSize(int32_t index) const {
 }
 
 int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
-    int64_t size = 0;
-    for (const int32_t index : indexes)
-        size = SaturatingAdd(size, ImportProfileSize(index));
-    return size;
+    return FImportManifest ? ImportBytesOf(*FImportManifest, FImportArchive, indexes) : 0;
 }
 
 // ---- the worker's life

@@ -663,13 +663,19 @@ int64_t ImportBytesOf(const TvxProfileManifestEntry& entry, const TvxArchiveIden
         {entry.DataSizeBytes(), declared == archive.DeclaredBytes.end() ? 0 : declared->second, 0});
 }
 
-TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
-                               const std::vector<int32_t>& indexes) {
+int64_t ImportBytesOf(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                      const std::vector<int32_t>& indexes) {
     const TvxProfileManifestEntries& entries = manifest.Profiles();
     int64_t bytes = 0;
     for (const int32_t index : indexes)
         if (index >= 0 && static_cast<size_t>(index) < entries.size())
             bytes = SaturatingAdd(bytes, ImportBytesOf(*entries[static_cast<size_t>(index)], archive));
+    return bytes;
+}
+
+TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                               const std::vector<int32_t>& indexes) {
+    const int64_t bytes = ImportBytesOf(manifest, archive, indexes);
     return {{"temporary", GetTempDirectory(), bytes}, {"destination", GetSharedFolderPath(), bytes}};
 }
 

@@ -110,6 +110,10 @@ class TvxProfileArchiver {
 // size and what the central directory declares below its folder, so that neither can understate what
 // the import writes.
 int64_t ImportBytesOf(const TvxProfileManifestEntry& entry, const TvxArchiveIdentity& archive);
+// The sum of ImportBytesOf over the entries at these positions, each as often as it is given; others
+// are passed over.
+int64_t ImportBytesOf(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                      const std::vector<int32_t>& indexes);
 // What importing the entries at these positions (others are passed over) needs on the temporary drive,
 // which takes their extracted entries, and on the data root's drive, which takes the installed
 // profiles: on each the sum of their ImportBytesOf.

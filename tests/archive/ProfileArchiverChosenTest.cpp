@@ -242,6 +242,7 @@ TEST(ImportSpaceNeeds, EachProfileCountsWithTheLargerOfItsTwoSizesOnBothDrives) 
         EXPECT_EQ(needs[1].Location, GetSharedFolderPath());
         EXPECT_EQ(needs[0].Bytes, c.Bytes);
         EXPECT_EQ(needs[1].Bytes, c.Bytes);
+        EXPECT_EQ(ImportBytesOf(manifest, archive, c.Indexes), c.Bytes);
     }
 }
 
