@@ -95,12 +95,10 @@ void TFrame_ProfileItem::FitText() {
 }
 
 std::string ProfileRowCaption(const std::string& versionName, const std::string& profileName,
-                              int64_t sizeBytes) {
+                              std::optional<int64_t> sizeBytes) {
     std::string caption = "(" + versionName + ") " + IsolateStart + profileName + IsolateEnd;
-    if (sizeBytes < 0)
-        caption += " \u2014 Calculating...";
-    else if (sizeBytes > 0)
-        caption += " \u2014 " + FormatSize(sizeBytes);
+    if (sizeBytes)
+        caption += " \u2014 " + (*sizeBytes < 0 ? std::string("Calculating...") : FormatSize(*sizeBytes));
     return caption;
 }
 

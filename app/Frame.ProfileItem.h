@@ -7,6 +7,7 @@
 #include "toolkit/FMX.Layouts.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vx {
@@ -43,11 +44,11 @@ class TFrame_ProfileItem : public tk::TFrame {
 inline constexpr const char* IsolateStart = "\u2068";
 inline constexpr const char* IsolateEnd = "\u2069";
 
-// A row's text: "(" version ") " profile, then " — " and the size once it is known; sizeBytes below 0
-// means still counting, 0 shows no size. The profile's name is isolated, so that a name written right
-// to left keeps to itself and the size stays at the end.
+// A row's text: "(" version ") " profile, then " — " and the size; sizeBytes below 0 means still
+// counting, none shows no size, 0 shows "0 B". The profile's name is isolated, so that a name written
+// right to left keeps to itself and the size stays at the end.
 std::string ProfileRowCaption(const std::string& versionName, const std::string& profileName,
-                              int64_t sizeBytes);
+                              std::optional<int64_t> sizeBytes);
 // The caption without its isolating marks: the text as a reader takes it.
 std::string WithoutIsolates(std::string caption);
 

@@ -48,18 +48,6 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-// Parts of one message are separated by a blank line.
-void AppendPart(std::string& message, const std::string& part) {
-    if (!message.empty()) message += "\n\n";
-    message += part;
-}
-
-std::string NotEnoughSpaceText(const std::string& drive, int64_t required, int64_t available,
-                               const std::string& location) {
-    return "Not enough space on the " + drive + " drive.\nRequired: " + FormatSize(required) +
-           "\nAvailable: " + FormatSize(available) + "\nLocation: " + location;
-}
-
 std::string Fat32Text(const std::string& drive, int64_t size, const std::string& location,
                       const std::string& advice) {
     return "The " + drive +
@@ -74,13 +62,15 @@ const char* const kDestinationFat32Advice =
     "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for use on both "
     "Windows and Mac), or choose a different destination.";
 
-// Sizes are never negative: only the top can be passed.
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    return b > INT64_MAX - a ? INT64_MAX : a + b;
-}
-
-bool HasTooLittleSpace(int64_t freeSpace, int64_t size) {
-    return freeSpace >= 0 && freeSpace < size;
+// What stays of an import that stopped after some profiles were in; empty when none were.
+std::string KeptText(const TvxImportTally& tally) {
+    if (tally.Installed == 0) return "";
+    return Format(tally.Installed == 1
+                      ? "\n\n%zu of the %zu profiles was imported before the import stopped "
+                        "and stays installed."
+                      : "\n\n%zu of the %zu profiles were imported before the import stopped "
+                        "and stay installed.",
+                  tally.Installed, tally.Asked);
 }
 
 } // namespace
@@ -111,7 +101,7 @@ struct TMainCommands::TTransferTexts {
 
 class TMainCommands::TTransferWorker final : public TThread {
   public:
-    TTransferWorker(TMainCommands& owner, std::function<void()> transfer, TTransferTexts texts)
+    TTransferWorker(TMainCommands& owner, TTransfer transfer, TTransferTexts texts)
         : FOwner(owner), FTransfer(std::move(transfer)), FTexts(std::move(texts)) {}
     // Execute uses the members.
     ~TTransferWorker() override { WaitFor(); }
@@ -123,24 +113,26 @@ class TMainCommands::TTransferWorker final : public TThread {
   protected:
     void Execute() override {
         bool failed = false;
+        TvxImportTally tally;
         try {
-            FTransfer();
+            FTransfer(tally);
         } catch (...) {
             failed = true;
-            FOwner.QueueResult(this, FTexts.FailedPrefix + CurrentExceptionMessage());
+            FOwner.QueueResult(this, FTexts.FailedPrefix + CurrentExceptionMessage() + KeptText(tally));
         }
         FTransfer = nullptr; // the transfer's inputs go with it
-        // Read once: a cancel arriving now must not yield both the success and the cancelled text.
-        const bool cancelled = FOwner.FCancel.load();
+        // Read once: a cancel arriving now must not yield both the success and the cancelled text. A
+        // cancel that came when everything was done changed nothing.
+        const bool cancelled = FOwner.FCancel.load() && !tally.Finished;
         if (!failed && !cancelled)
             FOwner.QueueResult(this, FTexts.Succeeded);
         else if (cancelled)
-            FOwner.QueueResult(this, FTexts.Cancelled);
+            FOwner.QueueResult(this, FTexts.Cancelled + KeptText(tally));
     }
 
   private:
     TMainCommands& FOwner;
-    std::function<void()> FTransfer;
+    TTransfer FTransfer;
     const TTransferTexts FTexts;
     bool FTerminationDelivered = false;
 };
@@ -215,7 +207,7 @@ void TMainCommands::Button_DoExportClick() {
         return;
     }
     StartWorker(
-        [this, destination, profiles = std::move(profiles), includeResources] {
+        [this, destination, profiles = std::move(profiles), includeResources](TvxImportTally&) {
             TvxProfileArchiver::CreateArchive(destination, profiles, includeResources, ArchiveProgress(),
                                               &FCancel);
         },
@@ -227,11 +219,11 @@ void TMainCommands::Button_BrowseImportClick() {
     if (!path) return;
     FWindow->SetImportPath(*path);
     FImportManifest.reset();
-    FImportDeclaredBytes.clear();
+    FImportArchive = {};
     try {
         TvxArchiveListing listing = TvxProfileArchiver::ReadArchiveListing(*path);
         FImportManifest = std::move(listing.Manifest);
-        FImportDeclaredBytes = std::move(listing.DeclaredBytes);
+        FImportArchive = std::move(listing.Identity);
     } catch (...) {
         FImportManifest.reset();
         FWindow->PopulateImportList();
@@ -268,13 +260,15 @@ void TMainCommands::Button_DoImportClick() {
         return;
     }
     const int32_t target = StrToInt(FInstalledVersions[static_cast<size_t>(item)]);
-    if (const std::string problems = ImportSpaceProblems(ImportSize(indexes)); !problems.empty()) {
+    if (const std::string problems = ImportSpaceProblems(indexes); !problems.empty()) {
         FWindow->MessageBox(problems, TMessageBoxType::Error);
         return;
     }
     StartWorker(
-        [this, archive, indexes = std::move(indexes), target] {
-            TvxProfileArchiver::ExtractArchive(archive, indexes, target, ArchiveProgress(), &FCancel);
+        [this, archive, chosen = FImportArchive, indexes = std::move(indexes),
+         target](TvxImportTally& tally) {
+            TvxProfileArchiver::ExtractArchive(archive, chosen, indexes, target, ArchiveProgress(), &FCancel,
+                                               tally);
         },
         {"Import failed: ", "Profiles imported successfully.", "Import cancelled."});
 }
@@ -307,49 +301,36 @@ std::string TMainCommands::ExportSpaceProblems(const std::string& destination, i
     };
     std::string message;
     if (HasTooLittleSpace(tempFree, size))
-        AppendPart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
+        AppendMessagePart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
     if (size >= kFat32FileLimit && isFat32(tempDir))
-        AppendPart(message, Fat32Text("temporary", size, tempDir, kTemporaryFat32Advice));
+        AppendMessagePart(message, Fat32Text("temporary", size, tempDir, kTemporaryFat32Advice));
     if (HasTooLittleSpace(destFree, size))
-        AppendPart(message, NotEnoughSpaceText("destination", size, destFree, destDir));
+        AppendMessagePart(message, NotEnoughSpaceText("destination", size, destFree, destDir));
     if (size >= kFat32FileLimit && isFat32(destDir))
-        AppendPart(message, Fat32Text("destination", size, destDir, kDestinationFat32Advice));
+        AppendMessagePart(message, Fat32Text("destination", size, destDir, kDestinationFat32Advice));
     return message;
 }
 
 // Space only: no file-system test is made on import.
-std::string TMainCommands::ImportSpaceProblems(int64_t size) const {
-    const std::string tempDir = GetTempDirectory();
-    const std::string sharedDir = GetSharedFolderPath();
-    const int64_t tempFree = FDiskQuery->FreeSpace(tempDir);
-    const int64_t sharedFree = FDiskQuery->FreeSpace(sharedDir);
-    std::string message;
-    if (HasTooLittleSpace(tempFree, size))
-        AppendPart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
-    if (HasTooLittleSpace(sharedFree, size))
-        AppendPart(message, NotEnoughSpaceText("destination", size, sharedFree, sharedDir));
-    return message;
+std::string TMainCommands::ImportSpaceProblems(const std::vector<int32_t>& indexes) const {
+    if (!FImportManifest) return "";
+    return SpaceProblems(ImportSpaceNeeds(*FImportManifest, FImportArchive, indexes),
+                         [this](const std::string& path) { return FDiskQuery->FreeSpace(path); });
 }
 
-// Each ticked profile counts with the larger of the manifest's size and what the central directory
-// declares below its folder, so that a manifest cannot understate what will be written.
+int64_t TMainCommands::ImportProfileSize(int32_t index) const {
+    if (!FImportManifest || index < 0 || static_cast<size_t>(index) >= FImportManifest->Profiles().size())
+        return 0;
+    return ImportBytesOf(*FImportManifest->Profiles()[static_cast<size_t>(index)], FImportArchive);
+}
+
 int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
-    if (!FImportManifest) return 0;
-    const TvxProfileManifestEntries& entries = FImportManifest->Profiles();
-    int64_t size = 0;
-    for (const int32_t index : indexes) {
-        if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
-        const TvxProfileManifestEntry& entry = *entries[static_cast<size_t>(index)];
-        const auto declared = FImportDeclaredBytes.find(entry.ProfileName());
-        size = SaturatingAdd(size, std::max(entry.DataSizeBytes(),
-                                            declared == FImportDeclaredBytes.end() ? 0 : declared->second));
-    }
-    return size;
+    return FImportManifest ? ImportBytesOf(*FImportManifest, FImportArchive, indexes) : 0;
 }
 
 // ---- the worker's life
 
-void TMainCommands::StartWorker(std::function<void()> transfer, TTransferTexts texts) {
+void TMainCommands::StartWorker(TTransfer transfer, TTransferTexts texts) {
     FCancel = false;
     FWindow->SetBusy(true);
     FWindow->UpdateButtons();

@@ -128,13 +128,17 @@ class TMainCommands {
     // The sum of ProfileSizeForExport over the existing profiles at these indexes: the total the window
     // shows and the size the space check asks for.
     int64_t ExportSize(const std::vector<int32_t>& indexes) const;
-    // What installing the import entries at these indexes takes: the size the window shows for them is
-    // the size the space check asks for.
+    // The size of the import entry at index (ImportBytesOf): what its row shows; 0 for none.
+    int64_t ImportProfileSize(int32_t index) const;
+    // The sum of ImportProfileSize over these indexes: the total the window shows, and what the space
+    // check asks the temporary and the shared drive for.
     int64_t ImportSize(const std::vector<int32_t>& indexes) const;
 
   private:
     class TTransferWorker;
     struct TTransferTexts;
+    // Runs on the worker; an import keeps the tally of what it has installed up to date.
+    using TTransfer = std::function<void(TvxImportTally& tally)>;
     using TWorkerList = std::vector<std::unique_ptr<TTransferWorker>>;
 
     // The archiver's progress callback; called on the worker.
@@ -146,8 +150,8 @@ class TMainCommands {
     // The path chosen in the save dialog, put into the export-path field; empty when none was chosen.
     std::string ChooseExportPath();
     std::string ExportSpaceProblems(const std::string& destination, int64_t size) const;
-    std::string ImportSpaceProblems(int64_t size) const;
-    void StartWorker(std::function<void()> transfer, TTransferTexts texts);
+    std::string ImportSpaceProblems(const std::vector<int32_t>& indexes) const;
+    void StartWorker(TTransfer transfer, TTransferTexts texts);
     // Posts a call for the window; it runs only while the window is attached.
     void QueueToWindow(std::function<void(IMainWindow&)> call);
     void QueueResult(const TTransferWorker* worker, const std::string& text);
@@ -161,7 +165,8 @@ class TMainCommands {
 
     TvxProfileList FExistingProfiles;
     std::unique_ptr<TvxProfileManifest> FImportManifest;
-    TvxDeclaredProfileBytes FImportDeclaredBytes;
+    // The chosen archive as it was read into FImportManifest: the import refuses any other.
+    TvxArchiveIdentity FImportArchive;
     std::vector<std::string> FInstalledVersions;
     // Handed to the archiver by address; written on the main thread, read on the worker.
     std::atomic<bool> FCancel{false};

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vx {
 
@@ -152,11 +153,14 @@ void TForm_Main::RefreshExportSizes() {
 std::string TForm_Main::ExportRowCaption(int index) const {
     const TvxProfile& profile = *FCommands->ExistingProfiles()[size_t(index)];
     const int64_t total = profile.TotalSizeBytes();
-    // A known size shows what the export takes, which may be 0 B when only media is left out.
-    std::string caption =
-        ProfileRowCaption(profile.VSVersionPretty(), profile.ProfileName(), total > 0 ? 0 : total);
-    if (total > 0) caption += " \u2014 " + FormatSize(FCommands->ProfileSizeForExport(index));
-    return caption;
+    // A known size shows what the export takes, which may be 0 B when only media is left out; an empty
+    // profile shows none.
+    std::optional<int64_t> shown;
+    if (total < 0)
+        shown = total;
+    else if (total > 0)
+        shown = FCommands->ProfileSizeForExport(index);
+    return ProfileRowCaption(profile.VSVersionPretty(), profile.ProfileName(), shown);
 }
 
 void TForm_Main::UpdateExportRow(int index) {
@@ -201,11 +205,11 @@ void TForm_Main::PopulateImportList() {
             // A manifest replaced under the fill (a new archive) ends it.
             if (FCommands->ImportManifest() != manifest) return nullptr;
             const TvxProfileManifestEntry& entry = *manifest->Profiles()[size_t(i)];
-            // A declared size of 0 or less shows none.
-            const int64_t shown = entry.DataSizeBytes() > 0 ? entry.DataSizeBytes() : 0;
-            return NewRow(
-                *FImportList, *CheckBox_SelectAllImport, i,
-                ProfileRowCaption(VersionDisplayName(entry.VSVersionIndex()), entry.ProfileName(), shown));
+            // The size the total sums and the space check asks for; 0 shows none.
+            const int64_t size = FCommands->ImportProfileSize(i);
+            return NewRow(*FImportList, *CheckBox_SelectAllImport, i,
+                          ProfileRowCaption(VersionDisplayName(entry.VSVersionIndex()), entry.ProfileName(),
+                                            size > 0 ? std::optional<int64_t>(size) : std::nullopt));
         },
         [this] { ImportRowChange(); });
     Layout_Import_Selection->SetVisible(true);

@@ -5,7 +5,6 @@
 #include "archive/VX.ProfileFolderTransfer.h"
 #include "archive/VX.ProfileInstallCommit.h"
 #include "archive/VX.TransferTemporaries.h"
-#include "archive/VX.Zip2.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "foundation/VX.FileSearch.h"
 #include "foundation/VX.ObjectSecurity.h"
@@ -283,24 +282,30 @@ bool AddProfiles(TZipFile& zip, TvxProfileManifest& manifest, const TvxProfileLi
     return true;
 }
 
-// What the central directory tells before anything is read: which entry is extracted as the manifest
-// and how many bytes the entries declare.
+// What the central directory tells before anything is read: which entry is extracted as the manifest,
+// how many bytes the entries below each profile folder declare, and which folders hold their settings
+// file.
 struct TArchiveSurvey {
     int ManifestIndex = -1;
-    int64_t DeclaredBytes = 0;
     TvxDeclaredProfileBytes ProfileBytes;
+    std::unordered_set<std::string> WithSettings;
 };
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-    return b > INT64_MAX - a ? INT64_MAX : a + b;
-}
+constexpr std::string_view kProfilesFolder = "profiles/";
 
 // "<name>" of an entry extracted below "profiles/<name>/", where the import takes a profile's files.
 std::string ProfileFolderOf(const std::string& name) {
-    constexpr std::string_view kProfiles = "profiles/";
-    if (!name.starts_with(kProfiles)) return "";
-    const size_t end = name.find('/', kProfiles.size());
-    return end == std::string::npos ? "" : name.substr(kProfiles.size(), end - kProfiles.size());
+    if (!name.starts_with(kProfilesFolder)) return "";
+    const size_t end = name.find('/', kProfilesFolder.size());
+    return end == std::string::npos ? "" : name.substr(kProfilesFolder.size(), end - kProfilesFolder.size());
+}
+
+// Whether the file extracted as name is the settings file of the profile folder it lies in, as the
+// import finds it: folder + ".vsp", the extension in any letter case.
+bool IsSettingsEntry(const std::string& name, const std::string& folder) {
+    const std::string file = name.substr(kProfilesFolder.size() + folder.size() + 1);
+    return file.find('/') == std::string::npos && ExtractFileNameNoExt(file) == folder &&
+           SameTextAscii(ExtractFileExt(file), ".vsp");
 }
 
 // The part of an entry's name whose letter case must not matter, because the import reads it or a
@@ -318,12 +323,12 @@ std::string CaseGuardedPart(const std::string& name) {
 // different files, so such an archive is refused.
 TArchiveSurvey SurveyEntries(const TZipFile& zip) {
     TArchiveSurvey survey;
-    uint64_t declared = 0;
     std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> guarded;
     for (int i = 0; i < zip.FileCount(); ++i) {
         std::string name = zip.ExtractedName(i);
-        if (name.ends_with('/')) name.pop_back();
+        const bool isFolder = name.ends_with('/');
+        if (isFolder) name.pop_back();
         if (!name.empty() && !names.insert(name).second)
             throw EZipException(Format("The archive holds two entries extracted as \"%s\"", name.c_str()));
         if (const std::string part = CaseGuardedPart(name); !part.empty()) {
@@ -334,14 +339,13 @@ TArchiveSurvey SurveyEntries(const TZipFile& zip) {
                            spelled->second.c_str(), part.c_str()));
         }
         if (name == "manifest.json") survey.ManifestIndex = i;
-        const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
-        declared = SaturatingAdd(declared, size);
         if (const std::string profile = ProfileFolderOf(name); !profile.empty()) {
+            const uint64_t size = zip.GetFileInfo(i).UncompressedSize64();
             int64_t& bytes = survey.ProfileBytes[profile];
-            bytes = static_cast<int64_t>(SaturatingAdd(static_cast<uint64_t>(bytes), size));
+            bytes = SaturatingAdd(bytes, static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX)));
+            if (!isFolder && IsSettingsEntry(name, profile)) survey.WithSettings.insert(profile);
         }
     }
-    survey.DeclaredBytes = static_cast<int64_t>(declared);
     return survey;
 }
 
@@ -349,19 +353,6 @@ void CheckManifestSize(const TZipFile& zip, const TArchiveSurvey& survey) {
     if (survey.ManifestIndex >= 0)
         TvxProfileManifest::CheckSize(static_cast<int64_t>(
             std::min<uint64_t>(zip.GetFileInfo(survey.ManifestIndex).UncompressedSize64(), INT64_MAX)));
-}
-
-// Refuses what the central directory shows to be wrong before anything is written: clashing names, a
-// manifest too large, entries that would not fit into the temporary folder (the manifest's own sizes
-// may say little).
-void CheckBeforeExtracting(const TZipFile& zip, const std::string& tempDir) {
-    const TArchiveSurvey survey = SurveyEntries(zip);
-    CheckManifestSize(zip, survey);
-    const int64_t available = GetFreeSpace(tempDir);
-    if (available >= 0 && available < survey.DeclaredBytes)
-        throw EInOutError(
-            "Not enough space on the temporary drive.\nRequired: " + FormatSize(survey.DeclaredBytes) +
-            "\nAvailable: " + FormatSize(available) + "\nLocation: " + tempDir);
 }
 
 // A manifest name is used only as one folder name.
@@ -488,82 +479,166 @@ bool ExportThroughTemp(const std::string& destPath, const TvxProfileList& profil
     return CopyFileWithProgress(temp.Path(), destPath, onProgress, cancel, 50, 45);
 }
 
-// Every entry of the archive below folder, after the checks that need only the central directory,
-// made on the archive as it is opened for the extraction. An archive that cannot be opened extracts
-// nothing, which the reading of the manifest reports.
-void ExtractToFolder(const std::string& archivePath, const std::string& folder,
-                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
-    TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
-    const std::shared_ptr<TvxZip> zip = TvxZip::Create();
-    zip->SetOnBeforeExtract([&](const TZipFile& entries) {
-        CheckBeforeExtracting(entries, folder);
-        Report(onProgress, "Extracting archive...", 0);
-    });
-    zip->SetOnFileProgress(
-        [&bridge](TvxZip* sender, const std::string& fileName, int32_t progress, bool& abort) {
-            bridge.OnZipFileProgress(sender, fileName, progress, abort);
-        });
-    zip->SetBaseDir(TvxProfilesMgr::TrailingSlash(folder));
-    if (zip->Open(archivePath)) {
-        zip->ExtractFiles("*");
-        zip->Close();
-    }
-}
+// A manifest entry an import installs, and its position among the chosen ones.
+struct TChosenProfile {
+    size_t Position;
+    const TvxProfileManifestEntry* Entry;
+};
 
-std::unique_ptr<TvxProfileManifest> LoadExtractedManifest(const std::string& extractDir) {
-    const std::string manifestPath = CombinePath(extractDir, "manifest.json");
-    if (!FileExists(manifestPath)) throw Exception("Archive does not contain a valid manifest file.");
-    TFileStream manifestFile(manifestPath, fmOpenRead | fmShareDenyWrite);
-    return TvxProfileManifest::LoadFromStream(manifestFile);
-}
-
-// Installs the profiles the manifest lists at the selected indices from the extracted archive; indices
-// out of range and names unfit for a folder are passed over. False when cancelled.
-bool InstallProfiles(const std::string& extractDir, const std::string& stagingDir,
-                     const std::vector<int32_t>& selectedIndices, int32_t targetVersionIndex,
-                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
-    const std::unique_ptr<TvxProfileManifest> manifest = LoadExtractedManifest(extractDir);
-    const std::string source = CombinePath(extractDir, "profiles");
-    const auto& entries = manifest->Profiles();
-    const size_t count = selectedIndices.size();
-    TInstallTarget target(targetVersionIndex, stagingDir);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsCancelled(cancel)) return false;
+// The chosen manifest entries an import installs, in the order chosen: positions out of range and
+// names unfit for a folder are passed over.
+std::vector<TChosenProfile> ProfilesToInstall(const TvxProfileManifest& manifest,
+                                              const std::vector<int32_t>& selectedIndices) {
+    const TvxProfileManifestEntries& entries = manifest.Profiles();
+    std::vector<TChosenProfile> chosen;
+    for (size_t i = 0; i < selectedIndices.size(); ++i) {
         const int32_t index = selectedIndices[i];
-        if (index < 0 || static_cast<size_t>(index) >= entries.size()) continue;
-        const std::string& name = entries[index]->ProfileName();
-        if (!IsUsableProfileName(name)) continue;
-        Report(onProgress, "Importing: " + name,
-               80 + static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(count) * 20));
-        if (!InstallProfile(source, name, target, cancel)) return false;
+        if (index >= 0 && static_cast<size_t>(index) < entries.size() &&
+            IsUsableProfileName(entries[static_cast<size_t>(index)]->ProfileName()))
+            chosen.push_back({i, entries[static_cast<size_t>(index)].get()});
+    }
+    return chosen;
+}
+
+// A profile without its settings file would be a data folder that the product never finds.
+void CheckEveryProfileIsThere(const std::vector<TChosenProfile>& chosen, const TArchiveSurvey& survey) {
+    constexpr size_t kNamesShown = 5;
+    std::vector<std::string> missing;
+    for (const TChosenProfile& profile : chosen)
+        if (!survey.WithSettings.count(profile.Entry->ProfileName()))
+            missing.push_back(profile.Entry->ProfileName());
+    if (missing.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < std::min(missing.size(), kNamesShown); ++i)
+        names += (i == 0 ? "\"" : ", \"") + missing[i] + "\"";
+    if (missing.size() > kNamesShown) names += Format(" and %zu more", missing.size() - kNamesShown);
+    throw Exception(Format(missing.size() == 1
+                               ? "The archive lists the profile %s but does not hold its settings file. "
+                                 "Nothing was imported."
+                               : "The archive lists the profiles %s but does not hold their settings files. "
+                                 "Nothing was imported.",
+                           names.c_str()));
+}
+
+// The entries below the chosen profiles' folders, extracted below folder from the archive as it was
+// read, reported as 0 to 80 percent by their bytes. False when cancelled, which stops after the entry
+// being extracted.
+bool ExtractProfiles(TZipFile& zip, const std::vector<TChosenProfile>& chosen, const std::string& folder,
+                     const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel) {
+    std::unordered_set<std::string> folders;
+    for (const TChosenProfile& profile : chosen)
+        folders.insert(profile.Entry->ProfileName());
+    std::vector<int> indexes;
+    uint64_t total = 0;
+    for (int i = 0; i < zip.FileCount(); ++i) {
+        std::string name = zip.ExtractedName(i);
+        if (name.ends_with('/')) name.pop_back();
+        if (!folders.count(ProfileFolderOf(name))) continue;
+        indexes.push_back(i);
+        total += zip.GetFileInfo(i).UncompressedSize64();
+    }
+    TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
+    uint64_t done = 0;
+    int32_t lastPercent = 0;
+    bool stop = false;
+    std::string current;
+    const auto report = [&](uint64_t position) {
+        const int32_t percent =
+            total == 0 ? 100
+                       : static_cast<int32_t>(std::min<double>(
+                             static_cast<double>(done + position) / static_cast<double>(total) * 100, 100));
+        if (percent <= lastPercent) return;
+        lastPercent = percent;
+        bridge.OnZipFileProgress(nullptr, current, percent, stop);
+    };
+    zip.OnProgress = [&](void*, const std::string&, const TZipHeader&, int64_t position) {
+        report(static_cast<uint64_t>(std::max<int64_t>(position, 0)));
+    };
+    for (const int index : indexes) {
+        current = CombinePath(folder, zip.ExtractedName(index));
+        zip.Extract(index, folder, true);
+        done += zip.GetFileInfo(index).UncompressedSize64();
+        report(0);
+        if (stop || IsCancelled(cancel)) return false;
     }
     return true;
 }
 
-// The manifest and the entries' sizes from one look at the archive.
-TvxArchiveListing ReadListingOf(const std::string& archivePath) {
-    TBytes bytes;
-    TvxArchiveListing listing;
-    {
-        TZipFile zip;
-        zip.Open(archivePath, zmRead);
-        // The entry the import extracts as the manifest, refused on its declared size before it is read.
-        TArchiveSurvey survey = SurveyEntries(zip);
-        if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
-        CheckManifestSize(zip, survey);
-        zip.Read(survey.ManifestIndex, bytes);
-        zip.Close();
-        listing.DeclaredBytes = std::move(survey.ProfileBytes);
+// Installs the chosen profiles from the extracted archive in the order chosen, each reported at its
+// position among the selectedCount chosen; tally counts them. False when cancelled.
+bool InstallProfiles(const std::string& extractDir, const std::string& stagingDir,
+                     const std::vector<TChosenProfile>& chosen, size_t selectedCount,
+                     int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                     const std::atomic<bool>* cancel, TvxImportTally& tally) {
+    const std::string source = CombinePath(extractDir, "profiles");
+    TInstallTarget target(targetVersionIndex, stagingDir);
+    tally.Asked = chosen.size();
+    for (const TChosenProfile& profile : chosen) {
+        if (IsCancelled(cancel)) return false;
+        const std::string& name = profile.Entry->ProfileName();
+        Report(onProgress, "Importing: " + name,
+               80 + static_cast<int32_t>(static_cast<double>(profile.Position) /
+                                         static_cast<double>(selectedCount) * 20));
+        if (!InstallProfile(source, name, target, cancel)) return false;
+        ++tally.Installed;
     }
+    tally.Finished = true;
+    return true;
+}
+
+// The listing of an open archive whose survey found the manifest.
+TvxArchiveListing ListingOf(TZipFile& zip, TArchiveSurvey& survey) {
+    CheckManifestSize(zip, survey);
+    TBytes bytes;
+    zip.Read(survey.ManifestIndex, bytes);
+    TvxArchiveListing listing;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    listing.Identity.ManifestHash = std::hash<std::string_view>()(text);
+    listing.Identity.ManifestSize = static_cast<int64_t>(bytes.size());
+    listing.Identity.DeclaredBytes = std::move(survey.ProfileBytes);
     TBytesStream stream(bytes);
     listing.Manifest = TvxProfileManifest::LoadFromStream(stream);
     return listing;
 }
 
-void Extract(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
-             int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
-             const std::atomic<bool>* cancel) {
+// The manifest and the entries' sizes from one look at the archive.
+TvxArchiveListing ReadListingOf(const std::string& archivePath) {
+    TZipFile zip;
+    zip.Open(archivePath, zmRead);
+    // The entry the import reads as the manifest, refused on its declared size before it is read.
+    TArchiveSurvey survey = SurveyEntries(zip);
+    if (survey.ManifestIndex < 0) throw EZipException("The specified file was not found");
+    return ListingOf(zip, survey);
+}
+
+void CheckSpace(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                const std::vector<int32_t>& selectedIndices) {
+    if (const std::string problems =
+            SpaceProblems(ImportSpaceNeeds(manifest, archive, selectedIndices), GetFreeSpace);
+        !problems.empty())
+        throw EInOutError(problems);
+}
+
+// The archive is read once, and all that is checked, extracted and installed comes from that one
+// reading: whatever replaces the file meanwhile is never mixed in. The checks that need only the
+// central directory and the manifest come before anything is written.
+void Extract(const std::string& archivePath, const TvxArchiveIdentity* chosen,
+             const std::vector<int32_t>& selectedIndices, int32_t targetVersionIndex,
+             const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel, TvxImportTally& tally) {
+    const char* const kNoManifest = "Archive does not contain a valid manifest file.";
     RemoveAbandonedTransferTemps();
+    TFileStream file(archivePath, fmOpenRead | fmShareDenyWrite);
+    if (file.Size() != 0 && !TZipFile::IsValid(file)) throw Exception(kNoManifest);
+    TZipFile zip;
+    zip.Open(file, zmRead);
+    TArchiveSurvey survey = SurveyEntries(zip);
+    if (survey.ManifestIndex < 0) throw Exception(kNoManifest);
+    const TvxArchiveListing listing = ListingOf(zip, survey);
+    if (chosen && listing.Identity != *chosen) throw Exception(ArchiveChangedText);
+    const std::vector<TChosenProfile> chosenProfiles = ProfilesToInstall(*listing.Manifest, selectedIndices);
+    CheckEveryProfileIsThere(chosenProfiles, survey);
+    CheckSpace(*listing.Manifest, listing.Identity, selectedIndices);
+
     const TvxImportTemp temp = CreateImportTemp();
     // The archive's entries and our own staged files live apart, so no entry can stand in for one.
     const std::string extractDir = CombinePath(temp.Path(), "archive");
@@ -571,13 +646,38 @@ void Extract(const std::string& archivePath, const std::vector<int32_t>& selecte
     if (::mkdir(extractDir.c_str(), 0700) != 0 || ::mkdir(stagingDir.c_str(), 0700) != 0)
         throw EInOutError(
             Format("Cannot create folder \"%s\". %s", temp.Path().c_str(), SysErrorMessage(errno).c_str()));
-    ExtractToFolder(archivePath, extractDir, onProgress, cancel);
-    if (IsCancelled(cancel)) return;
-    if (InstallProfiles(extractDir, stagingDir, selectedIndices, targetVersionIndex, onProgress, cancel))
+    Report(onProgress, "Extracting archive...", 0);
+    const bool extracted = ExtractProfiles(zip, chosenProfiles, extractDir, onProgress, cancel);
+    zip.Close();
+    if (!extracted || IsCancelled(cancel)) return;
+    if (InstallProfiles(extractDir, stagingDir, chosenProfiles, selectedIndices.size(), targetVersionIndex,
+                        onProgress, cancel, tally))
         Report(onProgress, "Import complete", 100);
 }
 
 } // namespace
+
+int64_t ImportBytesOf(const TvxProfileManifestEntry& entry, const TvxArchiveIdentity& archive) {
+    const auto declared = archive.DeclaredBytes.find(entry.ProfileName());
+    return std::max<int64_t>(
+        {entry.DataSizeBytes(), declared == archive.DeclaredBytes.end() ? 0 : declared->second, 0});
+}
+
+int64_t ImportBytesOf(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                      const std::vector<int32_t>& indexes) {
+    const TvxProfileManifestEntries& entries = manifest.Profiles();
+    int64_t bytes = 0;
+    for (const int32_t index : indexes)
+        if (index >= 0 && static_cast<size_t>(index) < entries.size())
+            bytes = SaturatingAdd(bytes, ImportBytesOf(*entries[static_cast<size_t>(index)], archive));
+    return bytes;
+}
+
+TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                               const std::vector<int32_t>& indexes) {
+    const int64_t bytes = ImportBytesOf(manifest, archive, indexes);
+    return {{"temporary", GetTempDirectory(), bytes}, {"destination", GetSharedFolderPath(), bytes}};
+}
 
 void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
                                        bool includeResources, const TvxArchiveProgress& onProgress,
@@ -601,8 +701,19 @@ void TvxProfileArchiver::ExtractArchive(const std::string& archivePath,
                                         const std::vector<int32_t>& selectedIndices,
                                         int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                         const std::atomic<bool>* cancel) {
-    RaisingOutOfMemoryAs<EOutOfMemory>(
-        [&] { Extract(archivePath, selectedIndices, targetVersionIndex, onProgress, cancel); });
+    TvxImportTally tally;
+    RaisingOutOfMemoryAs<EOutOfMemory>([&] {
+        Extract(archivePath, nullptr, selectedIndices, targetVersionIndex, onProgress, cancel, tally);
+    });
+}
+
+void TvxProfileArchiver::ExtractArchive(const std::string& archivePath, const TvxArchiveIdentity& chosen,
+                                        const std::vector<int32_t>& selectedIndices,
+                                        int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
+                                        const std::atomic<bool>* cancel, TvxImportTally& tally) {
+    RaisingOutOfMemoryAs<EOutOfMemory>([&] {
+        Extract(archivePath, &chosen, selectedIndices, targetVersionIndex, onProgress, cancel, tally);
+    });
 }
 
 } // namespace vx

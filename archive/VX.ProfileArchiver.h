@@ -49,12 +49,39 @@ class TProgressBridge {
 // The uncompressed bytes the central directory declares below each "profiles/<name>/" folder, by name.
 using TvxDeclaredProfileBytes = std::unordered_map<std::string, int64_t>;
 
+// What tells an archive as a listing read it from the same file rewritten since: its manifest's bytes
+// and the sizes its central directory declares. Positions chosen in a listing name the same profiles
+// in every archive of the same identity.
+struct TvxArchiveIdentity {
+    uint64_t ManifestHash = 0;
+    int64_t ManifestSize = 0;
+    // What the central directory says the profiles hold, whatever the manifest claims.
+    TvxDeclaredProfileBytes DeclaredBytes;
+
+    bool operator==(const TvxArchiveIdentity&) const = default;
+};
+
 // What choosing an archive reads of it, in one pass.
 struct TvxArchiveListing {
     std::unique_ptr<TvxProfileManifest> Manifest;
-    // What the central directory says the profiles hold, whatever the manifest claims.
-    TvxDeclaredProfileBytes DeclaredBytes;
+    TvxArchiveIdentity Identity;
 };
+
+// How far an import got, kept up to date while it runs, so that it tells the truth after a cancel or a
+// failure too.
+struct TvxImportTally {
+    // The chosen profiles the import installs (positions in the manifest, names fit for a folder); 0
+    // until the archive has been read and extracted.
+    size_t Asked = 0;
+    // Installed whole, settings file and data folder; these stay after a cancel or a failure.
+    size_t Installed = 0;
+    // Every profile asked for is installed: the import is done, whatever the cancel flag says since.
+    bool Finished = false;
+};
+
+// The refusal of an import whose archive is no longer the one its profiles were chosen in.
+inline constexpr const char* ArchiveChangedText =
+    "The archive has changed since it was chosen. Choose it again.";
 
 class TvxProfileArchiver {
   public:
@@ -65,10 +92,33 @@ class TvxProfileArchiver {
                               const std::atomic<bool>* cancel);
     static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& archivePath);
     static TvxArchiveListing ReadArchiveListing(const std::string& archivePath);
+    // Installs the profiles at selectedIndices of the manifest as the archive holds it when the import
+    // reads it; only their entries are extracted. A chosen profile whose settings file the archive
+    // lacks refuses the import, by name, before anything is written.
     static void ExtractArchive(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
                                int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                const std::atomic<bool>* cancel);
+    // The same for positions chosen in a listing of identity chosen: an archive of another identity by
+    // now is refused with ArchiveChangedText before anything is written. tally follows the import.
+    static void ExtractArchive(const std::string& archivePath, const TvxArchiveIdentity& chosen,
+                               const std::vector<int32_t>& selectedIndices, int32_t targetVersionIndex,
+                               const TvxArchiveProgress& onProgress, const std::atomic<bool>* cancel,
+                               TvxImportTally& tally);
 };
+
+// The size of a listed profile wherever it is shown, summed or checked: the larger of the manifest's
+// size and what the central directory declares below its folder, so that neither can understate what
+// the import writes.
+int64_t ImportBytesOf(const TvxProfileManifestEntry& entry, const TvxArchiveIdentity& archive);
+// The sum of ImportBytesOf over the entries at these positions, each as often as it is given; others
+// are passed over.
+int64_t ImportBytesOf(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                      const std::vector<int32_t>& indexes);
+// What importing the entries at these positions (others are passed over) needs on the temporary drive,
+// which takes their extracted entries, and on the data root's drive, which takes the installed
+// profiles: on each the sum of their ImportBytesOf.
+TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
+                               const std::vector<int32_t>& indexes);
 
 // What exporting the profile adds to an archive: 0 while its size is unknown, its media only when
 // included.

@@ -271,4 +271,33 @@ std::string GetFileSystemName(const std::string& path) {
     return DisplayFileSystemName(FileSystemTypeName(static_cast<uint64_t>(info.f_type)));
 }
 
+// ---- space checks
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
+bool HasTooLittleSpace(int64_t freeSpace, int64_t size) {
+    return freeSpace >= 0 && freeSpace < size;
+}
+
+std::string NotEnoughSpaceText(const std::string& drive, int64_t required, int64_t available,
+                               const std::string& location) {
+    return "Not enough space on the " + drive + " drive.\nRequired: " + FormatSize(required) +
+           "\nAvailable: " + FormatSize(available) + "\nLocation: " + location;
+}
+
+void AppendMessagePart(std::string& message, const std::string& part) {
+    if (!message.empty()) message += "\n\n";
+    message += part;
+}
+
+std::string SpaceProblems(const TvxSpaceNeeds& needs, const TvxFreeSpaceQuery& freeSpace) {
+    std::string message;
+    for (const TvxSpaceNeed& need : needs)
+        if (const int64_t available = freeSpace(need.Location); HasTooLittleSpace(available, need.Bytes))
+            AppendMessagePart(message, NotEnoughSpaceText(need.Drive, need.Bytes, available, need.Location));
+    return message;
+}
+
 } // namespace vx

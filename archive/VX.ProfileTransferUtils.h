@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,5 +83,29 @@ std::string GetFileSystemName(const std::string& path);
 // The names statfs types are reported under, and how a type name is shown.
 std::string FileSystemTypeName(uint64_t statfsType);
 std::string DisplayFileSystemName(const std::string& typeName);
+
+// Sizes are never negative: only the top can be passed.
+int64_t SaturatingAdd(int64_t a, int64_t b);
+// Whether a volume with freeSpace bytes free cannot take size bytes; a failed query (-1) passes.
+bool HasTooLittleSpace(int64_t freeSpace, int64_t size);
+// "Not enough space on the " + drive + " drive." with what is required, what is free and where.
+std::string NotEnoughSpaceText(const std::string& drive, int64_t required, int64_t available,
+                               const std::string& location);
+// Parts of one message are separated by a blank line.
+void AppendMessagePart(std::string& message, const std::string& part);
+
+// What a transfer writes on one drive: the drive as the messages name it ("temporary", "destination"),
+// the folder whose volume is asked, and the bytes.
+struct TvxSpaceNeed {
+    std::string Drive;
+    std::string Location;
+    int64_t Bytes = 0;
+};
+using TvxSpaceNeeds = std::vector<TvxSpaceNeed>;
+// Free bytes on the volume holding path; -1 when the query failed.
+using TvxFreeSpaceQuery = std::function<int64_t(const std::string& path)>;
+// The "Not enough space" text of each need that freeSpace says its volume cannot take, in the order
+// of the needs, as one message; empty when every need fits.
+std::string SpaceProblems(const TvxSpaceNeeds& needs, const TvxFreeSpaceQuery& freeSpace);
 
 } // namespace vx

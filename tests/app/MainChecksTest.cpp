@@ -301,7 +301,7 @@ class MainImportChecksTest : public MainCommandsTest {
     // An archive whose manifest claims these sizes, chosen in the window, with versions 2 and 3
     // installed and version 3 picked.
     void ChooseArchiveClaiming(const std::vector<int64_t>& sizes) {
-        FWindow.OpenAnswer = WriteManifestOnlyArchive(sizes);
+        FWindow.OpenAnswer = WriteClaimingArchive(sizes);
         FCommands->Button_BrowseImportClick();
         FCommands->SetInstalledVersions({"2", "3"});
         FWindow.TargetIndex = 1;
@@ -310,7 +310,7 @@ class MainImportChecksTest : public MainCommandsTest {
 };
 
 TEST_F(MainImportChecksTest, TheGuardsSpeakInTurnAndStartNothing) {
-    const std::string archive = WriteManifestOnlyArchive({10});
+    const std::string archive = WriteClaimingArchive({10});
     const std::string folder = FRoot.MakeDir("folder.vsprofile");
     struct Case {
         const char* Name;
@@ -347,7 +347,7 @@ TEST_F(MainImportChecksTest, TheGuardsSpeakInTurnAndStartNothing) {
 }
 
 TEST_F(MainImportChecksTest, ImportChecksTheTemporaryAndTheSharedDriveForSpaceButNoFileSystem) {
-    ChooseArchiveClaiming({3 * GiB, GiB + GiB / 2, 7});
+    ChooseArchiveClaiming({3 * GiB, GiB + GiB / 2, 70});
     const std::string t = TempDir();
     const std::string s = SharedDir();
     struct Case {
@@ -375,8 +375,8 @@ TEST_F(MainImportChecksTest, ImportChecksTheTemporaryAndTheSharedDriveForSpaceBu
          2 * GiB,
          SpaceText("temporary", "4.50 GB", "1.00 GB", t) + "\n\n" +
              SpaceText("destination", "4.50 GB", "2.00 GB", s)},
-        {"only the ticked entries count", {2}, 6, room, SpaceText("temporary", "7 B", "6 B", t)},
-        {"free space equal to the size passes", {2}, 7, 7, ""},
+        {"only the ticked entries count", {2}, 69, room, SpaceText("temporary", "70 B", "69 B", t)},
+        {"free space equal to the size passes", {2}, 70, 70, ""},
         {"failed queries skip the checks", {0, 1}, -1, -1, ""},
         {"4.5 GB onto FAT32 passes: no file-system test", {0, 1}, room, room, ""},
     };
@@ -450,7 +450,7 @@ TEST_F(MainImportChecksTest, BrowseImportReadsTheManifestOrSaysWhyItCouldNot) {
     EXPECT_THAT(FWindow.Log, IsEmpty()) << "nothing chosen";
     EXPECT_EQ(FWindow.ImportPathText, "");
 
-    const std::string good = WriteManifestOnlyArchive({10, 20});
+    const std::string good = WriteClaimingArchive({10, 20});
     FWindow.OpenAnswer = good;
     FCommands->Button_BrowseImportClick();
     EXPECT_EQ(FWindow.ImportPathText, good);
@@ -470,7 +470,7 @@ TEST_F(MainImportChecksTest, BrowseImportReadsTheManifestOrSaysWhyItCouldNot) {
                             "ShowResult:Could not read archive: Error reading zip file", "UpdateButtons"));
 
     FWindow.Log.clear();
-    FWindow.OpenAnswer = WriteManifestOnlyArchive({});
+    FWindow.OpenAnswer = WriteClaimingArchive({});
     FCommands->Button_BrowseImportClick();
     EXPECT_THAT(FWindow.Log, ElementsAre("PopulateImportList:0",
                                          "ShowResult:No profiles found in the selected archive. The file may "

@@ -148,13 +148,20 @@ class WorkerGate {
         FReleased = FPosted;
         FChanged.notify_all();
     }
+    // Holds nothing from now on, so that a run not cancelled can end: its termination notice must not
+    // wait for a step while the main thread waits for the worker.
+    void Open() {
+        std::lock_guard<std::mutex> guard(FLock);
+        FOpen = true;
+        FChanged.notify_all();
+    }
 
   private:
     void Hold() {
         if (IsMainThread()) return;
         std::unique_lock<std::mutex> lock(FLock);
         const uint64_t post = ++FPosted;
-        while (FReleased < post && !FCommands.CancelRequested())
+        while (FReleased < post && !FOpen && !FCommands.CancelRequested())
             FChanged.wait_for(lock, std::chrono::milliseconds(1));
     }
 
@@ -163,6 +170,7 @@ class WorkerGate {
     std::condition_variable FChanged;
     uint64_t FPosted = 0;
     uint64_t FReleased = 0;
+    bool FOpen = false;
 };
 
 class MainCommandsTest : public ::testing::Test {
@@ -209,15 +217,20 @@ class MainCommandsTest : public ::testing::Test {
         FCommands->SetExistingProfiles(std::move(profiles));
     }
 
-    // An archive holding only a manifest whose entries claim the given sizes.
-    std::string WriteManifestOnlyArchive(const std::vector<int64_t>& dataSizes) const {
+    // An archive whose manifest entries claim the given sizes; each profile brings only its settings.
+    std::string WriteClaimingArchive(const std::vector<int64_t>& dataSizes) const {
         TvxProfileManifest manifest;
-        for (size_t i = 0; i < dataSizes.size(); ++i)
-            manifest.AddEntry("Claimed" + std::to_string(i), 3, false, dataSizes[i]);
-        const std::string json = manifest.ToJSON();
+        const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
         const std::string path = OutDir() + "claimed.vsprofile";
         TZipFile zip;
         zip.Open(path, zmWrite);
+        for (size_t i = 0; i < dataSizes.size(); ++i) {
+            const std::string name = "Claimed" + std::to_string(i);
+            manifest.AddEntry(name, 3, false, dataSizes[i]);
+            zip.Add(TBytes(settings.begin(), settings.end()), "profiles/" + name + "/" + name + ".vsp",
+                    zcDeflate);
+        }
+        const std::string json = manifest.ToJSON();
         zip.Add(TBytes(json.begin(), json.end()), "manifest.json", zcDeflate);
         zip.Close();
         return path;

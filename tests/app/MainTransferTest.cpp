@@ -5,10 +5,12 @@
 
 #include "runtime/Exceptions.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedTmpfs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <optional>
@@ -96,6 +98,12 @@ class FileOpenCounter {
     int FQueue;
     int FWatch = -1;
 };
+
+std::vector<std::string> SortedListingOf(const std::string& folder) {
+    std::vector<std::string> names = test::ListingOf(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Every progress call sets the bar and then the text; the percentages never fall back.
 void ExpectProgressInOrder(const std::vector<std::string>& log) {
@@ -232,6 +240,86 @@ TEST_F(MainTransferTest, AnImportThatFailsShowsTheReason) {
     FCommands->Button_DoImportClick();
     EXPECT_THAT(FinishRun(), ElementsAre("Import failed: Archive does not contain a valid manifest file."));
     EXPECT_EQ(FWindow.Log[FWindow.Log.size() - 2], "SetBusy(0)");
+}
+
+// The file is replaced between choosing and importing, by an export of other profiles to its path:
+// the ticked position now names another profile, which must not be installed.
+TEST_F(MainTransferTest, AnArchiveReplacedSinceItWasChosenIsRefused) {
+    const std::string shared = MoveToTargetWithArchive();
+    FWindow.ImportTicks = {1}; // Monday
+    const TvxProfileList& store = FCommands->ExistingProfiles();
+    TvxProfileArchiver::CreateArchive(ArchivePath(), {store[2], store[0]}, true, {}, nullptr);
+    FCommands->Button_DoImportClick();
+    EXPECT_THAT(FinishRun(),
+                ElementsAre("Import failed: The archive has changed since it was chosen. Choose it again."));
+    EXPECT_FALSE(DirectoryExists(shared + "Quillmark/Vesperan.v8/Profiles/"));
+    EXPECT_FALSE(DirectoryExists(shared + "Quillmark/Vesperan/"));
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+}
+
+// A cancel says what it left: nothing to say when everything was in already, and how many stay when
+// it came between profiles.
+TEST_F(MainTransferTest, ACancelDuringAnImportTellsWhatStaysInstalled) {
+    const std::string shared = MoveToTargetWithArchive();
+    const std::string profiles = shared + "Quillmark/Vesperan.v8/Profiles/";
+    struct Case {
+        const char* CancelAt;
+        std::string Result;
+        std::vector<std::string> Installed;
+    };
+    const Case cases[] = {
+        {"Import complete", "Profiles imported successfully.", {"Monday.vsp", "Sunday.vsp", "Tuesday.vsp"}},
+        {"Importing: Monday",
+         "Import cancelled.\n\n1 of the 3 profiles was imported before the import stopped and stays "
+         "installed.",
+         {"Sunday.vsp"}},
+        {"Importing: Tuesday",
+         "Import cancelled.\n\n2 of the 3 profiles were imported before the import stopped and stay "
+         "installed.",
+         {"Monday.vsp", "Sunday.vsp"}},
+        {"Extracting archive...", "Import cancelled.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.CancelAt);
+        FWindow.Log.clear();
+        FWindow.ImportTicks = {0, 1, 2};
+        UseGate();
+        FCommands->Button_DoImportClick();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == c.CancelAt; }));
+        FCommands->Button_CancelClick();
+        EXPECT_THAT(FinishRun(), ElementsAre(c.Result));
+        EXPECT_EQ(SortedListingOf(profiles), c.Installed);
+        EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+        FGate.reset();
+        DeleteDirectoryTree(profiles);
+        DeleteDirectoryTree(shared + "Quillmark/Vesperan/");
+    }
+}
+
+// Another writer fills the data drive while the last profile is brought in: the failure says how many
+// stay.
+TEST_F(MainTransferTest, AnImportThatFailsAfterSomeProfilesTellsHowManyStay) {
+    const std::string shared = MoveToTargetWithArchive();
+    test::ScopedTmpfs disk(shared, "8m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    FWindow.ImportTicks = {1, 2, 0}; // Monday, Tuesday, then Sunday with its video
+    UseGate();
+    FCommands->Button_DoImportClick();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == "Importing: Sunday"; }));
+    const int64_t free = GetFreeSpace(shared);
+    ASSERT_GT(free, 1048576);
+    FRoot.WriteFile("target/users/Shared/filler.bin", std::string(static_cast<size_t>(free - 524288), 'f'));
+    FGate->Open();
+    const std::vector<std::string> results = FinishRun();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].starts_with("Import failed: ")) << results[0];
+    EXPECT_NE(results[0].find("No space left on device"), std::string::npos) << results[0];
+    EXPECT_TRUE(results[0].ends_with(
+        "\n\n2 of the 3 profiles were imported before the import stopped and stay installed."))
+        << results[0];
+    EXPECT_EQ(SortedListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"),
+              (std::vector<std::string>{"Monday.vsp", "Tuesday.vsp"}));
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
 }
 
 TEST_F(MainTransferTest, ClosingDuringAnImportCancelsItWaitsForItAndThenCloses) {

@@ -275,24 +275,89 @@ TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
         {"profiles/a/b/a/b.vsp", "[Profile]\n"},
         {"manifest.json",
          Manifest(Entry(R"("")") + "," + Entry(R"(".")") + "," + Entry(R"("..")") + "," + Entry(R"("a/b")") +
-                  "," + Entry(R"("x\u0000y")") + "," + Entry(R"("../Up")") + "," + Entry(R"("Missing")") +
-                  "," + Entry(R"("Good")"))},
+                  "," + Entry(R"("x\u0000y")") + "," + Entry(R"("../Up")") + "," + Entry(R"("Good")"))},
     });
     ProgressLog log;
     const std::string data = "b/users/Shared/Quillmark/Vesperan/";
     const std::string profiles = "b/users/Shared/Quillmark/Vesperan.v8/Profiles/";
-    // Missing has no folder in the archive: an empty data folder and no settings file.
-    EXPECT_EQ(ImportAdds({0, 1, 2, 3, 4, 5, 6, 7, 20}, &log),
+    EXPECT_EQ(ImportAdds({0, 1, 2, 3, 4, 5, 6, 20}, &log),
               (std::vector<std::string>{profiles, profiles + "Good.vsp", data, data + "Good/",
-                                        data + "Good/file.txt", data + "Missing/"}));
+                                        data + "Good/file.txt"}));
     EXPECT_EQ(test::ReadWholeFile(FRoot / profiles + "Good.vsp"),
               "[Profile]\nAppInstDataDir=" + TargetDataRoot() + "Good/\n");
     std::vector<std::string> installing;
     for (const test::ProgressEvent& event : log.Events)
         if (event.Text.starts_with("Importing: "))
             installing.push_back(std::to_string(event.Percent) + " " + event.Text);
-    EXPECT_EQ(installing, (std::vector<std::string>{"93 Importing: Missing", "95 Importing: Good"}));
+    EXPECT_EQ(installing, (std::vector<std::string>{"95 Importing: Good"}));
     EXPECT_EQ(log.Events.back().Text, "Import complete");
+}
+
+// A profile the manifest lists but whose settings file the archive lacks would be a data folder that
+// the product never finds: the import names it and installs nothing, not even the sound ones.
+TEST_F(ProfileArchiverBadInput, AListedProfileWithoutItsSettingsFileIsNamedAndNothingIsInstalled) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Entries;
+        std::vector<int32_t> Indexes;
+        std::string Message;
+    };
+    const std::string good = Entry(R"("Good")");
+    const std::vector<std::pair<std::string, std::string>> goodEntries = {
+        {"profiles/Good/Good Data/file.txt", "data"},
+        {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"}};
+    const auto with = [&](std::vector<std::pair<std::string, std::string>> entries, const std::string& json) {
+        entries.insert(entries.begin(), goodEntries.begin(), goodEntries.end());
+        entries.push_back({"manifest.json", Manifest(json)});
+        return entries;
+    };
+    const std::string one = "The archive lists the profile \"Missing\" but does not hold its settings file. "
+                            "Nothing was imported.";
+    std::string many = good;
+    for (int i = 0; i < 7; ++i)
+        many += "," + Entry("\"M" + std::to_string(i) + "\"");
+    const Case cases[] = {
+        {"no entry at all", with({}, good + "," + Entry(R"("Missing")")), {0, 1}, one},
+        {"data without settings",
+         with({{"profiles/Missing/Missing Data/a.txt", "a"}}, Entry(R"("Missing")") + "," + good),
+         {1, 0},
+         one},
+        {"settings of another name",
+         with({{"profiles/Missing/Other.vsp", "[Profile]\nAppInstDataDir=/old/\n"}},
+              good + "," + Entry(R"("Missing")")),
+         {0, 1},
+         one},
+        {"settings in a folder below",
+         with({{"profiles/Missing/deeper/Missing.vsp", "[Profile]\nAppInstDataDir=/old/\n"}},
+              good + "," + Entry(R"("Missing")")),
+         {0, 1},
+         one},
+        {"many, the first five named",
+         with({}, many),
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         "The archive lists the profiles \"M0\", \"M1\", \"M2\", \"M3\", \"M4\" and 2 more but does not "
+         "hold their settings files. Nothing was imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteZip(c.Entries);
+        const auto before = test::Snapshot(FRoot.Path());
+        try {
+            Import(c.Indexes, nullptr, nullptr, ArchiveIn());
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_TRUE(test::Snapshot(FRoot.Path()) == before) << "the import changed the tree";
+        EXPECT_TRUE(TempIsEmpty());
+        DeleteDirectoryTree(FRoot / "in");
+    }
+    // Unticked, the profile is no obstacle; the extension may come in any letter case.
+    WriteZip(with({{"profiles/Upper/Upper.VSP", "[Profile]\nAppInstDataDir=/old/\n"}},
+                  good + "," + Entry(R"("Missing")") + "," + Entry(R"("Upper")")));
+    Import({0, 2}, nullptr, nullptr, ArchiveIn());
+    EXPECT_EQ(DataFolders(), (std::vector<std::string>{"Good", "Upper"}));
+    EXPECT_EQ(SettingsFiles(), (std::vector<std::string>{"Good.vsp", "Upper.vsp"}));
 }
 
 TEST_F(ProfileArchiverBadInput, SettingsMustLeadTheStoreToTheNewDataFolder) {
@@ -455,6 +520,7 @@ TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBefore
     Export(true);
     const std::string understated = FRoot / "in/understated.vsprofile";
     test::WriteArchive(understated, {{"profiles/A/A Data/zeros.bin", std::string(3 * 1048576, '\0')},
+                                     {"profiles/A/A.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
                                      {"manifest.json", Manifest(Entry("\"A\""))}});
     test::ScopedTmpfs disk(FTemp, "2m");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -475,37 +541,25 @@ TEST_F(ProfileArchiverFullDisk, ImportThroughAFullTemporaryFolderIsRefusedBefore
     }
 }
 
-// The profile whose data does not fit is taken out again whole, with the cause in the message; those
-// installed before it stay, complete.
-TEST_F(ProfileArchiverFullDisk, ImportIntoAFullDataFolder) {
+// What the ticked profiles bring is checked against the data root's drive before anything is extracted.
+TEST_F(ProfileArchiverFullDisk, ImportOntoAFullDataDriveIsRefusedBeforeExtracting) {
     Export(true);
-    struct Case {
-        std::vector<int32_t> Indexes; // Sunday (0) does not fit; Audio (1) does
-        std::vector<std::string> Installed;
-    };
-    for (const Case& c : {Case{{0}, {}}, Case{{1, 0}, {"Audio"}}}) {
-        SCOPED_TRACE(testing::PrintToString(c.Indexes));
+    for (const std::vector<int32_t>& indexes : {std::vector<int32_t>{0}, std::vector<int32_t>{1, 0}}) {
+        SCOPED_TRACE(testing::PrintToString(indexes));
         test::ScopedTmpfs disk(TargetShared(), "2m");
         if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-        const int64_t freeBefore = GetFreeSpace(TargetShared());
+        ProgressLog log;
         try {
-            Import(c.Indexes);
+            Import(indexes, &log);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            EXPECT_THAT(e.Message(), HasSubstr("intro.mp4"));
-            EXPECT_THAT(e.Message(), HasSubstr("No space left on device"));
+            EXPECT_THAT(e.Message(),
+                        testing::StartsWith("Not enough space on the destination drive.\nRequired: "));
+            EXPECT_THAT(e.Message(), testing::EndsWith("\nLocation: " + TargetShared()));
         }
+        EXPECT_FALSE(log.Saw("Extracting archive..."));
         EXPECT_TRUE(TempIsEmpty());
-        EXPECT_EQ(test::ListingOf(TargetDataRoot()), c.Installed);
-        std::vector<std::string> settings;
-        for (const std::string& name : c.Installed) {
-            settings.push_back(name + ".vsp");
-            EXPECT_TRUE(test::FilesOf(TargetDataRoot() + name) == test::FilesOf(SourceDataFolder(name)));
-        }
-        EXPECT_EQ(test::ListingOf(TargetProfilesFolder(3)), settings);
-        if (c.Installed.empty()) {
-            EXPECT_EQ(GetFreeSpace(TargetShared()), freeBefore);
-        }
+        EXPECT_TRUE(test::ListingOf(TargetShared()).empty());
     }
 }
 

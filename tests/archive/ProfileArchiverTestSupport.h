@@ -8,6 +8,7 @@
 #include "archive/VX.ProfileTransferUtils.h"
 #include "runtime/Paths.h"
 #include "runtime/Utf.h"
+#include "tests/support/ScopedTmpfs.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -140,26 +140,6 @@ class ProgressLog {
     std::function<void(const std::string& text, int32_t percent)> Hook;
 };
 
-// A tmpfs of a few MiB mounted over a folder for one test; Mounted() is false where mounting is not
-// allowed, and the test then skips.
-class ScopedTmpfs {
-  public:
-    ScopedTmpfs(const std::string& folder, const std::string& size) : FFolder(folder) {
-        ForceDirectories(folder);
-        FMounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~ScopedTmpfs() {
-        if (FMounted) ::umount2(FFolder.c_str(), MNT_DETACH);
-    }
-    ScopedTmpfs(const ScopedTmpfs&) = delete;
-    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-    bool Mounted() const { return FMounted; }
-
-  private:
-    std::string FFolder;
-    bool FMounted = false;
-};
-
 // One file of the source store.
 struct StoreFile {
     std::string Profile;
@@ -268,6 +248,16 @@ class TransferFixture : public ::testing::Test {
         UseTarget();
         TvxProfileArchiver::ExtractArchive(archive.empty() ? ArchivePath() : archive, indexes, 3,
                                            log ? log->Callback() : TvxArchiveProgress(), cancel);
+    }
+
+    // Into version 3 of the target, the positions chosen in a listing with identity chosen, as the
+    // window imports; tally follows the import also when it raises.
+    void ImportChosen(const TvxArchiveIdentity& chosen, const std::vector<int32_t>& indexes,
+                      TvxImportTally& tally, ProgressLog* log = nullptr,
+                      const std::atomic<bool>* cancel = nullptr, const std::string& archive = "") {
+        UseTarget();
+        TvxProfileArchiver::ExtractArchive(archive.empty() ? ArchivePath() : archive, chosen, indexes, 3,
+                                           log ? log->Callback() : TvxArchiveProgress(), cancel, tally);
     }
 
     bool TempIsEmpty() const { return ListingOf(FTemp).empty(); }

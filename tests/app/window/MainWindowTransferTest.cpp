@@ -221,30 +221,61 @@ TEST_F(TransferTest, ABrokenArchiveIsToldAndLeavesTheImportListEmpty) {
     EXPECT_EQ(Form->Label_ImportTotalSize->Text(), "Total selected: 0 B");
 }
 
-// A manifest that understates its profile: the total the window shows is the size the space check
-// asks for, what the archive's entries declare below the profile's folder.
-TEST_F(TransferTest, TheImportTotalShownIsTheSizeTheSpaceCheckAsksFor) {
+// One manifest entry understates its profile, another overstates it: each row shows the size the
+// total sums, and the total is the size the space check asks for.
+TEST_F(TransferTest, TheImportRowsShowTheSizesTheTotalSumsAndTheSpaceCheckAsksFor) {
     TvxProfileManifest manifest;
     manifest.AddEntry("Small", 3, false, 1);
+    manifest.AddEntry("Large", 3, false, 300000);
     const std::string json = manifest.ToJSON();
     const std::string archive = OutDir() + "understated.vsprofile";
     TZipFile zip;
     zip.Open(archive, zmWrite);
     zip.Add(TBytes(5000, 'z'), "profiles/Small/Small Data/a.bin", zcDeflate);
+    zip.Add(TBytes(1800, 'z'), "profiles/Large/Large Data/b.bin", zcDeflate);
     zip.Add(TBytes(json.begin(), json.end()), "manifest.json", zcDeflate);
     zip.Close();
     Click(*Form->Button_Import);
     AnswerFileDialogs(archive);
     Click(*Form->Button_BrowseImport);
-    ASSERT_EQ(Form->ImportList()->Count(), 1);
+    ASSERT_EQ(Form->ImportList()->Count(), 2);
+    EXPECT_EQ(RowTexts(*Form->ImportList()),
+              (std::vector<std::string>{"(Vesperan 8) Small \u2014 " + FormatSize(5000),
+                                        "(Vesperan 8) Large \u2014 " + FormatSize(300000)}));
 
     const std::string shown = Form->Label_ImportTotalSize->Text();
+    EXPECT_EQ(shown, "Total selected: " + FormatSize(305000));
+    Click(*Form->ImportList()->GetItem(1)->CheckBox_Profile);
+    EXPECT_EQ(Form->Label_ImportTotalSize->Text(), "Total selected: " + FormatSize(5000));
     Disk->Free[IncludeTrailingPathDelimiter(FTemp)] = 100;
     AnswerNextMessageBox();
     Click(*Form->Button_DoImport);
     ASSERT_EQ(MessageBoxes.size(), 1u);
     const std::string required = "Required: " + FormatSize(5000) + "\n";
     EXPECT_NE(MessageBoxes[0].find(required), std::string::npos) << MessageBoxes[0];
-    EXPECT_EQ(shown, "Total selected: " + FormatSize(5000));
     EXPECT_FALSE(Form->Busy()) << "nothing started";
+}
+
+// The user chooses the archive, unticks a row, then exports other profiles to the same path from the
+// export page and imports: the import refuses the archive it was not shown.
+TEST_F(TransferTest, AnArchiveReplacedFromTheExportPageIsNotImported) {
+    const std::string archive = OutDir() + "Moved.vsprofile";
+    ASSERT_EQ(ExportTo(archive), "Profiles exported successfully to:\n" + archive);
+    Click(*Form->Button_Import);
+    AnswerFileDialogs(archive);
+    Click(*Form->Button_BrowseImport);
+    ASSERT_EQ(RowTexts(*Form->ImportList()).size(), 2u);
+    Click(*Form->ImportList()->GetItem(1)->CheckBox_Profile); // Sunday stays out; Choir is ticked
+
+    Click(*Form->Button_Export);
+    Click(*Form->ExportList()->GetItem(0)->CheckBox_Profile); // only Sunday this time
+    ASSERT_EQ(ExportTo(archive), "Profiles exported successfully to:\n" + archive);
+    Click(*Form->Button_Import);
+    Click(*Form->Button_DoImport);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_TRUE(ResultShown("Import failed: The archive has changed since it was chosen. Choose it again."))
+        << Form->Label_Result->Text();
+    EXPECT_FALSE(FileExists(FRoot / (ProfilesFolderBelowRoot(2) + "Sunday_1.vsp")));
+    EXPECT_FALSE(FileExists(FRoot / (ProfilesFolderBelowRoot(3) + "Sunday_1.vsp")));
+    EXPECT_FALSE(DirectoryExists(FRoot / "users/Shared/Quillmark/Vesperan/Sunday_1"));
 }

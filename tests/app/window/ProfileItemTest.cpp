@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -210,15 +211,16 @@ TEST_F(ProfileItemTest, ALongNameIsShortenedSoThatTheSizeShows) {
 
 TEST_F(ProfileItemTest, CaptionsTellVersionProfileAndSize) {
     struct Case {
-        int64_t Size;
+        std::optional<int64_t> Size;
         const char* Caption;
     };
     const Case cases[] = {{-1, "(Vesperan 7) \u2068Lab\u2069 \u2014 Calculating..."},
-                          {0, "(Vesperan 7) \u2068Lab\u2069"},
+                          {std::nullopt, "(Vesperan 7) \u2068Lab\u2069"},
+                          {0, "(Vesperan 7) \u2068Lab\u2069 \u2014 0 B"},
                           {1023, "(Vesperan 7) \u2068Lab\u2069 \u2014 1023 B"},
                           {1048575, "(Vesperan 7) \u2068Lab\u2069 \u2014 1024.0 KB"}};
     for (const Case& c : cases)
-        EXPECT_EQ(ProfileRowCaption("Vesperan 7", "Lab", c.Size), c.Caption) << c.Size;
+        EXPECT_EQ(ProfileRowCaption("Vesperan 7", "Lab", c.Size), c.Caption) << c.Caption;
 }
 
 } // namespace
