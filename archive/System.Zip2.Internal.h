@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +112,25 @@ class TZipReadBuffer {
     std::unique_ptr<uint8_t[]> FWindow;
     int64_t FStart = 0;
     int64_t FLength = 0;
+};
+
+// A joinable thread with a small stack, for the unit's workers: their work needs little, and the
+// default stack for one worker for each processor is more address space than a process under a limit
+// may have. A thread that cannot start raises EThread. Released, it waits for the body to end.
+class TWorkerThread {
+  public:
+    static constexpr size_t kStackSize = 256 << 10;
+
+    explicit TWorkerThread(std::function<void()> body);
+    ~TWorkerThread();
+    TWorkerThread(const TWorkerThread&) = delete;
+    TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+  private:
+    static void* Run(void* self);
+
+    std::function<void()> FBody;
+    pthread_t FThread{};
 };
 
 namespace zipdetail {

@@ -5,6 +5,9 @@
 #include "archive/System.Zip2.Writer.h"
 
 #include "archive/System.Zip2.ParallelDeflate.h"
+#include "foundation/VX.Thread.h"
+
+#include <new>
 
 namespace vx {
 
@@ -14,11 +17,21 @@ void TZipWriter::SetThreads(int threads) {
     Flush();
     Abandon();
     FThreads = threads;
+    FNoWorkers = false;
 }
 
-TZipParallelDeflate& TZipWriter::Deflater() {
-    if (!FDeflater) FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Cancel);
-    return *FDeflater;
+TZipParallelDeflate* TZipWriter::Deflater() {
+    if (FDeflater || FNoWorkers) return FDeflater.get();
+    try {
+        FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Cancel);
+    } catch (const EThread&) {
+        FNoWorkers = true;
+    } catch (const std::bad_alloc&) {
+        FNoWorkers = true;
+    } catch (const EZCompressionError&) {
+        FNoWorkers = true;
+    }
+    return FDeflater.get();
 }
 
 void TZipWriter::AddFile(TFileEntry entry) {
@@ -33,7 +46,12 @@ void TZipWriter::AddFile(TFileEntry entry) {
 void TZipWriter::Queue(TFileEntry entry) {
     if (FTarget.Files.size() + FQueue.size() >= kMaxEntries)
         throw EZipException("The number of files has been exceeded");
-    if (entry.ByDeflater) Deflater().Queue(entry.Source->Handle(), static_cast<int64_t>(entry.Size));
+    if (entry.ByDeflater) {
+        if (TZipParallelDeflate* deflater = Deflater())
+            deflater->Queue(entry.Source->Handle(), static_cast<int64_t>(entry.Size));
+        else
+            entry.ByDeflater = false; // deflated on this thread when its turn comes
+    }
     FQueue.push_back(std::move(entry));
     // Enough entries wait for every worker to find a batch of small files, and few enough files are
     // held open.
@@ -79,7 +97,7 @@ void TZipWriter::WriteQueued(TFileEntry& entry) {
 // Most files are one chunk: such an entry is appended whole. Larger ones are written chunk by chunk
 // and get their final header at the end.
 bool TZipWriter::WriteDeflated(TFileEntry& entry) {
-    TZipParallelDeflate& deflater = Deflater();
+    TZipParallelDeflate& deflater = *FDeflater;
     TZipParallelDeflate::TChunk chunk;
     if (FTarget.Zip.Cancelled() || !deflater.Take(chunk)) return false;
     if (chunk.Last) {

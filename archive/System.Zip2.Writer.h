@@ -103,7 +103,9 @@ class TZipWriter {
     bool WriteDeflated(TFileEntry& entry);
     // The archive ends again after the last whole entry.
     void CutUnfinishedEntry();
-    TZipParallelDeflate& Deflater();
+    // Null when not even one deflate thread could start (for want of threads or memory): this
+    // writer then deflates every entry on the calling thread.
+    TZipParallelDeflate* Deflater();
     // Keeps a whole entry, its final header and its data, that begins at start in the archive, to go
     // into the archive stream in one write with those after it.
     void Batch(int64_t start, const TBytes& header, const uint8_t* data, int64_t length);
@@ -118,6 +120,7 @@ class TZipWriter {
     int FThreads;
     std::deque<TFileEntry> FQueue;
     std::unique_ptr<TZipParallelDeflate> FDeflater;
+    bool FNoWorkers = false;
     int FPeakChunksInFlight = 0;
     // Whole entries not yet written, which begin at FBatchStart; the last FBatchEntries of the zip file's.
     TBytes FBatch;
