@@ -135,7 +135,26 @@ TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* c
         if (FWorkers.empty()) throw;
         FDeflaters.resize(FWorkers.size());
     }
-    FMaxInFlight = 2 * static_cast<int>(FWorkers.size()) + 2;
+    // The jobs are made here, not by the workers: a thread's first allocation would map a heap of its
+    // own, more address space than a process under a limit may have.
+    const size_t jobs = 2 * FWorkers.size() + 2;
+    try {
+        FSpareJobs.reserve(jobs);
+        FJobs.reserve(jobs);
+        while (FSpareJobs.size() < jobs) {
+            auto job = std::make_shared<TJob>();
+            job->Pieces.reserve(kBatchFiles);
+            job->Buffer = NewBlock(kOutputCapacity);
+            FSpareJobs.push_back(std::move(job));
+        }
+    } catch (const std::bad_alloc&) {
+        if (FSpareJobs.empty()) {
+            lock.unlock();
+            Stop();
+            throw;
+        }
+    }
+    FMaxInFlight = static_cast<int>(FSpareJobs.size());
 }
 
 TZipParallelDeflate::~TZipParallelDeflate() {
@@ -165,7 +184,7 @@ bool TZipParallelDeflate::Take(TChunk& chunk) {
         if (FWorkerError) std::rethrow_exception(FWorkerError);
         if (FStopping || Cancelled() || FJobs.empty()) return false;
         FReading = std::move(FJobs.front());
-        FJobs.pop_front();
+        FJobs.erase(FJobs.begin());
     }
     TPiece& piece = FReading->Pieces[FReading->Taken++];
     if (piece.Error) std::rethrow_exception(piece.Error);
@@ -177,8 +196,7 @@ bool TZipParallelDeflate::Take(TChunk& chunk) {
 
 void TZipParallelDeflate::RecycleReading() {
     if (!FReading) return;
-    FFreeBuffers.push_back(std::move(FReading->Buffer));
-    FReading.reset();
+    FSpareJobs.push_back(std::move(FReading));
     --FInFlight;
     if (FIdleWorkers > 0 && FFiles.size() >= kWakeFiles) FWorkAvailable.notify_one();
 }
@@ -200,13 +218,6 @@ void TZipParallelDeflate::Stop() {
 int TZipParallelDeflate::PeakInFlight() const {
     std::lock_guard lock(FLock);
     return FPeakInFlight;
-}
-
-std::unique_ptr<uint8_t[]> TZipParallelDeflate::TakeOutputBuffer() {
-    if (FFreeBuffers.empty()) return NewBlock(kOutputCapacity);
-    std::unique_ptr<uint8_t[]> buffer = std::move(FFreeBuffers.back());
-    FFreeBuffers.pop_back();
-    return buffer;
 }
 
 // A chunk of a file of several goes alone; files of one chunk join while their output fits.
@@ -236,11 +247,11 @@ std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::uni
     });
     --FIdleWorkers;
     if (FStopping || FWorkerError || Cancelled()) return nullptr;
-    // Everything the job needs is allocated before any file is taken, so that memory running short
-    // leaves the queue as it was.
-    auto job = std::make_shared<TJob>();
-    job->Pieces.reserve(kBatchFiles);
-    job->Buffer = TakeOutputBuffer();
+    std::shared_ptr<TJob> job = std::move(FSpareJobs.back());
+    FSpareJobs.pop_back();
+    job->Pieces.clear();
+    job->Taken = 0;
+    job->Done = false;
     FJobs.push_back(job);
     FillJob(*job);
     FPeakInFlight = std::max(FPeakInFlight, ++FInFlight);

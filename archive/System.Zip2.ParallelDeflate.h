@@ -88,7 +88,6 @@ class TZipParallelDeflate {
     // Under FLock: the writer is done with the job it read last.
     void RecycleReading();
     bool Cancelled() const { return FCancel && FCancel->load(); }
-    std::unique_ptr<uint8_t[]> TakeOutputBuffer();
 
     const std::atomic<bool>* FCancel;
     int FMaxInFlight = 0; // set once the workers have started
@@ -99,9 +98,10 @@ class TZipParallelDeflate {
     std::condition_variable FWorkAvailable; // workers wait on it
     std::condition_variable FJobDone;       // the writer waits on it
     // Guarded by FLock.
-    std::deque<TFile> FFiles;                // with chunks not yet taken by a worker
-    std::deque<std::shared_ptr<TJob>> FJobs; // taken by workers, in queue order
-    std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
+    std::deque<TFile> FFiles; // with chunks not yet taken by a worker
+    // Taken by workers, in queue order; never more than reserved, so that a worker allocates nothing.
+    std::vector<std::shared_ptr<TJob>> FJobs;
+    std::vector<std::shared_ptr<TJob>> FSpareJobs; // FMaxInFlight of them with those in flight
     int FInFlight = 0;
     int FPeakInFlight = 0;
     int FIdleWorkers = 0;
