@@ -205,20 +205,16 @@ void ReadExact(TStream& stream, void* buffer, int64_t count);
 // Reads count bytes of a file at offset; a file that ends before raises EReadError.
 void ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset);
 
-// What the writer may rely on about a method's streams: those registered at start-up are this unit's
-// own; any other registration makes streams it knows nothing of.
-enum class TMethodStreams : uint8_t { Foreign, Stored, Deflate };
+// The registry's descriptors are shared, so that a lookup copies no stream constructors.
+using TMethodRef = std::shared_ptr<const TZipMethod>;
 
-struct TCompressionHandler {
-    TStreamConstructor Compress;
-    TStreamConstructor Decompress;
-    TMethodStreams Streams = TMethodStreams::Foreign;
-};
-
-void RegisterHandler(TZipCompression compression, TCompressionHandler handler);
-
-bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
-TCompressionHandler RequireCompressionHandler(TZipCompression compression);
+void RegisterMethod(TZipCompression compression, TZipMethod method);
+// Null when the method is not registered.
+TMethodRef FindMethod(TZipCompression compression);
+// "Support for compression method not registered: <name>".
+[[noreturn]] void RaiseUnregisteredMethod(TZipCompression compression);
+// Raises RaiseUnregisteredMethod's error when the method is not registered.
+TMethodRef RequireMethod(TZipCompression compression);
 
 uint32_t DosDateTimeOf(time_t time);
 // The local time a DOS date and time stand for; false when its fields do not form a calendar date.
@@ -233,10 +229,13 @@ void GetSharedFields(const uint8_t* p, TZipHeader& header);
 TBytes LocalHeaderBytes(const TZipHeader& header);
 void AppendCentralHeader(TBytes& out, const TZipHeader& header);
 void SetRecordLengths(TZipHeader& header);
-// A compressing method may expand its input a little (deflate: under 0.05 % plus a few bytes); an
-// entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
-bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize);
-void RaiseVersions(TZipHeader& header);
+// Whether an entry's compressed size could reach the 32-bit marker by the method's worst case, so that
+// it reserves the Zip64 sizes from the start.
+bool MayNeedZip64Sizes(const TZipMethod& method, uint64_t uncompressedSize);
+// The version the header needs with its method (null: not registered).
+uint16_t NeededVersionOf(const TZipHeader& header, const TZipMethod* method);
+// Raises the made-by and required versions to what the header needs with its method.
+void RaiseVersions(TZipHeader& header, const TZipMethod* method);
 
 // The entry being copied as progress events name it: fields of the zip file, lent to what copies it.
 struct TEntryProgress {

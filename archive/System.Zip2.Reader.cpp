@@ -201,11 +201,13 @@ class TEntrySpanStream : public TStream {
 // CRC-32 with the central header as the last byte goes out.
 class TCheckedEntryStream : public TStream {
   public:
+    // report: null when the method's stream reports its progress itself.
     TCheckedEntryStream(std::unique_ptr<TEntrySpanStream> span, std::unique_ptr<TStream> data,
-                        const TZipHeader& central, std::string name)
+                        const TZipHeader& central, std::string name, TMethodRef method,
+                        std::function<void(int64_t)> report)
         : FSpan(std::move(span)), FData(std::move(data)), FSize(central.UncompressedSize64()),
-          FExpectedCRC(central.CRC32), FName(std::move(name)),
-          FMustEnd(dynamic_cast<TStoredStream*>(FData.get()) == nullptr && central.CompressedSize64() > 0) {}
+          FExpectedCRC(central.CRC32), FName(std::move(name)), FMethod(std::move(method)),
+          FReport(std::move(report)), FMustEnd(FMethod->EndsByItself && central.CompressedSize64() > 0) {}
 
     int64_t Read(void* buffer, int64_t count) override {
         if (count <= 0) return 0;
@@ -221,6 +223,7 @@ class TCheckedEntryStream : public TStream {
                                             static_cast<unsigned long long>(FSize)));
         FCRC = Crc32(FCRC, buffer, n);
         FDone += static_cast<uint64_t>(n);
+        if (FReport) FReport(static_cast<int64_t>(FDone));
         if (FDone == FSize) Verify();
         return n;
     }
@@ -245,14 +248,16 @@ class TCheckedEntryStream : public TStream {
             RaiseCorruptEntry(FName, Format("its data runs past its size of %llu bytes",
                                             static_cast<unsigned long long>(FSize)));
         if (FMustEnd && !EndsWithItsSpan())
-            RaiseCorruptEntry(FName, "its deflate data does not end at its compressed size");
+            RaiseCorruptEntry(FName, FMethod->RawDeflate
+                                         ? "its deflate data does not end at its compressed size"
+                                         : "its data does not end at its compressed size");
         if (FCRC != FExpectedCRC) RaiseCorruptEntry(FName, "CRC-32 mismatch");
     }
 
   private:
     bool EndsWithItsSpan() const {
-        const auto* inflater = dynamic_cast<const TZDecompressionStream*>(FData.get());
-        return !inflater || (inflater->Ended() && inflater->UnusedInput() == 0 && FSpan->Remaining() == 0);
+        return FSpan->Remaining() == 0 &&
+               (!FMethod->EndedWithNothingLeft || FMethod->EndedWithNothingLeft(*FData));
     }
 
     // Destroyed after the method stream that reads from it.
@@ -261,6 +266,8 @@ class TCheckedEntryStream : public TStream {
     uint64_t FSize;
     uint32_t FExpectedCRC;
     std::string FName;
+    TMethodRef FMethod; // made FData
+    std::function<void(int64_t)> FReport;
     bool FMustEnd;
     uint64_t FDone = 0;
     uint32_t FCRC = 0;
@@ -500,15 +507,15 @@ std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int index, TZipHeader& local
     localHeader = entry.Header;
     FReportedPosition = 0;
     const TZipHeader& central = FFiles[static_cast<size_t>(index)];
-    TCompressionHandler handler;
-    if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
-        throw EZipException("Item not found");
+    const auto compression = static_cast<TZipCompression>(central.CompressionMethod);
+    TMethodRef method = FindMethod(compression);
+    if (!method || !method->Decompress) RaiseUnregisteredMethod(compression);
     auto span = std::make_unique<TEntrySpanStream>(ReadBuffer(), entry.DataStart, central.CompressedSize64());
-    std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, localHeader);
-    if (auto* inflater = dynamic_cast<TZDecompressionStream*>(stream.get()))
-        inflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
+    std::unique_ptr<TStream> stream = method->Decompress(*span, *this, localHeader);
+    std::function<void(int64_t)> report = [this](int64_t position) { NotifyProgress(position); };
+    if (method->WatchDecompression) method->WatchDecompression(*stream, std::exchange(report, nullptr));
     return std::make_unique<TCheckedEntryStream>(std::move(span), std::move(stream), central,
-                                                 GetFileName(index));
+                                                 GetFileName(index), std::move(method), std::move(report));
 }
 
 void TZipFile::Read(int index, std::unique_ptr<TStream>& stream, TZipHeader& localHeader) {

@@ -102,12 +102,13 @@ bool TZipWriter::WriteDeflated(TFileEntry& entry) {
     if (FTarget.Zip.Cancelled() || !deflater.Take(chunk)) return false;
     if (chunk.Last) {
         if (static_cast<uint64_t>(chunk.InputLength) != entry.Size) throw EReadError("Stream read error");
-        AppendWholeEntry(std::move(entry.Header), chunk.Data, chunk.Length, entry.Size, chunk.CRC);
+        AppendWholeEntry(std::move(entry.Header), *entry.Method, chunk.Data, chunk.Length, entry.Size,
+                         chunk.CRC);
         NotifyProgress(chunk.InputLength);
         return true;
     }
     TZipHeader header = std::move(entry.Header);
-    const TEntryStart start = BeginEntry(header, nullptr, entry.Size);
+    const TEntryStart start = BeginEntry(header, nullptr, entry.Size, *entry.Method);
     uint64_t done = 0;
     uint32_t crc = 0;
     for (;;) {

@@ -27,9 +27,9 @@ void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& 
 
 // A stored file entry from some size on is read, checksummed and written by threads at once. Any other
 // entry goes block by block.
-void CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, TMethodStreams streams,
+void CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, const TZipMethod& method,
                    uint64_t size, TZipBlockPool& pool) {
-    if (file && streams == TMethodStreams::Stored && size >= kPipelineMinimum)
+    if (file && method.WritesThrough && size >= kPipelineMinimum)
         file->CopyTo(compressor, static_cast<int64_t>(size));
     else
         CopyBlocks(source, compressor, size, pool);
@@ -134,32 +134,29 @@ void TZipWriter::WriteCentralDirectory(const TBytes& comment) {
 void TZipWriter::WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader localHeader,
                             TZipHeader* centralHeader) {
     if (FTarget.Files.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
-    const TCompressionHandler handler =
-        RequireCompressionHandler(static_cast<TZipCompression>(localHeader.CompressionMethod));
+    const TMethodRef method = RequireMethod(static_cast<TZipCompression>(localHeader.CompressionMethod));
 
     const int64_t sourceStart = data.Position();
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, data.Size() - sourceStart));
-    const TEntryStart start = BeginEntry(localHeader, centralHeader, size);
+    const TEntryStart start = BeginEntry(localHeader, centralHeader, size, *method);
     {
-        std::unique_ptr<TStream> compressor = handler.Compress(FTarget.Archive, FTarget.Zip, localHeader);
-        auto* deflater = handler.Streams == TMethodStreams::Deflate
-                             ? static_cast<TZCompressionStream*>(compressor.get())
-                             : nullptr;
-        if (deflater) deflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
-        CopyEntryData(data, file, *compressor, handler.Streams, size, FTarget.Pool);
+        std::unique_ptr<TStream> compressor = method->Compress(FTarget.Archive, FTarget.Zip, localHeader);
+        if (method->WatchCompression)
+            method->WatchCompression(*compressor, [this](int64_t position) { NotifyProgress(position); });
+        CopyEntryData(data, file, *compressor, *method, size, FTarget.Pool);
         if (!file && FTarget.Zip.OnProgress) NotifyProgress(compressor->Position());
-        if (deflater) deflater->Finish();
+        if (method->FinishCompression) method->FinishCompression(*compressor);
     }
     FinishEntry(std::move(localHeader), centralHeader, start,
                 file ? file->CRC32() : CrcOfRange(data, sourceStart, size));
 }
 
 TZipWriter::TEntryStart TZipWriter::PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
-                                                 uint64_t size) const {
+                                                 uint64_t size, const TZipMethod& method) const {
     localHeader.SetUncompressedSize64(size);
     localHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FTarget.EndFileData));
-    if (MayNeedZip64Sizes(localHeader.CompressionMethod, size)) localHeader.ReserveZip64Sizes();
-    RaiseVersions(localHeader);
+    if (MayNeedZip64Sizes(method, size)) localHeader.ReserveZip64Sizes();
+    RaiseVersions(localHeader, &method);
     SetRecordLengths(localHeader);
     if (centralHeader) SetRecordLengths(*centralHeader);
     TEntryStart start{LocalHeaderBytes(localHeader), 0};
@@ -173,11 +170,11 @@ void TZipWriter::BeginProgress(const TZipHeader& header) {
 }
 
 TZipWriter::TEntryStart TZipWriter::BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
-                                               uint64_t size) {
+                                               uint64_t size, const TZipMethod& method) {
     FlushBatch();
     if (FTarget.ReadBuffer) FTarget.ReadBuffer->Invalidate();
     FTarget.Archive.SetPosition(FTarget.EndFileData);
-    TEntryStart start = PrepareEntry(localHeader, centralHeader, size);
+    TEntryStart start = PrepareEntry(localHeader, centralHeader, size, method);
     WriteChecked(start.FirstHeader);
     BeginProgress(localHeader);
     return start;
@@ -191,7 +188,8 @@ TBytes TZipWriter::SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
         centralHeader->SetUncompressedSize64(localHeader.UncompressedSize64());
         centralHeader->SetCompressedSize64(localHeader.CompressedSize64());
         centralHeader->CRC32 = localHeader.CRC32;
-        RaiseVersions(*centralHeader);
+        RaiseVersions(*centralHeader,
+                      FindMethod(static_cast<TZipCompression>(centralHeader->CompressionMethod)).get());
         SetRecordLengths(*centralHeader);
     }
     // The header is rewritten in place, so it must keep its length; only a method that expands far
@@ -216,10 +214,10 @@ void TZipWriter::FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, 
     RecordEntry(std::move(localHeader), centralHeader, start.DataStart);
 }
 
-void TZipWriter::AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
-                                  uint32_t crc) {
+void TZipWriter::AppendWholeEntry(TZipHeader localHeader, const TZipMethod& method, const uint8_t* data,
+                                  int64_t length, uint64_t size, uint32_t crc) {
     if (FTarget.ReadBuffer) FTarget.ReadBuffer->Invalidate();
-    const TEntryStart start = PrepareEntry(localHeader, nullptr, size);
+    const TEntryStart start = PrepareEntry(localHeader, nullptr, size, method);
     // Progress sees the header as an entry written in two steps shows it.
     BeginProgress(localHeader);
     const int64_t entryStart = FTarget.EndFileData;

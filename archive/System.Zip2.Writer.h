@@ -42,6 +42,7 @@ class TZipWriter {
         TZipHeader Header;
         std::unique_ptr<TFileStreamProgress> Source;
         std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
+        zipdetail::TMethodRef Method;    // of the header
         bool ByDeflater = false;
         uint64_t Size = 0; // as the file was examined; the deflater reads that much
     };
@@ -77,19 +78,21 @@ class TZipWriter {
 
     void WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader localHeader,
                     TZipHeader* centralHeader);
-    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size);
+    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size,
+                           const TZipMethod& method);
     void FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
                      uint32_t crc);
     // The header fields known before the data, for an entry at the end of the archive's data.
-    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size) const;
+    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size,
+                             const TZipMethod& method) const;
     // The header fields known after the data; answers the final local header, as long as the first.
     TBytes SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader, const TEntryStart& start,
                      int64_t dataEnd, uint32_t crc) const;
     void RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart);
     // A deflated entry whose data is all at hand: its header is final from the start, and header and
     // data wait in the batch with those of the entries after it to go into the archive in one write.
-    void AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
-                          uint32_t crc);
+    void AppendWholeEntry(TZipHeader localHeader, const TZipMethod& method, const uint8_t* data,
+                          int64_t length, uint64_t size, uint32_t crc);
     void WriteCentralDirectory(const TBytes& comment);
     void WriteChecked(const TBytes& bytes);
     void WriteCheckedAt(int64_t offset, const TBytes& bytes);

@@ -105,7 +105,7 @@ struct TZipHeader {
 
     // A size, the offset or the disk number holds its 32-bit (16-bit) marker.
     bool IsZip64() const;
-    // 45 for a Zip64 header, else 20.
+    // What the registered method needs (20 for one not registered), at least 45 for a Zip64 header.
     uint16_t NeededVersion() const;
 
     // The 32-bit field, or the Zip64 member when the field holds the marker.
@@ -164,6 +164,38 @@ using TZipProgressEvent = std::function<void(void* sender, const std::string& fi
 using TStreamConstructor =
     std::function<std::unique_ptr<TStream>(TStream& inStream, TZipFile& zipFile, const TZipHeader& item)>;
 
+// A compression method as the zip file knows it: what the reader and the writer need to know of a
+// method and its streams they ask here, never the type of a stream.
+struct TZipMethod {
+    TStreamConstructor Compress;
+    TStreamConstructor Decompress;
+    // The version a reader needs to extract the method's data; a Zip64 entry needs 45 at least.
+    uint16_t NeededVersion = 20;
+    // The most bytes the method's data for an entry of size bytes can take: an entry whose data could
+    // reach the 32-bit marker reserves its Zip64 sizes from the start. Empty: as deflate's bound.
+    std::function<uint64_t(uint64_t size)> WorstCaseSize;
+    // Whether the method's data ends by itself; a reader then requires that it ends exactly at the
+    // entry's compressed size (the method stream delivers nothing more and has taken all of it).
+    bool EndsByItself = true;
+    // For a method whose decompression stream reads ahead: whether the data has ended, with none of the
+    // input it took left over. Empty: the stream takes no more than it uses.
+    std::function<bool(TStream& decompressor)> EndedWithNothingLeft;
+    // Pass the progress of a stream the method made (the bytes taken in, or given out) to report.
+    // Empty for compression: the file an entry comes from reports it; for decompression: the zip file
+    // reports an entry after each block it gets from the stream.
+    using TWatchProgress = std::function<void(TStream& stream, std::function<void(int64_t position)> report)>;
+    TWatchProgress WatchCompression;
+    TWatchProgress WatchDecompression;
+    // Writes the last bytes of a compression stream the method made, raising what fails. Empty: the
+    // stream writes all as it is released, or earlier.
+    std::function<void(TStream& compressor)> FinishCompression;
+    // The compression stream writes the entry's bytes unchanged into the archive stream, so that a large
+    // file entry may be copied into the archive by a pipeline of threads.
+    bool WritesThrough = false;
+    // The data is raw deflate (window bits -15), which the deflate threads may make in its place.
+    bool RawDeflate = false;
+};
+
 // One archive, used by one thread at a time.
 class TZipFile {
   public:
@@ -211,8 +243,10 @@ class TZipFile {
     // sizes); 0 without deflate threads.
     int PeakDeflateChunksInFlight() const;
 
+    // Adds or replaces a method with its two streams alone: it gets the descriptor's defaults.
     static void RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
                                            TStreamConstructor decompressStream);
+    static void RegisterCompressionMethod(TZipCompression compression, TZipMethod method);
     static void UnregisterCompressionHandler(TZipCompression compression);
 
     static void ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
