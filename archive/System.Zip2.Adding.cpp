@@ -78,8 +78,8 @@ void TZipFile::AddFile(const std::string& fileName, const std::string& archiveFi
     CheckFileName(fileName);
     RequireWriting();
     TMethodRef method = RequireMethod(compression);
-    FCurrentFile = fileName;
-    TClearCurrent clear(FCurrentFile, FCurrentHeader);
+    FShared->CurrentFile = fileName;
+    TClearCurrent clear(FShared->CurrentFile, FShared->CurrentHeader);
 
     if (Cancelled()) return;
 

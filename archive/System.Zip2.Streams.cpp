@@ -158,7 +158,7 @@ void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
     // On a single processor a thread only adds its switches; without a thread to start this one writes.
     if (SeveralCpus()) {
         try {
-            writer.emplace(dest, FZipFile.BlockPool());
+            writer.emplace(dest, FZipFile.Shared().Pool());
         } catch (const EThread&) {
         }
     }
@@ -168,7 +168,7 @@ void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
             [&](int64_t length) { writer->Filled(length); });
         writer->Finish();
     } else {
-        const TZipBlockPool::TBlock buffer = FZipFile.BlockPool().Take();
+        const TZipBlockPool::TBlock buffer = FZipFile.Shared().Pool().Take();
         CopyPieces(
             start, count, [&] { return buffer.get(); },
             [&](int64_t length) { dest.WriteBuffer(buffer.get(), length); });
@@ -196,7 +196,7 @@ void TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::fu
 void TFileStreamProgress::DoProgress(int64_t count) {
     if (!FZipFile.OnProgress) return;
     FProgress += count;
-    FZipFile.ReportProgress(this, FProgress);
+    FZipFile.Shared().Progress().Report(FZipFile.OnProgress, this, FProgress);
 }
 
 TStoredStream::TStoredStream(TStream& stream) : FStream(stream), FPos(stream.Position()) {}
@@ -216,7 +216,7 @@ TZCompressionStream::TZCompressionStream(TStream& dest, int level) : FDest(dest)
 }
 
 TZCompressionStream::TZCompressionStream(TStream& dest, TZipFile& zipFile)
-    : FDest(dest), FPool(&zipFile.BlockPool()) {
+    : FDest(dest), FPool(&zipFile.Shared().Pool()) {
     TZipBlockPool::TZState kept = FPool->TakeDeflater();
     if (!kept.Stream) {
         Start(-1);
@@ -308,7 +308,7 @@ TZDecompressionStream::TZDecompressionStream(TStream& source) : FSource(source) 
 }
 
 TZDecompressionStream::TZDecompressionStream(TStream& source, TZipFile& zipFile)
-    : FSource(source), FPool(&zipFile.BlockPool()) {
+    : FSource(source), FPool(&zipFile.Shared().Pool()) {
     TZipBlockPool::TZState kept = FPool->TakeInflater();
     if (!kept.Stream) {
         Start();

@@ -23,7 +23,7 @@ void TZipWriter::SetThreads(int threads) {
 TZipParallelDeflate* TZipWriter::Deflater() {
     if (FDeflater || FNoWorkers) return FDeflater.get();
     try {
-        FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Cancel);
+        FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Shared.Cancel);
     } catch (const EThread&) {
         FNoWorkers = true;
     } catch (const std::bad_alloc&) {
@@ -44,7 +44,7 @@ void TZipWriter::AddFile(TFileEntry entry) {
 }
 
 void TZipWriter::Queue(TFileEntry entry) {
-    if (FTarget.Files.size() + FQueue.size() >= kMaxEntries)
+    if (FTarget.Shared.Files.size() + FQueue.size() >= kMaxEntries)
         throw EZipException("The number of files has been exceeded");
     if (entry.ByDeflater) {
         if (TZipParallelDeflate* deflater = Deflater())
@@ -75,8 +75,8 @@ void TZipWriter::Flush() {
 }
 
 void TZipWriter::WriteQueued(TFileEntry& entry) {
-    FTarget.Progress.File = entry.FileName;
-    TClearCurrent clear(FTarget.Progress.File, FTarget.Progress.Header);
+    FTarget.Shared.CurrentFile = entry.FileName;
+    TClearCurrent clear(FTarget.Shared.CurrentFile, FTarget.Shared.CurrentHeader);
     try {
         if (!entry.ByDeflater) {
             TStream& source = entry.Source ? static_cast<TStream&>(*entry.Source) : *entry.Folder;
@@ -139,9 +139,9 @@ int TZipWriter::PeakChunksInFlight() const {
 
 void TZipWriter::CutUnfinishedEntry() {
     FlushBatch();
-    FTarget.Progress.Header = TZipHeader{};
-    FTarget.Archive.SetSize(FTarget.EndFileData);
-    FTarget.Archive.SetPosition(FTarget.EndFileData);
+    FTarget.Shared.CurrentHeader = TZipHeader{};
+    FTarget.Archive.SetSize(FTarget.Shared.EndFileData);
+    FTarget.Archive.SetPosition(FTarget.Shared.EndFileData);
 }
 
 void TZipWriter::Batch(int64_t start, const TBytes& header, const uint8_t* data, int64_t length) {

@@ -23,14 +23,9 @@ class TZipWriter {
     struct TTarget {
         TZipFile& Zip; // passed to the methods' stream constructors; its cancel flag and progress event
         TStream& Archive;
-        std::vector<TZipHeader>& Files;
-        std::vector<TZipLocalEntry>& LocalEntries;
-        int64_t& EndFileData;
-        // Of an archive that is also read; its window goes stale with every write.
-        std::unique_ptr<TZipReadBuffer>& ReadBuffer;
-        TZipBlockPool& Pool;
-        zipdetail::TEntryProgress Progress;
-        const std::atomic<bool>* const& Cancel; // as the zip file's cancel flag is when deflating starts
+        // The entries, the archive's end, the work blocks, the read window and the entry being copied;
+        // the cancel flag as it is when deflating starts.
+        zipdetail::TZipShared& Shared;
         // An archive that is also read gets each entry at once, not in batches.
         bool AlsoRead;
     };

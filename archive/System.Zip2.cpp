@@ -169,7 +169,7 @@ void TZipFile::UnregisterCompressionHandler(TZipCompression compression) {
 
 // ---- TZipFile: life cycle
 
-TZipFile::TZipFile() = default;
+TZipFile::TZipFile() : FShared(std::make_unique<TZipShared>()) {}
 
 TZipFile::~TZipFile() {
     try {
@@ -201,9 +201,9 @@ void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
             ReadCentralHeader();
         } catch (...) {
             FStream = nullptr;
-            FReadBuffer.reset();
-            FFiles.clear();
-            FLocalEntries.clear();
+            FShared->ReadBuffer.reset();
+            FShared->Files.clear();
+            FShared->LocalEntries.clear();
             throw;
         }
     }
@@ -213,9 +213,7 @@ void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
 
 void TZipFile::StartWriter() {
     FWriter = std::make_unique<TZipWriter>(
-        TZipWriter::TTarget{*this, *FStream, FFiles, FLocalEntries, FEndFileData, FReadBuffer, BlockPool(),
-                            EntryProgress(), FCancel, FMode == zmReadWrite},
-        FDeflateThreads);
+        TZipWriter::TTarget{*this, *FStream, *FShared, FMode == zmReadWrite}, FDeflateThreads);
 }
 
 void TZipFile::Close() {
@@ -235,24 +233,27 @@ void TZipFile::ResetToClosed() {
         FWriter.reset();
     }
     FMode = zmClosed;
-    FFiles.clear();
-    FLocalEntries.clear();
+    FShared->Files.clear();
+    FShared->LocalEntries.clear();
     FStream = nullptr;
     FFileStream.reset();
-    FBlockPool.reset();
-    FReadBuffer.reset();
+    FShared->Blocks.reset();
+    FShared->ReadBuffer.reset();
     FLastFolder.clear();
     FLastModified.reset();
 }
 
 TZipReadBuffer& TZipFile::ReadBuffer() {
-    if (!FReadBuffer) FReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
-    return *FReadBuffer;
+    if (!FShared->ReadBuffer) FShared->ReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
+    return *FShared->ReadBuffer;
 }
 
-TZipBlockPool& TZipFile::BlockPool() {
-    if (!FBlockPool) FBlockPool = std::make_unique<TZipBlockPool>();
-    return *FBlockPool;
+void TZipFile::SetCancel(const std::atomic<bool>* cancel) {
+    FShared->Cancel = cancel;
+}
+
+bool TZipFile::Cancelled() const {
+    return FShared->Cancel && FShared->Cancel->load();
 }
 
 void TZipFile::RequireWriting() const {
@@ -271,26 +272,26 @@ void TZipFile::RequireOpen() const {
 
 int TZipFile::FileCount() const {
     RequireOpen();
-    return static_cast<int>(FFiles.size());
+    return static_cast<int>(FShared->Files.size());
 }
 
 std::vector<std::string> TZipFile::FileNames() const {
     RequireOpen();
     std::vector<std::string> names;
-    for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
+    for (int i = 0; i < static_cast<int>(FShared->Files.size()); ++i)
         names.push_back(GetFileName(i));
     return names;
 }
 
 std::vector<TZipHeader> TZipFile::FileInfos() const {
     RequireOpen();
-    return FFiles;
+    return FShared->Files;
 }
 
 const TZipHeader& TZipFile::Entry(int index) const {
-    if (index < 0 || index >= static_cast<int>(FFiles.size()))
+    if (index < 0 || index >= static_cast<int>(FShared->Files.size()))
         throw EListError(Format("List index out of bounds (%d)", index));
-    return FFiles[static_cast<size_t>(index)];
+    return FShared->Files[static_cast<size_t>(index)];
 }
 
 std::string TZipFile::GetFileName(int index) const {
@@ -349,15 +350,7 @@ void TZipFile::CheckFileName(const std::string& archiveFileName) const {
 }
 
 void TZipFile::NotifyProgress(int64_t position) {
-    ReportProgress(this, position);
-}
-
-void TZipFile::ReportProgress(void* sender, int64_t position) {
-    EntryProgress().Report(OnProgress, sender, position);
-}
-
-TEntryProgress TZipFile::EntryProgress() {
-    return {FCurrentFile, FCurrentHeader, FReportedPosition};
+    FShared->Progress().Report(OnProgress, this, position);
 }
 
 } // namespace vx
