@@ -77,9 +77,9 @@ void TZipFile::AddFile(const std::string& fileName, const std::string& archiveFi
                        TZipCompression compression, const struct stat* info) {
     CheckFileName(fileName);
     RequireWriting();
-    RequireCompressionHandler(compression);
-    FCurrentFile = fileName;
-    TClearCurrent clear(FCurrentFile, FCurrentHeader);
+    TMethodRef method = RequireMethod(compression);
+    FShared->CurrentFile = fileName;
+    TClearCurrent clear(FShared->CurrentFile, FShared->CurrentHeader);
 
     if (Cancelled()) return;
 
@@ -91,7 +91,8 @@ void TZipFile::AddFile(const std::string& fileName, const std::string& archiveFi
         entry.Folder = std::make_unique<TMemoryStream>();
     else
         entry.Source = std::make_unique<TFileStreamProgress>(*this, fileName, fmOpenRead);
-    entry.ByDeflater = FWriter->Parallel() && info && S_ISREG(examined.st_mode) && compression == zcDeflate;
+    entry.ByDeflater = FWriter->Parallel() && info && S_ISREG(examined.st_mode) && method->RawDeflate;
+    entry.Method = std::move(method);
     entry.Size = static_cast<uint64_t>(std::max<int64_t>(0, examined.st_size));
     const std::string name =
         archiveFileName.empty() ? ExtractFileName(ExcludeTrailingPathDelimiter(fileName)) : archiveFileName;
@@ -108,7 +109,7 @@ void TZipFile::Add(TStream& data, const std::string& archiveFileName, TZipCompre
                    uint32_t posixMode) {
     CheckFileName(archiveFileName);
     RequireWriting();
-    RequireCompressionHandler(compression);
+    RequireMethod(compression);
     Add(data, NewLocalHeader(archiveFileName, compression, posixMode, DosDateTimeOf(::time(nullptr))),
         nullptr);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Pieces shared by the parts of the zip unit: reusable work blocks, record sizes and markers, little-endian
-// byte access, the method registry lookup and the record writers.
+// byte access, the method registry lookup, the record writers, the state the zip file shares with its
+// writer and its streams, and the method streams themselves.
 
 #include "archive/System.Zip2.h"
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +115,25 @@ class TZipReadBuffer {
     int64_t FLength = 0;
 };
 
+// A joinable thread with a small stack, for the unit's workers: their work needs little, and the
+// default stack for one worker for each processor is more address space than a process under a limit
+// may have. A thread that cannot start raises EThread. Released, it waits for the body to end.
+class TWorkerThread {
+  public:
+    static constexpr size_t kStackSize = 256 << 10;
+
+    explicit TWorkerThread(std::function<void()> body);
+    ~TWorkerThread();
+    TWorkerThread(const TWorkerThread&) = delete;
+    TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+  private:
+    static void* Run(void* self);
+
+    std::function<void()> FBody;
+    pthread_t FThread{};
+};
+
 namespace zipdetail {
 
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;
@@ -184,20 +206,16 @@ void ReadExact(TStream& stream, void* buffer, int64_t count);
 // Reads count bytes of a file at offset; a file that ends before raises EReadError.
 void ReadFileAt(int handle, void* buffer, int64_t count, int64_t offset);
 
-// What the writer may rely on about a method's streams: those registered at start-up are this unit's
-// own; any other registration makes streams it knows nothing of.
-enum class TMethodStreams : uint8_t { Foreign, Stored, Deflate };
+// The registry's descriptors are shared, so that a lookup copies no stream constructors.
+using TMethodRef = std::shared_ptr<const TZipMethod>;
 
-struct TCompressionHandler {
-    TStreamConstructor Compress;
-    TStreamConstructor Decompress;
-    TMethodStreams Streams = TMethodStreams::Foreign;
-};
-
-void RegisterHandler(TZipCompression compression, TCompressionHandler handler);
-
-bool FindHandler(TZipCompression compression, TCompressionHandler& handler);
-TCompressionHandler RequireCompressionHandler(TZipCompression compression);
+void RegisterMethod(TZipCompression compression, TZipMethod method);
+// Null when the method is not registered.
+TMethodRef FindMethod(TZipCompression compression);
+// "Support for compression method not registered: <name>".
+[[noreturn]] void RaiseUnregisteredMethod(TZipCompression compression);
+// Raises RaiseUnregisteredMethod's error when the method is not registered.
+TMethodRef RequireMethod(TZipCompression compression);
 
 uint32_t DosDateTimeOf(time_t time);
 // The local time a DOS date and time stand for; false when its fields do not form a calendar date.
@@ -212,10 +230,13 @@ void GetSharedFields(const uint8_t* p, TZipHeader& header);
 TBytes LocalHeaderBytes(const TZipHeader& header);
 void AppendCentralHeader(TBytes& out, const TZipHeader& header);
 void SetRecordLengths(TZipHeader& header);
-// A compressing method may expand its input a little (deflate: under 0.05 % plus a few bytes); an
-// entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
-bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize);
-void RaiseVersions(TZipHeader& header);
+// Whether an entry's compressed size could reach the 32-bit marker by the method's worst case, so that
+// it reserves the Zip64 sizes from the start.
+bool MayNeedZip64Sizes(const TZipMethod& method, uint64_t uncompressedSize);
+// The version the header needs with its method (null: not registered).
+uint16_t NeededVersionOf(const TZipHeader& header, const TZipMethod* method);
+// Raises the made-by and required versions to what the header needs with its method.
+void RaiseVersions(TZipHeader& header, const TZipMethod* method);
 
 // The entry being copied as progress events name it: fields of the zip file, lent to what copies it.
 struct TEntryProgress {
@@ -229,6 +250,28 @@ struct TEntryProgress {
         Reported = position;
         event(sender, File, Header, position);
     }
+};
+
+// What an open archive's parts share: its entries and where its data ends, the work blocks, the read
+// window and the entry being copied as progress events name it. The zip file owns it and lends it to
+// its writer and to the unit's streams.
+struct TZipShared {
+    std::vector<TZipHeader> Files;
+    std::vector<TZipLocalEntry> LocalEntries; // one for each of Files
+    int64_t EndFileData = 0;
+    // While reading; its window goes stale with every write.
+    std::unique_ptr<TZipReadBuffer> ReadBuffer;
+    std::unique_ptr<TZipBlockPool> Blocks; // made on first use, released with the archive
+    std::string CurrentFile;
+    TZipHeader CurrentHeader;
+    int64_t ReportedPosition = 0; // of the current entry
+    const std::atomic<bool>* Cancel = nullptr;
+
+    TZipBlockPool& Pool() {
+        if (!Blocks) Blocks = std::make_unique<TZipBlockPool>();
+        return *Blocks;
+    }
+    TEntryProgress Progress() { return {CurrentFile, CurrentHeader, ReportedPosition}; }
 };
 
 class TClearCurrent {
@@ -245,4 +288,116 @@ class TClearCurrent {
 };
 
 } // namespace zipdetail
+// A file stream that reports progress through its zip file for every read and write, and keeps the
+// CRC-32 of the bytes read.
+class TFileStreamProgress : public TFileStream {
+  public:
+    TFileStreamProgress(TZipFile& zipFile, const std::string& aFileName, uint32_t mode);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+
+    // Copies count bytes from the position into dest: this thread reads and checksums, a thread of its
+    // own writes where the process may use more than one processor. The checksum is that of the bytes
+    // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here.
+    void CopyTo(TStream& dest, int64_t count);
+
+    uint32_t CRC32() const { return FCRC32; }
+    int64_t Progress() const { return FProgress; }
+
+  private:
+    // Reads, checksums and hands on each piece of count bytes from start: slot answers the buffer for the
+    // next piece, filled takes it once it holds the piece (to write or hand to the writer).
+    void CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
+                    const std::function<void(int64_t)>& filled);
+    void DoProgress(int64_t count);
+
+    int64_t FProgress = 0;
+    TZipFile& FZipFile;
+    uint32_t FCRC32 = 0;
+};
+
+// Stored entries: the archive stream itself, positions counted from where the entry's data begins.
+class TStoredStream : public TStream {
+  public:
+    explicit TStoredStream(TStream& stream);
+
+    int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
+    // A shortfall raises the wrapped stream's own error, which carries the reason (a full disk).
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return FStream.Size() - FPos; }
+    void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }
+    TStream& Archive() const { return FStream; }
+
+  private:
+    TStream& FStream;
+    int64_t FPos;
+};
+
+// Raw deflate into a stream (zlib, window bits -15). Finish writes the last bytes; a stream released
+// without Finish finishes quietly.
+class TZCompressionStream : public TStream {
+  public:
+    explicit TZCompressionStream(TStream& dest, int level = -1);
+    // At the default level, with the state that the zip file keeps from entry to entry.
+    TZCompressionStream(TStream& dest, TZipFile& zipFile);
+    ~TZCompressionStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    // Only the position (bytes taken in) can be asked.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t newSize) override;
+    void Finish();
+
+    // Called with the position after each block handed to the destination.
+    std::function<void(int64_t position)> OnProgress;
+
+  private:
+    void FlushOutput();
+
+    void Start(int level);
+
+    TStream& FDest;
+    TZipBlockPool* FPool = nullptr; // takes the state back
+    std::unique_ptr<z_stream_s> FZ;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    bool FFinished = false;
+};
+
+// Raw inflate from a stream (zlib, window bits -15). Reads deliver less than asked only at the end of
+// the deflate data or of the source.
+class TZDecompressionStream : public TStream {
+  public:
+    explicit TZDecompressionStream(TStream& source);
+    // With the state that the zip file keeps from entry to entry.
+    TZDecompressionStream(TStream& source, TZipFile& zipFile);
+    ~TZDecompressionStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    // Only the position (bytes delivered) can be asked.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t newSize) override;
+
+    // Called with the position each time more input has been read from the source.
+    std::function<void(int64_t position)> OnProgress;
+
+    // Whether the deflate data has ended, and how many bytes read from the source lie after its end.
+    bool Ended() const { return FEnded; }
+    int64_t UnusedInput() const;
+
+  private:
+    void Start();
+
+    TStream& FSource;
+    TZipBlockPool* FPool = nullptr; // takes the state back
+    std::unique_ptr<z_stream_s> FZ;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    bool FEnded = false;
+};
+
 } // namespace vx

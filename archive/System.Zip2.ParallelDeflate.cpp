@@ -1,8 +1,6 @@
 #include "archive/System.Zip2.ParallelDeflate.h"
 
 #include "archive/System.Zip2.Internal.h"
-#include "foundation/VX.Thread.h"
-
 #include <algorithm>
 
 #ifdef VX_HAVE_LIBDEFLATE
@@ -26,6 +24,8 @@ constexpr int64_t kOutputCapacity = PieceBound(TZipParallelDeflate::kChunkSize);
 // The level that matches zlib's default.
 constexpr int kWholeFileLevel = 6;
 #endif
+
+} // namespace
 
 // One deflate state per worker, reset for every piece. A file of one chunk is compressed whole, by
 // libdeflate where it is there: about twice as fast as zlib on small files, and no dictionary or
@@ -98,19 +98,63 @@ class TChunkDeflater {
     std::unique_ptr<uint8_t[]> FInput;
 };
 
-} // namespace
-
-TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* cancel)
-    : FCancel(cancel), FMaxInFlight(2 * std::max(threads, 1) + 2) {
-    // The workers already started must end before the members they use go.
-    try {
-        FWorkers.reserve(static_cast<size_t>(std::max(threads, 1)));
-        for (int i = 0; i < std::max(threads, 1); ++i)
-            FWorkers.push_back(StartThread([this] { Work(); }));
-    } catch (...) {
-        Stop();
-        throw;
+TWorkerThread::TWorkerThread(std::function<void()> body) : FBody(std::move(body)) {
+    pthread_attr_t attributes;
+    int result = ::pthread_attr_init(&attributes);
+    if (result == 0) {
+        result = ::pthread_attr_setstacksize(&attributes, kStackSize);
+        if (result == 0) result = ::pthread_create(&FThread, &attributes, &Run, this);
+        ::pthread_attr_destroy(&attributes);
     }
+    if (result != 0) throw EThread("Cannot start a thread: " + SysErrorMessage(result));
+}
+
+TWorkerThread::~TWorkerThread() {
+    ::pthread_join(FThread, nullptr);
+}
+
+void* TWorkerThread::Run(void* self) {
+    static_cast<TWorkerThread*>(self)->FBody();
+    return nullptr;
+}
+
+TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* cancel) : FCancel(cancel) {
+    const auto wanted = static_cast<size_t>(std::max(threads, 1));
+    // The lock keeps the workers started from taking work before the limit of work buffers is set.
+    std::unique_lock lock(FLock);
+    try {
+        FDeflaters.reserve(wanted);
+        FWorkers.reserve(wanted);
+        while (FWorkers.size() < wanted) {
+            FDeflaters.push_back(std::make_unique<TChunkDeflater>());
+            TChunkDeflater& deflater = *FDeflaters.back();
+            FWorkers.push_back(std::make_unique<TWorkerThread>([this, &deflater] { Work(deflater); }));
+        }
+    } catch (...) {
+        // A system short of threads or memory gets the work done by the workers it let start.
+        if (FWorkers.empty()) throw;
+        FDeflaters.resize(FWorkers.size());
+    }
+    // The jobs are made here, not by the workers: a thread's first allocation would map a heap of its
+    // own, more address space than a process under a limit may have.
+    const size_t jobs = 2 * FWorkers.size() + 2;
+    try {
+        FSpareJobs.reserve(jobs);
+        FJobs.reserve(jobs);
+        while (FSpareJobs.size() < jobs) {
+            auto job = std::make_shared<TJob>();
+            job->Pieces.reserve(kBatchFiles);
+            job->Buffer = NewBlock(kOutputCapacity);
+            FSpareJobs.push_back(std::move(job));
+        }
+    } catch (const std::bad_alloc&) {
+        if (FSpareJobs.empty()) {
+            lock.unlock();
+            Stop();
+            throw;
+        }
+    }
+    FMaxInFlight = static_cast<int>(FSpareJobs.size());
 }
 
 TZipParallelDeflate::~TZipParallelDeflate() {
@@ -140,7 +184,7 @@ bool TZipParallelDeflate::Take(TChunk& chunk) {
         if (FWorkerError) std::rethrow_exception(FWorkerError);
         if (FStopping || Cancelled() || FJobs.empty()) return false;
         FReading = std::move(FJobs.front());
-        FJobs.pop_front();
+        FJobs.erase(FJobs.begin());
     }
     TPiece& piece = FReading->Pieces[FReading->Taken++];
     if (piece.Error) std::rethrow_exception(piece.Error);
@@ -152,8 +196,7 @@ bool TZipParallelDeflate::Take(TChunk& chunk) {
 
 void TZipParallelDeflate::RecycleReading() {
     if (!FReading) return;
-    FFreeBuffers.push_back(std::move(FReading->Buffer));
-    FReading.reset();
+    FSpareJobs.push_back(std::move(FReading));
     --FInFlight;
     if (FIdleWorkers > 0 && FFiles.size() >= kWakeFiles) FWorkAvailable.notify_one();
 }
@@ -165,9 +208,7 @@ void TZipParallelDeflate::Stop() {
         FWorkAvailable.notify_all();
         FJobDone.notify_all();
     }
-    for (std::thread& worker : FWorkers)
-        worker.join();
-    FWorkers.clear();
+    FWorkers.clear(); // joins them
     std::lock_guard lock(FLock);
     RecycleReading();
     FFiles.clear();
@@ -177,13 +218,6 @@ void TZipParallelDeflate::Stop() {
 int TZipParallelDeflate::PeakInFlight() const {
     std::lock_guard lock(FLock);
     return FPeakInFlight;
-}
-
-std::unique_ptr<uint8_t[]> TZipParallelDeflate::TakeOutputBuffer() {
-    if (FFreeBuffers.empty()) return NewBlock(kOutputCapacity);
-    std::unique_ptr<uint8_t[]> buffer = std::move(FFreeBuffers.back());
-    FFreeBuffers.pop_back();
-    return buffer;
 }
 
 // A chunk of a file of several goes alone; files of one chunk join while their output fits.
@@ -213,11 +247,11 @@ std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::uni
     });
     --FIdleWorkers;
     if (FStopping || FWorkerError || Cancelled()) return nullptr;
-    // Everything the job needs is allocated before any file is taken, so that memory running short
-    // leaves the queue as it was.
-    auto job = std::make_shared<TJob>();
-    job->Pieces.reserve(kBatchFiles);
-    job->Buffer = TakeOutputBuffer();
+    std::shared_ptr<TJob> job = std::move(FSpareJobs.back());
+    FSpareJobs.pop_back();
+    job->Pieces.clear();
+    job->Taken = 0;
+    job->Done = false;
     FJobs.push_back(job);
     FillJob(*job);
     FPeakInFlight = std::max(FPeakInFlight, ++FInFlight);
@@ -226,14 +260,7 @@ std::shared_ptr<TZipParallelDeflate::TJob> TZipParallelDeflate::NextJob(std::uni
     return job;
 }
 
-void TZipParallelDeflate::Work() {
-    std::unique_ptr<TChunkDeflater> deflater;
-    std::exception_ptr startError;
-    try {
-        deflater = std::make_unique<TChunkDeflater>();
-    } catch (...) {
-        startError = std::current_exception();
-    }
+void TZipParallelDeflate::Work(TChunkDeflater& deflater) {
     std::unique_lock lock(FLock);
     for (;;) {
         std::shared_ptr<TJob> job;
@@ -251,8 +278,7 @@ void TZipParallelDeflate::Work() {
         for (TPiece& piece : job->Pieces) {
             if (Cancelled()) break;
             try {
-                if (startError) std::rethrow_exception(startError);
-                deflater->Compress(piece.Handle, piece.Offset, piece.Chunk, output);
+                deflater.Compress(piece.Handle, piece.Offset, piece.Chunk, output);
                 output += piece.Chunk.Length;
             } catch (...) {
                 piece.Error = std::current_exception();

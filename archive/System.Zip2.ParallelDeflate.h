@@ -10,10 +10,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vx {
+
+class TChunkDeflater;
+class TWorkerThread;
 
 class TZipParallelDeflate {
   public:
@@ -35,7 +37,9 @@ class TZipParallelDeflate {
         bool Last = false;       // the file's final chunk
     };
 
-    // Workers stop taking chunks once cancel is raised. A thread that cannot be started raises EThread.
+    // Up to threads workers, as many as the system lets start and finds the memory for; the work
+    // memory is sized to the workers there are. Workers stop taking chunks once cancel is raised.
+    // Not even one worker raises why (EThread, or running out of memory).
     TZipParallelDeflate(int threads, const std::atomic<bool>* cancel);
     ~TZipParallelDeflate();
     TZipParallelDeflate(const TZipParallelDeflate&) = delete;
@@ -77,25 +81,27 @@ class TZipParallelDeflate {
         int64_t Next = 0; // the first chunk not yet taken by a worker
     };
 
-    void Work();
+    void Work(TChunkDeflater& deflater);
     // Under FLock: the next job to compress, or null when the worker is to end.
     std::shared_ptr<TJob> NextJob(std::unique_lock<std::mutex>& lock);
     void FillJob(TJob& job);
     // Under FLock: the writer is done with the job it read last.
     void RecycleReading();
     bool Cancelled() const { return FCancel && FCancel->load(); }
-    std::unique_ptr<uint8_t[]> TakeOutputBuffer();
 
     const std::atomic<bool>* FCancel;
-    const int FMaxInFlight;
-    std::vector<std::thread> FWorkers;
+    int FMaxInFlight = 0; // set once the workers have started
+    // Made before its thread, so that a worker that runs has what it needs.
+    std::vector<std::unique_ptr<TChunkDeflater>> FDeflaters;
+    std::vector<std::unique_ptr<TWorkerThread>> FWorkers;
     mutable std::mutex FLock;
     std::condition_variable FWorkAvailable; // workers wait on it
     std::condition_variable FJobDone;       // the writer waits on it
     // Guarded by FLock.
-    std::deque<TFile> FFiles;                // with chunks not yet taken by a worker
-    std::deque<std::shared_ptr<TJob>> FJobs; // taken by workers, in queue order
-    std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
+    std::deque<TFile> FFiles; // with chunks not yet taken by a worker
+    // Taken by workers, in queue order; never more than reserved, so that a worker allocates nothing.
+    std::vector<std::shared_ptr<TJob>> FJobs;
+    std::vector<std::shared_ptr<TJob>> FSpareJobs; // FMaxInFlight of them with those in flight
     int FInFlight = 0;
     int FPeakInFlight = 0;
     int FIdleWorkers = 0;

@@ -201,11 +201,13 @@ class TEntrySpanStream : public TStream {
 // CRC-32 with the central header as the last byte goes out.
 class TCheckedEntryStream : public TStream {
   public:
+    // report: null when the method's stream reports its progress itself.
     TCheckedEntryStream(std::unique_ptr<TEntrySpanStream> span, std::unique_ptr<TStream> data,
-                        const TZipHeader& central, std::string name)
+                        const TZipHeader& central, std::string name, TMethodRef method,
+                        std::function<void(int64_t)> report)
         : FSpan(std::move(span)), FData(std::move(data)), FSize(central.UncompressedSize64()),
-          FExpectedCRC(central.CRC32), FName(std::move(name)),
-          FMustEnd(dynamic_cast<TStoredStream*>(FData.get()) == nullptr && central.CompressedSize64() > 0) {}
+          FExpectedCRC(central.CRC32), FName(std::move(name)), FMethod(std::move(method)),
+          FReport(std::move(report)), FMustEnd(FMethod->EndsByItself && central.CompressedSize64() > 0) {}
 
     int64_t Read(void* buffer, int64_t count) override {
         if (count <= 0) return 0;
@@ -221,6 +223,7 @@ class TCheckedEntryStream : public TStream {
                                             static_cast<unsigned long long>(FSize)));
         FCRC = Crc32(FCRC, buffer, n);
         FDone += static_cast<uint64_t>(n);
+        if (FReport) FReport(static_cast<int64_t>(FDone));
         if (FDone == FSize) Verify();
         return n;
     }
@@ -245,14 +248,16 @@ class TCheckedEntryStream : public TStream {
             RaiseCorruptEntry(FName, Format("its data runs past its size of %llu bytes",
                                             static_cast<unsigned long long>(FSize)));
         if (FMustEnd && !EndsWithItsSpan())
-            RaiseCorruptEntry(FName, "its deflate data does not end at its compressed size");
+            RaiseCorruptEntry(FName, FMethod->RawDeflate
+                                         ? "its deflate data does not end at its compressed size"
+                                         : "its data does not end at its compressed size");
         if (FCRC != FExpectedCRC) RaiseCorruptEntry(FName, "CRC-32 mismatch");
     }
 
   private:
     bool EndsWithItsSpan() const {
-        const auto* inflater = dynamic_cast<const TZDecompressionStream*>(FData.get());
-        return !inflater || (inflater->Ended() && inflater->UnusedInput() == 0 && FSpan->Remaining() == 0);
+        return FSpan->Remaining() == 0 &&
+               (!FMethod->EndedWithNothingLeft || FMethod->EndedWithNothingLeft(*FData));
     }
 
     // Destroyed after the method stream that reads from it.
@@ -261,6 +266,8 @@ class TCheckedEntryStream : public TStream {
     uint64_t FSize;
     uint32_t FExpectedCRC;
     std::string FName;
+    TMethodRef FMethod; // made FData
+    std::function<void(int64_t)> FReport;
     bool FMustEnd;
     uint64_t FDone = 0;
     uint32_t FCRC = 0;
@@ -380,10 +387,10 @@ int64_t TZipReadBuffer::ReadArchive(int64_t offset, uint8_t* buffer, int64_t cou
 // ---- TZipFile: reading the directory
 
 void TZipFile::ReadCentralHeader() {
-    FFiles.clear();
+    FShared->Files.clear();
     const int64_t size = FStream->Size();
     if (size == 0) {
-        FEndFileData = 0;
+        FShared->EndFileData = 0;
         return;
     }
     TEndRecord end;
@@ -393,10 +400,10 @@ void TZipFile::ReadCentralHeader() {
     if (offset == kMarker32 && FindZip64DirectoryOffset(*FStream, zip64Offset)) offset = zip64Offset;
     if (offset > static_cast<uint64_t>(size)) RaiseReadError();
     FStream->SetPosition(static_cast<int64_t>(offset));
-    FEndFileData = static_cast<int64_t>(offset);
+    FShared->EndFileData = static_cast<int64_t>(offset);
     TRecordReader reader(*FStream, size - static_cast<int64_t>(offset));
     for (int i = 0; i < end.CentralDirEntries; ++i)
-        FFiles.push_back(ReadCentralRecord(reader));
+        FShared->Files.push_back(ReadCentralRecord(reader));
     ReadLocalEntries();
 }
 
@@ -404,17 +411,17 @@ void TZipFile::ReadCentralHeader() {
 // before it (gaps, such as a program in front of the archive, are allowed) and end before the central
 // directory. Shared or overlapping data is how small archives expand into huge ones.
 void TZipFile::ReadLocalEntries() {
-    std::vector<size_t> order(FFiles.size());
+    std::vector<size_t> order(FShared->Files.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        return FFiles[a].LocalHeaderOffset64() < FFiles[b].LocalHeaderOffset64();
+        return FShared->Files[a].LocalHeaderOffset64() < FShared->Files[b].LocalHeaderOffset64();
     });
-    std::vector<TZipLocalEntry> entries(FFiles.size());
-    const auto directory = static_cast<uint64_t>(FEndFileData);
+    std::vector<TZipLocalEntry> entries(FShared->Files.size());
+    const auto directory = static_cast<uint64_t>(FShared->EndFileData);
     uint64_t previousEnd = 0;
     std::string previousName;
     for (const size_t i : order) {
-        const TZipHeader& central = FFiles[i];
+        const TZipHeader& central = FShared->Files[i];
         const std::string name = HeaderEncoding(central).GetString(central.FileName);
         const uint64_t offset = central.LocalHeaderOffset64();
         if (offset < previousEnd)
@@ -433,7 +440,7 @@ void TZipFile::ReadLocalEntries() {
         previousName = name;
         entries[i] = {std::move(local), static_cast<int64_t>(dataStart)};
     }
-    FLocalEntries = std::move(entries);
+    FShared->LocalEntries = std::move(entries);
 }
 
 bool TZipFile::IsValid(const std::string& zipFileName) {
@@ -463,8 +470,8 @@ bool TZipFile::IsValid(TStream& stream) {
 // ---- TZipFile: reading entries
 
 int TZipFile::IndexOf(const std::string& fileName) const {
-    for (size_t i = 0; i < FFiles.size(); ++i)
-        if (SameTextAscii(HeaderEncoding(FFiles[i]).GetString(FFiles[i].FileName), fileName))
+    for (size_t i = 0; i < FShared->Files.size(); ++i)
+        if (SameTextAscii(HeaderEncoding(FShared->Files[i]).GetString(FShared->Files[i].FileName), fileName))
             return static_cast<int>(i);
     return -1;
 }
@@ -490,25 +497,25 @@ bool TZipFile::GetUTF8PathFromExtraField(const TZipHeader& aHeader, std::string&
 
 const TZipLocalEntry& TZipFile::LocalEntry(int index) const {
     RequireReading();
-    if (index < 0 || index >= static_cast<int>(FFiles.size()))
+    if (index < 0 || index >= static_cast<int>(FShared->Files.size()))
         throw EZipException("The specified file was not found");
-    return FLocalEntries[static_cast<size_t>(index)];
+    return FShared->LocalEntries[static_cast<size_t>(index)];
 }
 
 std::unique_ptr<TStream> TZipFile::OpenCheckedEntry(int index, TZipHeader& localHeader) {
     const TZipLocalEntry& entry = LocalEntry(index);
     localHeader = entry.Header;
-    FReportedPosition = 0;
-    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
-    TCompressionHandler handler;
-    if (!FindHandler(static_cast<TZipCompression>(central.CompressionMethod), handler) || !handler.Decompress)
-        throw EZipException("Item not found");
+    FShared->ReportedPosition = 0;
+    const TZipHeader& central = FShared->Files[static_cast<size_t>(index)];
+    const auto compression = static_cast<TZipCompression>(central.CompressionMethod);
+    TMethodRef method = FindMethod(compression);
+    if (!method || !method->Decompress) RaiseUnregisteredMethod(compression);
     auto span = std::make_unique<TEntrySpanStream>(ReadBuffer(), entry.DataStart, central.CompressedSize64());
-    std::unique_ptr<TStream> stream = handler.Decompress(*span, *this, localHeader);
-    if (auto* inflater = dynamic_cast<TZDecompressionStream*>(stream.get()))
-        inflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
+    std::unique_ptr<TStream> stream = method->Decompress(*span, *this, localHeader);
+    std::function<void(int64_t)> report = [this](int64_t position) { NotifyProgress(position); };
+    if (method->WatchDecompression) method->WatchDecompression(*stream, std::exchange(report, nullptr));
     return std::make_unique<TCheckedEntryStream>(std::move(span), std::move(stream), central,
-                                                 GetFileName(index));
+                                                 GetFileName(index), std::move(method), std::move(report));
 }
 
 void TZipFile::Read(int index, std::unique_ptr<TStream>& stream, TZipHeader& localHeader) {
@@ -526,7 +533,7 @@ void TZipFile::Read(int index, TBytes& bytes) {
     // The array grows with the data that arrives, so a size that the data does not back costs nothing.
     TBytes read;
     read.reserve(static_cast<size_t>(std::min<int64_t>(entry.Size(), 16 * kCopyBlockSize)));
-    CopyEntry(entry, BlockPool(),
+    CopyEntry(entry, FShared->Pool(),
               [&read](const uint8_t* data, int64_t n) { read.insert(read.end(), data, data + n); });
     bytes = std::move(read);
 }
@@ -539,12 +546,12 @@ std::string TZipFile::EntryName(int index, const TZipHeader& localHeader,
                                 const TZipEncoding& encoding) const {
     std::string name;
     if (GetUTF8PathFromExtraField(localHeader, name)) return name;
-    return encoding.GetString(FFiles[static_cast<size_t>(index)].FileName);
+    return encoding.GetString(FShared->Files[static_cast<size_t>(index)].FileName);
 }
 
 std::string TZipFile::ExtractedName(int index) const {
     const TZipHeader& local = LocalEntry(index).Header;
-    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
+    const TZipHeader& central = FShared->Files[static_cast<size_t>(index)];
     return EntryTargetOf(central, EntryName(index, local, HeaderEncoding(central))).Name;
 }
 
@@ -561,9 +568,9 @@ bool TZipFile::ModifiedTimeOf(uint32_t dosDateTime, int64_t& time) {
 void TZipFile::Extract(int index, const std::string& path, bool createSubdirs) {
     TZipHeader local;
     std::unique_ptr<TStream> stream = OpenCheckedEntry(index, local);
-    TClearCurrent clear(FCurrentFile, FCurrentHeader);
-    FCurrentHeader = local;
-    const TZipHeader& central = FFiles[static_cast<size_t>(index)];
+    TClearCurrent clear(FShared->CurrentFile, FShared->CurrentHeader);
+    FShared->CurrentHeader = local;
+    const TZipHeader& central = FShared->Files[static_cast<size_t>(index)];
     const TEntryTarget entry = EntryTargetOf(central, EntryName(index, local, HeaderEncoding(central)));
 
     if (entry.IsFolder) {
@@ -606,9 +613,9 @@ void TZipFile::ExtractFileData(TStream& entry, const std::string& target, uint32
                                uint32_t mode) {
     auto& checked = static_cast<TCheckedEntryStream&>(entry);
     std::unique_ptr<TFileStreamProgress> output = CreateOutput(target);
-    FCurrentFile = target;
+    FShared->CurrentFile = target;
     try {
-        CopyEntry(checked, BlockPool(),
+        CopyEntry(checked, FShared->Pool(),
                   [&output](const uint8_t* data, int64_t n) { output->WriteBuffer(data, n); });
     } catch (const EZipException&) {
         output.reset();
@@ -620,7 +627,7 @@ void TZipFile::ExtractFileData(TStream& entry, const std::string& target, uint32
     // Set-user-id and set-group-id are never restored from an archive.
     if (mode != 0) ::fchmod(output->Handle(), mode & 01777);
     output.reset();
-    FCurrentFile.clear();
+    FShared->CurrentFile.clear();
 }
 
 void TZipFile::Extract(const std::string& fileName, const std::string& path, bool createSubdirs) {
@@ -629,20 +636,20 @@ void TZipFile::Extract(const std::string& fileName, const std::string& path, boo
 
 void TZipFile::ExtractAll(const std::string& path) {
     RequireReading();
-    for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
+    for (int i = 0; i < static_cast<int>(FShared->Files.size()); ++i)
         Extract(i, path, true);
 }
 
 void TZipFile::ExtractStream(int index, TStream& stream) {
     TZipHeader local;
     std::unique_ptr<TStream> entry = OpenCheckedEntry(index, local);
-    TClearCurrent clear(FCurrentFile, FCurrentHeader);
-    FCurrentHeader = local;
+    TClearCurrent clear(FShared->CurrentFile, FShared->CurrentHeader);
+    FShared->CurrentHeader = local;
     const std::string name =
         EntryName(index, local, FUTF8Support ? TZipEncoding::UTF8() : TZipEncoding::CodePage437());
     if (EndsWith(name, "/")) return;
-    FCurrentFile = name;
-    CopyEntry(static_cast<TCheckedEntryStream&>(*entry), BlockPool(),
+    FShared->CurrentFile = name;
+    CopyEntry(static_cast<TCheckedEntryStream&>(*entry), FShared->Pool(),
               [&stream](const uint8_t* data, int64_t n) { stream.WriteBuffer(data, n); });
 }
 
@@ -652,7 +659,7 @@ void TZipFile::ExtractStream(const std::string& fileName, TStream& stream) {
 
 void TZipFile::ExtractAllStream(TStream& stream) {
     RequireReading();
-    for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
+    for (int i = 0; i < static_cast<int>(FShared->Files.size()); ++i)
         ExtractStream(i, stream);
 }
 

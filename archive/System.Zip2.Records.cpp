@@ -171,15 +171,21 @@ void SetRecordLengths(TZipHeader& header) {
     header.FileCommentLength = Clamp16(header.FileComment.size());
 }
 
-// A compressing method may expand its input a little (deflate: under 0.05 % plus a few bytes); an
-// entry whose compressed size could reach the 32-bit marker reserves the Zip64 sizes from the start.
-bool MayNeedZip64Sizes(uint16_t method, uint64_t uncompressedSize) {
-    if (method == zcStored || uncompressedSize >= kMarker32) return false;
-    return uncompressedSize + (uncompressedSize >> 11) + 64 >= kMarker32;
+bool MayNeedZip64Sizes(const TZipMethod& method, uint64_t uncompressedSize) {
+    if (uncompressedSize >= kMarker32) return false;
+    // Deflate expands its input by under 0.05 % plus a few bytes.
+    const uint64_t worst = method.WorstCaseSize ? method.WorstCaseSize(uncompressedSize)
+                                                : uncompressedSize + (uncompressedSize >> 11) + 64;
+    return worst >= kMarker32;
 }
 
-void RaiseVersions(TZipHeader& header) {
-    const uint16_t needed = header.NeededVersion();
+uint16_t NeededVersionOf(const TZipHeader& header, const TZipMethod* method) {
+    const uint16_t version = method ? method->NeededVersion : 20;
+    return header.IsZip64() ? std::max<uint16_t>(version, 45) : version;
+}
+
+void RaiseVersions(TZipHeader& header, const TZipMethod* method) {
+    const uint16_t needed = NeededVersionOf(header, method);
     if ((header.MadeByVersion & 0xFF) < needed)
         header.MadeByVersion = static_cast<uint16_t>((header.MadeByVersion & 0xFF00) | needed);
     if (header.RequiredVersion < needed) header.RequiredVersion = needed;
@@ -247,7 +253,7 @@ bool TZipHeader::IsZip64() const {
 }
 
 uint16_t TZipHeader::NeededVersion() const {
-    return IsZip64() ? 45 : 20;
+    return NeededVersionOf(*this, FindMethod(static_cast<TZipCompression>(CompressionMethod)).get());
 }
 
 TZipExtraField_ZIP64 TZipHeader::Zip64Values() const {

@@ -1,8 +1,9 @@
 #include "archive/System.Zip2.Internal.h"
-#include "foundation/VX.Thread.h"
+#include "runtime/Exceptions.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -70,7 +71,7 @@ class TPieceWriter {
             if (i % perBlock == 0) FBlocks.push_back(pool.Take());
             FSlots[i] = FBlocks.back().get() + i % perBlock * kStoredPiece;
         }
-        FThread = StartThread([this] { Write(); });
+        FThread = std::make_unique<TWorkerThread>([this] { Write(); });
     }
     ~TPieceWriter() {
         {
@@ -78,7 +79,7 @@ class TPieceWriter {
             FStop = true;
         }
         FChanged.notify_all();
-        FThread.join();
+        FThread.reset();
     }
     TPieceWriter(const TPieceWriter&) = delete;
     TPieceWriter& operator=(const TPieceWriter&) = delete;
@@ -146,21 +147,28 @@ class TPieceWriter {
     int64_t FWritten = 0;
     bool FStop = false;
     std::exception_ptr FError;
-    std::thread FThread; // last: it uses the members above
+    std::unique_ptr<TWorkerThread> FThread; // last: it uses the members above
 };
 
 } // namespace
 
 void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
     const int64_t start = Position();
+    std::optional<TPieceWriter> writer;
+    // On a single processor a thread only adds its switches; without a thread to start this one writes.
     if (SeveralCpus()) {
-        TPieceWriter writer(dest, FZipFile.BlockPool());
+        try {
+            writer.emplace(dest, FZipFile.Shared().Pool());
+        } catch (const EThread&) {
+        }
+    }
+    if (writer) {
         CopyPieces(
-            start, count, [&] { return writer.NextSlot(); }, [&](int64_t length) { writer.Filled(length); });
-        writer.Finish();
+            start, count, [&] { return writer->NextSlot(); },
+            [&](int64_t length) { writer->Filled(length); });
+        writer->Finish();
     } else {
-        // On a single processor a thread only adds its switches.
-        const TZipBlockPool::TBlock buffer = FZipFile.BlockPool().Take();
+        const TZipBlockPool::TBlock buffer = FZipFile.Shared().Pool().Take();
         CopyPieces(
             start, count, [&] { return buffer.get(); },
             [&](int64_t length) { dest.WriteBuffer(buffer.get(), length); });
@@ -188,7 +196,7 @@ void TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::fu
 void TFileStreamProgress::DoProgress(int64_t count) {
     if (!FZipFile.OnProgress) return;
     FProgress += count;
-    FZipFile.ReportProgress(this, FProgress);
+    FZipFile.Shared().Progress().Report(FZipFile.OnProgress, this, FProgress);
 }
 
 TStoredStream::TStoredStream(TStream& stream) : FStream(stream), FPos(stream.Position()) {}
@@ -208,7 +216,7 @@ TZCompressionStream::TZCompressionStream(TStream& dest, int level) : FDest(dest)
 }
 
 TZCompressionStream::TZCompressionStream(TStream& dest, TZipFile& zipFile)
-    : FDest(dest), FPool(&zipFile.BlockPool()) {
+    : FDest(dest), FPool(&zipFile.Shared().Pool()) {
     TZipBlockPool::TZState kept = FPool->TakeDeflater();
     if (!kept.Stream) {
         Start(-1);
@@ -300,7 +308,7 @@ TZDecompressionStream::TZDecompressionStream(TStream& source) : FSource(source) 
 }
 
 TZDecompressionStream::TZDecompressionStream(TStream& source, TZipFile& zipFile)
-    : FSource(source), FPool(&zipFile.BlockPool()) {
+    : FSource(source), FPool(&zipFile.Shared().Pool()) {
     TZipBlockPool::TZState kept = FPool->TakeInflater();
     if (!kept.Stream) {
         Start();

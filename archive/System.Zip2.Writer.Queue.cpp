@@ -5,6 +5,9 @@
 #include "archive/System.Zip2.Writer.h"
 
 #include "archive/System.Zip2.ParallelDeflate.h"
+#include "foundation/VX.Thread.h"
+
+#include <new>
 
 namespace vx {
 
@@ -14,11 +17,21 @@ void TZipWriter::SetThreads(int threads) {
     Flush();
     Abandon();
     FThreads = threads;
+    FNoWorkers = false;
 }
 
-TZipParallelDeflate& TZipWriter::Deflater() {
-    if (!FDeflater) FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Cancel);
-    return *FDeflater;
+TZipParallelDeflate* TZipWriter::Deflater() {
+    if (FDeflater || FNoWorkers) return FDeflater.get();
+    try {
+        FDeflater = std::make_unique<TZipParallelDeflate>(FThreads, FTarget.Shared.Cancel);
+    } catch (const EThread&) {
+        FNoWorkers = true;
+    } catch (const std::bad_alloc&) {
+        FNoWorkers = true;
+    } catch (const EZCompressionError&) {
+        FNoWorkers = true;
+    }
+    return FDeflater.get();
 }
 
 void TZipWriter::AddFile(TFileEntry entry) {
@@ -31,9 +44,14 @@ void TZipWriter::AddFile(TFileEntry entry) {
 }
 
 void TZipWriter::Queue(TFileEntry entry) {
-    if (FTarget.Files.size() + FQueue.size() >= kMaxEntries)
+    if (FTarget.Shared.Files.size() + FQueue.size() >= kMaxEntries)
         throw EZipException("The number of files has been exceeded");
-    if (entry.ByDeflater) Deflater().Queue(entry.Source->Handle(), static_cast<int64_t>(entry.Size));
+    if (entry.ByDeflater) {
+        if (TZipParallelDeflate* deflater = Deflater())
+            deflater->Queue(entry.Source->Handle(), static_cast<int64_t>(entry.Size));
+        else
+            entry.ByDeflater = false; // deflated on this thread when its turn comes
+    }
     FQueue.push_back(std::move(entry));
     // Enough entries wait for every worker to find a batch of small files, and few enough files are
     // held open.
@@ -57,8 +75,8 @@ void TZipWriter::Flush() {
 }
 
 void TZipWriter::WriteQueued(TFileEntry& entry) {
-    FTarget.Progress.File = entry.FileName;
-    TClearCurrent clear(FTarget.Progress.File, FTarget.Progress.Header);
+    FTarget.Shared.CurrentFile = entry.FileName;
+    TClearCurrent clear(FTarget.Shared.CurrentFile, FTarget.Shared.CurrentHeader);
     try {
         if (!entry.ByDeflater) {
             TStream& source = entry.Source ? static_cast<TStream&>(*entry.Source) : *entry.Folder;
@@ -79,17 +97,18 @@ void TZipWriter::WriteQueued(TFileEntry& entry) {
 // Most files are one chunk: such an entry is appended whole. Larger ones are written chunk by chunk
 // and get their final header at the end.
 bool TZipWriter::WriteDeflated(TFileEntry& entry) {
-    TZipParallelDeflate& deflater = Deflater();
+    TZipParallelDeflate& deflater = *FDeflater;
     TZipParallelDeflate::TChunk chunk;
     if (FTarget.Zip.Cancelled() || !deflater.Take(chunk)) return false;
     if (chunk.Last) {
         if (static_cast<uint64_t>(chunk.InputLength) != entry.Size) throw EReadError("Stream read error");
-        AppendWholeEntry(std::move(entry.Header), chunk.Data, chunk.Length, entry.Size, chunk.CRC);
+        AppendWholeEntry(std::move(entry.Header), *entry.Method, chunk.Data, chunk.Length, entry.Size,
+                         chunk.CRC);
         NotifyProgress(chunk.InputLength);
         return true;
     }
     TZipHeader header = std::move(entry.Header);
-    const TEntryStart start = BeginEntry(header, nullptr, entry.Size);
+    const TEntryStart start = BeginEntry(header, nullptr, entry.Size, *entry.Method);
     uint64_t done = 0;
     uint32_t crc = 0;
     for (;;) {
@@ -120,9 +139,9 @@ int TZipWriter::PeakChunksInFlight() const {
 
 void TZipWriter::CutUnfinishedEntry() {
     FlushBatch();
-    FTarget.Progress.Header = TZipHeader{};
-    FTarget.Archive.SetSize(FTarget.EndFileData);
-    FTarget.Archive.SetPosition(FTarget.EndFileData);
+    FTarget.Shared.CurrentHeader = TZipHeader{};
+    FTarget.Archive.SetSize(FTarget.Shared.EndFileData);
+    FTarget.Archive.SetPosition(FTarget.Shared.EndFileData);
 }
 
 void TZipWriter::Batch(int64_t start, const TBytes& header, const uint8_t* data, int64_t length) {

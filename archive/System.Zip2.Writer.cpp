@@ -27,9 +27,9 @@ void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& 
 
 // A stored file entry from some size on is read, checksummed and written by threads at once. Any other
 // entry goes block by block.
-void CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, TMethodStreams streams,
+void CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, const TZipMethod& method,
                    uint64_t size, TZipBlockPool& pool) {
-    if (file && streams == TMethodStreams::Stored && size >= kPipelineMinimum)
+    if (file && method.WritesThrough && size >= kPipelineMinimum)
         file->CopyTo(compressor, static_cast<int64_t>(size));
     else
         CopyBlocks(source, compressor, size, pool);
@@ -84,11 +84,11 @@ void TZipWriter::Close(const TBytes& comment) {
 void TZipWriter::WriteCentralDirectory(const TBytes& comment) {
     FlushBatch();
     TStream& archive = FTarget.Archive;
-    const int64_t endFileData = FTarget.EndFileData;
+    const int64_t endFileData = FTarget.Shared.EndFileData;
     archive.SetPosition(endFileData);
     TBytes directory;
     bool zip64 = false;
-    for (const TZipHeader& header : FTarget.Files) {
+    for (const TZipHeader& header : FTarget.Shared.Files) {
         AppendCentralHeader(directory, header);
         zip64 = zip64 || header.IsZip64();
     }
@@ -96,7 +96,7 @@ void TZipWriter::WriteCentralDirectory(const TBytes& comment) {
     const uint64_t start = static_cast<uint64_t>(endFileData);
     const uint64_t end = start + directory.size();
     zip64 = zip64 || end > kMarker32;
-    const uint64_t count = FTarget.Files.size();
+    const uint64_t count = FTarget.Shared.Files.size();
 
     TBytes tail;
     if (zip64) {
@@ -133,51 +133,49 @@ void TZipWriter::WriteCentralDirectory(const TBytes& comment) {
 
 void TZipWriter::WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader localHeader,
                             TZipHeader* centralHeader) {
-    if (FTarget.Files.size() >= kMaxEntries) throw EZipException("The number of files has been exceeded");
-    const TCompressionHandler handler =
-        RequireCompressionHandler(static_cast<TZipCompression>(localHeader.CompressionMethod));
+    if (FTarget.Shared.Files.size() >= kMaxEntries)
+        throw EZipException("The number of files has been exceeded");
+    const TMethodRef method = RequireMethod(static_cast<TZipCompression>(localHeader.CompressionMethod));
 
     const int64_t sourceStart = data.Position();
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, data.Size() - sourceStart));
-    const TEntryStart start = BeginEntry(localHeader, centralHeader, size);
+    const TEntryStart start = BeginEntry(localHeader, centralHeader, size, *method);
     {
-        std::unique_ptr<TStream> compressor = handler.Compress(FTarget.Archive, FTarget.Zip, localHeader);
-        auto* deflater = handler.Streams == TMethodStreams::Deflate
-                             ? static_cast<TZCompressionStream*>(compressor.get())
-                             : nullptr;
-        if (deflater) deflater->OnProgress = [this](int64_t position) { NotifyProgress(position); };
-        CopyEntryData(data, file, *compressor, handler.Streams, size, FTarget.Pool);
+        std::unique_ptr<TStream> compressor = method->Compress(FTarget.Archive, FTarget.Zip, localHeader);
+        if (method->WatchCompression)
+            method->WatchCompression(*compressor, [this](int64_t position) { NotifyProgress(position); });
+        CopyEntryData(data, file, *compressor, *method, size, FTarget.Shared.Pool());
         if (!file && FTarget.Zip.OnProgress) NotifyProgress(compressor->Position());
-        if (deflater) deflater->Finish();
+        if (method->FinishCompression) method->FinishCompression(*compressor);
     }
     FinishEntry(std::move(localHeader), centralHeader, start,
                 file ? file->CRC32() : CrcOfRange(data, sourceStart, size));
 }
 
 TZipWriter::TEntryStart TZipWriter::PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
-                                                 uint64_t size) const {
+                                                 uint64_t size, const TZipMethod& method) const {
     localHeader.SetUncompressedSize64(size);
-    localHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FTarget.EndFileData));
-    if (MayNeedZip64Sizes(localHeader.CompressionMethod, size)) localHeader.ReserveZip64Sizes();
-    RaiseVersions(localHeader);
+    localHeader.SetLocalHeaderOffset64(static_cast<uint64_t>(FTarget.Shared.EndFileData));
+    if (MayNeedZip64Sizes(method, size)) localHeader.ReserveZip64Sizes();
+    RaiseVersions(localHeader, &method);
     SetRecordLengths(localHeader);
     if (centralHeader) SetRecordLengths(*centralHeader);
     TEntryStart start{LocalHeaderBytes(localHeader), 0};
-    start.DataStart = FTarget.EndFileData + static_cast<int64_t>(start.FirstHeader.size());
+    start.DataStart = FTarget.Shared.EndFileData + static_cast<int64_t>(start.FirstHeader.size());
     return start;
 }
 
 void TZipWriter::BeginProgress(const TZipHeader& header) {
-    FTarget.Progress.Header = header;
-    FTarget.Progress.Reported = 0;
+    FTarget.Shared.CurrentHeader = header;
+    FTarget.Shared.ReportedPosition = 0;
 }
 
 TZipWriter::TEntryStart TZipWriter::BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
-                                               uint64_t size) {
+                                               uint64_t size, const TZipMethod& method) {
     FlushBatch();
-    if (FTarget.ReadBuffer) FTarget.ReadBuffer->Invalidate();
-    FTarget.Archive.SetPosition(FTarget.EndFileData);
-    TEntryStart start = PrepareEntry(localHeader, centralHeader, size);
+    if (FTarget.Shared.ReadBuffer) FTarget.Shared.ReadBuffer->Invalidate();
+    FTarget.Archive.SetPosition(FTarget.Shared.EndFileData);
+    TEntryStart start = PrepareEntry(localHeader, centralHeader, size, method);
     WriteChecked(start.FirstHeader);
     BeginProgress(localHeader);
     return start;
@@ -191,7 +189,8 @@ TBytes TZipWriter::SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
         centralHeader->SetUncompressedSize64(localHeader.UncompressedSize64());
         centralHeader->SetCompressedSize64(localHeader.CompressedSize64());
         centralHeader->CRC32 = localHeader.CRC32;
-        RaiseVersions(*centralHeader);
+        RaiseVersions(*centralHeader,
+                      FindMethod(static_cast<TZipCompression>(centralHeader->CompressionMethod)).get());
         SetRecordLengths(*centralHeader);
     }
     // The header is rewritten in place, so it must keep its length; only a method that expands far
@@ -202,39 +201,39 @@ TBytes TZipWriter::SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader,
 }
 
 void TZipWriter::RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart) {
-    FTarget.LocalEntries.push_back({AsReadFromDisk(localHeader), dataStart});
-    FTarget.Files.push_back(centralHeader ? *centralHeader : std::move(localHeader));
+    FTarget.Shared.LocalEntries.push_back({AsReadFromDisk(localHeader), dataStart});
+    FTarget.Shared.Files.push_back(centralHeader ? *centralHeader : std::move(localHeader));
 }
 
 void TZipWriter::FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
                              uint32_t crc) {
-    FTarget.Progress.Header = TZipHeader{};
+    FTarget.Shared.CurrentHeader = TZipHeader{};
     const int64_t dataEnd = FTarget.Archive.Position();
     const TBytes finalHeader = SealEntry(localHeader, centralHeader, start, dataEnd, crc);
-    FTarget.EndFileData = dataEnd;
+    FTarget.Shared.EndFileData = dataEnd;
     WriteCheckedAt(static_cast<int64_t>(localHeader.LocalHeaderOffset64()), finalHeader);
     RecordEntry(std::move(localHeader), centralHeader, start.DataStart);
 }
 
-void TZipWriter::AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
-                                  uint32_t crc) {
-    if (FTarget.ReadBuffer) FTarget.ReadBuffer->Invalidate();
-    const TEntryStart start = PrepareEntry(localHeader, nullptr, size);
+void TZipWriter::AppendWholeEntry(TZipHeader localHeader, const TZipMethod& method, const uint8_t* data,
+                                  int64_t length, uint64_t size, uint32_t crc) {
+    if (FTarget.Shared.ReadBuffer) FTarget.Shared.ReadBuffer->Invalidate();
+    const TEntryStart start = PrepareEntry(localHeader, nullptr, size, method);
     // Progress sees the header as an entry written in two steps shows it.
     BeginProgress(localHeader);
-    const int64_t entryStart = FTarget.EndFileData;
+    const int64_t entryStart = FTarget.Shared.EndFileData;
     const int64_t dataEnd = start.DataStart + length;
     const TBytes finalHeader = SealEntry(localHeader, nullptr, start, dataEnd, crc);
-    FTarget.EndFileData = dataEnd;
+    FTarget.Shared.EndFileData = dataEnd;
     RecordEntry(std::move(localHeader), nullptr, start.DataStart);
     Batch(entryStart, finalHeader, data, length);
     if (FTarget.AlsoRead) FlushBatch();
 }
 
 void TZipWriter::ForgetLastEntries(size_t count, int64_t start) {
-    FTarget.Files.resize(FTarget.Files.size() - count);
-    FTarget.LocalEntries.resize(FTarget.LocalEntries.size() - count);
-    FTarget.EndFileData = start;
+    FTarget.Shared.Files.resize(FTarget.Shared.Files.size() - count);
+    FTarget.Shared.LocalEntries.resize(FTarget.Shared.LocalEntries.size() - count);
+    FTarget.Shared.EndFileData = start;
 }
 
 void TZipWriter::WriteChecked(const TBytes& bytes) {
@@ -260,7 +259,7 @@ void TZipWriter::WriteCheckedAt(int64_t offset, const TBytes& bytes) {
 }
 
 void TZipWriter::NotifyProgress(int64_t position) {
-    FTarget.Progress.Report(FTarget.Zip.OnProgress, &FTarget.Zip, position);
+    FTarget.Shared.Progress().Report(FTarget.Zip.OnProgress, &FTarget.Zip, position);
 }
 
 } // namespace vx

@@ -23,14 +23,9 @@ class TZipWriter {
     struct TTarget {
         TZipFile& Zip; // passed to the methods' stream constructors; its cancel flag and progress event
         TStream& Archive;
-        std::vector<TZipHeader>& Files;
-        std::vector<TZipLocalEntry>& LocalEntries;
-        int64_t& EndFileData;
-        // Of an archive that is also read; its window goes stale with every write.
-        std::unique_ptr<TZipReadBuffer>& ReadBuffer;
-        TZipBlockPool& Pool;
-        zipdetail::TEntryProgress Progress;
-        const std::atomic<bool>* const& Cancel; // as the zip file's cancel flag is when deflating starts
+        // The entries, the archive's end, the work blocks, the read window and the entry being copied;
+        // the cancel flag as it is when deflating starts.
+        zipdetail::TZipShared& Shared;
         // An archive that is also read gets each entry at once, not in batches.
         bool AlsoRead;
     };
@@ -42,6 +37,7 @@ class TZipWriter {
         TZipHeader Header;
         std::unique_ptr<TFileStreamProgress> Source;
         std::unique_ptr<TStream> Folder; // the empty data of a folder entry, in place of Source
+        zipdetail::TMethodRef Method;    // of the header
         bool ByDeflater = false;
         uint64_t Size = 0; // as the file was examined; the deflater reads that much
     };
@@ -77,19 +73,21 @@ class TZipWriter {
 
     void WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader localHeader,
                     TZipHeader* centralHeader);
-    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size);
+    TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size,
+                           const TZipMethod& method);
     void FinishEntry(TZipHeader localHeader, TZipHeader* centralHeader, const TEntryStart& start,
                      uint32_t crc);
     // The header fields known before the data, for an entry at the end of the archive's data.
-    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size) const;
+    TEntryStart PrepareEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size,
+                             const TZipMethod& method) const;
     // The header fields known after the data; answers the final local header, as long as the first.
     TBytes SealEntry(TZipHeader& localHeader, TZipHeader* centralHeader, const TEntryStart& start,
                      int64_t dataEnd, uint32_t crc) const;
     void RecordEntry(TZipHeader localHeader, TZipHeader* centralHeader, int64_t dataStart);
     // A deflated entry whose data is all at hand: its header is final from the start, and header and
     // data wait in the batch with those of the entries after it to go into the archive in one write.
-    void AppendWholeEntry(TZipHeader localHeader, const uint8_t* data, int64_t length, uint64_t size,
-                          uint32_t crc);
+    void AppendWholeEntry(TZipHeader localHeader, const TZipMethod& method, const uint8_t* data,
+                          int64_t length, uint64_t size, uint32_t crc);
     void WriteCentralDirectory(const TBytes& comment);
     void WriteChecked(const TBytes& bytes);
     void WriteCheckedAt(int64_t offset, const TBytes& bytes);
@@ -103,7 +101,9 @@ class TZipWriter {
     bool WriteDeflated(TFileEntry& entry);
     // The archive ends again after the last whole entry.
     void CutUnfinishedEntry();
-    TZipParallelDeflate& Deflater();
+    // Null when not even one deflate thread could start (for want of threads or memory): this
+    // writer then deflates every entry on the calling thread.
+    TZipParallelDeflate* Deflater();
     // Keeps a whole entry, its final header and its data, that begins at start in the archive, to go
     // into the archive stream in one write with those after it.
     void Batch(int64_t start, const TBytes& header, const uint8_t* data, int64_t length);
@@ -118,6 +118,7 @@ class TZipWriter {
     int FThreads;
     std::deque<TFileEntry> FQueue;
     std::unique_ptr<TZipParallelDeflate> FDeflater;
+    bool FNoWorkers = false;
     int FPeakChunksInFlight = 0;
     // Whole entries not yet written, which begin at FBatchStart; the last FBatchEntries of the zip file's.
     TBytes FBatch;

@@ -15,7 +15,7 @@ namespace {
 
 struct TMethodRegistry {
     std::shared_mutex Lock;
-    std::map<TZipCompression, TCompressionHandler> Handlers;
+    std::map<TZipCompression, TMethodRef> Methods;
 };
 
 TMethodRegistry& MethodRegistry() {
@@ -35,27 +35,29 @@ void ReadExact(TStream& stream, void* buffer, int64_t count) {
     if (count > 0 && stream.Read(buffer, count) != count) RaiseReadError();
 }
 
-bool FindHandler(TZipCompression compression, TCompressionHandler& handler) {
+TMethodRef FindMethod(TZipCompression compression) {
     TMethodRegistry& registry = MethodRegistry();
     std::shared_lock lock(registry.Lock);
-    const auto found = registry.Handlers.find(compression);
-    if (found == registry.Handlers.end()) return false;
-    handler = found->second;
-    return true;
+    const auto found = registry.Methods.find(compression);
+    return found == registry.Methods.end() ? nullptr : found->second;
 }
 
-void RegisterHandler(TZipCompression compression, TCompressionHandler handler) {
+void RegisterMethod(TZipCompression compression, TZipMethod method) {
+    auto shared = std::make_shared<const TZipMethod>(std::move(method));
     TMethodRegistry& registry = MethodRegistry();
     std::unique_lock lock(registry.Lock);
-    registry.Handlers[compression] = std::move(handler);
+    registry.Methods[compression] = std::move(shared);
 }
 
-TCompressionHandler RequireCompressionHandler(TZipCompression compression) {
-    TCompressionHandler handler;
-    if (!FindHandler(compression, handler))
-        throw EZipException(Format("Support for compression method not registered: %s",
-                                   ZipCompressionName(compression).c_str()));
-    return handler;
+void RaiseUnregisteredMethod(TZipCompression compression) {
+    throw EZipException(
+        Format("Support for compression method not registered: %s", ZipCompressionName(compression).c_str()));
+}
+
+TMethodRef RequireMethod(TZipCompression compression) {
+    TMethodRef method = FindMethod(compression);
+    if (!method) RaiseUnregisteredMethod(compression);
+    return method;
 }
 
 } // namespace zipdetail
@@ -63,24 +65,45 @@ TCompressionHandler RequireCompressionHandler(TZipCompression compression) {
 // ---- unit start and end
 
 void InitializeSystemZip2() {
-    RegisterHandler(
-        zcStored,
-        {[](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); },
-         [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TStoredStream>(s); },
-         TMethodStreams::Stored});
-    RegisterHandler(zcDeflate, {[](TStream& s, TZipFile& z, const TZipHeader&) {
-                                    return std::make_unique<TZCompressionStream>(s, z);
-                                },
-                                [](TStream& s, TZipFile& z, const TZipHeader&) {
-                                    return std::make_unique<TZDecompressionStream>(s, z);
-                                },
-                                TMethodStreams::Deflate});
+    TZipMethod stored;
+    stored.Compress = [](TStream& s, TZipFile&, const TZipHeader&) {
+        return std::make_unique<TStoredStream>(s);
+    };
+    stored.Decompress = stored.Compress;
+    stored.WorstCaseSize = [](uint64_t size) { return size; };
+    stored.EndsByItself = false;
+    // Its bytes are the archive's: they are reported where they go.
+    stored.WatchDecompression = [](TStream&, const std::function<void(int64_t)>&) {};
+    stored.WritesThrough = true;
+    RegisterMethod(zcStored, std::move(stored));
+
+    TZipMethod deflate;
+    deflate.Compress = [](TStream& s, TZipFile& z, const TZipHeader&) {
+        return std::make_unique<TZCompressionStream>(s, z);
+    };
+    deflate.Decompress = [](TStream& s, TZipFile& z, const TZipHeader&) {
+        return std::make_unique<TZDecompressionStream>(s, z);
+    };
+    // The streams are the two this method's constructors make.
+    deflate.EndedWithNothingLeft = [](TStream& decompressor) {
+        const auto& inflater = static_cast<const TZDecompressionStream&>(decompressor);
+        return inflater.Ended() && inflater.UnusedInput() == 0;
+    };
+    deflate.WatchCompression = [](TStream& stream, std::function<void(int64_t)> report) {
+        static_cast<TZCompressionStream&>(stream).OnProgress = std::move(report);
+    };
+    deflate.WatchDecompression = [](TStream& stream, std::function<void(int64_t)> report) {
+        static_cast<TZDecompressionStream&>(stream).OnProgress = std::move(report);
+    };
+    deflate.FinishCompression = [](TStream& stream) { static_cast<TZCompressionStream&>(stream).Finish(); };
+    deflate.RawDeflate = true;
+    RegisterMethod(zcDeflate, std::move(deflate));
 }
 
 void FinalizeSystemZip2() {
     TMethodRegistry& registry = MethodRegistry();
     std::unique_lock lock(registry.Lock);
-    registry.Handlers.clear();
+    registry.Methods.clear();
 }
 
 std::string ZipCompressionName(TZipCompression compression) {
@@ -128,18 +151,25 @@ std::string ZipCompressionName(TZipCompression compression) {
 
 void TZipFile::RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
                                           TStreamConstructor decompressStream) {
-    RegisterHandler(compression, {std::move(compressStream), std::move(decompressStream)});
+    TZipMethod method;
+    method.Compress = std::move(compressStream);
+    method.Decompress = std::move(decompressStream);
+    RegisterMethod(compression, std::move(method));
+}
+
+void TZipFile::RegisterCompressionMethod(TZipCompression compression, TZipMethod method) {
+    RegisterMethod(compression, std::move(method));
 }
 
 void TZipFile::UnregisterCompressionHandler(TZipCompression compression) {
     TMethodRegistry& registry = MethodRegistry();
     std::unique_lock lock(registry.Lock);
-    registry.Handlers.erase(compression);
+    registry.Methods.erase(compression);
 }
 
 // ---- TZipFile: life cycle
 
-TZipFile::TZipFile() = default;
+TZipFile::TZipFile() : FShared(std::make_unique<TZipShared>()) {}
 
 TZipFile::~TZipFile() {
     try {
@@ -171,9 +201,9 @@ void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
             ReadCentralHeader();
         } catch (...) {
             FStream = nullptr;
-            FReadBuffer.reset();
-            FFiles.clear();
-            FLocalEntries.clear();
+            FShared->ReadBuffer.reset();
+            FShared->Files.clear();
+            FShared->LocalEntries.clear();
             throw;
         }
     }
@@ -183,9 +213,7 @@ void TZipFile::Open(TStream& zipFileStream, TZipMode openMode) {
 
 void TZipFile::StartWriter() {
     FWriter = std::make_unique<TZipWriter>(
-        TZipWriter::TTarget{*this, *FStream, FFiles, FLocalEntries, FEndFileData, FReadBuffer, BlockPool(),
-                            EntryProgress(), FCancel, FMode == zmReadWrite},
-        FDeflateThreads);
+        TZipWriter::TTarget{*this, *FStream, *FShared, FMode == zmReadWrite}, FDeflateThreads);
 }
 
 void TZipFile::Close() {
@@ -205,24 +233,27 @@ void TZipFile::ResetToClosed() {
         FWriter.reset();
     }
     FMode = zmClosed;
-    FFiles.clear();
-    FLocalEntries.clear();
+    FShared->Files.clear();
+    FShared->LocalEntries.clear();
     FStream = nullptr;
     FFileStream.reset();
-    FBlockPool.reset();
-    FReadBuffer.reset();
+    FShared->Blocks.reset();
+    FShared->ReadBuffer.reset();
     FLastFolder.clear();
     FLastModified.reset();
 }
 
 TZipReadBuffer& TZipFile::ReadBuffer() {
-    if (!FReadBuffer) FReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
-    return *FReadBuffer;
+    if (!FShared->ReadBuffer) FShared->ReadBuffer = std::make_unique<TZipReadBuffer>(*FStream);
+    return *FShared->ReadBuffer;
 }
 
-TZipBlockPool& TZipFile::BlockPool() {
-    if (!FBlockPool) FBlockPool = std::make_unique<TZipBlockPool>();
-    return *FBlockPool;
+void TZipFile::SetCancel(const std::atomic<bool>* cancel) {
+    FShared->Cancel = cancel;
+}
+
+bool TZipFile::Cancelled() const {
+    return FShared->Cancel && FShared->Cancel->load();
 }
 
 void TZipFile::RequireWriting() const {
@@ -241,26 +272,26 @@ void TZipFile::RequireOpen() const {
 
 int TZipFile::FileCount() const {
     RequireOpen();
-    return static_cast<int>(FFiles.size());
+    return static_cast<int>(FShared->Files.size());
 }
 
 std::vector<std::string> TZipFile::FileNames() const {
     RequireOpen();
     std::vector<std::string> names;
-    for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
+    for (int i = 0; i < static_cast<int>(FShared->Files.size()); ++i)
         names.push_back(GetFileName(i));
     return names;
 }
 
 std::vector<TZipHeader> TZipFile::FileInfos() const {
     RequireOpen();
-    return FFiles;
+    return FShared->Files;
 }
 
 const TZipHeader& TZipFile::Entry(int index) const {
-    if (index < 0 || index >= static_cast<int>(FFiles.size()))
+    if (index < 0 || index >= static_cast<int>(FShared->Files.size()))
         throw EListError(Format("List index out of bounds (%d)", index));
-    return FFiles[static_cast<size_t>(index)];
+    return FShared->Files[static_cast<size_t>(index)];
 }
 
 std::string TZipFile::GetFileName(int index) const {
@@ -319,15 +350,7 @@ void TZipFile::CheckFileName(const std::string& archiveFileName) const {
 }
 
 void TZipFile::NotifyProgress(int64_t position) {
-    ReportProgress(this, position);
-}
-
-void TZipFile::ReportProgress(void* sender, int64_t position) {
-    EntryProgress().Report(OnProgress, sender, position);
-}
-
-TEntryProgress TZipFile::EntryProgress() {
-    return {FCurrentFile, FCurrentHeader, FReportedPosition};
+    FShared->Progress().Report(OnProgress, this, position);
 }
 
 } // namespace vx

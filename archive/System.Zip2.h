@@ -105,7 +105,7 @@ struct TZipHeader {
 
     // A size, the offset or the disk number holds its 32-bit (16-bit) marker.
     bool IsZip64() const;
-    // 45 for a Zip64 header, else 20.
+    // What the registered method needs (20 for one not registered), at least 45 for a Zip64 header.
     uint16_t NeededVersion() const;
 
     // The 32-bit field, or the Zip64 member when the field holds the marker.
@@ -146,7 +146,7 @@ class TZipWriter;
 class TFileStreamProgress;
 class TStoredStream;
 namespace zipdetail {
-struct TEntryProgress;
+struct TZipShared;
 }
 
 // An entry's local header as read from the archive, and where its data begins.
@@ -163,6 +163,38 @@ using TZipProgressEvent = std::function<void(void* sender, const std::string& fi
 // made stream never owns the archive stream.
 using TStreamConstructor =
     std::function<std::unique_ptr<TStream>(TStream& inStream, TZipFile& zipFile, const TZipHeader& item)>;
+
+// A compression method as the zip file knows it: what the reader and the writer need to know of a
+// method and its streams they ask here, never the type of a stream.
+struct TZipMethod {
+    TStreamConstructor Compress;
+    TStreamConstructor Decompress;
+    // The version a reader needs to extract the method's data; a Zip64 entry needs 45 at least.
+    uint16_t NeededVersion = 20;
+    // The most bytes the method's data for an entry of size bytes can take: an entry whose data could
+    // reach the 32-bit marker reserves its Zip64 sizes from the start. Empty: as deflate's bound.
+    std::function<uint64_t(uint64_t size)> WorstCaseSize;
+    // Whether the method's data ends by itself; a reader then requires that it ends exactly at the
+    // entry's compressed size (the method stream delivers nothing more and has taken all of it).
+    bool EndsByItself = true;
+    // For a method whose decompression stream reads ahead: whether the data has ended, with none of the
+    // input it took left over. Empty: the stream takes no more than it uses.
+    std::function<bool(TStream& decompressor)> EndedWithNothingLeft;
+    // Pass the progress of a stream the method made (the bytes taken in, or given out) to report.
+    // Empty for compression: the file an entry comes from reports it; for decompression: the zip file
+    // reports an entry after each block it gets from the stream.
+    using TWatchProgress = std::function<void(TStream& stream, std::function<void(int64_t position)> report)>;
+    TWatchProgress WatchCompression;
+    TWatchProgress WatchDecompression;
+    // Writes the last bytes of a compression stream the method made, raising what fails. Empty: the
+    // stream writes all as it is released, or earlier.
+    std::function<void(TStream& compressor)> FinishCompression;
+    // The compression stream writes the entry's bytes unchanged into the archive stream, so that a large
+    // file entry may be copied into the archive by a pipeline of threads.
+    bool WritesThrough = false;
+    // The data is raw deflate (window bits -15), which the deflate threads may make in its place.
+    bool RawDeflate = false;
+};
 
 // One archive, used by one thread at a time.
 class TZipFile {
@@ -203,16 +235,18 @@ class TZipFile {
     void SetDeflateThreads(int threads);
     // Once the flag is raised, Add writes nothing more: queued entries and the entry being written are
     // dropped, and the archive stream is cut back to the end of the last whole entry.
-    void SetCancel(const std::atomic<bool>* cancel) { FCancel = cancel; }
-    bool Cancelled() const { return FCancel && FCancel->load(); }
+    void SetCancel(const std::atomic<bool>* cancel);
+    bool Cancelled() const;
     // Writes every queued entry.
     void Flush();
     // The most deflated chunks held in memory at once by this zip file (bounded whatever the file
     // sizes); 0 without deflate threads.
     int PeakDeflateChunksInFlight() const;
 
+    // Adds or replaces a method with its two streams alone: it gets the descriptor's defaults.
     static void RegisterCompressionHandler(TZipCompression compression, TStreamConstructor compressStream,
                                            TStreamConstructor decompressStream);
+    static void RegisterCompressionMethod(TZipCompression compression, TZipMethod method);
     static void UnregisterCompressionHandler(TZipCompression compression);
 
     static void ZipDirectoryContents(const std::string& zipFileName, const std::string& path,
@@ -274,15 +308,15 @@ class TZipFile {
 
     TZipProgressEvent OnProgress;
 
+    // What this zip file shares with its writer and the unit's method streams while it is open; its
+    // type is the unit's own (System.Zip2.Internal.h).
+    zipdetail::TZipShared& Shared() const { return *FShared; }
+
   protected:
     virtual void CheckFileName(const std::string& archiveFileName) const;
     virtual const TZipEncoding& HeaderEncoding(const TZipHeader& header) const;
 
   private:
-    friend class TFileStreamProgress;
-    friend class TZCompressionStream;
-    friend class TZDecompressionStream;
-
     void ReadCentralHeader();
     // The writer of an archive just opened for writing.
     void StartWriter();
@@ -310,145 +344,22 @@ class TZipFile {
     // The local time of a DOS date and time; false when its fields form no calendar date.
     bool ModifiedTimeOf(uint32_t dosDateTime, int64_t& time);
     void NotifyProgress(int64_t position);
-    void ReportProgress(void* sender, int64_t position);
-    zipdetail::TEntryProgress EntryProgress();
-    TZipBlockPool& BlockPool();
     TZipReadBuffer& ReadBuffer();
 
     TZipMode FMode = zmClosed;
     TStream* FStream = nullptr;
     std::unique_ptr<TFileStream> FFileStream;
-    int64_t FEndFileData = 0;
-    std::vector<TZipHeader> FFiles;
-    std::vector<TZipLocalEntry> FLocalEntries; // one for each of FFiles
+    std::unique_ptr<zipdetail::TZipShared> FShared;
     TBytes FComment;
     const TZipEncoding* FEncoding = nullptr;
     bool FUTF8Support = true;
-    std::string FCurrentFile;
-    TZipHeader FCurrentHeader;
-    int64_t FReportedPosition = 0; // of the current entry
-    std::unique_ptr<TZipBlockPool> FBlockPool;
-    std::unique_ptr<TZipReadBuffer> FReadBuffer; // while reading
     std::string FLastFolder; // made by the last extraction, so that the next one in it asks no more
     // The last DOS date and time an extraction converted, with the time: mktime reads the time zone
     // file again on every call, and files written together share their times.
     std::optional<std::pair<uint32_t, int64_t>> FLastModified;
-    const std::atomic<bool>* FCancel = nullptr;
     int FDeflateThreads = 1;
     std::unique_ptr<TZipWriter> FWriter; // while open for writing
     int FPeakDeflateChunksInFlight = 0;  // of the writers released
-};
-
-// A file stream that reports progress through its zip file for every read and write, and keeps the
-// CRC-32 of the bytes read.
-class TFileStreamProgress : public TFileStream {
-  public:
-    TFileStreamProgress(TZipFile& zipFile, const std::string& aFileName, uint32_t mode);
-
-    int64_t Read(void* buffer, int64_t count) override;
-    int64_t Write(const void* buffer, int64_t count) override;
-
-    // Copies count bytes from the position into dest: this thread reads and checksums, a thread of its
-    // own writes where the process may use more than one processor. The checksum is that of the bytes
-    // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here.
-    void CopyTo(TStream& dest, int64_t count);
-
-    uint32_t CRC32() const { return FCRC32; }
-    int64_t Progress() const { return FProgress; }
-
-  private:
-    // Reads, checksums and hands on each piece of count bytes from start: slot answers the buffer for the
-    // next piece, filled takes it once it holds the piece (to write or hand to the writer).
-    void CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
-                    const std::function<void(int64_t)>& filled);
-    void DoProgress(int64_t count);
-
-    int64_t FProgress = 0;
-    TZipFile& FZipFile;
-    uint32_t FCRC32 = 0;
-};
-
-// Stored entries: the archive stream itself, positions counted from where the entry's data begins.
-class TStoredStream : public TStream {
-  public:
-    explicit TStoredStream(TStream& stream);
-
-    int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
-    // A shortfall raises the wrapped stream's own error, which carries the reason (a full disk).
-    int64_t Write(const void* buffer, int64_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override { return FStream.Size() - FPos; }
-    void SetSize(int64_t newSize) override { FStream.SetSize(FPos + newSize); }
-    TStream& Archive() const { return FStream; }
-
-  private:
-    TStream& FStream;
-    int64_t FPos;
-};
-
-// Raw deflate into a stream (zlib, window bits -15). Finish writes the last bytes; a stream released
-// without Finish finishes quietly.
-class TZCompressionStream : public TStream {
-  public:
-    explicit TZCompressionStream(TStream& dest, int level = -1);
-    // At the default level, with the state that the zip file keeps from entry to entry.
-    TZCompressionStream(TStream& dest, TZipFile& zipFile);
-    ~TZCompressionStream() override;
-
-    int64_t Read(void* buffer, int64_t count) override;
-    int64_t Write(const void* buffer, int64_t count) override;
-    // Only the position (bytes taken in) can be asked.
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override;
-    void SetSize(int64_t newSize) override;
-    void Finish();
-
-    // Called with the position after each block handed to the destination.
-    std::function<void(int64_t position)> OnProgress;
-
-  private:
-    void FlushOutput();
-
-    void Start(int level);
-
-    TStream& FDest;
-    TZipBlockPool* FPool = nullptr; // takes the state back
-    std::unique_ptr<z_stream_s> FZ;
-    std::unique_ptr<uint8_t[]> FBuffer;
-    bool FFinished = false;
-};
-
-// Raw inflate from a stream (zlib, window bits -15). Reads deliver less than asked only at the end of
-// the deflate data or of the source.
-class TZDecompressionStream : public TStream {
-  public:
-    explicit TZDecompressionStream(TStream& source);
-    // With the state that the zip file keeps from entry to entry.
-    TZDecompressionStream(TStream& source, TZipFile& zipFile);
-    ~TZDecompressionStream() override;
-
-    int64_t Read(void* buffer, int64_t count) override;
-    int64_t Write(const void* buffer, int64_t count) override;
-    // Only the position (bytes delivered) can be asked.
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override;
-    void SetSize(int64_t newSize) override;
-
-    // Called with the position each time more input has been read from the source.
-    std::function<void(int64_t position)> OnProgress;
-
-    // Whether the deflate data has ended, and how many bytes read from the source lie after its end.
-    bool Ended() const { return FEnded; }
-    int64_t UnusedInput() const;
-
-  private:
-    void Start();
-
-    TStream& FSource;
-    TZipBlockPool* FPool = nullptr; // takes the state back
-    std::unique_ptr<z_stream_s> FZ;
-    std::unique_ptr<uint8_t[]> FBuffer;
-    bool FEnded = false;
 };
 
 } // namespace vx

@@ -29,7 +29,9 @@ constexpr int64_t kMiB = 1 << 20;
 
 // ---- the measured work of our side
 
-int WriteArchive(const std::string& archive, const std::string& method, const std::string& folder) {
+// threads: the deflate threads, 0 for one for each processor as the export writes.
+int WriteArchive(const std::string& archive, const std::string& method, const std::string& folder,
+                 int threads) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) files.push_back(entry.path().string());
@@ -37,7 +39,7 @@ int WriteArchive(const std::string& archive, const std::string& method, const st
     const std::string base = ExtractFilePath(ExcludeTrailingPathDelimiter(folder));
     TZipFile zip;
     zip.Open(archive, zmWrite);
-    zip.SetDeflateThreads(0); // as the export writes
+    zip.SetDeflateThreads(threads);
     for (const std::string& file : files)
         zip.Add(file, file.substr(base.size()), method == "stored" ? zcStored : zcDeflate);
     zip.Close();
@@ -101,12 +103,17 @@ std::string Noise(int64_t size) {
     return data;
 }
 
-int MakeData(const std::string& work) {
+int MakeText(const std::string& work) {
     ForceDirectories(work + "text");
-    ForceDirectories(work + "media");
-    ForceDirectories(work + "big");
     for (int i = 0; i < 100; ++i)
         SaveFile(work + "text/document" + std::to_string(i) + ".txt", TextLike(5 * kMiB));
+    return 0;
+}
+
+int MakeData(const std::string& work) {
+    MakeText(work);
+    ForceDirectories(work + "media");
+    ForceDirectories(work + "big");
     for (int i = 0; i < 8; ++i)
         SaveFile(work + "media/clip" + std::to_string(i) + ".mp4", Noise(128 * kMiB));
     // 2 GiB of repeated text for the memory figures: cheap to make and quick to deflate.
@@ -161,6 +168,33 @@ void Compare(const std::string& name, const std::vector<std::string>& ours,
     bench::ReportRatio(name, Median(oursMs), Median(theirsMs), target);
 }
 
+// How the Deflate write of the text scales with the deflate threads it has: the median of three runs
+// at each count, and the speed-up over one thread.
+int ThreadScaling() {
+    bench::ScratchDir scratch("vxzipscaling");
+    const std::string& work = scratch.Path();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    bench::RunCommand({self, "make-text", work});
+    ::sync();
+    const std::string textZip = work + "text.zip";
+    double single = 0;
+    for (const int threads : {1, 2, 4, 8, 16}) {
+        std::vector<double> times;
+        for (int run = 0; run < 3; ++run) {
+            Removing(textZip)();
+            times.push_back(
+                TimedRun({self, "write", textZip, "deflate", work + "text", std::to_string(threads)}));
+        }
+        const double ms = Median(times);
+        if (threads == 1) single = ms;
+        std::printf(
+            "zip: write 500 MiB of text, Deflate, %2d thread(s): %7.1f ms, %6.1f MiB/s, %.2f times one\n",
+            threads, ms, 500.0 / (ms / 1000.0), single / ms);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int Benchmark() {
     bench::ScratchDir scratch("vxzipbench");
     const std::string& work = scratch.Path();
@@ -212,7 +246,12 @@ int main(int argc, char** argv) {
     InitializeSystemZip2();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 4 && args[0] == "write") return WriteArchive(args[1], args[2], args[3]);
+        if (args.size() == 4 && args[0] == "write") return WriteArchive(args[1], args[2], args[3], 0);
+        if (args.size() == 5 && args[0] == "write")
+            return WriteArchive(args[1], args[2], args[3], std::stoi(args[4]));
+        if (args.size() == 2 && args[0] == "make-text")
+            return MakeText(IncludeTrailingPathDelimiter(args[1]));
+        if (args.size() == 1 && args[0] == "threads") return ThreadScaling();
         if (args.size() == 3 && args[0] == "extract") return ExtractArchive(args[1], args[2]);
         if (args.size() == 2 && args[0] == "make-data")
             return MakeData(IncludeTrailingPathDelimiter(args[1]));
@@ -221,6 +260,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: zip_bench\n");
+    std::fprintf(stderr, "usage: zip_bench [threads]\n");
     return 2;
 }

@@ -35,13 +35,16 @@ TEST_F(ProfileArchiverShortOfMemory, AnExportFailsWithItsCauseAndLeavesNoTempora
     ForceDirectories(ExtractFilePath(ArchivePath()));
     const TvxProfileList profiles = SourceProfiles();
     const std::string messageFile = FRoot / "message.txt";
+    const std::string archive = ArchivePath();
     int failures = 0;
     // From nothing to grow by up to what a deflate thread for every processor of a large machine needs.
     for (size_t extra = 0; extra <= size_t{320} << 20; extra += size_t{8} << 20) {
         SCOPED_TRACE(std::to_string(extra >> 20) + " MiB to grow by");
         const std::optional<int> end = test::RunWithAddressSpaceGrowth(extra, [&] {
+            // Without a thread the export may still run in what the heap holds free.
+            if (extra == 0) test::UseUpMemory(512 << 10);
             try {
-                TvxProfileArchiver::CreateArchive(ArchivePath(), profiles, true, {}, nullptr);
+                TvxProfileArchiver::CreateArchive(archive, profiles, true, {}, nullptr);
                 return 0;
             } catch (const std::exception& error) {
                 WriteMessage(messageFile, error.what());

@@ -2,6 +2,7 @@
 // directory, local headers that name another file, and deflate data that does not end where the entry
 // says. Each is refused, naming the entry, before any file is written.
 
+#include "archive/System.Zip2.Internal.h"
 #include "tests/archive/ZipTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Deflate on worker threads: archives hold the same entries as single-threaded ones, pass Info-ZIP and
 // Python's zipfile, report progress in the order of the adds, keep a bounded number of chunks in memory,
-// and a cancel leaves only whole entries.
+// a cancel leaves only whole entries, and a system short of threads or memory gets its archive written
+// by the threads it lets start, down to the calling thread alone.
 
 #include "archive/System.Zip2.ParallelDeflate.h"
 #include "tests/archive/ZipTestSupport.h"
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/VX.Thread.h"
+
 #include <atomic>
+#include <linux/capability.h>
 #include <optional>
 #include <random>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vx {
@@ -50,6 +56,41 @@ std::vector<SourceFile> MixedStore() {
     files.push_back({"empty.txt", "", zcDeflate});
     files.push_back({"last/text.txt", TextOf(2 * kChunk + 1, 2), zcDeflate});
     return files;
+}
+
+// The mixed store with a stored file large enough for the stored copy's writer thread.
+std::vector<SourceFile> StoreWithLargeStoredFile() {
+    std::vector<SourceFile> files = MixedStore();
+    files.insert(files.begin() + 70, {"media/large.mp4", NoiseOf(3 << 20), zcStored});
+    return files;
+}
+
+// For a child process: no new thread can start from now on. The process limit counts the processes of
+// the real user and does not hold for root nor for a process that may raise it, so root passes its real
+// user to nobody (it keeps its file access) and gives up that right first. False when that cannot be set.
+bool AllowNoMoreThreads() {
+    if (::getuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::setresuid(kNobody, static_cast<uid_t>(-1), static_cast<uid_t>(-1)) != 0 ||
+            ::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        for (const int capability : {CAP_SYS_ADMIN, CAP_SYS_RESOURCE}) {
+            const __u32 bit = 1u << (capability % 32);
+            data[capability / 32].effective &= ~bit;
+            data[capability / 32].permitted &= ~bit;
+        }
+        if (::syscall(SYS_capset, &header, data) != 0) return false;
+    }
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return false;
+    try {
+        StartThread([] {}).join();
+        return false;
+    } catch (const EThread&) {
+        return true;
+    }
 }
 
 struct ProgressEvent {
@@ -278,19 +319,83 @@ TEST_F(ZipParallelDeflate, AFileThatShrankAfterItWasAddedIsAnErrorAndItsEntryIsL
     EXPECT_EQ(data.size(), 5000u);
 }
 
-// Whether no worker, some or all of them could start, and whether or not a running one finds the memory
-// for its work, the failure is raised to the caller: no thread is left running and none ends the process.
+// Whether the archive holds the files, each under its name and method, with its data.
+bool HoldsTheFiles(const std::string& archive, const std::vector<SourceFile>& files) {
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    if (zip.FileCount() != static_cast<int>(files.size())) return false;
+    for (int i = 0; i < zip.FileCount(); ++i) {
+        TBytes data;
+        zip.Read(i, data);
+        if (zip.GetFileName(i) != files[i].Name || zip.GetFileInfo(i).CompressionMethod != files[i].Method ||
+            ToText(data) != files[i].Data)
+            return false;
+    }
+    return true;
+}
+
+enum TChildResult { kWritten = 0, kFailed = 1, kWrong = 2, kNoLimit = 98 };
+
+// With no thread to start, every entry is deflated and every stored file copied on the calling thread.
+TEST_F(ZipParallelDeflate, WithoutAThreadToStartTheCallingThreadWritesTheWholeArchive) {
+    const std::vector<SourceFile> files = StoreWithLargeStoredFile();
+    const std::vector<std::string> paths = WriteSources(files);
+    for (const int threads : {0, 1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " deflate threads asked for");
+        test::TChildProcess child([&](const test::TChildChannel&) {
+            if (!AllowNoMoreThreads()) return kNoLimit;
+            try {
+                WriteArchive(FDir / "alone.zip", files, paths, threads);
+            } catch (const std::exception&) {
+                return kFailed;
+            }
+            return HoldsTheFiles(FDir / "alone.zip", files) ? kWritten : kWrong;
+        });
+        const std::optional<int> end = child.WaitWithin(std::chrono::seconds(120));
+        ASSERT_TRUE(end.has_value()) << "the child hung";
+        if (*end == kNoLimit) GTEST_SKIP() << "the number of threads cannot be limited here";
+        EXPECT_EQ(*end, kWritten);
+    }
+}
+
+// A large machine's worth of deflate threads asked for, and room for only a few of their stacks: the
+// ones that start write the archive, with work memory for as many as there are.
+TEST_F(ZipParallelDeflate, AShortAddressSpaceGetsTheArchiveWrittenByTheThreadsThatStart) {
+    if (!test::kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::vector<SourceFile> files = StoreWithLargeStoredFile();
+    const std::vector<std::string> paths = WriteSources(files);
+    for (const size_t extra : {size_t{24} << 20, size_t{40} << 20, size_t{64} << 20}) {
+        SCOPED_TRACE(std::to_string(extra >> 20) + " MiB to grow by");
+        const std::optional<int> end = test::RunWithAddressSpaceGrowth(extra, [&] {
+            try {
+                WriteArchive(FDir / "short.zip", files, paths, 16);
+            } catch (const std::exception&) {
+                return kFailed;
+            }
+            return HoldsTheFiles(FDir / "short.zip", files) ? kWritten : kWrong;
+        });
+        ASSERT_TRUE(end.has_value()) << "the child hung";
+        EXPECT_EQ(*end, kWritten);
+    }
+}
+
+// Whether no worker, some or all of them could start, and whether or not the work finds its memory, the
+// archive is written or the failure is raised to the caller: no thread is left running and none ends
+// the process.
 TEST_F(ZipParallelDeflate, ThreadsOrMemoryRunningShortRaiseAnErrorAndEndNoProcess) {
     if (!test::kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers need more address space";
     const std::vector<SourceFile> files = MixedStore();
     const std::vector<std::string> paths = WriteSources(files);
+    const std::string archive = FDir / "short.zip";
     int failures = 0;
     // Steps well below one worker's stack, up to what eight workers need.
     for (size_t extra = 0; extra <= size_t{96} << 20; extra += size_t{2} << 20) {
         SCOPED_TRACE(std::to_string(extra >> 20) + " MiB to grow by");
         const std::optional<int> end = test::RunWithAddressSpaceGrowth(extra, [&] {
+            // Without a thread the archive may still be written in what the heap holds free.
+            if (extra == 0) test::UseUpMemory(64 << 10);
             try {
-                WriteArchive(FDir / "short.zip", files, paths, 8);
+                WriteArchive(archive, files, paths, 8);
                 return 0;
             } catch (const std::exception&) {
                 return 1;

@@ -630,14 +630,14 @@ TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsRaisesItsErrorAndLeavesThePart
     EXPECT_TRUE(FileExists(dir / "victim.txt"));
 }
 
-TEST_F(ZipReader, AnUnregisteredMethodIsItemNotFound) {
+TEST_F(ZipReader, AnUnregisteredMethodIsRefusedByName) {
     TBytes bytes = test::BuildArchive([](TZipFile& zip) { zip.Add(ToBytes("x"), "x", zcStored); });
     test::Set16(bytes, CentralHeaderOffset(bytes, 0) + 10, 12);
     TBytesStream stream(bytes);
     TZipFile zip;
     zip.Open(stream, zmRead);
     TBytes read;
-    EXPECT_EQ(MessageOf([&] { zip.Read(0, read); }), "Item not found");
+    EXPECT_EQ(MessageOf([&] { zip.Read(0, read); }), "Support for compression method not registered: BZIP2");
 }
 
 } // namespace

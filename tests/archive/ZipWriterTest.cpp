@@ -1,3 +1,4 @@
+#include "archive/System.Zip2.Internal.h"
 #include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
 

@@ -306,12 +306,16 @@ class Zip64Methods : public Zip64 {
   protected:
     static void SetUpTestSuite() {
         Zip64::SetUpTestSuite();
-        TZipFile::RegisterCompressionHandler(
-            kSqueeze,
-            [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TSqueezeStream>(s); },
-            [](TStream&, TZipFile&, const TZipHeader& local) {
-                return std::make_unique<TZeroStream>(static_cast<int64_t>(local.UncompressedSize64()));
-            });
+        TZipMethod squeeze;
+        squeeze.Compress = [](TStream& s, TZipFile&, const TZipHeader&) {
+            return std::make_unique<TSqueezeStream>(s);
+        };
+        squeeze.Decompress = [](TStream&, TZipFile&, const TZipHeader& local) {
+            return std::make_unique<TZeroStream>(static_cast<int64_t>(local.UncompressedSize64()));
+        };
+        // Its one byte of data does not mark where it ends.
+        squeeze.EndsByItself = false;
+        TZipFile::RegisterCompressionMethod(kSqueeze, std::move(squeeze));
         TZipFile::RegisterCompressionHandler(
             kExpand,
             [](TStream& s, TZipFile&, const TZipHeader&) { return std::make_unique<TExpandStream>(s); },

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -173,6 +174,19 @@ inline bool LimitAddressSpaceGrowth(size_t extra) {
     const size_t mapped = MappedBytes();
     const rlimit limit{mapped + extra, mapped + extra};
     return mapped > 0 && UseFreshThreadStacks() && ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// For a child process under a limit: takes all the memory the allocator can still hand out but leave
+// bytes, also what earlier work left free in its heap, and never gives it back, so that memory runs
+// short whatever ran before.
+inline void UseUpMemory(size_t leave) {
+    void* const left = ::malloc(leave);
+    for (size_t size = size_t{1} << 20; size >= 16; size /= 2)
+        for (;;) {
+            void* volatile block = ::malloc(size);
+            if (block == nullptr) break;
+        }
+    ::free(left);
 }
 
 // For a child process: writing a file past size bytes from now on ends it (SIGXFSZ, without a core
