@@ -85,7 +85,11 @@ int PrintManifest(const std::string& archive) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const vx::TvxEndSignals endSignals([](int) { gCancel = true; });
+    const auto endSignals = vx::TvxEndSignals::TryWatch(
+        [](int) { gCancel = true; },
+        [](const std::string& why) {
+            std::fprintf(stderr, "vxtransfer: the end signals end it at once: %s\n", why.c_str());
+        });
     vx::InitializeSystemZip2();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::vector<std::string> args(argv + 1, argv + argc);

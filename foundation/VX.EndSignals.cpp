@@ -32,25 +32,35 @@ sigset_t EndSignalSet() {
 
 TvxEndSignals::TvxEndSignals(std::function<void(int)> handler) : FHandler(std::move(handler)) {
     const sigset_t set = EndSignalSet();
-    if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+    sigset_t before;
+    if (const int error = pthread_sigmask(SIG_BLOCK, &set, &before); error != 0) {
         errno = error;
         RaiseOSError("Cannot block the end signals");
     }
-    FSignals = signalfd(-1, &set, SFD_CLOEXEC);
-    if (FSignals < 0) RaiseOSError("Cannot wait for the end signals");
-    FStop = eventfd(0, EFD_CLOEXEC);
-    if (FStop < 0) {
-        const int error = errno;
-        close(FSignals);
-        errno = error;
-        RaiseOSError("Cannot wait for the end signals");
-    }
+    // Without the thread that waits for them the signals go back to what they did, so that they still
+    // end the process rather than stay pending for ever.
     try {
+        FSignals = signalfd(-1, &set, SFD_CLOEXEC);
+        if (FSignals < 0) RaiseOSError("Cannot wait for the end signals");
+        FStop = eventfd(0, EFD_CLOEXEC);
+        if (FStop < 0) RaiseOSError("Cannot wait for the end signals");
         FThread = StartThread([this] { Wait(); });
     } catch (...) {
-        close(FStop);
-        close(FSignals);
+        if (FStop >= 0) close(FStop);
+        if (FSignals >= 0) close(FSignals);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         throw;
+    }
+}
+
+std::unique_ptr<TvxEndSignals>
+TvxEndSignals::TryWatch(std::function<void(int)> handler,
+                        const std::function<void(const std::string&)>& warning) {
+    try {
+        return std::make_unique<TvxEndSignals>(std::move(handler));
+    } catch (const Exception& error) {
+        warning(error.Message());
+        return nullptr;
     }
 }
 

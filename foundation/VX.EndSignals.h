@@ -6,6 +6,8 @@
 // transfer has removed its temporaries.
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace vx {
@@ -15,13 +17,19 @@ class TvxEndSignals {
     // Blocks the three signals in the calling thread, so also in every thread it starts from now on,
     // and starts the thread that waits for them and calls `handler` with each signal's number. Make it
     // before any other thread starts: a thread started before keeps their default action, which ends
-    // the process at once. Raises EOSError or EThread when it cannot be set up.
+    // the process at once. Raises EOSError or EThread when it cannot be set up, and then leaves the
+    // signals as they were.
     explicit TvxEndSignals(std::function<void(int signal)> handler);
     // Stops the waiting thread. The signals stay blocked: one that comes while the process ends changes
     // nothing.
     ~TvxEndSignals();
     TvxEndSignals(const TvxEndSignals&) = delete;
     TvxEndSignals& operator=(const TvxEndSignals&) = delete;
+
+    // The same, or nothing when the system cannot give the thread (the signals then end the process
+    // at once, as they do by default); `warning` is told why, for the caller to report.
+    static std::unique_ptr<TvxEndSignals> TryWatch(std::function<void(int signal)> handler,
+                                                   const std::function<void(const std::string&)>& warning);
 
   private:
     void Wait();

@@ -79,8 +79,12 @@ void FinalizeAll() {
 int main() {
     try {
         // Before any thread starts, so that every thread leaves the signals to it.
-        auto endSignals =
-            std::make_unique<vx::TvxEndSignals>([](int) { vx::TThread::Queue(nullptr, CloseOnEndRequest); });
+        auto endSignals = vx::TvxEndSignals::TryWatch(
+            [](int) { vx::TThread::Queue(nullptr, CloseOnEndRequest); },
+            [](const std::string& why) {
+                std::fprintf(stderr, "Vesperan Profile Transfer: a log-out ends the program at once: %s\n",
+                             why.c_str());
+            });
         InitializeUnits();
         InitializeApplication();
         tk::Application().CreateForm<vx::TForm_Main>();

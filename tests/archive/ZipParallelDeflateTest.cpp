@@ -6,6 +6,7 @@
 #include "archive/System.Zip2.ParallelDeflate.h"
 #include "tests/archive/ZipTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ThreadLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,34 +64,6 @@ std::vector<SourceFile> StoreWithLargeStoredFile() {
     std::vector<SourceFile> files = MixedStore();
     files.insert(files.begin() + 70, {"media/large.mp4", NoiseOf(3 << 20), zcStored});
     return files;
-}
-
-// For a child process: no new thread can start from now on. The process limit counts the processes of
-// the real user and does not hold for root nor for a process that may raise it, so root passes its real
-// user to nobody (it keeps its file access) and gives up that right first. False when that cannot be set.
-bool AllowNoMoreThreads() {
-    if (::getuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (::setresuid(kNobody, static_cast<uid_t>(-1), static_cast<uid_t>(-1)) != 0 ||
-            ::syscall(SYS_capget, &header, data) != 0)
-            return false;
-        for (const int capability : {CAP_SYS_ADMIN, CAP_SYS_RESOURCE}) {
-            const __u32 bit = 1u << (capability % 32);
-            data[capability / 32].effective &= ~bit;
-            data[capability / 32].permitted &= ~bit;
-        }
-        if (::syscall(SYS_capset, &header, data) != 0) return false;
-    }
-    const rlimit one{1, 1};
-    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return false;
-    try {
-        StartThread([] {}).join();
-        return false;
-    } catch (const EThread&) {
-        return true;
-    }
 }
 
 struct ProgressEvent {
@@ -343,7 +316,7 @@ TEST_F(ZipParallelDeflate, WithoutAThreadToStartTheCallingThreadWritesTheWholeAr
     for (const int threads : {0, 1, 8}) {
         SCOPED_TRACE(std::to_string(threads) + " deflate threads asked for");
         test::TChildProcess child([&](const test::TChildChannel&) {
-            if (!AllowNoMoreThreads()) return kNoLimit;
+            if (!test::AllowNoMoreThreads()) return kNoLimit;
             try {
                 WriteArchive(FDir / "alone.zip", files, paths, threads);
             } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include "foundation/VX.EndSignals.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ThreadLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,35 @@ TEST(EndSignals, AfterItIsGoneASignalChangesNothing) {
     ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
     child.Send('e');
     EXPECT_EQ(child.WaitWithin(60s), 7);
+}
+
+// Without a thread to wait for them the signals are left as they were, so that they still end the
+// process instead of staying pending for ever; the caller hears why.
+TEST(EndSignals, WithoutAThreadToWaitTheSignalsStillEndTheProcess) {
+    constexpr int kNoLimit = 77, kStillBlocked = 3, kNoWarning = 4, kWatching = 5;
+    test::TChildProcess child([](const test::TChildChannel& channel) {
+        if (!test::AllowNoMoreThreads()) return kNoLimit;
+        std::string warning;
+        const auto signals =
+            TvxEndSignals::TryWatch([](int) {}, [&](const std::string& why) { warning = why; });
+        if (signals) return kWatching;
+        if (warning.empty()) return kNoWarning;
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        if (sigismember(&mask, SIGTERM) || sigismember(&mask, SIGHUP) || sigismember(&mask, SIGINT))
+            return kStillBlocked;
+        channel.Report('r');
+        channel.Await();
+        return 0;
+    });
+    const char ready = child.Receive(60s);
+    if (ready != 'r') {
+        const std::optional<int> code = child.WaitWithin(60s);
+        if (code == kNoLimit) GTEST_SKIP() << "the thread limit cannot be set here";
+        FAIL() << "the child ended with " << (code ? *code : -2);
+    }
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    EXPECT_EQ(child.WaitWithin(60s), -1) << "the child did not die of the signal";
 }
 
 } // namespace
