@@ -122,39 +122,38 @@ TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* c
     const auto wanted = static_cast<size_t>(std::max(threads, 1));
     // The lock keeps the workers started from taking work before the limit of work buffers is set.
     std::unique_lock lock(FLock);
+    FDeflaters.reserve(wanted);
+    FWorkers.reserve(wanted);
+    FSpareJobs.reserve(2 * wanted + 2);
+    FJobs.reserve(2 * wanted + 2);
+    // Two jobs beyond the workers' own keep the writer fed while they deflate.
+    AddSpareJobs(2);
+    // Each worker's memory (its deflater and its two jobs) is made here before it starts, not by the
+    // worker: a thread's first allocation would map a heap of its own, and a system short of threads or
+    // memory then gets the work done by the workers that could start, each with all it needs.
     try {
-        FDeflaters.reserve(wanted);
-        FWorkers.reserve(wanted);
         while (FWorkers.size() < wanted) {
-            FDeflaters.push_back(std::make_unique<TChunkDeflater>());
-            TChunkDeflater& deflater = *FDeflaters.back();
-            FWorkers.push_back(std::make_unique<TWorkerThread>([this, &deflater] { Work(deflater); }));
+            auto deflater = std::make_unique<TChunkDeflater>();
+            AddSpareJobs(2);
+            FDeflaters.push_back(std::move(deflater));
+            TChunkDeflater& made = *FDeflaters.back();
+            FWorkers.push_back(std::make_unique<TWorkerThread>([this, &made] { Work(made); }));
         }
     } catch (...) {
-        // A system short of threads or memory gets the work done by the workers it let start.
         if (FWorkers.empty()) throw;
         FDeflaters.resize(FWorkers.size());
-    }
-    // The jobs are made here, not by the workers: a thread's first allocation would map a heap of its
-    // own, more address space than a process under a limit may have.
-    const size_t jobs = 2 * FWorkers.size() + 2;
-    try {
-        FSpareJobs.reserve(jobs);
-        FJobs.reserve(jobs);
-        while (FSpareJobs.size() < jobs) {
-            auto job = std::make_shared<TJob>();
-            job->Pieces.reserve(kBatchFiles);
-            job->Buffer = NewBlock(kOutputCapacity);
-            FSpareJobs.push_back(std::move(job));
-        }
-    } catch (const std::bad_alloc&) {
-        if (FSpareJobs.empty()) {
-            lock.unlock();
-            Stop();
-            throw;
-        }
+        FSpareJobs.resize(2 * FWorkers.size() + 2);
     }
     FMaxInFlight = static_cast<int>(FSpareJobs.size());
+}
+
+void TZipParallelDeflate::AddSpareJobs(int count) {
+    for (int i = 0; i < count; ++i) {
+        auto job = std::make_shared<TJob>();
+        job->Pieces.reserve(kBatchFiles);
+        job->Buffer = NewBlock(kOutputCapacity);
+        FSpareJobs.push_back(std::move(job));
+    }
 }
 
 TZipParallelDeflate::~TZipParallelDeflate() {

@@ -82,6 +82,7 @@ class TZipParallelDeflate {
     };
 
     void Work(TChunkDeflater& deflater);
+    void AddSpareJobs(int count);
     // Under FLock: the next job to compress, or null when the worker is to end.
     std::shared_ptr<TJob> NextJob(std::unique_lock<std::mutex>& lock);
     void FillJob(TJob& job);
