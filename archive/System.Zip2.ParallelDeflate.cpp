@@ -2,6 +2,11 @@
 
 #include "archive/System.Zip2.Internal.h"
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef VX_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -24,6 +29,31 @@ constexpr int64_t kOutputCapacity = PieceBound(TZipParallelDeflate::kChunkSize);
 // The level that matches zlib's default.
 constexpr int kWholeFileLevel = 6;
 #endif
+
+// What a worker maps: its stack, its deflater's input, zlib's and libdeflate's states and its two jobs.
+constexpr size_t kWorkerAddressSpace = 2 << 20;
+
+// How much more address space the process may map, or SIZE_MAX when it has no limit.
+size_t AddressSpaceLeft() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const size_t mapped = static_cast<size_t>(pages) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > mapped ? static_cast<size_t>(limit.rlim_cur) - mapped : 0;
+}
+
+// As many of the workers asked for as leave the writer its own room under an address-space limit; none
+// when even one would not.
+size_t AffordableWorkers(size_t wanted) {
+    const size_t left = AddressSpaceLeft();
+    if (left == SIZE_MAX) return wanted;
+    const size_t room = TZipParallelDeflate::kWriterRoom;
+    return left > room ? std::min(wanted, (left - room) / kWorkerAddressSpace) : 0;
+}
 
 } // namespace
 
@@ -119,7 +149,10 @@ void* TWorkerThread::Run(void* self) {
 }
 
 TZipParallelDeflate::TZipParallelDeflate(int threads, const std::atomic<bool>* cancel) : FCancel(cancel) {
-    const auto wanted = static_cast<size_t>(std::max(threads, 1));
+    // A process under an address-space limit gets the work done by as many workers as fit; with none,
+    // the writer deflates on the calling thread.
+    const size_t wanted = AffordableWorkers(static_cast<size_t>(std::max(threads, 1)));
+    if (wanted == 0) throw std::bad_alloc();
     // The lock keeps the workers started from taking work before the limit of work buffers is set.
     std::unique_lock lock(FLock);
     FDeflaters.reserve(wanted);

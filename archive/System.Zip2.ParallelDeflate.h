@@ -25,6 +25,9 @@ class TZipParallelDeflate {
     // Files of one chunk are handed to a worker several at a time (together at most a chunk's size), so
     // that small files cost a worker no more hand-overs than large ones.
     static constexpr int kBatchFiles = 32;
+    // The address space the writer keeps for itself (its copy blocks, the stored data's ring, what the
+    // heap wastes) when a limit leaves room for fewer workers than asked for.
+    static constexpr size_t kWriterRoom = 8 << 20;
     // An idle worker is woken once this many files wait (or the writer waits), so that it finds a batch.
     static constexpr size_t kWakeFiles = 8;
 

@@ -337,7 +337,8 @@ TEST_F(ZipParallelDeflate, AShortAddressSpaceGetsTheArchiveWrittenByTheThreadsTh
     if (!test::kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers need more address space";
     const std::vector<SourceFile> files = StoreWithLargeStoredFile();
     const std::vector<std::string> paths = WriteSources(files);
-    for (const size_t extra : {size_t{24} << 20, size_t{40} << 20, size_t{64} << 20}) {
+    for (const size_t extra :
+         {size_t{12} << 20, size_t{16} << 20, size_t{24} << 20, size_t{40} << 20, size_t{64} << 20}) {
         SCOPED_TRACE(std::to_string(extra >> 20) + " MiB to grow by");
         const std::optional<int> end = test::RunWithAddressSpaceGrowth(extra, [&] {
             try {
