@@ -218,7 +218,7 @@ void KeepShorterPeriod(double& shortest, double period) {
 double TvxSVGCost::TextCost(double viewSide) const {
     const double size = ViewFontSize / viewSide;
     return Characters * (1 + SVGTextAreaWeight * size * size) +
-           TextRunSquares / SVGTextRunSquaresPerCharacter;
+           TextRunSquares / SVGTextRunSquaresPerCharacter + TextRuns * SVGTextRunWeight;
 }
 
 double TvxSVGCost::SegmentPairs() const {
@@ -248,6 +248,12 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
     UserFontSize = std::max(UserFontSize, other.UserFontSize);
     KeepShorterPeriod(ShortestDashPeriod, other.ShortestDashPeriod);
+    TextRuns += other.TextRuns * times;
+    Layers += other.Layers * times;
+    ViewFills += other.ViewFills * times;
+    ImagePixels += other.ImagePixels * times;
+    Depth = std::max(Depth, other.Depth);
+    LayerDepth = std::max(LayerDepth, other.LayerDepth);
 }
 
 // One element. The font sizes below it are kept as the largest set there (Set) and the largest factor an
@@ -266,6 +272,7 @@ struct TvxSVGCostCounter::TNode {
     double FontSize = 0, FontFactor = 0; // as given: one or the other
     double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
     int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
+    TLayering Layering;
 };
 
 // Room for a small document at once.
@@ -359,6 +366,7 @@ void TvxSVGCostCounter::Reference(std::string_view target, double times) {
 void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view value) {
     TNode& node = Current();
     TUnit unit;
+    LayerDeclaration(node.Layering, property, value);
     if (property == "font-size"sv || property == "font"sv) {
         // The shorthand's size is its one length with a unit.
         for (size_t i = 0; i < value.size(); ++i) {
@@ -578,6 +586,8 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
     }
     node.ScaleFromRoot = node.Scale * (FOpen.size() > 1 ? FNodes[FOpen[FOpen.size() - 2]].ScaleFromRoot : 1);
     ShapeLengths();
+    EndLayers(node.Layering, FOpen.size() > 1 ? &FNodes[FOpen[FOpen.size() - 2]].Layering : nullptr,
+              node.Cost, node.ScaleFromRoot, FOpen.size(), FEdges.size() > node.EdgeBegin);
     EndPrimitive();
     for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
         if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = FTag.Segments + 1;
@@ -597,7 +607,9 @@ void TvxSVGCostCounter::Characters(double count) {
 }
 
 void TvxSVGCostCounter::TextRun(double characters) {
-    if (!FOpen.empty()) Current().Cost.TextRunSquares += characters * characters;
+    if (FOpen.empty()) return;
+    Current().Cost.TextRunSquares += characters * characters;
+    ++Current().Cost.TextRuns;
 }
 
 // Its spans are in sides of its own view, which it fills: in the user units of the element showing it, as
@@ -663,6 +675,7 @@ void TvxSVGCostCounter::Finish(size_t index) {
     // From here on in its parent's units.
     node.Cost.SegmentSpans *= node.Scale;
     node.Cost.MostSpans *= node.Scale;
+    FinishLayers(node.Layering, node.Cost);
     node.State = 2;
 }
 
@@ -708,7 +721,7 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
         if (times == 0) continue; // evaluated for those that refer to it
         TNode& parent = FNodes[stack.back().Node];
         const TNode& done = FNodes[next];
-        parent.Cost.Add(done.Cost, times);
+        AddDrawn(parent.Cost, parent.ScaleFromRoot, done.Cost, done.Scale, done.ScaleFromRoot, times);
         parent.ViewSet = std::max(parent.ViewSet, done.ViewSet);
         parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor);
         parent.UserSet = std::max(parent.UserSet, done.UserSet);
@@ -746,6 +759,8 @@ bool TvxSVGCostCounter::SumWithoutReferences(TvxSVGCost& cost) const {
         TvxSVGCost inRootUnits = node.Cost;
         inRootUnits.SegmentSpans *= node.ScaleFromRoot;
         inRootUnits.MostSpans *= node.ScaleFromRoot;
+        inRootUnits.Depth = node.Layering.PlaceDepth;
+        inRootUnits.LayerDepth = node.Layering.PlaceLayerDepth;
         sum.Add(inRootUnits);
     };
     for (size_t top = 0; top < FNodes.size(); top = FNodes[top].End) {
@@ -773,6 +788,7 @@ void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
     const double toViewSides = FSheetScale / ViewSide();
     cost.SegmentSpans *= toViewSides;
     cost.MostSpans *= toViewSides;
+    cost.ViewFills *= std::max(1.0, FSheetScale * FSheetScale);
 }
 
 void TvxSVGCostCounter::SumAsDrawn(TvxSVGCost& cost) {

@@ -34,12 +34,25 @@ struct TvxSVGCost {
     double UserFontSize = 0;
     // The shortest dash pattern anywhere; 0 without one.
     double ShortestDashPeriod = 0;
+    double TextRuns = 0; // runs of text, each laid out on its own
+    // What the renderer composites (graphics/VX.SVGCost.Layers.cpp): layers of the view's size, as
+    // MaxSVGLayers weighs them; the share of the view that shapes and strokes cover, summed; pixels of
+    // embedded images, once for every time they are drawn.
+    double Layers = 0;
+    double ViewFills = 0;
+    double ImagePixels = 0;
+    // The deepest chain of elements and references the renderer recurses through, and the most layers it
+    // holds at once along one chain (MaxSVGDrawingDepth, MaxSVGLayerDepth).
+    double Depth = 0;
+    double LayerDepth = 0;
 
     // Dashes the stroker would make: outlines (letters under a dash pattern counted as a few em each) over
     // the shortest period.
     double Dashes() const;
     // Text weighed as MaxSVGTextCost weighs it, in a view of that side.
     double TextCost(double viewSide) const;
+    // Layers and fills together, in layers (MaxSVGLayers).
+    double CompositedLayers() const;
     // The crossings the raster may meet, as MaxSVGSegmentPairs counts them: of all paths, and of one.
     double SegmentPairs() const;
     double MostPathPairs() const;
@@ -78,6 +91,27 @@ class TvxSVGCostCounter {
 
   private:
     struct TNode;
+    // What one element stacks and covers, from its attributes (graphics/VX.SVGCost.Layers.cpp).
+    struct TLayering {
+        double StrokeWidth = -1; // as given; inherited when negative
+        double DrawnStrokeWidth = 1;
+        bool Group = false;    // drawn into a layer of its own: opacity, a mask, a filter, a blend
+        bool Filtered = false; // a layer the filter keeps while its content is drawn
+        bool Masked = false;   // and a mask's layer besides
+        double OwnLayerDepth = 0;
+        double PlaceDepth = 0, PlaceLayerDepth = 0; // where it stands in the text
+    };
+    void LayerDeclaration(TLayering& layering, std::string_view property, std::string_view value) const;
+    // At the end of a start tag, with the element's own cost, where it stands and whether it refers out.
+    void EndLayers(TLayering& layering, const TLayering* parent, TvxSVGCost& own, double scaleFromRoot,
+                   size_t depth, bool refers) const;
+    double ViewShare(double outline, double strokeWidth, double scaleFromRoot) const;
+    // Its own level and layers on top of the deepest chain below it.
+    static void FinishLayers(const TLayering& layering, TvxSVGCost& cost);
+    // What is drawn under an element (scaleThere from the root) added to it: a target drawn larger than
+    // where it stands covers more.
+    static void AddDrawn(TvxSVGCost& to, double scaleThere, const TvxSVGCost& done, double doneScale,
+                         double doneScaleFromRoot, double times);
     struct TEdge {
         std::string Target;
         double Times;

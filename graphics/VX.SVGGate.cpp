@@ -92,6 +92,7 @@ TVerdict CheckImage(const TvxDataURL& url, TBudget& budget) {
     if (!header.Readable()) return TVerdict::UnreadableEmbeddedData;
     if (header.Width > MaxSVGImageSide || header.Height > MaxSVGImageSide) return TVerdict::ImageTooLarge;
     budget.ImagePixels += header.DecodedPixels;
+    budget.Embedded.ImagePixels += double(header.DecodedPixels); // drawn wherever its element is
     return budget.ImagePixels > MaxSVGImagePixels ? TVerdict::ImagesTooLarge : TVerdict::Accepted;
 }
 
@@ -213,12 +214,17 @@ class TScanner {
         if (Cost.Dashes() > MaxSVGDashes) return TVerdict::TooManyDashes;
         if (Cost.ViewFontSize > MaxSVGTextToView * FCost.ViewSide()) return TVerdict::TextTooLarge;
         if (Cost.TextCost(FCost.ViewSide()) > MaxSVGTextCost) return TVerdict::TextTooLong;
+        if (Cost.Depth > MaxSVGDrawingDepth || Cost.LayerDepth > MaxSVGLayerDepth)
+            return TVerdict::ReferencesTooDeep;
+        if (Cost.CompositedLayers() > MaxSVGLayers) return TVerdict::TooManyLayers;
+        if (Cost.ImagePixels > MaxSVGImageDrawnPixels) return TVerdict::TooManyImageDraws;
         return TVerdict::Accepted;
     }
 
     // Hands what embedded documents cost to the element that shows them.
     TVerdict Embedding(TVerdict verdict) {
-        if (FBudget.Embedded.Elements == 0) return verdict; // no document embedded since
+        if (FBudget.Embedded.Elements == 0 && FBudget.Embedded.ImagePixels == 0)
+            return verdict; // no document or image embedded since
         FCost.Embedded(FBudget.Embedded);
         FBudget.Embedded = {};
         return verdict;
@@ -232,8 +238,9 @@ class TScanner {
             const double characters = double(CharacterCount(data, references));
             FCost.Characters(characters);
             const double run = FTextRun + characters;
+            const double runStart = FTextRun == 0 && characters > 0 ? SVGTextRunWeight : 0;
             FBudget.TextCost +=
-                characters + (run * run - FTextRun * FTextRun) / SVGTextRunSquaresPerCharacter;
+                runStart + characters + (run * run - FTextRun * FTextRun) / SVGTextRunSquaresPerCharacter;
             FTextRun = run;
             if (FBudget.TextCost > MaxSVGTextCost) return TVerdict::TextTooLong;
         }
@@ -505,6 +512,9 @@ bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
     case TVerdict::TooManyDashes:
     case TVerdict::TextTooLarge:
     case TVerdict::TooManyOctaves:
+    case TVerdict::ReferencesTooDeep:
+    case TVerdict::TooManyLayers:
+    case TVerdict::TooManyImageDraws:
         return true;
     default:
         return false;
@@ -555,6 +565,13 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
                count(MaxSVGKernelNumbers) + " numbers";
     case TVerdict::TooManyOctaves:
         return "a turbulence of more than " + count(MaxSVGTurbulenceOctaves) + " octaves";
+    case TVerdict::ReferencesTooDeep:
+        return "elements and references nested more than " + count(MaxSVGDrawingDepth) + " deep or " +
+               count(MaxSVGLayerDepth) + " layers deep as drawn";
+    case TVerdict::TooManyLayers:
+        return "more than " + count(MaxSVGLayers) + " layers of the view's size composited";
+    case TVerdict::TooManyImageDraws:
+        return "embedded images drawn for more than " + count(MaxSVGImageDrawnPixels) + " pixels";
     }
     return "an unknown fault";
 }

@@ -81,6 +81,31 @@ inline constexpr double MaxSVGKernelNumbers = 400;
 // the renderer's time grows with them (100,000 octaves take it half a minute at 64 pixels).
 inline constexpr double MaxSVGTurbulenceOctaves = 16;
 
+// Each run of text is laid out on its own (a text element, a tspan, what lies between two of them): it
+// weighs as many characters more. 30,000 tspans of two letters take the renderer 1.5 s and 180 MB.
+inline constexpr double SVGTextRunWeight = 8;
+// Elements and references nested as drawn (a use showing a group that uses another ...): the renderer
+// recurses through every level, up to 13 KB of stack a reference, 6.5 KB a level (a chain of 650
+// patterns, 870 uses overflows its 8 MB; 1 MB holds 80 patterns). At the cap it takes at most 1.7 MB.
+inline constexpr double MaxSVGDrawingDepth = 256;
+// Layers held at once along one chain: a filtered element and a pattern's tile hold a surface of the
+// drawing's size (1 MB at 512 pixels), a masked element two; a chain of 250 masks takes 270 MB at 512
+// pixels, 1,000 of them overflow the stack, 32 take 47 MB. An feImage showing an element draws it finer at
+// every level it nests (two levels take 740 MB at 512 pixels): it weighs SVGFeImageLayerDepth.
+inline constexpr double MaxSVGLayerDepth = 64;
+inline constexpr double SVGFeImageLayerDepth = 32;
+// Layers composited, each of the drawing's size whatever the element's: opacity, a filter, a blend, a
+// pattern's tile weigh 1 (0.27 ms at 512 pixels), a mask SVGMaskLayers (its content's luminance on a
+// surface of its own: 2.5 ms); shapes and strokes weigh the share of the view they cover, SVGFillsPerLayer
+// views a layer (40,000 strokes over the view take 1.7 s at 512 pixels). At the cap about 0.6 s.
+inline constexpr double MaxSVGLayers = 2048;
+inline constexpr double SVGMaskLayers = 10;
+inline constexpr double SVGFillsPerLayer = 6;
+// Pixels of embedded images as drawn, each image once for every time it is drawn: the renderer filters
+// every pixel of the image at each draw (7.5 ns at 512 pixels; a 2000 by 2000 PNG drawn 900 times takes
+// it 27 s). At the cap about 0.5 s, four images of the largest size.
+inline constexpr double MaxSVGImageDrawnPixels = double(int64_t(64) * 1024 * 1024);
+
 enum class TvxSVGVerdict {
     Accepted,
     NotPlainText,
@@ -101,6 +126,9 @@ enum class TvxSVGVerdict {
     TextTooLarge,
     BadConvolutionKernel,
     TooManyOctaves,
+    ReferencesTooDeep,
+    TooManyLayers,
+    TooManyImageDraws,
 };
 
 TvxSVGVerdict CheckSVGDocument(std::string_view text);

@@ -133,10 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Svg("<text font-size=\"2\">" + Repeated("<tspan>" + std::string(10, 'W') + "</tspan>", 800) +
                      "</text>"),
                  V::Accepted},
-        // 1,090 runs of 50 weigh 65,506; a text of labels in lines of their own, as tutorial pages hold.
+        // 962 runs of 50 weigh 65,510, each run 8 more; a text of labels in lines of their own, as tutorial
+        // pages hold.
         GateCase{"TextOfShortRunsAtTheCap",
                  Svg("<text font-size=\"1\">" +
-                     Repeated("<tspan x=\"0\" dy=\"1\">" + std::string(50, 'l') + "</tspan>", 1090) +
+                     Repeated("<tspan x=\"0\" dy=\"1\">" + std::string(50, 'l') + "</tspan>", 962) +
                      "</text>"),
                  V::Accepted},
         GateCase{"WordsThatAreNoURL",
@@ -181,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"TextOfOneRunPastTheCap", Svg("<text font-size=\"1\">" + std::string(3925, 'b') + "</text>"),
                  V::TextTooLong},
         GateCase{"TextOfShortRunsPastTheCap",
-                 Svg("<text font-size=\"1\">" +
-                     Repeated("<tspan>" + std::string(50, 'l') + "</tspan>", 1091) + "</text>"),
+                 Svg("<text font-size=\"1\">" + Repeated("<tspan>" + std::string(50, 'l') + "</tspan>", 963) +
+                     "</text>"),
                  V::TextTooLong},
         // 8,000 letters of twice the view's size weigh 9 each.
         GateCase{"LargeTextPastTheCap",

@@ -175,7 +175,7 @@ const std::vector<TCostlyShape>& CostlyShapes() {
          "invalid svg shape data: filters as applied of more than 512 passes"},
         {"SVG, a chain of 64 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(64)); }, nullptr},
         {"SVG, 3,924 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 3924)); }, nullptr},
-        {"SVG, 6,289 runs of 10 letters", [] { return SVGShapeXMLOf(SVGTextRunsOf(6289, 10)); }, nullptr},
+        {"SVG, 3,550 runs of 10 letters", [] { return SVGShapeXMLOf(SVGTextRunsOf(3550, 10)); }, nullptr},
         {"SVG, 20,000 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 20000)); },
          "invalid svg shape data: text as drawn weighing more than 65536 characters"},
         {"SVG, 10^6 uses of a rectangle", [] { return SVGShapeXMLOf(SVGUseFanOutOf(6, 10)); },
