@@ -169,3 +169,59 @@ TEST_F(RealWindowMain, AResultTextIsShownWholeAlsoAtTheSmallestWidth) {
     Form->ShowResult(cases[0].Text);
     ExpectWhole(before, std::string(cases[0].Name) + "-400", 4);
 }
+
+TEST_F(RealWindowMain, ACheckBoxFocusFrameStandsClearOfTheBoxInTheButtonsFocusColour) {
+    ASSERT_TRUE(ShowAt(500, 452));
+    // A focused button's border, left edge, half way down.
+    TvxButton& button = *Form->Button_DoExport;
+    button.SetFocus();
+    const tk::TRectF b = button.AbsoluteRect();
+    tk::TAlphaColor buttonFocus = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        tk::TBitmap shot;
+        if (!Form->GrabWindow(shot)) return false;
+        buttonFocus = shot.Pixel(int(b.Left), int(b.Top + b.Height() / 2)) | 0xFF000000;
+        return !Near(buttonFocus, PageColour, 40) && !Near(buttonFocus, 0xFF000000, 40);
+    })) << "no focused border on the button";
+
+    for (TvxCheckBox* box : {Form->CheckBox_SelectAllExport, Form->CheckBox_IncludeResources}) {
+        SCOPED_TRACE(box->Name());
+        box->SetFocus();
+        tk::TControl* glyph = nullptr;
+        ASSERT_TRUE(box->FindStyleResource("background", glyph));
+        const tk::TRectF r = box->AbsoluteRect(), g = glyph->AbsoluteRect();
+        const auto frame = [&](const tk::TBitmap& s, int x, int y) {
+            return Near(s.Pixel(x, y), buttonFocus, 24);
+        };
+        // The frame's rows: those where the focus colour runs along most of the box's width.
+        const auto frameRows = [&](const tk::TBitmap& s) {
+            std::vector<int> rows;
+            for (int y = std::max(0, int(r.Top) - 6); y < std::min(s.Height(), int(r.Bottom) + 6); ++y) {
+                int run = 0;
+                for (int x = int(r.Left); x < int(r.Right); ++x)
+                    run += frame(s, x, y);
+                if (run > r.Width() / 2) rows.push_back(y);
+            }
+            return rows;
+        };
+        tk::TBitmap shot;
+        const bool framed = GrabSettled(shot, [&](const tk::TBitmap& s) { return frameRows(s).size() >= 2; });
+        Save(shot, "MainFocus-" + box->Name() + ".png");
+        ASSERT_TRUE(framed) << "no frame in the focused button's colour";
+        const std::vector<int> rows = frameRows(shot);
+        EXPECT_LT(rows.front(), int(g.Top) - 1) << "the top of the frame touches the box";
+        EXPECT_GT(rows.back(), int(std::ceil(g.Bottom))) << "the bottom of the frame touches the box";
+        // A gap of the page's colour between the frame and the box (whose own border may take the
+        // focus colour too): the two rows above and below the box and the two columns left of it.
+        const int top = int(g.Top), bottom = int(std::ceil(g.Bottom)), left = int(g.Left),
+                  right = int(std::ceil(g.Right));
+        int inGap = 0;
+        for (int x = left; x < right; ++x)
+            for (int y : {top - 2, top - 1, bottom, bottom + 1})
+                inGap += !Near(shot.Pixel(x, y), PageColour, 8);
+        for (int y = top; y < bottom; ++y)
+            for (int x : {left - 2, left - 1})
+                inGap += !Near(shot.Pixel(x, y), PageColour, 8);
+        EXPECT_EQ(inGap, 0) << "the frame touches the box";
+    }
+}
