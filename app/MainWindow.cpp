@@ -6,6 +6,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
 #include "runtime/Utf.h"
+#include "toolkit/FMX.Bounds.h"
 #include "toolkit/FMX.Dialogs.h"
 #include "toolkit/FMX.Layouts.h"
 #include "toolkit/FMX.TabControl.h"
@@ -118,6 +119,7 @@ void TForm_Main::FindComponents() {
     Find(CheckBox_SelectAllImport, "CheckBox_SelectAllImport");
     Find(Label_ImportProfiles, "Label_ImportProfiles");
     Find(Layout_Import_Selection_Scroll, "Layout_Import_Selection_Scroll");
+    Find(TabItem_Progress, "TabItem_Progress");
     Find(Layout_Progress, "Layout_Progress");
     Find(Label_Status, "Label_Status");
     Find(ProgressBar_Main, "ProgressBar_Main");
@@ -140,6 +142,8 @@ void TForm_Main::WireEvents() {
     Button_DoImport->OnClick = [this](tk::TFmxObject*) { FCommands->Button_DoImportClick(); };
     Button_Cancel->OnClick = [this](tk::TFmxObject*) { FCommands->Button_CancelClick(); };
     Button_ResultOK->OnClick = [this](tk::TFmxObject*) { SetMode(FMode); };
+    // A new width wraps the result text anew; the page has placed the result's controls by then.
+    TabItem_Progress->OnResize = [this](tk::TFmxObject*) { FitResultArea(); };
     CheckBox_IncludeResources->OnChange = [this](tk::TFmxObject*) { IncludeResourcesChange(); };
     CheckBox_SelectAllExport->OnChange = [this](tk::TFmxObject*) {
         SelectAllChange(*CheckBox_SelectAllExport, *FExportList);
@@ -188,9 +192,19 @@ bool TForm_Main::Busy() const {
 void TForm_Main::ShowResult(const std::string& text) {
     Label_Result->SetText(text);
     Layout_StatusResult->SetVisible(true);
+    FitResultArea();
     TabControl_Main->SetTabIndex(ProgressPage);
     // Also when the progress page was current already: the running part that held the focus is gone.
     Button_ResultOK->SetFocus();
+}
+
+void TForm_Main::FitResultArea() {
+    if (!Layout_StatusResult->Visible()) return;
+    const auto across = [](const tk::TBounds& b) { return b.Top() + b.Bottom(); };
+    const float needed = across(*Layout_StatusResult->Padding()) + across(*Label_Result->Margins()) +
+                         Label_Result->FitSizeFor().cy + across(*Button_ResultOK->Margins()) +
+                         Button_ResultOK->Height();
+    Layout_StatusResult->SetHeight(std::min(needed, TabItem_Progress->Height()));
 }
 
 void TForm_Main::Button_TabSelect(tk::TFmxObject* sender) {

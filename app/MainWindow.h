@@ -18,6 +18,7 @@ namespace tk {
 class TPanel;
 class TStyleBook;
 class TTabControl;
+class TTabItem;
 class TTimer;
 } // namespace tk
 
@@ -126,6 +127,7 @@ class TForm_Main : public TvxForm, public IMainWindow {
     TvxCheckBox* CheckBox_SelectAllImport = nullptr;
     TvxLabel* Label_ImportProfiles = nullptr;
     TvxStyledLayout* Layout_Import_Selection_Scroll = nullptr;
+    tk::TTabItem* TabItem_Progress = nullptr;
     TvxStyledLayout* Layout_Progress = nullptr;
     TvxLabel* Label_Status = nullptr;
     TvxProgressBar* ProgressBar_Main = nullptr;
@@ -141,6 +143,8 @@ class TForm_Main : public TvxForm, public IMainWindow {
 
   private:
     void FindComponents();
+    // The result area as high as its whole text and the OK button need, at most the page's height.
+    void FitResultArea();
     // Selects the tab button `step` places on from the current mode's, wrapping round, and shows its
     // page. The progress page counts as its mode's page.
     void StepPage(int step);

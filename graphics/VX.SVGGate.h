@@ -134,7 +134,7 @@ enum class TvxSVGVerdict {
 TvxSVGVerdict CheckSVGDocument(std::string_view text);
 // Whether the verdict refuses what drawing the document would cost (and not what it is).
 bool SVGVerdictRefusesCost(TvxSVGVerdict verdict);
-// What the verdict refuses, with its cap ("a path of more than 4096 segments").
+// What the verdict refuses, with its cap ("a path of more than 262144 segments ...").
 std::string SVGVerdictText(TvxSVGVerdict verdict);
 inline bool SVGDocumentPassesGate(std::string_view text) {
     return CheckSVGDocument(text) == TvxSVGVerdict::Accepted;

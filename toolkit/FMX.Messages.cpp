@@ -82,17 +82,20 @@ void TMessageManager::SendMessage(const void* sender, TMessageBase& message) {
     // Subscriptions are appended with rising serials: the first one past this started later.
     const uint64_t last = FSerial;
     TMessageSubscription* next = list.First;
-    struct TDeliveryGuard {
+    // What the delivery sets for its duration (its cursor in the list, one more delivery running) is put
+    // back also when a listener raises; the last delivery to end frees what was left during them.
+    // A count and a list, not a re-entry flag: nested deliveries are allowed.
+    struct TDeliveryScope {
         TMessageManager& Manager;
         TMessageListenerList& List;
-        ~TDeliveryGuard() {
+        ~TDeliveryScope() {
             List.Cursors.pop_back();
             if (--Manager.FDelivering == 0) Manager.FLeftDuringDelivery.clear();
         }
     };
     list.Cursors.push_back(&next);
     ++FDelivering;
-    TDeliveryGuard guard{*this, list};
+    TDeliveryScope scope{*this, list};
     while (next && next->FSerial <= last) {
         TMessageSubscription* s = next;
         next = s->FNext;

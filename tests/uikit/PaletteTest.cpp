@@ -41,7 +41,6 @@ const TBaseColor BaseColors[] = {
     {"vx.button.bk.clr", 0xFFE1E1E1, 0xFF2C2C2C},
     {"vx.highlight.clr", 0xFF529AEF, 0xFF3A6DCE},
     {"vx.highlight.hot.clr", 0xFF62AAFF, 0xFF4B8CE9},
-    {"vx.focus.clr", 0xFF3A6DCE, 0xFF62AAFF},
     {"vx.highlight.text.clr", 0xFFF9F9F9, 0xFFF9F9F9},
     {"vx.highlight.text.inactive.clr", 0xFF2A2A2A, 0xFFC2C2C2},
     {"vx.highlight.inactive.clr", 0xFFCECECE, 0xFF626262},

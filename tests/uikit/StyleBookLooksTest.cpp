@@ -1,6 +1,7 @@
 #include "uikit/VX.StyleBook.FMX.h"
 
 #include "StyleBookTestSupport.h"
+#include "uikit/VX.StyleResource.FMX.h"
 #include "uikit/VXctrl.Button.FMX.h"
 
 #include "tests/support/AddChild.h"
@@ -410,5 +411,33 @@ TEST_F(RecolourFixture, PopupWindowStyleDrawsItsBackgroundInsideItsBorder) {
         EXPECT_TRUE(Near(Shot.Pixel(155, 70), look.Background)) << std::hex << Shot.Pixel(155, 70);
         // The border lies on the background's edge, 2 points inside the popup's bounds.
         EXPECT_TRUE(Near(Shot.Pixel(155, 47), look.Border, 24)) << std::hex << Shot.Pixel(155, 47);
+    }
+}
+
+// A check box's focus frame: in the colour that marks a focused button and edit, in both looks, and
+// two points clear of the box round its stroke, on a box as high as its text and on a list row's.
+TEST_F(StateStylesFixture, CheckBoxFocusFrameStandsClearOfTheBoxInTheFocusColourOfButtonsAndEdits) {
+    for (float height : {14.f, 22.f}) {
+        SCOPED_TRACE(height);
+        Probe->SetBounds(20, 40, 160, height);
+        Probe->SetStyleLookup("vx.checkbox.style");
+        Probe->ApplyStyleLookup();
+        Form->PaintTo(Shot);
+        TControl* box = nullptr;
+        TRectangle* frame = nullptr;
+        ASSERT_TRUE(Probe->FindStyleResource("background", box) &&
+                    Probe->FindStyleResource("focusframe", frame));
+        const TRectF b = box->AbsoluteRect(), f = frame->AbsoluteRect();
+        const float clear = frame->Stroke()->Thickness() + 2;
+        EXPECT_LE(f.Top, b.Top - clear);
+        EXPECT_GE(f.Bottom, b.Bottom + clear);
+        EXPECT_LE(f.Left, b.Left - clear);
+        EXPECT_GE(f.Right, Probe->AbsoluteRect().Right) << "round the text too";
+        for (TvxInterfaceColorType look : {TvxInterfaceColorType::icLight, TvxInterfaceColorType::icDark}) {
+            SwitchTo(look);
+            const TAlphaColor focus = TvxStyleResource::GetColor("vx.button.stroke.clr", "focused");
+            EXPECT_EQ(TvxStyleResource::GetColor("vx.edit.stroke.clr", "focused"), focus);
+            EXPECT_EQ(frame->Stroke()->Color(), focus);
+        }
     }
 }

@@ -43,8 +43,8 @@ LIST_X = (22, 478)
 # Where the rows' captions are drawn: right of the check boxes, left of the scroll bar.
 CAPTION_X = (48, 468)
 LIST_BOTTOM, LAST_ROWS_TOP = 293, 245
-# The focus: a frame round a focused check box in FOCUS, a focused button's border in BUTTON_FOCUS.
-FOCUS, BUTTON_FOCUS = (0x62, 0xAA, 0xFF), (0x3A, 0x6D, 0xCE)
+# The focus, in one colour: a frame round a focused check box, a focused button's border.
+FOCUS = (0x3A, 0x6D, 0xCE)
 # The result's OK button: across the page, its bottom this far above the window's.
 OK_BUTTON_X, OK_BUTTON_BOTTOM = (20, 480), 16
 TOTAL_BAND, TOTAL_0B_END = (317, 332), 150
@@ -293,7 +293,7 @@ def leave_the_progress_page(program, import_page):
     result = program.grab()
     ok = [row[OK_BUTTON_X[0]:OK_BUTTON_X[1]] for row in result[program.height - OK_BUTTON_BOTTOM - 32:
                                                                    program.height - OK_BUTTON_BOTTOM + 2]]
-    if not check(count_near(ok, BUTTON_FOCUS, tolerance=24) > 300, "the result's OK button shows no focus"):
+    if not check(count_near(ok, FOCUS, tolerance=24) > 300, "the result's OK button shows no focus"):
         save_png(result, os.path.join(WORK, "result-without-focus.png"))
     xdotool("key", "Return")
     check(wait_for(lambda: differing(program.grab(), result) > 1000, 5), "Return did not leave the result")

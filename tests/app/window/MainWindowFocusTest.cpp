@@ -22,7 +22,7 @@ using namespace vx::test;
 
 namespace {
 
-constexpr tk::TAlphaColor FocusColour = 0xFF62AAFF; // the dark palette's focus mark
+constexpr tk::TAlphaColor FocusColour = 0xFF3A6DCE; // the dark palette's focus mark
 constexpr int Rows = 120;
 
 struct FocusTest : WindowFixture {

@@ -1,15 +1,19 @@
 // The pages of the main window as the keyboard and the eye meet them: the buttons of a page shown
-// again are drawn at rest, Tab runs in reading order, and a long path keeps its file name in view.
+// again are drawn at rest, Tab runs in reading order, a long path keeps its file name in view, and a
+// result taller than the page keeps its OK button on it.
 
 #include "app/MainWindow.h"
 #include "tests/app/window/WindowFixture.h"
 
 #include "toolkit/FMX.Edit.Style.h"
 #include "toolkit/FMX.Graphics.h"
+#include "toolkit/FMX.TabControl.h"
 #include "toolkit/FMX.TextEditor.h"
 #include "uikit/VXctrl.Button.FMX.h"
 #include "uikit/VXctrl.CheckBox.FMX.h"
 #include "uikit/VXctrl.Edit.FMX.h"
+#include "uikit/VXctrl.LabelCtrl.FMX.h"
+#include "uikit/VXctrl.Layouts.FMX.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +109,25 @@ TEST_F(MainWindowTabsFixture, ALongPathShowsItsFileNameAndTheCommandsReadItWhole
     EXPECT_EQ(
         dynamic_cast<tk::TStyledEdit*>(Form->Edit_ExportPath->EnsurePresentation())->Editor().ShownText(),
         "/home/me/Moved.vsprofile");
+}
+
+// A result as tall as no page is takes the page, no more: its OK button stays whole on the page, at
+// the page's foot, and a short result after it gives the page back.
+TEST_F(MainWindowTabsFixture, AResultTallerThanThePageTakesThePageAndKeepsItsOKButton) {
+    std::string tall = "Import failed:";
+    for (int i = 0; i < 60; ++i)
+        tall += "\nCould not copy profile " + std::to_string(i) + ".";
+    Form->ShowResult(tall);
+    Paint();
+    const tk::TRectF page = Form->TabItem_Progress->AbsoluteRect();
+    const tk::TRectF ok = Form->Button_ResultOK->AbsoluteRect();
+    EXPECT_FLOAT_EQ(Form->Layout_StatusResult->Height(), page.Height());
+    EXPECT_GE(ok.Top, page.Top);
+    EXPECT_LE(ok.Bottom, page.Bottom);
+    EXPECT_GT(Form->Label_Result->Height(), page.Height() / 2) << "the text has the rest of the page";
+
+    Form->ShowResult("No profiles selected for export.");
+    Paint();
+    EXPECT_LT(Form->Layout_StatusResult->Height(), page.Height() / 3);
+    EXPECT_LE(Form->Button_ResultOK->AbsoluteRect().Bottom, page.Bottom);
 }
