@@ -62,7 +62,7 @@ const TvxRecordedPart* LastOfRole(const TvxRecordedParts& parts, const char* rol
 // Only what provably is the recorded object is finished or removed: without a birth time or a handle,
 // a folder the user made after the kill may have the same device, inode and type.
 bool IsRecordedObject(const TvxRecordedPart& part) {
-    return part.Identity.Provable() && IdentityOfPath(part.Path) == part.Identity;
+    return part.Identity.Provable() && part.Identity.Names(IdentityOfPath(part.Path));
 }
 
 // Whether a settings file of any version leads to folder.

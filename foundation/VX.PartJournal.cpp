@@ -21,8 +21,10 @@ constexpr const char* kPartsName = "parts";
 
 std::string StateBase() {
     const char* state = std::getenv("XDG_STATE_HOME");
-    return IncludeTrailingPathDelimiter(state && *state == '/' ? std::string(state)
-                                                               : GetHomeDirectory() + "/.local/state");
+    const std::string base = state && *state == '/'
+                                 ? std::string(state)
+                                 : ExcludeTrailingPathDelimiter(GetHomeDirectory()) + "/.local/state";
+    return IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(base));
 }
 
 // The standard journal first, then the user's own beside it, for when the standard one is another's.
@@ -149,8 +151,8 @@ std::string Advice(const TRefusal& refusal) {
 }
 
 [[noreturn]] void FailWith(const TRefusal& refusal) {
-    throw EFCreateError(Format("The program's transfer journal cannot be used at \"%s\", where it records "
-                               "its temporaries: %s",
+    throw EFCreateError(Format("Cannot use the program's transfer journal, where it records its temporaries, "
+                               "at \"%s\": %s",
                                refusal.Path.c_str(), Advice(refusal).c_str()));
 }
 

@@ -187,7 +187,7 @@ bool RemoveTreeAt(int parent, const std::string& name, const TvxPartIdentity& id
     if (depth > kTreeDepthCap) return false;
     const int folder = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return false;
-    if (identity.Known() && IdentityOfHandle(folder) != identity) {
+    if (identity.Known() && !identity.Names(IdentityOfHandle(folder))) {
         ::close(folder);
         return false;
     }
@@ -239,13 +239,13 @@ bool RemoveRecordedPart(const TvxRecordedPart& part, const TvxRecordedParts& par
     if (part.Identity.Provable()) {
         // A path recorded before its object moved there (a kill may have come first) names nothing of
         // ours until it does.
-        if (now != part.Identity) return true;
+        if (!part.Identity.Names(now)) return true;
         if (part.Role == kRecordedFolder) return RemoveOwnFolderTree(part.Path, part.Identity);
         return ::unlink(part.Path.c_str()) == 0 || errno == ENOENT;
     }
     // Named before it was made, and killed before its identity was written; or an identity that
     // another object may have as well.
-    if (part.Identity.Known() ? now == part.Identity : !IdentityRecordedFor(parts, part.Path))
+    if (part.Identity.Known() ? part.Identity.Names(now) : !IdentityRecordedFor(parts, part.Path))
         RemoveIfEmpty(part);
     return true;
 }
@@ -266,6 +266,12 @@ bool SettleEntry(int journal, const std::string& name, const TvxRecordSettler& s
 }
 
 } // namespace
+
+bool TvxPartIdentity::Names(const TvxPartIdentity& now) const {
+    return Device == now.Device && Inode == now.Inode && BirthSeconds == now.BirthSeconds &&
+           BirthNanoseconds == now.BirthNanoseconds && Type == now.Type &&
+           (Handle.empty() || Handle == now.Handle);
+}
 
 void SetRecordStepHook(TvxRecordStepHook hook) {
     StepHook() = std::move(hook);

@@ -35,6 +35,9 @@ struct TvxPartIdentity {
         return Known() && (BirthSeconds != 0 || BirthNanoseconds != 0 || !Handle.empty());
     }
     bool operator==(const TvxPartIdentity&) const = default;
+    // Whether now, as an object's identity reads now, is this recorded one, by what was recorded: an
+    // older record has no handle, and its birth time then says it.
+    bool Names(const TvxPartIdentity& now) const;
 };
 TvxPartIdentity IdentityOfHandle(int handle);
 // Of path itself, never of what a link leads to; unknown when there is nothing.
