@@ -3,8 +3,8 @@
 // else ~/.local/state/vesperan-transfer/parts. It is used only as a real folder of the user's, opened
 // without following links and private to the user; one that another user made (root running with the
 // user's HOME) or that is a link is left as it is and the user's own journal goes beside it, in
-// vesperan-transfer.UID/parts. Root running with another user's HOME makes the folders it needs there
-// owned by HOME's owner, so that it never locks that user out.
+// vesperan-transfer.UID/parts. Root makes each folder it needs owned as the folder it is made in, so
+// that running with another user's HOME (sudo -E) leaves nothing there that locks that user out.
 
 #include <string>
 #include <vector>

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace vx {
@@ -107,6 +108,34 @@ TEST_F(PartJournal, EntriesNamedAsRecordsThatAreNoRecordsGo) {
     EXPECT_EQ(test::ListingOf(Journal()), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(test::ReadWholeFile(file), "kept");
     EXPECT_EQ(test::ReadWholeFile(folder), "kept");
+}
+
+// A record an older version wrote (no handles) is settled by what it recorded: the folder whose birth
+// time it names goes, a file born at another moment stays.
+TEST_F(PartJournal, ARecordOfAnOlderVersionIsSettledByWhatItRecorded) {
+    test::TempDir dir;
+    const std::string folder = ExcludeTrailingPathDelimiter(dir.MakeDir("VSProfileImport_20260102030405"));
+    dir.WriteFile("VSProfileImport_20260102030405/inside.txt", "ours");
+    const std::string file = dir.WriteFile("VSProfileExport_20260102030405.vsprofile", "the user's");
+    const TvxPartIdentity folderIdentity = IdentityOfPath(folder);
+    if (folderIdentity.BirthSeconds == 0) GTEST_SKIP() << "the file system keeps no birth times";
+    TvxPartIdentity fileIdentity = IdentityOfPath(file);
+    fileIdentity.BirthSeconds -= 1;
+    std::string record;
+    for (const auto& [role, path, identity] :
+         {std::tuple(kRecordedFolder, folder, folderIdentity), std::tuple(kRecordedFile, file, fileIdentity)})
+        for (const std::string& field :
+             {std::string(role), path, std::to_string(identity.Device), std::to_string(identity.Inode),
+              std::to_string(identity.BirthSeconds), std::to_string(identity.BirthNanoseconds),
+              std::to_string(identity.Type)})
+            record += field + '\0';
+    FState.WriteFile("vesperan-transfer/parts/1.123456.record", record);
+    ASSERT_EQ(::chmod(Journal().c_str(), 0700), 0);
+
+    EXPECT_EQ(SettleAbandonedRecords(), 1);
+    EXPECT_FALSE(PathExists(folder, false));
+    EXPECT_EQ(test::ReadWholeFile(file), "the user's");
+    EXPECT_TRUE(test::ListingOf(Journal()).empty());
 }
 
 // The user's own part of a test, run in a child as nobody (as root) or as the user.
