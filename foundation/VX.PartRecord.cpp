@@ -57,10 +57,13 @@ TvxPartIdentity IdentityOfStatx(int folder, const char* path, int flags) {
                              0,
                              0,
                              static_cast<uint32_t>(info.stx_mode & S_IFMT),
-                             HandleOf(folder, path, flags)};
+                             {}};
+    // The birth time says it where there is one; a handle may change with a rename (FAT's does).
     if (info.stx_mask & STATX_BTIME) {
         identity.BirthSeconds = info.stx_btime.tv_sec;
         identity.BirthNanoseconds = info.stx_btime.tv_nsec;
+    } else {
+        identity.Handle = HandleOf(folder, path, flags);
     }
     return identity;
 }

@@ -29,7 +29,7 @@ struct TvxPartIdentity {
     int64_t BirthSeconds = 0;
     uint32_t BirthNanoseconds = 0;
     uint32_t Type = 0;
-    std::string Handle; // hexadecimal; empty where there is none
+    std::string Handle; // hexadecimal, where there is no birth time; else empty
     bool Known() const { return Inode != 0; }
     bool Provable() const {
         return Known() && (BirthSeconds != 0 || BirthNanoseconds != 0 || !Handle.empty());
