@@ -59,8 +59,10 @@ const TvxRecordedPart* LastOfRole(const TvxRecordedParts& parts, const char* rol
     return last;
 }
 
+// Only what provably is the recorded object is finished or removed: without a birth time or a handle,
+// a folder the user made after the kill may have the same device, inode and type.
 bool IsRecordedObject(const TvxRecordedPart& part) {
-    return part.Identity.Known() && IdentityOfPath(part.Path) == part.Identity;
+    return part.Identity.Provable() && part.Identity.Names(IdentityOfPath(part.Path));
 }
 
 // Whether a settings file of any version leads to folder.
@@ -129,8 +131,7 @@ bool SettleInstallRecord(const TvxRecordedParts& parts) {
         RemoveOwnFolderTree(data->Path, data->Identity);
     TvxRecordedParts temporaries;
     for (const TvxRecordedPart& part : parts)
-        if (part.Role != kRecordedFolder || !IsRecordedObject(part) || !NamedBySettings(part.Path))
-            temporaries.push_back(part);
+        if (part.Role != kRecordedFolder || !NamedBySettings(part.Path)) temporaries.push_back(part);
     return RemoveRecordedTemporaries(temporaries);
 }
 

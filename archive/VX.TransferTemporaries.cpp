@@ -88,6 +88,8 @@ TvxExportTemp CreateExportTemp() {
     TvxPartRecord record;
     for (int n = 0;; ++n) {
         std::string path = folder + ExportTempName(StampNumbered(stamp, n));
+        if (PathExists(path, false) && n < 1000) continue;
+        record.AddBeforeMaking(kRecordedFile, path);
         std::unique_ptr<TFileStream> stream;
         try {
             stream = std::make_unique<TFileStream>(path, fmCreate | fmExclusive, 0600);
@@ -112,6 +114,8 @@ TvxImportTemp CreateImportTemp() {
     TvxPartRecord record;
     for (int n = 0;; ++n) {
         std::string path = folder + ImportTempName(StampNumbered(stamp, n));
+        if (PathExists(path, false) && n < 1000) continue;
+        record.AddBeforeMaking(kRecordedFolder, path);
         if (::mkdir(path.c_str(), 0700) == 0) {
             try {
                 record.Add(kRecordedFolder, path, IdentityOfPath(path));

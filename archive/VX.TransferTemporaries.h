@@ -3,8 +3,8 @@
 // named from the local time of the start, recorded in the part journal while in use, and removed by a
 // later run when the run that made them died (killed, crashed), as are the parts of profiles it was
 // installing and of archives it was writing. Only what a record names goes: a file named like these
-// that the program did not make stays. Records are not forced to the disk, so after a power loss one
-// may be missing; its temporary then stays, and nothing is taken that was not ours.
+// that the program did not make stays. Each is named in its record, out on the disk, before it is made;
+// killed (or after a power loss) before its identity was written, it goes only while empty.
 
 #include "foundation/VX.PartRecord.h"
 #include "runtime/Streams.h"

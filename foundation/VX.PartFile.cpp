@@ -101,6 +101,8 @@ void TvxPartFile::CreateNamed() {
     TvxPartRecord& record = Record();
     for (int attempt = 0;; ++attempt) {
         const std::string path = NewPartName(FTarget);
+        if (PathExists(path, false) && attempt < 100) continue;
+        record.AddBeforeMaking(kRecordedFile, path);
         const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (handle < 0) {
             if (errno == EEXIST && attempt < 100) continue;
@@ -193,6 +195,8 @@ bool TvxPartFile::IsPartNameOf(const std::string& targetName, const std::string&
 TvxPartFolder::TvxPartFolder(const std::string& target) : FTarget(ExcludeTrailingPathDelimiter(target)) {
     for (int attempt = 0;; ++attempt) {
         FPartPath = NewPartName(FTarget);
+        if (PathExists(FPartPath, false) && attempt < 100) continue;
+        FRecord.AddBeforeMaking(kRecordedFolder, FPartPath);
         if (::mkdir(FPartPath.c_str(), 0777) == 0) break;
         if (errno != EEXIST || attempt >= 100) {
             const int error = errno;

@@ -11,6 +11,8 @@ VX_PACKAGES=(
   libcairo2-dev
   libagg-dev
   libpugixml-dev
+  # Test-only: a loop-mounted ext4 without birth times for the part journal's tests.
+  e2fsprogs mount
   # Test-only: an independent reference for the drawing-context camera.
   libglm-dev
   # Test-only: real SVG files for the SVG gate's corpus test (about 30 MB).

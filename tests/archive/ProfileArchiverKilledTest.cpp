@@ -236,6 +236,54 @@ TEST_F(ProfileArchiverKilled, AnImportKilledWhileInstallingLeavesNothingHalfInst
     }
 }
 
+bool IsHiddenPartName(const std::string& name) {
+    return name.starts_with(".") && name.ends_with(".part");
+}
+
+// A transfer killed at any step of its records, also after a temporary got its name but before its
+// identity was written, leaves nothing of its own once the next run settled: no temporary, no hidden
+// part, no record.
+TEST_F(ProfileArchiverKilled, ATransferKilledAtAnyStepOfItsRecordsLeavesNothingOnceSettled) {
+    Export(true);
+    const TvxProfileList profiles = SourceProfiles();
+    const std::string dest = FRoot / "stick/Profiles.vsprofile";
+    ForceDirectories(ExtractFilePath(dest));
+    for (const bool import : {true, false})
+        for (int stop = 1;; ++stop) {
+            SCOPED_TRACE(std::string(import ? "an import" : "an export") + " killed at step " +
+                         std::to_string(stop));
+            UseTarget();
+            bool reached = false;
+            {
+                test::TKillableChild child([&](const auto& reached) {
+                    SetOpenUnnamedFunction(RefuseUnnamed);
+                    int steps = 0;
+                    SetRecordStepHook([&](TvxRecordStep, const std::string&) {
+                        if (++steps == stop) reached();
+                    });
+                    if (import)
+                        TvxProfileArchiver::ExtractArchive(ArchivePath(), {0, 1}, 3, {}, nullptr);
+                    else
+                        TvxProfileArchiver::CreateArchive(dest, profiles, true, {}, nullptr);
+                });
+                reached = child.WaitForMoment(kMomentDeadline);
+                child.Kill();
+            }
+            RemoveAbandonedTransferTemps();
+            EXPECT_TRUE(TempIsEmpty());
+            for (const std::string& folder :
+                 {TargetDataRoot(), TargetProfilesFolder(3), ExtractFilePath(dest)})
+                for (const std::string& name : test::ListingOf(folder))
+                    EXPECT_FALSE(IsHiddenPartName(name)) << folder << name;
+            EXPECT_TRUE(test::ListingOf(PartJournalFolder()).empty());
+            DeleteDirectoryTree(TargetDataRoot());
+            DeleteDirectoryTree(TargetProfilesFolder(3));
+            DeleteFile(dest);
+            if (!reached) break; // the transfer ran to its end before that step
+            ASSERT_LT(stop, 100);
+        }
+}
+
 // Only what the program made goes: a file or folder a user named exactly as the program names its
 // temporaries and parts stays, in the temporary folder, beside an archive, in the data root and in a
 // Profiles folder, and so does a link of such a name and what it leads to.

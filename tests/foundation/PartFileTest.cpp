@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,44 @@ TEST(PartFileSweep, WhatTookAPartsPlaceAfterItsWriterDiedStays) {
         DeleteFile(partPath);
     }
     EXPECT_EQ(test::ReadWholeFile(elsewhere), "kept");
+}
+
+// A maker killed at any step of making its part, also after the part got its name but before its
+// identity was written, leaves nothing once the next run settled: the record names the part first.
+TEST(PartFileSweep, AMakerKilledAtAnyStepOfMakingItsPartLeavesNothingOnceSettled) {
+    const ScopedJournal journal;
+    test::TempDir dir;
+    struct Maker {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const Maker makers[] = {
+        {"a part folder", [&] { TvxPartFolder part(dir / "Sunday"); }},
+        {"a part file",
+         [&] {
+             SetOpenUnnamedFunction(RefuseUnnamed);
+             TvxPartFile part(dir / "a.vsprofile");
+         }},
+    };
+    for (const Maker& maker : makers)
+        for (const TvxRecordStep step : {TvxRecordStep::NameRecorded, TvxRecordStep::IdentityDue}) {
+            const bool made = step == TvxRecordStep::IdentityDue;
+            SCOPED_TRACE(std::string(maker.Name) + (made ? ", killed once made" : ", killed once named"));
+            {
+                test::TKillableChild child([&](const auto& reached) {
+                    SetRecordStepHook([&](TvxRecordStep now, const std::string&) {
+                        if (now == step) reached();
+                    });
+                    maker.Make();
+                });
+                ASSERT_TRUE(child.WaitForMoment(60s));
+                child.Kill();
+            }
+            EXPECT_EQ(test::ListingOf(dir.Path()).size(), made ? 1u : 0u);
+            EXPECT_EQ(SettleAbandonedRecords(), 1);
+            EXPECT_TRUE(test::ListingOf(dir.Path()).empty());
+            EXPECT_TRUE(journal.Records().empty());
+        }
 }
 
 TEST(PartFolder, ItTakesTheTargetsNameOnlyWhenCommittedAndNeverOverAnother) {
