@@ -51,8 +51,7 @@ const char* Fat32Advice(const std::string& drive) {
                ? "Vesperan builds the export archive in the system temporary folder before copying it to the "
                  "destination. Please change your TEMP environment variable to a folder on a non-FAT32 drive."
                : "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for "
-                 "use "
-                 "on both Windows and Mac), or choose a different destination.";
+                 "use on both Windows and Mac), or choose a different destination.";
 }
 
 } // namespace
@@ -249,8 +248,8 @@ void TMainCommands::FormCloseQuery(bool& canClose) {
 
 // ---- the checks
 
-// Each drive's space as the archive's rule says, then whether it is FAT32, in the order the archive
-// needs them.
+// For each drive the archive needs, in order: its space by the archive's own rule, then whether it is
+// FAT32.
 std::string TMainCommands::ExportSpaceProblems(const std::string& destination, int64_t size) const {
     const TvxFreeSpaceQuery freeSpace = [this](const std::string& path) {
         return FDiskQuery->FreeSpace(path);
