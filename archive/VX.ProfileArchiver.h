@@ -72,8 +72,8 @@ struct TvxArchiveListing {
 // How far an import got, kept up to date while it runs, so that it tells the truth after a cancel or a
 // failure too.
 struct TvxImportTally {
-    // The chosen profiles the import installs (positions in the manifest, names fit for a folder); 0
-    // until the archive has been read and extracted.
+    // The chosen profiles the import installs (the positions within the manifest); 0 until the archive
+    // has been read and extracted.
     size_t Asked = 0;
     // Installed whole, settings file and data folder; these stay after a cancel or a failure.
     size_t Installed = 0;
