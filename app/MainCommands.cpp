@@ -1,6 +1,7 @@
 #include "app/MainCommands.h"
 
 #include "archive/VX.ProfileArchiver.h"
+#include "archive/VX.TransferEnding.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "foundation/VX.Mutex.h"
 #include "foundation/VX.Thread.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 
 namespace vx {
 
@@ -38,16 +38,6 @@ TFileDialogOptions ImportDialogOptions() {
     return options;
 }
 
-std::string CurrentExceptionMessage() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-}
-
 std::string Fat32Text(const std::string& drive, int64_t size, const std::string& location,
                       const std::string& advice) {
     return "The " + drive +
@@ -55,22 +45,13 @@ std::string Fat32Text(const std::string& drive, int64_t size, const std::string&
            FormatSize(size) + "\nLocation: " + location + "\n\n" + advice;
 }
 
-const char* const kTemporaryFat32Advice =
-    "Vesperan builds the export archive in the system temporary folder before copying it to the "
-    "destination. Please change your TEMP environment variable to a folder on a non-FAT32 drive.";
-const char* const kDestinationFat32Advice =
-    "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for use on both "
-    "Windows and Mac), or choose a different destination.";
-
-// What stays of an import that stopped after some profiles were in; empty when none were.
-std::string KeptText(const TvxImportTally& tally) {
-    if (tally.Installed == 0) return "";
-    return Format(tally.Installed == 1
-                      ? "\n\n%zu of the %zu profiles was imported before the import stopped "
-                        "and stays installed."
-                      : "\n\n%zu of the %zu profiles were imported before the import stopped "
-                        "and stay installed.",
-                  tally.Installed, tally.Asked);
+// What to do about a FAT32 drive, the "temporary" or the "destination" one.
+const char* Fat32Advice(const std::string& drive) {
+    return drive == "temporary"
+               ? "Vesperan builds the export archive in the system temporary folder before copying it to the "
+                 "destination. Please change your TEMP environment variable to a folder on a non-FAT32 drive."
+               : "Please reformat the drive as exFAT (this will erase the drive; exFAT is recommended for "
+                 "use on both Windows and Mac), or choose a different destination.";
 }
 
 } // namespace
@@ -93,16 +74,10 @@ bool IsVesperanRunning() {
 
 // ---- the worker
 
-struct TMainCommands::TTransferTexts {
-    std::string FailedPrefix;
-    std::string Succeeded;
-    std::string Cancelled;
-};
-
 class TMainCommands::TTransferWorker final : public TThread {
   public:
-    TTransferWorker(TMainCommands& owner, TTransfer transfer, TTransferTexts texts)
-        : FOwner(owner), FTransfer(std::move(transfer)), FTexts(std::move(texts)) {}
+    TTransferWorker(TMainCommands& owner, TTransfer transfer)
+        : FOwner(owner), FTransfer(std::move(transfer)) {}
     // Execute uses the members.
     ~TTransferWorker() override { WaitFor(); }
 
@@ -111,29 +86,16 @@ class TMainCommands::TTransferWorker final : public TThread {
     void SetTerminationDelivered() { FTerminationDelivered = true; }
 
   protected:
+    // One run, one ending: its text is the one result the window gets.
     void Execute() override {
-        bool failed = false;
-        TvxImportTally tally;
-        try {
-            FTransfer(tally);
-        } catch (...) {
-            failed = true;
-            FOwner.QueueResult(this, FTexts.FailedPrefix + CurrentExceptionMessage() + KeptText(tally));
-        }
+        const std::string text = FTransfer().Text;
         FTransfer = nullptr; // the transfer's inputs go with it
-        // Read once: a cancel arriving now must not yield both the success and the cancelled text. A
-        // cancel that came when everything was done changed nothing.
-        const bool cancelled = FOwner.FCancel.load() && !tally.Finished;
-        if (!failed && !cancelled)
-            FOwner.QueueResult(this, FTexts.Succeeded);
-        else if (cancelled)
-            FOwner.QueueResult(this, FTexts.Cancelled + KeptText(tally));
+        FOwner.QueueResult(this, text);
     }
 
   private:
     TMainCommands& FOwner;
     TTransfer FTransfer;
-    const TTransferTexts FTexts;
     bool FTerminationDelivered = false;
 };
 
@@ -207,11 +169,10 @@ void TMainCommands::Button_DoExportClick() {
         return;
     }
     StartWorker(
-        [this, destination, profiles = std::move(profiles), includeResources](TvxImportTally&) {
-            TvxProfileArchiver::CreateArchive(destination, profiles, includeResources, ArchiveProgress(),
-                                              &FCancel);
+        [this, destination, profiles = std::move(profiles), includeResources] {
+            return RunExport(destination, profiles, includeResources, ArchiveProgress(), &FCancel);
         },
-        {"Export failed: ", "Profiles exported successfully to:\n" + destination, "Export cancelled."});
+        ExportFailedText);
 }
 
 void TMainCommands::Button_BrowseImportClick() {
@@ -264,13 +225,9 @@ void TMainCommands::Button_DoImportClick() {
         FWindow->MessageBox(problems, TMessageBoxType::Error);
         return;
     }
-    StartWorker(
-        [this, archive, chosen = FImportArchive, indexes = std::move(indexes),
-         target](TvxImportTally& tally) {
-            TvxProfileArchiver::ExtractArchive(archive, chosen, indexes, target, ArchiveProgress(), &FCancel,
-                                               tally);
-        },
-        {"Import failed: ", "Profiles imported successfully.", "Import cancelled."});
+    StartWorker([this, archive, chosen = FImportArchive, indexes = std::move(indexes),
+                 target] { return RunImport(archive, chosen, indexes, target, ArchiveProgress(), &FCancel); },
+                ImportFailedText);
 }
 
 void TMainCommands::Button_CancelClick() {
@@ -291,23 +248,21 @@ void TMainCommands::FormCloseQuery(bool& canClose) {
 
 // ---- the checks
 
+// For each drive the archive needs, in order: its space by the archive's own rule, then whether it is
+// FAT32.
 std::string TMainCommands::ExportSpaceProblems(const std::string& destination, int64_t size) const {
-    const std::string tempDir = GetTempDirectory();
-    const std::string destDir = ExtractFilePath(destination);
-    const int64_t tempFree = FDiskQuery->FreeSpace(tempDir);
-    const int64_t destFree = FDiskQuery->FreeSpace(destDir);
-    const auto isFat32 = [this](const std::string& path) {
-        return SameTextAscii(FDiskQuery->FileSystemName(path), "FAT32");
+    const TvxFreeSpaceQuery freeSpace = [this](const std::string& path) {
+        return FDiskQuery->FreeSpace(path);
     };
     std::string message;
-    if (HasTooLittleSpace(tempFree, size))
-        AppendMessagePart(message, NotEnoughSpaceText("temporary", size, tempFree, tempDir));
-    if (size >= kFat32FileLimit && isFat32(tempDir))
-        AppendMessagePart(message, Fat32Text("temporary", size, tempDir, kTemporaryFat32Advice));
-    if (HasTooLittleSpace(destFree, size))
-        AppendMessagePart(message, NotEnoughSpaceText("destination", size, destFree, destDir));
-    if (size >= kFat32FileLimit && isFat32(destDir))
-        AppendMessagePart(message, Fat32Text("destination", size, destDir, kDestinationFat32Advice));
+    for (const TvxSpaceNeed& need : ExportSpaceNeeds(destination, size)) {
+        if (const std::string space = SpaceProblems({need}, freeSpace); !space.empty())
+            AppendMessagePart(message, space);
+        if (need.Bytes >= kFat32FileLimit &&
+            SameTextAscii(FDiskQuery->FileSystemName(need.Location), "FAT32"))
+            AppendMessagePart(message,
+                              Fat32Text(need.Drive, need.Bytes, need.Location, Fat32Advice(need.Drive)));
+    }
     return message;
 }
 
@@ -330,12 +285,11 @@ int64_t TMainCommands::ImportSize(const std::vector<int32_t>& indexes) const {
 
 // ---- the worker's life
 
-void TMainCommands::StartWorker(TTransfer transfer, TTransferTexts texts) {
+void TMainCommands::StartWorker(TTransfer transfer, TFailedText failedText) {
     FCancel = false;
     FWindow->SetBusy(true);
     FWindow->UpdateButtons();
-    const std::string failedPrefix = texts.FailedPrefix;
-    auto worker = std::make_unique<TTransferWorker>(*this, std::move(transfer), std::move(texts));
+    auto worker = std::make_unique<TTransferWorker>(*this, std::move(transfer));
     worker->SetOnTerminate([this](TThread* sender) { OnWorkerTerminate(sender); });
     FWorkerThread = worker.get();
     FWorkers.push_back(std::move(worker));
@@ -346,7 +300,7 @@ void TMainCommands::StartWorker(TTransfer transfer, TTransferTexts texts) {
         FWorkerThread = nullptr;
         FWorkers.pop_back();
         FWindow->SetBusy(false);
-        FWindow->ShowResult(failedPrefix + CurrentExceptionMessage());
+        FWindow->ShowResult(failedText(CurrentExceptionMessage()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileManifest.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "archive/VX.TransferEnding.h"
 
 #include <atomic>
 #include <cstdint>
@@ -136,9 +137,10 @@ class TMainCommands {
 
   private:
     class TTransferWorker;
-    struct TTransferTexts;
-    // Runs on the worker; an import keeps the tally of what it has installed up to date.
-    using TTransfer = std::function<void(TvxImportTally& tally)>;
+    // Runs on the worker to the transfer's end and tells how it ended.
+    using TTransfer = std::function<TvxTransferEnding()>;
+    // The result text of a transfer that failed for the reason given.
+    using TFailedText = std::string (*)(const std::string& reason);
     using TWorkerList = std::vector<std::unique_ptr<TTransferWorker>>;
 
     // The archiver's progress callback; called on the worker.
@@ -151,7 +153,7 @@ class TMainCommands {
     std::string ChooseExportPath();
     std::string ExportSpaceProblems(const std::string& destination, int64_t size) const;
     std::string ImportSpaceProblems(const std::vector<int32_t>& indexes) const;
-    void StartWorker(TTransfer transfer, TTransferTexts texts);
+    void StartWorker(TTransfer transfer, TFailedText failedText);
     // Posts a call for the window; it runs only while the window is attached.
     void QueueToWindow(std::function<void(IMainWindow&)> call);
     void QueueResult(const TTransferWorker* worker, const std::string& text);

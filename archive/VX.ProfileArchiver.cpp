@@ -479,45 +479,73 @@ bool ExportThroughTemp(const std::string& destPath, const TvxProfileList& profil
     return CopyFileWithProgress(temp.Path(), destPath, onProgress, cancel, 50, 45);
 }
 
+// The profiles whose settings file is still there; the names of the others, deleted since the list was
+// read, go to leftOut. Their archive would list a profile without settings, which its import refuses.
+TvxProfileList ProfilesStillThere(const TvxProfileList& profiles, std::vector<std::string>& leftOut) {
+    TvxProfileList there;
+    for (const auto& profile : profiles)
+        if (IsRegularFile(profile->VSPPath()))
+            there.push_back(profile);
+        else
+            leftOut.push_back(profile->ProfileName());
+    return there;
+}
+
+std::string NoneLeftText(const std::vector<std::string>& gone) {
+    return TextNaming(
+        gone, {"The profile ", " is no longer there: its settings file is gone. Nothing was exported."},
+        {"The profiles ", " are no longer there: their settings files are gone. Nothing was exported."});
+}
+
 // A manifest entry an import installs, and its position among the chosen ones.
 struct TChosenProfile {
     size_t Position;
     const TvxProfileManifestEntry* Entry;
 };
 
-// The chosen manifest entries an import installs, in the order chosen: positions out of range and
-// names unfit for a folder are passed over.
+// The chosen manifest entries, in the order chosen: positions out of range are passed over.
 std::vector<TChosenProfile> ProfilesToInstall(const TvxProfileManifest& manifest,
                                               const std::vector<int32_t>& selectedIndices) {
     const TvxProfileManifestEntries& entries = manifest.Profiles();
     std::vector<TChosenProfile> chosen;
     for (size_t i = 0; i < selectedIndices.size(); ++i) {
         const int32_t index = selectedIndices[i];
-        if (index >= 0 && static_cast<size_t>(index) < entries.size() &&
-            IsUsableProfileName(entries[static_cast<size_t>(index)]->ProfileName()))
+        if (index >= 0 && static_cast<size_t>(index) < entries.size())
             chosen.push_back({i, entries[static_cast<size_t>(index)].get()});
     }
     return chosen;
 }
 
-// A profile without its settings file would be a data folder that the product never finds.
-void CheckEveryProfileIsThere(const std::vector<TChosenProfile>& chosen, const TArchiveSurvey& survey) {
-    constexpr size_t kNamesShown = 5;
-    std::vector<std::string> missing;
+// The names of the chosen profiles for which holds answers true.
+std::vector<std::string> ChosenNamesWhere(const std::vector<TChosenProfile>& chosen,
+                                          const std::function<bool(const std::string& name)>& holds) {
+    std::vector<std::string> names;
     for (const TChosenProfile& profile : chosen)
-        if (!survey.WithSettings.count(profile.Entry->ProfileName()))
-            missing.push_back(profile.Entry->ProfileName());
-    if (missing.empty()) return;
-    std::string names;
-    for (size_t i = 0; i < std::min(missing.size(), kNamesShown); ++i)
-        names += (i == 0 ? "\"" : ", \"") + missing[i] + "\"";
-    if (missing.size() > kNamesShown) names += Format(" and %zu more", missing.size() - kNamesShown);
-    throw Exception(Format(missing.size() == 1
-                               ? "The archive lists the profile %s but does not hold its settings file. "
-                                 "Nothing was imported."
-                               : "The archive lists the profiles %s but does not hold their settings files. "
-                                 "Nothing was imported.",
-                           names.c_str()));
+        if (holds(profile.Entry->ProfileName())) names.push_back(profile.Entry->ProfileName());
+    return names;
+}
+
+// Refuses the import, naming them, when there are names.
+void RefuseNaming(const std::vector<std::string>& names, const TvxTextAroundNames& one,
+                  const TvxTextAroundNames& several) {
+    if (!names.empty()) throw Exception(TextNaming(names, one, several));
+}
+
+// A profile name is used as one folder's name: a name that cannot be one would leave a ticked profile
+// out, or lead out of its folder. A profile without its settings file would be a data folder that the
+// product never finds.
+void CheckEveryProfileCanBeInstalled(const std::vector<TChosenProfile>& chosen,
+                                     const TArchiveSurvey& survey) {
+    RefuseNaming(ChosenNamesWhere(chosen, [](const std::string& name) { return !IsUsableProfileName(name); }),
+                 {"The archive lists a profile under the name ",
+                  ", which cannot be a folder name. Nothing was imported."},
+                 {"The archive lists profiles under the names ",
+                  ", which cannot be folder names. Nothing was imported."});
+    RefuseNaming(
+        ChosenNamesWhere(chosen, [&](const std::string& name) { return !survey.WithSettings.count(name); }),
+        {"The archive lists the profile ", " but does not hold its settings file. Nothing was imported."},
+        {"The archive lists the profiles ",
+         " but does not hold their settings files. Nothing was imported."});
 }
 
 // The entries below the chosen profiles' folders, extracted below folder from the archive as it was
@@ -636,7 +664,7 @@ void Extract(const std::string& archivePath, const TvxArchiveIdentity* chosen,
     const TvxArchiveListing listing = ListingOf(zip, survey);
     if (chosen && listing.Identity != *chosen) throw Exception(ArchiveChangedText);
     const std::vector<TChosenProfile> chosenProfiles = ProfilesToInstall(*listing.Manifest, selectedIndices);
-    CheckEveryProfileIsThere(chosenProfiles, survey);
+    CheckEveryProfileCanBeInstalled(chosenProfiles, survey);
     CheckSpace(*listing.Manifest, listing.Identity, selectedIndices);
 
     const TvxImportTemp temp = CreateImportTemp();
@@ -679,13 +707,46 @@ TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArch
     return {{"temporary", GetTempDirectory(), bytes}, {"destination", GetSharedFolderPath(), bytes}};
 }
 
+TvxSpaceNeeds ExportSpaceNeeds(const std::string& destination, int64_t size) {
+    return {{"temporary", GetTempDirectory(), size}, {"destination", ExtractFilePath(destination), size}};
+}
+
+std::string TextNaming(const std::vector<std::string>& names, const TvxTextAroundNames& one,
+                       const TvxTextAroundNames& several) {
+    constexpr size_t kNamesShown = 5;
+    constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+    const auto& [before, after] = names.size() == 1 ? one : several;
+    std::string text(before);
+    for (size_t i = 0; i < std::min(names.size(), kNamesShown); ++i) {
+        text += i == 0 ? "\"" : ", \"";
+        for (const char c : names[i])
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                text += kReplacementCharacter;
+            else
+                text += c;
+        text += "\"";
+    }
+    if (names.size() > kNamesShown) text += Format(" and %zu more", names.size() - kNamesShown);
+    return text.append(after);
+}
+
 void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
                                        bool includeResources, const TvxArchiveProgress& onProgress,
                                        const std::atomic<bool>* cancel) {
+    TvxExportTally tally;
+    CreateArchive(destPath, profiles, includeResources, onProgress, cancel, tally);
+}
+
+void TvxProfileArchiver::CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                                       bool includeResources, const TvxArchiveProgress& onProgress,
+                                       const std::atomic<bool>* cancel, TvxExportTally& tally) {
     RaisingOutOfMemoryAs<EOutOfMemory>([&] {
         RemoveAbandonedTransferTemps();
-        if (ExportThroughTemp(destPath, profiles, includeResources, onProgress, cancel))
-            Report(onProgress, "Export complete", 100);
+        const TvxProfileList there = ProfilesStillThere(profiles, tally.LeftOut);
+        if (there.empty() && !profiles.empty()) throw Exception(NoneLeftText(tally.LeftOut));
+        if (!ExportThroughTemp(destPath, there, includeResources, onProgress, cancel)) return;
+        tally.Finished = true;
+        Report(onProgress, "Export complete", 100);
     });
 }
 

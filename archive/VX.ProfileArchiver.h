@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -70,12 +72,22 @@ struct TvxArchiveListing {
 // How far an import got, kept up to date while it runs, so that it tells the truth after a cancel or a
 // failure too.
 struct TvxImportTally {
-    // The chosen profiles the import installs (positions in the manifest, names fit for a folder); 0
-    // until the archive has been read and extracted.
+    // The chosen profiles the import installs (the positions within the manifest); 0 until the archive
+    // has been read and extracted.
     size_t Asked = 0;
     // Installed whole, settings file and data folder; these stay after a cancel or a failure.
     size_t Installed = 0;
     // Every profile asked for is installed: the import is done, whatever the cancel flag says since.
+    bool Finished = false;
+};
+
+// How far an export got, kept up to date while it runs, so that a cancel that comes when the archive is
+// already in place is not taken for one that stopped it.
+struct TvxExportTally {
+    // The profiles given whose settings file was gone when the export began (deleted since the list
+    // was read): left out of the archive, whose import would refuse them.
+    std::vector<std::string> LeftOut;
+    // The archive is in place at its destination: the export is done, whatever the cancel flag says since.
     bool Finished = false;
 };
 
@@ -90,11 +102,17 @@ class TvxProfileArchiver {
     static void CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
                               bool includeResources, const TvxArchiveProgress& onProgress,
                               const std::atomic<bool>* cancel);
+    // The same, tally following the export. A profile whose settings file is gone is left out; when
+    // every profile given is gone, nothing is written and the export is refused, naming them.
+    static void CreateArchive(const std::string& destPath, const TvxProfileList& profiles,
+                              bool includeResources, const TvxArchiveProgress& onProgress,
+                              const std::atomic<bool>* cancel, TvxExportTally& tally);
     static std::unique_ptr<TvxProfileManifest> ReadArchiveManifest(const std::string& archivePath);
     static TvxArchiveListing ReadArchiveListing(const std::string& archivePath);
     // Installs the profiles at selectedIndices of the manifest as the archive holds it when the import
-    // reads it; only their entries are extracted. A chosen profile whose settings file the archive
-    // lacks refuses the import, by name, before anything is written.
+    // reads it; only their entries are extracted. A chosen profile whose name cannot be one folder's
+    // name, or whose settings file the archive lacks, refuses the import, by name, before anything is
+    // written.
     static void ExtractArchive(const std::string& archivePath, const std::vector<int32_t>& selectedIndices,
                                int32_t targetVersionIndex, const TvxArchiveProgress& onProgress,
                                const std::atomic<bool>* cancel);
@@ -119,6 +137,16 @@ int64_t ImportBytesOf(const TvxProfileManifest& manifest, const TvxArchiveIdenti
 // profiles: on each the sum of their ImportBytesOf.
 TvxSpaceNeeds ImportSpaceNeeds(const TvxProfileManifest& manifest, const TvxArchiveIdentity& archive,
                                const std::vector<int32_t>& indexes);
+
+// What exporting size bytes to destination needs: the archive is built on the temporary drive, then
+// copied to the destination's.
+TvxSpaceNeeds ExportSpaceNeeds(const std::string& destination, int64_t size);
+// The two parts of a message that go before and after the names it gives.
+using TvxTextAroundNames = std::pair<std::string_view, std::string_view>;
+// A message about names, in one's parts for one name and in several's for more, the names as messages
+// list them: "A", "B", "C", "D", "E" and 2 more (a control character shown as U+FFFD).
+std::string TextNaming(const std::vector<std::string>& names, const TvxTextAroundNames& one,
+                       const TvxTextAroundNames& several);
 
 // What exporting the profile adds to an archive: 0 while its size is unknown, its media only when
 // included.

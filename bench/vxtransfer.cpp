@@ -2,13 +2,14 @@
 //   vxtransfer export DEST [--no-resources]      every profile of the store that HOME points at
 //   vxtransfer import ARCHIVE VERSION [INDEX...]  the given manifest indexes (all when none) into VERSION
 //   vxtransfer manifest ARCHIVE                   the manifest's entries
-// Prints each progress text with its percent and ends with the window's result text; exits 0 on
-// success and 1 on failure. SIGTERM, SIGHUP and Ctrl+C cancel the transfer, which then removes its
-// temporaries before the driver ends.
+// Prints each progress text with its percent and ends with the window's result text (the same function
+// builds both); exits 0 on success and 1 on a failure or a cancel. SIGTERM, SIGHUP and Ctrl+C cancel the
+// transfer, which then removes its temporaries before the driver ends.
 
 #include "archive/System.Zip2.h"
 #include "archive/VX.ProfileArchiver.h"
 #include "archive/VX.ProfileTransferUtils.h"
+#include "archive/VX.TransferEnding.h"
 #include "foundation/VX.EndSignals.h"
 #include "foundation/VX.FileDirUtils.h"
 #include "runtime/Exceptions.h"
@@ -39,32 +40,35 @@ int Finish(bool ok, const std::string& text) {
     return ok ? 0 : 1;
 }
 
-int Export(const std::string& dest, bool includeResources) {
-    try {
-        vx::TvxProfileList profiles = vx::TvxProfilesMgr::GetProfilesList();
-        for (const auto& profile : profiles)
-            vx::TvxProfilesMgr::CalculateProfileSize(*profile);
-        vx::TvxProfileArchiver::CreateArchive(dest, profiles, includeResources, PrintProgress, &gCancel);
-    } catch (const std::exception& e) {
-        return Finish(false, std::string("Export failed: ") + e.what());
-    }
-    if (gCancel) return Finish(false, "Export cancelled.");
-    return Finish(true, "Profiles exported successfully to:\n" + dest);
+int Finish(const vx::TvxTransferEnding& ending) {
+    return Finish(ending.Outcome == vx::TvxTransferOutcome::Succeeded, ending.Text);
 }
 
-int Import(const std::string& archive, int32_t version, std::vector<int32_t> indexes) {
+int Export(const std::string& dest, bool includeResources) {
+    vx::TvxProfileList profiles;
     try {
-        if (indexes.empty()) {
-            const auto manifest = vx::TvxProfileArchiver::ReadArchiveManifest(archive);
-            for (size_t i = 0; i < manifest->Profiles().size(); ++i)
-                indexes.push_back(static_cast<int32_t>(i));
-        }
-        vx::TvxProfileArchiver::ExtractArchive(archive, indexes, version, PrintProgress, &gCancel);
-    } catch (const std::exception& e) {
-        return Finish(false, std::string("Import failed: ") + e.what());
+        profiles = vx::TvxProfilesMgr::GetProfilesList();
+        for (const auto& profile : profiles)
+            vx::TvxProfilesMgr::CalculateProfileSize(*profile);
+    } catch (...) {
+        return Finish(false, vx::ExportFailedText(vx::CurrentExceptionMessage()));
     }
-    if (gCancel) return Finish(false, "Import cancelled.");
-    return Finish(true, "Profiles imported successfully.");
+    return Finish(vx::RunExport(dest, profiles, includeResources, PrintProgress, &gCancel));
+}
+
+// As the window imports: the positions are those of the listing read first, and an archive changed
+// since is refused.
+int Import(const std::string& archive, int32_t version, std::vector<int32_t> indexes) {
+    vx::TvxArchiveListing listing;
+    try {
+        listing = vx::TvxProfileArchiver::ReadArchiveListing(archive);
+    } catch (...) {
+        return Finish(false, vx::ImportFailedText(vx::CurrentExceptionMessage()));
+    }
+    if (indexes.empty())
+        for (size_t i = 0; i < listing.Manifest->Profiles().size(); ++i)
+            indexes.push_back(static_cast<int32_t>(i));
+    return Finish(vx::RunImport(archive, listing.Identity, indexes, version, PrintProgress, &gCancel));
 }
 
 int PrintManifest(const std::string& archive) {

@@ -170,6 +170,49 @@ TEST_F(MainTransferTest, CancelEndsAnExportInEitherPhaseWithNoFileAtTheDestinati
     EXPECT_TRUE(FileExists(ArchivePath()));
 }
 
+// The archive is in place when Cancel comes, while its temporary goes: the export is done, and says so.
+TEST_F(MainTransferTest, ACancelThatComesWhenTheExportIsDoneIsNoCancel) {
+    UseGate();
+    FCommands->Button_DoExportClick();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == "Export complete"; }));
+    FCommands->Button_CancelClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles exported successfully to:\n" + ArchivePath()));
+    EXPECT_EQ(TvxProfileArchiver::ReadArchiveManifest(ArchivePath())->Profiles().size(), 3u);
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+}
+
+// The list was read at start; a profile deleted on disk since is left out and named, so that the
+// program's own import takes the archive whole. With every ticked profile gone nothing is written.
+TEST_F(MainTransferTest, AnExportOfProfilesDeletedSinceTheListWasReadLeavesThemOutAndSaysSo) {
+    const auto deleteOnDisk = [&](const std::string& name) {
+        ASSERT_TRUE(DeleteFile(ProfilesFolder(3) + name + ".vsp"));
+        DeleteDirectoryTree(SharedDir() + "Quillmark/Vesperan/" + name);
+    };
+    deleteOnDisk("Monday");
+    FCommands->Button_DoExportClick();
+    EXPECT_THAT(FinishRun(),
+                ElementsAre("Profiles exported successfully to:\n" + ArchivePath() +
+                            "\n\nThe profile \"Monday\" was left out: its settings file is gone."));
+    const std::string shared = ChooseArchiveOnTarget();
+    ASSERT_EQ(FCommands->ImportManifest()->Profiles().size(), 2u);
+    FWindow.ImportTicks = {0, 1};
+    FCommands->Button_DoImportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Profiles imported successfully."));
+    EXPECT_EQ(SortedListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"),
+              (std::vector<std::string>{"Sunday.vsp", "Tuesday.vsp"}));
+
+    FTargetHome.reset();
+    DeleteFile(ArchivePath());
+    deleteOnDisk("Tuesday");
+    FWindow.ExportTicks = {1, 2};
+    FWindow.Log.clear();
+    FCommands->Button_DoExportClick();
+    EXPECT_THAT(FinishRun(), ElementsAre("Export failed: The profiles \"Monday\", \"Tuesday\" are no longer "
+                                         "there: their settings files are gone. Nothing was exported."));
+    EXPECT_THAT(test::ListingOf(OutDir()), IsEmpty());
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+}
+
 TEST_F(MainTransferTest, AnExportThatFailsShowsTheReasonAndReturnsToIdle) {
     // A folder where the archive should go: the finished copy cannot take its place.
     FRoot.WriteFile("out/Profiles.vsprofile/keep", "x");
@@ -320,6 +363,58 @@ TEST_F(MainTransferTest, AnImportThatFailsAfterSomeProfilesTellsHowManyStay) {
     EXPECT_EQ(SortedListingOf(shared + "Quillmark/Vesperan.v8/Profiles/"),
               (std::vector<std::string>{"Monday.vsp", "Tuesday.vsp"}));
     EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+}
+
+// Cancel pressed, and then the import fails before it sees the cancel: one ending, the failure with
+// what stays, and no second text over it.
+TEST_F(MainTransferTest, AFailureAfterCancelEndsTheRunWithTheFailureAlone) {
+    const std::string shared = MoveToTargetWithArchive();
+    test::ScopedTmpfs disk(shared, "8m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    FWindow.ImportTicks = {1, 2, 0}; // Monday, Tuesday, then Sunday
+    UseGate();
+    FCommands->Button_DoImportClick();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == "Importing: Sunday"; }));
+    // The drive full to its last page: Sunday's first file cannot be written.
+    const int64_t free = GetFreeSpace(shared);
+    ASSERT_GT(free, 0);
+    FRoot.WriteFile("target/users/Shared/filler.bin", std::string(static_cast<size_t>(free), 'f'));
+    FCommands->Button_CancelClick();
+    const std::vector<std::string> results = FinishRun();
+    ASSERT_EQ(results.size(), 1u) << ::testing::PrintToString(results);
+    EXPECT_TRUE(results[0].starts_with("Import failed: ")) << results[0];
+    EXPECT_NE(results[0].find("No space left on device"), std::string::npos) << results[0];
+    EXPECT_TRUE(results[0].ends_with(
+        "\n\n2 of the 3 profiles were imported before the import stopped and stay installed."))
+        << results[0];
+    EXPECT_EQ(FWindow.Log.back(), "ShowResult:" + results[0]);
+    EXPECT_THAT(test::ListingOf(TempDir()), IsEmpty());
+}
+
+// A row named so that it cannot be one folder's name, ticked: the import is refused by name.
+TEST_F(MainTransferTest, ATickedRowWhoseNameCannotBeAFolderRefusesTheImportByName) {
+    for (const std::string name : {"..", "a/b"}) {
+        SCOPED_TRACE(name);
+        TvxProfileManifest manifest;
+        manifest.AddEntry(name, 3, false, 10);
+        manifest.AddEntry("Good", 3, false, 10);
+        const std::string json = manifest.ToJSON();
+        const std::string settings = "[Profile]\nAppInstDataDir=/old/\n";
+        DeleteFile(ArchivePath());
+        TZipFile zip;
+        zip.Open(ArchivePath(), zmWrite);
+        zip.Add(TBytes(settings.begin(), settings.end()), "profiles/Good/Good.vsp", zcDeflate);
+        zip.Add(TBytes(json.begin(), json.end()), "manifest.json", zcDeflate);
+        zip.Close();
+        const std::string shared = ChooseArchiveOnTarget();
+        FWindow.ImportTicks = {0, 1};
+        FCommands->Button_DoImportClick();
+        EXPECT_THAT(FinishRun(),
+                    ElementsAre("Import failed: The archive lists a profile under the name \"" + name +
+                                "\", which cannot be a folder name. Nothing was imported."));
+        EXPECT_FALSE(DirectoryExists(shared + "Quillmark/Vesperan/"));
+        FTargetHome.reset();
+    }
 }
 
 TEST_F(MainTransferTest, ClosingDuringAnImportCancelsItWaitsForItAndThenCloses) {

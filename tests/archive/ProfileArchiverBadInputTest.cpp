@@ -103,6 +103,19 @@ class ProfileArchiverBadInput : public test::TransferFixture {
         return message;
     }
 
+    // The import of these indexes refused with message, the tree left as it was.
+    void ExpectImportRefused(const std::vector<int32_t>& indexes, const std::string& message) {
+        const auto before = test::Snapshot(FRoot.Path());
+        try {
+            Import(indexes, nullptr, nullptr, ArchiveIn());
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        EXPECT_TRUE(test::Snapshot(FRoot.Path()) == before) << "the import changed the tree";
+        EXPECT_TRUE(TempIsEmpty());
+    }
+
     std::string ReadManifestMessage() const {
         try {
             TvxProfileArchiver::ReadArchiveManifest(ArchiveIn());
@@ -268,7 +281,10 @@ TEST_F(ProfileArchiverBadInput, AnEntryThatWouldLeaveTheTemporaryFolderRefusesTh
     }
 }
 
-TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
+// A profile name is used as one folder's name: a ticked row whose name cannot be one refuses the import
+// by name, as a profile without its settings file does, and installs nothing, not even the sound ones.
+// Unticked, such a row is no obstacle.
+TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreRefusedByName) {
     WriteZip({
         {"profiles/Good/Good Data/file.txt", "data"},
         {"profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n"},
@@ -277,19 +293,40 @@ TEST_F(ProfileArchiverBadInput, NamesThatAreNoSingleFolderNameAreSkipped) {
          Manifest(Entry(R"("")") + "," + Entry(R"(".")") + "," + Entry(R"("..")") + "," + Entry(R"("a/b")") +
                   "," + Entry(R"("x\u0000y")") + "," + Entry(R"("../Up")") + "," + Entry(R"("Good")"))},
     });
+    const auto one = [](const std::string& quoted) {
+        return "The archive lists a profile under the name " + quoted +
+               ", which cannot be a folder name. Nothing was imported.";
+    };
+    const struct {
+        std::vector<int32_t> Indexes;
+        std::string Message;
+    } cases[] = {
+        {{2, 6}, one("\"..\"")},
+        {{6, 3}, one("\"a/b\"")},
+        {{5}, one("\"../Up\"")},
+        {{0}, one("\"\"")},
+        {{4, 20}, one("\"x\xEF\xBF\xBDy\"")}, // the control character shown as U+FFFD
+        {{0, 1, 2, 3, 4, 5, 6},
+         "The archive lists profiles under the names \"\", \".\", \"..\", \"a/b\", \"x\xEF\xBF\xBDy\" and 1 "
+         "more, which cannot be folder names. Nothing was imported."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        ExpectImportRefused(c.Indexes, c.Message);
+    }
+
     ProgressLog log;
     const std::string data = "b/users/Shared/Quillmark/Vesperan/";
     const std::string profiles = "b/users/Shared/Quillmark/Vesperan.v8/Profiles/";
-    EXPECT_EQ(ImportAdds({0, 1, 2, 3, 4, 5, 6, 20}, &log),
-              (std::vector<std::string>{profiles, profiles + "Good.vsp", data, data + "Good/",
-                                        data + "Good/file.txt"}));
+    EXPECT_EQ(ImportAdds({20, 6}, &log), (std::vector<std::string>{profiles, profiles + "Good.vsp", data,
+                                                                   data + "Good/", data + "Good/file.txt"}));
     EXPECT_EQ(test::ReadWholeFile(FRoot / profiles + "Good.vsp"),
               "[Profile]\nAppInstDataDir=" + TargetDataRoot() + "Good/\n");
     std::vector<std::string> installing;
     for (const test::ProgressEvent& event : log.Events)
         if (event.Text.starts_with("Importing: "))
             installing.push_back(std::to_string(event.Percent) + " " + event.Text);
-    EXPECT_EQ(installing, (std::vector<std::string>{"95 Importing: Good"}));
+    EXPECT_EQ(installing, (std::vector<std::string>{"90 Importing: Good"}));
     EXPECT_EQ(log.Events.back().Text, "Import complete");
 }
 
@@ -341,15 +378,7 @@ TEST_F(ProfileArchiverBadInput, AListedProfileWithoutItsSettingsFileIsNamedAndNo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteZip(c.Entries);
-        const auto before = test::Snapshot(FRoot.Path());
-        try {
-            Import(c.Indexes, nullptr, nullptr, ArchiveIn());
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.Message);
-        }
-        EXPECT_TRUE(test::Snapshot(FRoot.Path()) == before) << "the import changed the tree";
-        EXPECT_TRUE(TempIsEmpty());
+        ExpectImportRefused(c.Indexes, c.Message);
         DeleteDirectoryTree(FRoot / "in");
     }
     // Unticked, the profile is no obstacle; the extension may come in any letter case.
