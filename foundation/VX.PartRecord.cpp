@@ -1,5 +1,6 @@
 #include "foundation/VX.PartRecord.h"
 
+#include "foundation/VX.FolderTreeRemoval.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
 #include "runtime/Random.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr std::string_view kRecordTail = ".record";
 // A record holds a few lines; anything larger is no record of ours.
 constexpr off_t kRecordCap = 1 << 20;
-// Deeper folders than this stay; each level holds one handle while it is emptied.
-constexpr int kTreeDepthCap = 512;
 
 TvxPartIdentity IdentityOfStatx(int folder, const char* path, int flags) {
     struct statx info {};
@@ -123,56 +122,6 @@ bool SettleRecord(const std::string& path, const TvxRecordSettler& settle) {
     return settled;
 }
 
-std::string ProcPathOf(int handle) {
-    return "/proc/self/fd/" + std::to_string(handle);
-}
-
-// Gives the folder open as handle the owner's bits its emptying needs, where it lacks them.
-void GrantOwnerAccess(int handle) {
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(ProcPathOf(handle).c_str(), (info.st_mode & 07777) | S_IRWXU);
-}
-
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// The folder name in parent, everything in it first; links are removed, never followed.
-bool RemoveTreeAt(int parent, const std::string& name, const TvxPartIdentity& identity, int depth) {
-    if (depth > kTreeDepthCap) return false;
-    const int folder = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return false;
-    if (identity.Known() && IdentityOfHandle(folder) != identity) {
-        ::close(folder);
-        return false;
-    }
-    GrantOwnerAccess(folder);
-    for (const std::string& entry : NamesIn(folder)) {
-        struct stat info {};
-        if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode))
-            RemoveTreeAt(folder, entry, {}, depth + 1);
-        else
-            ::unlinkat(folder, entry.c_str(), 0);
-    }
-    ::close(folder);
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-}
-
 // True when nothing of the recorded object is left at its path.
 bool RemoveRecordedPart(const TvxRecordedPart& part) {
     const TvxPartIdentity now = IdentityOfPath(part.Path);
@@ -240,6 +189,11 @@ TvxPartRecord& TvxPartRecord::operator=(TvxPartRecord&& other) noexcept {
     return *this;
 }
 
+void TvxPartRecord::LeaveForLaterRun() {
+    FPath.clear();
+    Drop();
+}
+
 void TvxPartRecord::Drop() {
     if (!FPath.empty()) ::unlink(FPath.c_str());
     FPath.clear();
@@ -299,7 +253,9 @@ bool RemoveOwnFolderTree(const std::string& path, const TvxPartIdentity& identit
     const int parent =
         ::open(parentPath.empty() ? "." : parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return errno == ENOENT;
-    const bool removed = RemoveTreeAt(parent, ExtractFileName(folder), identity, 0);
+    const bool removed = RemoveFolderTreeAt(parent, ExtractFileName(folder), [&](int handle) {
+        return !identity.Known() || IdentityOfHandle(handle) == identity;
+    });
     ::close(parent);
     return removed || !PathExists(folder, false);
 }

@@ -58,6 +58,9 @@ class TvxPartRecord {
     // Appended whole, so that a kill while it is written leaves the lines before it as they were; raises
     // EFCreateError naming the journal.
     void Add(const std::string& role, const std::string& path, const TvxPartIdentity& identity);
+    // Leaves the record in the journal, no longer claimed, for a later run to settle: its maker could
+    // not remove all that it names.
+    void LeaveForLaterRun();
 
   private:
     void Drop();
