@@ -299,16 +299,18 @@ class TFileStreamProgress : public TFileStream {
 
     // Copies count bytes from the position into dest: this thread reads and checksums, a thread of its
     // own writes where the process may use more than one processor. The checksum is that of the bytes
-    // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here.
-    void CopyTo(TStream& dest, int64_t count);
+    // written, even when the file changes meanwhile; the progress event of each 1 MiB fires here. False
+    // when the zip file's cancel flag stopped the copy between two pieces.
+    bool CopyTo(TStream& dest, int64_t count);
 
     uint32_t CRC32() const { return FCRC32; }
     int64_t Progress() const { return FProgress; }
 
   private:
     // Reads, checksums and hands on each piece of count bytes from start: slot answers the buffer for the
-    // next piece, filled takes it once it holds the piece (to write or hand to the writer).
-    void CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
+    // next piece, filled takes it once it holds the piece (to write or hand to the writer). False when
+    // cancelled.
+    bool CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
                     const std::function<void(int64_t)>& filled);
     void DoProgress(int64_t count);
 

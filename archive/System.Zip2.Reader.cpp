@@ -216,7 +216,7 @@ class TCheckedEntryStream : public TStream {
             Verify();
             return 0;
         }
-        const int64_t n = FData->Read(buffer, static_cast<int64_t>(std::min<uint64_t>(left, count)));
+        const int64_t n = ReadData(buffer, static_cast<int64_t>(std::min<uint64_t>(left, count)));
         if (n <= 0)
             RaiseCorruptEntry(FName, Format("its data ends after %llu of %llu bytes",
                                             static_cast<unsigned long long>(FDone),
@@ -244,7 +244,7 @@ class TCheckedEntryStream : public TStream {
         if (FVerified) return;
         FVerified = true;
         uint8_t extra;
-        if (FMustEnd && FData->Read(&extra, 1) > 0)
+        if (FMustEnd && ReadData(&extra, 1) > 0)
             RaiseCorruptEntry(FName, Format("its data runs past its size of %llu bytes",
                                             static_cast<unsigned long long>(FSize)));
         if (FMustEnd && !EndsWithItsSpan())
@@ -255,6 +255,16 @@ class TCheckedEntryStream : public TStream {
     }
 
   private:
+    // The method's own word for data it cannot decode names no entry; the error does.
+    int64_t ReadData(void* buffer, int64_t count) {
+        try {
+            return FData->Read(buffer, count);
+        } catch (const EZDecompressionError& error) {
+            RaiseCorruptEntry(FName,
+                              Format("its compressed data cannot be decoded (%s)", error.Message().c_str()));
+        }
+    }
+
     bool EndsWithItsSpan() const {
         return FSpan->Remaining() == 0 &&
                (!FMethod->EndedWithNothingLeft || FMethod->EndedWithNothingLeft(*FData));
@@ -274,16 +284,24 @@ class TCheckedEntryStream : public TStream {
     bool FVerified = false;
 };
 
-// Copies the whole entry in blocks of at most 1 MiB; size 0 still verifies.
-template <typename Sink> void CopyEntry(TCheckedEntryStream& entry, TZipBlockPool& pool, Sink&& sink) {
+bool NeverStop() {
+    return false;
+}
+
+// Copies the whole entry in blocks of at most 1 MiB; size 0 still verifies. False when stop answered
+// true before a block: the copy ended there, unverified.
+template <typename Sink, typename Stop = bool (*)()>
+bool CopyEntry(TCheckedEntryStream& entry, TZipBlockPool& pool, Sink&& sink, Stop&& stop = NeverStop) {
     const int64_t size = entry.Size();
     const TZipBlockPool::TBlock buffer = pool.Take(size);
     for (int64_t done = 0; done < size;) {
+        if (stop()) return false;
         const int64_t n = entry.Read(buffer.get(), std::min<int64_t>(kCopyBlockSize, size - done));
         sink(buffer.get(), n);
         done += n;
     }
     entry.Verify();
+    return true;
 }
 
 // Names that would leave the target folder (or cannot be a path) are refused before anything exists.
@@ -566,6 +584,7 @@ bool TZipFile::ModifiedTimeOf(uint32_t dosDateTime, int64_t& time) {
 }
 
 void TZipFile::Extract(int index, const std::string& path, bool createSubdirs) {
+    if (Cancelled()) return;
     TZipHeader local;
     std::unique_ptr<TStream> stream = OpenCheckedEntry(index, local);
     TClearCurrent clear(FShared->CurrentFile, FShared->CurrentHeader);
@@ -614,13 +633,21 @@ void TZipFile::ExtractFileData(TStream& entry, const std::string& target, uint32
     auto& checked = static_cast<TCheckedEntryStream&>(entry);
     std::unique_ptr<TFileStreamProgress> output = CreateOutput(target);
     FShared->CurrentFile = target;
+    bool whole;
     try {
-        CopyEntry(checked, FShared->Pool(),
-                  [&output](const uint8_t* data, int64_t n) { output->WriteBuffer(data, n); });
+        whole = CopyEntry(
+            checked, FShared->Pool(),
+            [&output](const uint8_t* data, int64_t n) { output->WriteBuffer(data, n); },
+            [this] { return Cancelled(); });
     } catch (const EZipException&) {
         output.reset();
         DeleteFile(target);
         throw;
+    }
+    if (!whole) {
+        output.reset();
+        DeleteFile(target);
+        return;
     }
     NotifyProgress(checked.Size());
     if (int64_t time; ModifiedTimeOf(dosDateTime, time)) SetModifiedTime(output->Handle(), time);
@@ -636,7 +663,7 @@ void TZipFile::Extract(const std::string& fileName, const std::string& path, boo
 
 void TZipFile::ExtractAll(const std::string& path) {
     RequireReading();
-    for (int i = 0; i < static_cast<int>(FShared->Files.size()); ++i)
+    for (int i = 0; i < static_cast<int>(FShared->Files.size()) && !Cancelled(); ++i)
         Extract(i, path, true);
 }
 

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sched.h>
 #include <thread>
@@ -152,7 +153,7 @@ class TPieceWriter {
 
 } // namespace
 
-void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
+bool TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
     const int64_t start = Position();
     std::optional<TPieceWriter> writer;
     // On a single processor a thread only adds its switches; without a thread to start this one writes.
@@ -162,26 +163,30 @@ void TFileStreamProgress::CopyTo(TStream& dest, int64_t count) {
         } catch (const EThread&) {
         }
     }
+    bool whole;
     if (writer) {
-        CopyPieces(
+        whole = CopyPieces(
             start, count, [&] { return writer->NextSlot(); },
             [&](int64_t length) { writer->Filled(length); });
-        writer->Finish();
+        // A cancelled copy drops what the writer has not written yet: the entry goes anyway.
+        if (whole) writer->Finish();
     } else {
         const TZipBlockPool::TBlock buffer = FZipFile.Shared().Pool().Take();
-        CopyPieces(
+        whole = CopyPieces(
             start, count, [&] { return buffer.get(); },
             [&](int64_t length) { dest.WriteBuffer(buffer.get(), length); });
     }
     Seek(start + count, TSeekOrigin::soBeginning);
+    return whole;
 }
 
 // The checksum is taken from the very buffer that is then written, so that it is the checksum of the
 // archive's bytes even when the file changes meanwhile.
-void TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
+bool TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::function<uint8_t*()>& slot,
                                      const std::function<void(int64_t)>& filled) {
     int64_t pending = 0;
     for (int64_t done = 0; done < count;) {
+        if (FZipFile.Cancelled()) return false;
         const int64_t length = std::min(kStoredPiece, count - done);
         uint8_t* buffer = slot();
         ReadFileAt(FHandle, buffer, length, start + done);
@@ -191,6 +196,7 @@ void TFileStreamProgress::CopyPieces(int64_t start, int64_t count, const std::fu
         pending += length;
         if (pending >= kProgressStep || done == count) DoProgress(std::exchange(pending, 0));
     }
+    return true;
 }
 
 void TFileStreamProgress::DoProgress(int64_t count) {
@@ -359,6 +365,10 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count) {
         }
         if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && FZ->avail_in > 0))
             throw EZDecompressionError(zError(Z_DATA_ERROR));
+        // zlib takes its window at the first block: memory it cannot get says nothing of the data.
+        if (result == Z_MEM_ERROR) throw std::bad_alloc();
+        // zlib says what it found where it says anything.
+        if (result == Z_DATA_ERROR && FZ->msg) throw EZDecompressionError(FZ->msg);
         if (result != Z_OK && result != Z_BUF_ERROR) throw EZDecompressionError(zError(result));
         if (sourceDone && FZ->avail_in == 0 && FZ->avail_out == outBefore) break;
     }

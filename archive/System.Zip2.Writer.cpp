@@ -14,25 +14,28 @@ using namespace zipdetail;
 
 namespace {
 
-void CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& pool) {
+// False when stop answered true before a block: the copy ended there.
+bool CopyBlocks(TStream& source, TStream& target, uint64_t size, TZipBlockPool& pool,
+                const std::function<bool()>& stop) {
     const auto needed = static_cast<int64_t>(std::min<uint64_t>(size, kCopyBlockSize));
     const TZipBlockPool::TBlock buffer = pool.Take(needed);
     for (uint64_t left = size; left > 0;) {
+        if (stop()) return false;
         const auto n = static_cast<int64_t>(std::min<uint64_t>(left, kCopyBlockSize));
         source.ReadBuffer(buffer.get(), n);
         target.WriteBuffer(buffer.get(), n);
         left -= static_cast<uint64_t>(n);
     }
+    return true;
 }
 
 // A stored file entry from some size on is read, checksummed and written by threads at once. Any other
-// entry goes block by block.
-void CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, const TZipMethod& method,
-                   uint64_t size, TZipBlockPool& pool) {
+// entry goes block by block. False when cancelled before the entry's data was whole.
+bool CopyEntryData(TStream& source, TFileStreamProgress* file, TStream& compressor, const TZipMethod& method,
+                   uint64_t size, TZipFile& zip) {
     if (file && method.WritesThrough && size >= kPipelineMinimum)
-        file->CopyTo(compressor, static_cast<int64_t>(size));
-    else
-        CopyBlocks(source, compressor, size, pool);
+        return file->CopyTo(compressor, static_cast<int64_t>(size));
+    return CopyBlocks(source, compressor, size, zip.Shared().Pool(), [&zip] { return zip.Cancelled(); });
 }
 
 // Sources other than files are read a second time for their checksum.
@@ -144,7 +147,11 @@ void TZipWriter::WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader
         std::unique_ptr<TStream> compressor = method->Compress(FTarget.Archive, FTarget.Zip, localHeader);
         if (method->WatchCompression)
             method->WatchCompression(*compressor, [this](int64_t position) { NotifyProgress(position); });
-        CopyEntryData(data, file, *compressor, *method, size, FTarget.Shared.Pool());
+        if (!CopyEntryData(data, file, *compressor, *method, size, FTarget.Zip)) {
+            compressor.reset();
+            CutUnfinishedEntry();
+            return;
+        }
         if (!file && FTarget.Zip.OnProgress) NotifyProgress(compressor->Position());
         if (method->FinishCompression) method->FinishCompression(*compressor);
     }

@@ -71,6 +71,7 @@ class TZipWriter {
         int64_t DataStart = 0;
     };
 
+    // A cancel while the data is copied drops the entry: the archive ends again after the last whole one.
     void WriteEntry(TStream& data, TFileStreamProgress* file, TZipHeader localHeader,
                     TZipHeader* centralHeader);
     TEntryStart BeginEntry(TZipHeader& localHeader, TZipHeader* centralHeader, uint64_t size,

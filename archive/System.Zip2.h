@@ -234,7 +234,9 @@ class TZipFile {
     // listed. Errors of a queued entry are raised by the call that writes it.
     void SetDeflateThreads(int threads);
     // Once the flag is raised, Add writes nothing more: queued entries and the entry being written are
-    // dropped, and the archive stream is cut back to the end of the last whole entry.
+    // dropped, and the archive stream is cut back to the end of the last whole entry; Extract writes
+    // nothing more either, and the file it was writing is removed. Both look at the flag between blocks
+    // of at most 1 MiB, so that a large entry stops part-way.
     void SetCancel(const std::atomic<bool>* cancel);
     bool Cancelled() const;
     // Writes every queued entry.
@@ -297,7 +299,8 @@ class TZipFile {
     // Writes one entry under path, at ExtractedName. A name that begins with "/", has a ".." part or
     // holds a NUL is refused before anything is created; data whose CRC-32 or size is wrong, or deflate
     // data that does not end at the entry's compressed size, raises EZipException and its file is
-    // removed. Modes of Unix entries are restored without set-user-id and set-group-id.
+    // removed. Modes of Unix entries are restored without set-user-id and set-group-id. Cancelled
+    // (SetCancel), it leaves nothing of the entry.
     void Extract(int index, const std::string& path, bool createSubdirs);
     void Extract(const std::string& fileName, const std::string& path, bool createSubdirs);
     void ExtractAll(const std::string& path);

@@ -566,6 +566,8 @@ bool ExtractProfiles(TZipFile& zip, const std::vector<TChosenProfile>& chosen, c
         total += zip.GetFileInfo(i).UncompressedSize64();
     }
     TProgressBridge bridge(onProgress, cancel, 0, 80, "Extracting: ");
+    // A large entry stops part-way, and its file goes.
+    zip.SetCancel(cancel);
     uint64_t done = 0;
     int32_t lastPercent = 0;
     bool stop = false;
@@ -585,6 +587,8 @@ bool ExtractProfiles(TZipFile& zip, const std::vector<TChosenProfile>& chosen, c
     for (const int index : indexes) {
         current = CombinePath(folder, zip.ExtractedName(index));
         zip.Extract(index, folder, true);
+        // An entry cut short by the cancel is not counted as done.
+        if (zip.Cancelled()) return false;
         done += zip.GetFileInfo(index).UncompressedSize64();
         report(0);
         if (stop || IsCancelled(cancel)) return false;
@@ -675,7 +679,14 @@ void Extract(const std::string& archivePath, const TvxArchiveIdentity* chosen,
         throw EInOutError(
             Format("Cannot create folder \"%s\". %s", temp.Path().c_str(), SysErrorMessage(errno).c_str()));
     Report(onProgress, "Extracting archive...", 0);
-    const bool extracted = ExtractProfiles(zip, chosenProfiles, extractDir, onProgress, cancel);
+    bool extracted;
+    try {
+        extracted = ExtractProfiles(zip, chosenProfiles, extractDir, onProgress, cancel);
+    } catch (const EZipException& error) {
+        // Damaged data names its entry; the user is told which archive holds it.
+        throw EZipException(
+            Format("%s, in the archive \"%s\"", error.Message().c_str(), archivePath.c_str()));
+    }
     zip.Close();
     if (!extracted || IsCancelled(cancel)) return;
     if (InstallProfiles(extractDir, stagingDir, chosenProfiles, selectedIndices.size(), targetVersionIndex,

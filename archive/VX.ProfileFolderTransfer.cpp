@@ -68,14 +68,17 @@ bool RemoveInTheWay(const std::string& dest) {
     return ::lstat(dest.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && DeleteFile(dest);
 }
 
-void CopyOneFile(const std::string& source, const std::string& dest) {
-    if (FileCopy(source, dest)) return;
-    if (errno != EEXIST || !RemoveInTheWay(dest) || !FileCopy(source, dest)) ThrowCannotBring(source, dest);
+// A cancel stops a large file part-way; nothing of it stays.
+void CopyOneFile(const std::string& source, const std::string& dest, const std::atomic<bool>* cancel) {
+    if (FileCopy(source, dest, nullptr, nullptr, cancel) || errno == ECANCELED) return;
+    if (errno != EEXIST || !RemoveInTheWay(dest)) ThrowCannotBring(source, dest);
+    if (!FileCopy(source, dest, nullptr, nullptr, cancel) && errno != ECANCELED)
+        ThrowCannotBring(source, dest);
 }
 
 // A rename keeps content, times and owner; a copy keeps only the permission bits, so the other mode
 // bits are dropped. A rename the file system refuses (another mount) falls back to a copy.
-void MoveOneFile(const std::string& source, const std::string& dest) {
+void MoveOneFile(const std::string& source, const std::string& dest, const std::atomic<bool>* cancel) {
     struct stat info;
     if (::lstat(source.c_str(), &info) != 0) ThrowCannotBring(source, dest);
     int moved = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
@@ -83,7 +86,7 @@ void MoveOneFile(const std::string& source, const std::string& dest) {
         moved = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
     if (moved != 0) {
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) ThrowCannotBring(source, dest);
-        CopyOneFile(source, dest);
+        CopyOneFile(source, dest, cancel);
         return;
     }
     if ((info.st_mode & 07000) != 0 && ::chmod(dest.c_str(), info.st_mode & 0777) != 0)
@@ -104,9 +107,9 @@ void TransferFolderContent(const std::string& source, const std::string& dest, c
         const std::string from = source + entry.Name;
         const std::string to = dest + entry.Name;
         if (entry.Kind == TEntryKind::File && how.Kind == TFolderTransferKind::Move) {
-            MoveOneFile(from, to);
+            MoveOneFile(from, to, how.Cancel);
         } else if (entry.Kind == TEntryKind::File || entry.Kind == TEntryKind::LinkedFile) {
-            CopyOneFile(from, to);
+            CopyOneFile(from, to, how.Cancel);
         } else if (entry.Kind == TEntryKind::Folder &&
                    (how.IncludeResources || !IsResourcesFolder(entry.Name))) {
             // Made anew, never moved: it must get what the destination hands down, as a copy's would.

@@ -19,8 +19,8 @@ struct TFolderTransfer {
 
 // Every regular file below source (links to files are copied, never moved) into the same place below
 // dest; folders reached through links, special files and, unless included, folders named "Resources"
-// are passed over. A cancel stops after the entry in hand. A file that cannot be brought raises
-// EFCreateError.
+// are passed over. A cancel stops within the file in hand, which is left out. A file that cannot be brought
+// raises EFCreateError.
 void TransferFolder(const std::string& source, const std::string& dest, const TFolderTransfer& how);
 void CopyFolder(const std::string& source, const std::string& dest, bool includeResources,
                 const std::atomic<bool>* cancel);

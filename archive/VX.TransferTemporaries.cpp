@@ -76,9 +76,10 @@ TvxExportTemp::~TvxExportTemp() {
 TvxImportTemp::TvxImportTemp(std::string path, TvxPartRecord record)
     : FPath(std::move(path)), FRecord(std::move(record)) {}
 
-// What the archive brought may hold read-only folders.
+// What the archive brought may hold read-only folders. A folder that stays keeps its record, so that a
+// later run removes it.
 TvxImportTemp::~TvxImportTemp() {
-    RemoveOwnFolderTree(FPath);
+    if (!RemoveOwnFolderTree(FPath)) FRecord.LeaveForLaterRun();
 }
 
 // Made exclusively, so that two exports started in the same second each get their own file.

@@ -65,6 +65,7 @@ TvxEndSignals::TryWatch(std::function<void(int)> handler,
 }
 
 TvxEndSignals::~TvxEndSignals() {
+    FStopping = true;
     const uint64_t one = 1;
     while (write(FStop, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -78,11 +79,25 @@ void TvxEndSignals::Wait() {
     for (;;) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
+            // poll may fail for good (EINVAL once the open-file limit is below two handles, ENOMEM): the
+            // signals would then stay blocked and pending for ever.
+            WaitWithoutPoll();
             return;
         }
         if (fds[1].revents) return;
         signalfd_siginfo info;
         if (read(FSignals, &info, sizeof info) == ssize_t(sizeof info)) FHandler(int(info.ssi_signo));
+    }
+}
+
+// Needs no handle and no memory, at the cost of looking at the stop flag a few times a second.
+void TvxEndSignals::WaitWithoutPoll() {
+    const sigset_t set = EndSignalSet();
+    constexpr timespec kSlice{0, 100'000'000};
+    while (!FStopping) {
+        siginfo_t info;
+        const int signal = sigtimedwait(&set, &info, &kSlice);
+        if (signal > 0 && !FStopping) FHandler(signal);
     }
 }
 

@@ -5,6 +5,7 @@
 // run nothing else happens to the process: the program decides how it ends, after a cancelled
 // transfer has removed its temporaries.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +34,13 @@ class TvxEndSignals {
 
   private:
     void Wait();
+    // Where poll cannot wait: the signals are taken in slices of a time-out until the stop.
+    void WaitWithoutPoll();
 
     std::function<void(int)> FHandler;
     int FSignals = -1; // signalfd of the three signals
     int FStop = -1;    // eventfd that the destructor writes
+    std::atomic<bool> FStopping{false};
     std::thread FThread;
 };
 

@@ -62,10 +62,15 @@ uint8_t* CopyBlock() {
     return block.get();
 }
 
-bool CopyContent(int source, int dest, int64_t fileSize, TvxCopyProgressEvent onProgress, void* data) {
+bool CopyContent(int source, int dest, int64_t fileSize, TvxCopyProgressEvent onProgress, void* data,
+                 const std::atomic<bool>* cancel) {
     uint8_t* const block = CopyBlock();
     int64_t total = 0;
     for (;;) {
+        if (cancel && cancel->load()) {
+            errno = ECANCELED;
+            return false;
+        }
         const ssize_t got = ::read(source, block, kCopyBlockSize);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
@@ -83,8 +88,8 @@ std::string GetSystemDirectoryPath(uint32_t directory, uint32_t domain) {
     return {};
 }
 
-bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgressEvent onProgress,
-              void* data) {
+bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgressEvent onProgress, void* data,
+              const std::atomic<bool>* cancel) {
     // O_NONBLOCK: a pipe must not hold the copy up; it is refused below (no effect on regular files).
     TDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info;
@@ -97,7 +102,7 @@ bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgres
     TDescriptor out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.Valid()) return false;
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    bool copied = CopyContent(in.Get(), out.Get(), info.st_size, onProgress, data) &&
+    bool copied = CopyContent(in.Get(), out.Get(), info.st_size, onProgress, data, cancel) &&
                   ::fchmod(out.Get(), info.st_mode & 0777) == 0 && ::futimens(out.Get(), times) == 0;
     copied = out.Close() && copied;
     if (!copied) {

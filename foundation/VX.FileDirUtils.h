@@ -1,6 +1,7 @@
 #pragma once
 // Small file and folder helpers: the machine-wide shared folder, name helpers, copy, move, attributes.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,10 @@ std::string RemoveFileExt(const std::string& path);
 std::string ExtractFileNameNoExt(const std::string& path);
 
 // Copies one file with its permission bits and times; fails when dest exists or source is not a
-// regular file, and leaves no dest behind when it fails, with errno telling why.
+// regular file, and leaves no dest behind when it fails, with errno telling why. Once cancel is raised
+// the copy stops at the next block and fails with ECANCELED, so that a large file stops part-way.
 bool FileCopy(const std::string& source, const std::string& dest, TvxCopyProgressEvent onProgress = nullptr,
-              void* data = nullptr);
+              void* data = nullptr, const std::atomic<bool>* cancel = nullptr);
 // Renames source to dest, replacing an existing file at dest.
 bool FileMove(const std::string& source, const std::string& dest);
 // faReadOnly takes the write permission away; without it the owner may write again.

@@ -214,7 +214,9 @@ TvxPartFolder::TvxPartFolder(const std::string& target) : FTarget(ExcludeTrailin
 }
 
 TvxPartFolder::~TvxPartFolder() {
-    if (!FCommitted && !FPartPath.empty()) RemoveOwnFolderTree(FPartPath, FIdentity);
+    // A folder that stays keeps its record, so that a later run removes it.
+    if (!FCommitted && !FPartPath.empty() && !RemoveOwnFolderTree(FPartPath, FIdentity))
+        FRecord.LeaveForLaterRun();
 }
 
 void TvxPartFolder::Commit() {

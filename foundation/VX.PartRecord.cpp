@@ -1,5 +1,6 @@
 #include "foundation/VX.PartRecord.h"
 
+#include "foundation/VX.FolderTreeRemoval.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Paths.h"
 #include "runtime/Random.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr std::string_view kRecordTail = ".record";
 // A record holds a few lines; anything larger is no record of ours.
 constexpr off_t kRecordCap = 1 << 20;
-// Deeper folders than this stay; each level holds one handle while it is emptied.
-constexpr int kTreeDepthCap = 512;
 
 // The kernel's handle of the object (its type, then its bytes), in hexadecimal; empty where the file
 // system gives none.
@@ -157,17 +156,6 @@ bool SettleRecord(int journal, const std::string& name, const TvxRecordSettler& 
     return settled;
 }
 
-std::string ProcPathOf(int handle) {
-    return "/proc/self/fd/" + std::to_string(handle);
-}
-
-// Gives the folder open as handle the owner's bits its emptying needs, where it lacks them.
-void GrantOwnerAccess(int handle) {
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(ProcPathOf(handle).c_str(), (info.st_mode & 07777) | S_IRWXU);
-}
-
 std::vector<std::string> NamesIn(int folder) {
     std::vector<std::string> names;
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -183,28 +171,6 @@ std::vector<std::string> NamesIn(int folder) {
     }
     ::closedir(dir);
     return names;
-}
-
-// The folder name in parent, everything in it first; links are removed, never followed.
-bool RemoveTreeAt(int parent, const std::string& name, const TvxPartIdentity& identity, int depth) {
-    if (depth > kTreeDepthCap) return false;
-    const int folder = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return false;
-    if (identity.Known() && !identity.Names(IdentityOfHandle(folder))) {
-        ::close(folder);
-        return false;
-    }
-    GrantOwnerAccess(folder);
-    for (const std::string& entry : NamesIn(folder)) {
-        struct stat info {};
-        if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode))
-            RemoveTreeAt(folder, entry, {}, depth + 1);
-        else
-            ::unlinkat(folder, entry.c_str(), 0);
-    }
-    ::close(folder);
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool IsOwnEmptyFile(const std::string& path) {
@@ -264,7 +230,7 @@ bool SettleEntry(int journal, const std::string& name, const TvxRecordSettler& s
     if (::fstatat(journal, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
         return false;
     if (S_ISREG(info.st_mode)) return SettleRecord(journal, name, settle);
-    if (S_ISDIR(info.st_mode)) return RemoveTreeAt(journal, name, {}, 0);
+    if (S_ISDIR(info.st_mode)) return RemoveFolderTreeAt(journal, name, [](int) { return true; });
     return ::unlinkat(journal, name.c_str(), 0) == 0;
 }
 
@@ -334,6 +300,11 @@ TvxPartRecord& TvxPartRecord::operator=(TvxPartRecord&& other) noexcept {
     return *this;
 }
 
+void TvxPartRecord::LeaveForLaterRun() {
+    FName.clear();
+    Drop();
+}
+
 void TvxPartRecord::Drop() {
     if (!FName.empty()) ::unlinkat(FJournal, FName.c_str(), 0);
     FPath.clear();
@@ -398,7 +369,9 @@ bool RemoveOwnFolderTree(const std::string& path, const TvxPartIdentity& identit
     const int parent =
         ::open(parentPath.empty() ? "." : parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return errno == ENOENT;
-    const bool removed = RemoveTreeAt(parent, ExtractFileName(folder), identity, 0);
+    const bool removed = RemoveFolderTreeAt(parent, ExtractFileName(folder), [&](int handle) {
+        return !identity.Known() || identity.Names(IdentityOfHandle(handle));
+    });
     ::close(parent);
     return removed || !PathExists(folder, false);
 }

@@ -80,6 +80,9 @@ class TvxPartRecord {
     // Before what path is to name is made: the line naming it, out on the disk, so that a kill as soon
     // as it has its name leaves a record of it. Add its identity once it is made.
     void AddBeforeMaking(const std::string& role, const std::string& path);
+    // Leaves the record in the journal, no longer claimed, for a later run to settle: its maker could
+    // not remove all that it names.
+    void LeaveForLaterRun();
 
   private:
     void Drop();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -369,16 +370,23 @@ TEST_F(MainTransferTest, AnImportThatFailsAfterSomeProfilesTellsHowManyStay) {
 // what stays, and no second text over it.
 TEST_F(MainTransferTest, AFailureAfterCancelEndsTheRunWithTheFailureAlone) {
     const std::string shared = MoveToTargetWithArchive();
-    test::ScopedTmpfs disk(shared, "8m");
+    test::ScopedTmpfs disk(shared, "8m,nr_inodes=256");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     FWindow.ImportTicks = {1, 2, 0}; // Monday, Tuesday, then Sunday
     UseGate();
     FCommands->Button_DoImportClick();
     ASSERT_TRUE(RunMainLoopUntil([&] { return FWindow.Status == "Importing: Sunday"; }));
-    // The drive full to its last page: Sunday's first file cannot be written.
-    const int64_t free = GetFreeSpace(shared);
-    ASSERT_GT(free, 0);
-    FRoot.WriteFile("target/users/Shared/filler.bin", std::string(static_cast<size_t>(free), 'f'));
+    // The drive out of inodes: Sunday's first folder or file cannot be made, which fails before the
+    // copy of any block would look at the cancel.
+    for (int i = 0;; ++i) {
+        const std::string filler = shared + "filler" + std::to_string(i);
+        const int handle = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (handle < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            break;
+        }
+        ::close(handle);
+    }
     FCommands->Button_CancelClick();
     const std::vector<std::string> results = FinishRun();
     ASSERT_EQ(results.size(), 1u) << ::testing::PrintToString(results);

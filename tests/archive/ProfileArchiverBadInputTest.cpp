@@ -230,7 +230,7 @@ TEST_F(ProfileArchiverBadInput, CorruptDataStopsTheImportBeforeAnythingIsInstall
     const Case cases[] = {
         // Inflating fails, or the check of the CRC-32 does.
         {"profiles/Café Montag/Café Montag Data/Lieder/日曜.txt", zcDeflate,
-         testing::AnyOf("data error", HasSubstr("日曜.txt\" is corrupt"))},
+         HasSubstr("Zip entry \"profiles/Café Montag/Café Montag Data/Lieder/日曜.txt\" is corrupt")},
         {"profiles/Sunday/Sunday Data/Resources/Images/bg.jpg", zcStored,
          HasSubstr("Zip entry \"profiles/Sunday/Sunday Data/Resources/Images/bg.jpg\" is corrupt")},
     };
@@ -242,7 +242,9 @@ TEST_F(ProfileArchiverBadInput, CorruptDataStopsTheImportBeforeAnythingIsInstall
             ASSERT_GT(size, 4u);
             bytes[data + size / 2] ^= 0x55;
         });
-        EXPECT_THAT(ImportChangingNothing(), c.Message);
+        const std::string message = ImportChangingNothing();
+        EXPECT_THAT(message, c.Message);
+        EXPECT_THAT(message, HasSubstr("in the archive \"" + ArchiveIn() + "\""));
         // The manifest itself is sound and still lists the profiles.
         EXPECT_EQ(TvxProfileArchiver::ReadArchiveManifest(ArchiveIn())->Profiles().size(), 5u);
     }

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -24,16 +26,22 @@ class ProfileArchiverEndSignal : public test::TransferFixture {
   protected:
     // The transfer in a child whose end signals set its cancel flag. At the first progress text that
     // starts with moment the child reports, and waits there until the signal has come; it exits with 0
-    // when the transfer then ended cancelled.
-    std::unique_ptr<test::TChildProcess> SignalledAt(bool import, const std::string& moment) {
+    // when the transfer then ended cancelled, with 2 when its progress went on by more than
+    // percentAfter after the signal.
+    std::unique_ptr<test::TChildProcess> SignalledAt(bool import, const std::string& moment,
+                                                     int32_t percentAfter = 100) {
         if (import) UseTarget();
         return std::make_unique<test::TChildProcess>([=, this](const test::TChildChannel& channel) {
             std::atomic<bool> cancel{false};
             TvxEndSignals signals([&](int) { cancel = true; });
             bool reached = false;
-            const TvxArchiveProgress progress = [&](void*, const std::string& text, int32_t) {
+            int32_t reachedPercent = 0;
+            int32_t lastPercent = 0;
+            const TvxArchiveProgress progress = [&](void*, const std::string& text, int32_t percent) {
+                lastPercent = std::max(lastPercent, percent);
                 if (reached || !text.starts_with(moment)) return;
                 reached = true;
+                reachedPercent = percent;
                 channel.Report('r');
                 const auto end = std::chrono::steady_clock::now() + 60s;
                 while (!cancel && std::chrono::steady_clock::now() < end)
@@ -43,6 +51,7 @@ class ProfileArchiverEndSignal : public test::TransferFixture {
                 TvxProfileArchiver::ExtractArchive(ArchivePath(), {0, 1, 2}, 3, progress, &cancel);
             else
                 TvxProfileArchiver::CreateArchive(ArchivePath(), SourceProfiles(), true, progress, &cancel);
+            if (reached && lastPercent > reachedPercent + percentAfter) return 2;
             return reached && cancel ? 0 : 1;
         });
     }
@@ -79,6 +88,40 @@ TEST_F(ProfileArchiverEndSignal, ASignalCancelsTheTransferAndItsTemporariesGo) {
         EXPECT_EQ(HiddenIn(ExtractFilePath(ArchivePath())), std::vector<std::string>{});
         // What a cancelled import had installed stays, each profile whole.
         EXPECT_EQ(DataFolders().size(), SettingsFiles().size());
+    }
+}
+
+// A signal inside one large entry ends the transfer part-way through it, in either direction: an
+// import extracting a deflated entry, an export storing a media file. The files are sparse, so they
+// cost little disk; a percent of progress stands for several MiB of the entry.
+TEST_F(ProfileArchiverEndSignal, ASignalInsideOneLargeEntryEndsTheTransferPartWayThroughIt) {
+    constexpr off_t kLarge = off_t{768} << 20;
+    const auto sparse = [&](const std::string& path) {
+        ForceDirectories(ExtractFilePath(path));
+        const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(::ftruncate(handle, kLarge), 0);
+        ::close(handle);
+    };
+    sparse(SourceDataFolder("Sunday") + "Slides/large.bin");
+    Export(true);
+    sparse(SourceDataFolder("Sunday") + "Resources/Videos/large.mp4");
+    const struct {
+        const char* Moment;
+        bool Import;
+    } cases[] = {
+        {"Extracting: large.bin", true},
+        {"Adding: large.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Moment);
+        auto child = SignalledAt(c.Import, c.Moment, 2);
+        ASSERT_EQ(child->Receive(120s), 'r') << "the transfer never reached the entry";
+        ASSERT_EQ(::kill(child->Pid(), SIGTERM), 0);
+        EXPECT_EQ(child->WaitWithin(120s), 0) << "the transfer did not end cancelled inside the entry";
+        EXPECT_EQ(test::ListingOf(FTemp), std::vector<std::string>{});
+        EXPECT_EQ(HiddenIn(TargetDataRoot()), std::vector<std::string>{});
+        EXPECT_EQ(HiddenIn(ExtractFilePath(ArchivePath())), std::vector<std::string>{});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/Utf.h"
 #include "tests/archive/ZipTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -619,15 +620,19 @@ TEST_F(ZipReader, AStoredEntryWithAWrongSizeIsRefused) {
     ExpectRefusedEverywhere(bytes, "its data ends after 1000 of 1010 bytes");
 }
 
-TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsRaisesItsErrorAndLeavesThePartialFile) {
+TEST_F(ZipReader, ADeflateStreamTheInflaterRejectsIsAnErrorNamingTheEntryAndLeavesNoFile) {
     CorruptArchive archive = DeflatedPattern(TextLike(200000));
     archive.Bytes[archive.Data] = 0x07; // final block of the reserved type
     TBytesStream stream(archive.Bytes);
     TZipFile zip;
     zip.Open(stream, zmRead);
     test::TempDir dir;
-    EXPECT_THROW(zip.Extract(0, dir.Path(), true), EZDecompressionError);
-    EXPECT_TRUE(FileExists(dir / "victim.txt"));
+    EXPECT_EQ(
+        MessageOf([&] { zip.Extract(0, dir.Path(), true); }),
+        "Zip entry \"victim.txt\" is corrupt: its compressed data cannot be decoded (invalid block type)");
+    EXPECT_FALSE(PathExists(dir / "victim.txt", false));
+    TBytes read;
+    EXPECT_THAT(MessageOf([&] { zip.Read(0, read); }), testing::HasSubstr("\"victim.txt\" is corrupt"));
 }
 
 TEST_F(ZipReader, AnUnregisteredMethodIsRefusedByName) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 namespace vx {
@@ -44,6 +45,37 @@ TEST(EndSignals, EachEndSignalReachesTheHandlerAndTheProcessLivesOn) {
         EXPECT_EQ(child.WaitWithin(60s), sent)
             << "the handler did not get the signal, or the process died of it";
     }
+}
+
+// poll fails for good once the open-file limit is below its two handles: the signals are still waited
+// for, rather than left blocked and pending for ever. The first signal wakes the poll that waits; the
+// next poll fails.
+TEST(EndSignals, WhenPollCannotWaitTheSignalsStillReachTheHandler) {
+    constexpr int kNoLimit = 3, kFirstMissed = 4, kSecondMissed = 5;
+    test::TChildProcess child([&](const test::TChildChannel& channel) {
+        std::atomic<int> received{0};
+        TvxEndSignals signals([&](int) { ++received; });
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NOFILE, &one) != 0) return kNoLimit;
+        const auto receivedWithin = [&](int count) {
+            const auto end = std::chrono::steady_clock::now() + 30s;
+            while (received < count && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
+            return received >= count;
+        };
+        channel.Report('r');
+        if (!receivedWithin(1)) return kFirstMissed;
+        channel.Report('a');
+        return receivedWithin(2) ? 0 : kSecondMissed;
+    });
+    ASSERT_EQ(child.Receive(60s), 'r');
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    if (child.Receive(60s) == 'a') {
+        ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    }
+    const std::optional<int> code = child.WaitWithin(60s);
+    if (code == kNoLimit) GTEST_SKIP() << "the open-file limit cannot be set here";
+    EXPECT_EQ(code, 0) << "a signal stayed pending";
 }
 
 // Once it is gone the signals stay blocked: one that comes while the process ends changes nothing.

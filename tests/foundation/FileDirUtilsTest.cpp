@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -136,6 +138,37 @@ TEST(FileDirUtils, FileCopyThatFailsWritingRemovesThePartialFile) {
 
     EXPECT_FALSE(copied);
     EXPECT_FALSE(PathExists(dir / "partial.bin", false));
+}
+
+// A cancel raised while a large file is copied stops the copy at its next block; nothing of it stays.
+// The source is sparse, so it costs little disk.
+TEST(FileDirUtils, FileCopyStopsPartWayOnceCancelled) {
+    constexpr int64_t kMiB = 1 << 20;
+    test::TempDir dir;
+    const std::string source = dir / "large.bin";
+    const int handle = ::open(source.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(::ftruncate(handle, 64 * kMiB), 0);
+    ::close(handle);
+    struct TWatch {
+        std::atomic<bool> Cancel{false};
+        int64_t CancelledAt = 0;
+        int64_t Last = 0;
+    } watch;
+    const auto progress = [](void* data, int64_t, int64_t written) {
+        auto& seen = *static_cast<TWatch*>(data);
+        seen.Last = written;
+        if (!seen.Cancel && written >= 4 * kMiB) {
+            seen.CancelledAt = written;
+            seen.Cancel = true;
+        }
+    };
+    errno = 0;
+    EXPECT_FALSE(FileCopy(source, dir / "copy.bin", progress, &watch, &watch.Cancel));
+    EXPECT_EQ(errno, ECANCELED);
+    EXPECT_FALSE(PathExists(dir / "copy.bin", false));
+    ASSERT_GT(watch.CancelledAt, 0);
+    EXPECT_LE(watch.Last, watch.CancelledAt + kMiB) << "the copy went on after the cancel";
 }
 
 TEST(FileDirUtils, FileMoveReplacesAndFailsSafely) {
