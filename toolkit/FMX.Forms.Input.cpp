@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tk {
 
@@ -38,19 +39,47 @@ const TControl* HintSourceAt(const TControl* hovered, const TPointF& absolute) {
 
 // ---------------------------------------------------------------- focus, capture, hover
 
+bool TCommonCustomForm::CanTakeFocus(const TControl* control) const {
+    return control->Root() == this && control->CanFocus() && control->IsVisibleAndEnabled();
+}
+
+// Every step may run user code (the listeners of the messages, the exit and the enter handlers) that
+// frees or hides either control, frees the form or moves the focus itself: each step checks what it
+// reaches again, a change made meanwhile wins, and a control hears its exit only after its enter.
 void TCommonCustomForm::SetFocused(TControl* control) {
-    if (control == FFocused) return;
-    if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
-        return;
-    TControl* previous = FFocused;
+    if (control == FFocused || (control && !CanTakeFocus(control))) return;
+    // A control that has not heard its enter yet (the focus moves on in an exit handler) is not left.
+    TControl* previous = FFocused == FEntering ? nullptr : FFocused;
+    TObjectGuard self(this), previousAlive(previous), nextAlive(control);
+    const uint64_t change = ++FFocusChange;
     TMessageManager::DefaultManager().SendMessage(
         this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
+    if (!self.Alive() || FFocusChange != change) return;
+    if (control && (!nextAlive.Alive() || !CanTakeFocus(control))) return;
+    if (previous && (!previousAlive.Alive() || FFocused != previous)) previous = nullptr;
     FFocused = control;
     if (control) FActiveControl = control;
-    if (previous) previous->DoExit();
-    if (control) control->DoEnter();
+    if (previous) {
+        // Put back also when the exit handler raises; left alone when it freed the form.
+        struct TEnteringScope {
+            TControl*& Slot;
+            TControl* Was;
+            const TObjectGuard& Form;
+            ~TEnteringScope() {
+                if (Form.Alive()) Slot = Was;
+            }
+        } entering{FEntering, std::exchange(FEntering, control), self};
+        previous->DoExit();
+        if (!self.Alive()) return;
+    }
+    if (FFocusChange != change) return; // the exit moved the focus on and told the controls
+    if (control && nextAlive.Alive() && FFocused == control) {
+        control->DoEnter();
+        if (!self.Alive() || FFocusChange != change) return;
+    }
     TMessageManager::DefaultManager().SendMessage(
-        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
+        this, std::make_unique<TFormChangingFocusControl>(previousAlive.Alive() ? previous : nullptr,
+                                                          FFocused, true));
 }
 
 void TCommonCustomForm::SetActiveControl(TControl* control) {

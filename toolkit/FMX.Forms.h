@@ -245,6 +245,7 @@ class TCommonCustomForm : public TFmxObject,
     };
     // Calls a handler that may free this form or the target, and says which of them outlived it.
     template <class THandler> TSurvivors Dispatch(TFmxObject* target, THandler&& handler);
+    bool CanTakeFocus(const TControl* control) const;
     void UpdateHover(TControl* now);
     void ShowCursorOf(const TControl* control);
     void HoldHint();
@@ -278,6 +279,8 @@ class TCommonCustomForm : public TFmxObject,
     TControl* FCaptured = nullptr;
     TControl* FHovered = nullptr;
     TControl* FActiveControl = nullptr;
+    TControl* FEntering = nullptr; // focused, but its enter waits for the exit of the one before
+    uint64_t FFocusChange = 0;     // counts the focus changes, so that one sees a later one it caused
     TCursor FCursor = TCursor::Default;
     std::string FHint;
     bool FHintHeld = false; // hidden by a key, a press, a scroll or a resize until the pointer moves
