@@ -357,7 +357,7 @@ void SyncWindowFlags(TFormWindow& window, const TCommonCustomForm& form) {
 void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form) {
     const QSize size(int(std::lround(form.ClientWidth())), int(std::lround(form.ClientHeight())));
     if (Sizeable(form.BorderStyle()) || form.IsPopupForm()) {
-        window.setMinimumSize(QSize(int(form.MinSize().cx), int(form.MinSize().cy)));
+        window.setMinimumSize(QSize(int(form.MinSizeOnScreen().cx), int(form.MinSizeOnScreen().cy)));
         window.setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
     } else {
         // Single and ToolWindow borders keep their size: the window manager offers no resize.

@@ -135,7 +135,8 @@ void TCommonCustomForm::SetStyleBook(TStyleBook* book) {
 // ---------------------------------------------------------------- geometry
 
 void TCommonCustomForm::SetClientSize(const TSizeF& size) {
-    const TSizeF s(std::max(size.cx, FMinSize.cx), std::max(size.cy, FMinSize.cy));
+    const TSizeF least = MinSizeOnScreen();
+    const TSizeF s(std::max(size.cx, least.cx), std::max(size.cy, least.cy));
     if (s == FClientSize) return;
     HoldHint();
     FClientSize = s;
@@ -155,6 +156,12 @@ void TCommonCustomForm::SetBoundsF(float left, float top, float width, float hei
     FTop = top;
     SetClientSize({width, height});
     if (FWindow) SyncWindowGeometry(*FWindow, *this);
+}
+
+TSizeF TCommonCustomForm::MinSizeOnScreen() const {
+    if (FMinSize.cx <= 0 && FMinSize.cy <= 0) return FMinSize;
+    const TSizeF work = TScreen::WorkAreaRect(TPointF(FLeft, FTop)).Size();
+    return TSizeF(std::min(FMinSize.cx, work.cx), std::min(FMinSize.cy, work.cy));
 }
 
 void TCommonCustomForm::SetMinSize(const TSizeF& s) {
@@ -251,6 +258,12 @@ void TCommonCustomForm::PlaceOnShow() {
         FLeft = work.Left + (work.Width() - FClientSize.cx) / 2;
         FTop = work.Top + (work.Height() - FClientSize.cy) / 2;
     }
+    if (IsPopupForm() || FWindowState != TWindowState::wsNormal) return; // popups place themselves
+    // A window opens within the work area, its top edge on the screen: one larger is sized down to it.
+    const TRectF fitted = BoundsF().FittedInto(TScreen::WorkAreaRect({FLeft, FTop}));
+    FLeft = fitted.Left;
+    FTop = fitted.Top;
+    SetClientSize(fitted.Size());
 }
 
 void TCommonCustomForm::CreateWindow() {

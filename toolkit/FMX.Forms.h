@@ -95,6 +95,9 @@ class TCommonCustomForm : public TFmxObject,
     TRectF BoundsF() const { return TRectF(TPointF(FLeft, FTop), FClientSize.cx, FClientSize.cy); }
     TSizeF MinSize() const { return FMinSize; }
     void SetMinSize(const TSizeF& s);
+    // The minimum size, though never more than the work area of the form's display: a window that
+    // cannot be made smaller than the screen would have its edges off it.
+    TSizeF MinSizeOnScreen() const;
     TFormPosition Position() const { return FPosition; }
     void SetPosition(TFormPosition p) { FPosition = p; }
     TFmxFormBorderStyle BorderStyle() const { return FBorderStyle; }
