@@ -174,6 +174,27 @@ void TCommonCustomForm::SelectNext(bool forward) {
     list[index]->SetFocus();
 }
 
+void TCommonCustomForm::SetIgnoresMouseEvents(bool v) {
+    FIgnoresMouseEvents = v;
+    if (!v) RecheckHoverSoon();
+}
+
+void TCommonCustomForm::RecheckHoverSoon() {
+    if (FWindow && FVisible) RequestHoverRecheck(*FWindow);
+}
+
+void TCommonCustomForm::RecheckHover() {
+    if (!FVisible || !FWindow || IgnoresMouse()) return;
+    TPointF at;
+    const TPointerPlace place = NativePointerPlace(*FWindow, at);
+    if (place == TPointerPlace::Unknown) return;
+    FPointerInside = place == TPointerPlace::Inside;
+    if (!FPointerInside) return UpdateHover(nullptr);
+    FMousePos = at;
+    TControl* under = ObjectAtPoint(at);
+    UpdateHover(FCaptured && under != FCaptured ? nullptr : under);
+}
+
 void TCommonCustomForm::UpdateHover(TControl* now) {
     ShowCursorOf(FCaptured ? FCaptured : now);
     if (now == FHovered) return;
@@ -196,6 +217,7 @@ TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, TH
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
     if (FMousePos != TPointF(x, y)) FHintHeld = false;
     FMousePos = {x, y};
+    FPointerInside = true;
     if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
     if (TControl* captured = FCaptured) {
         // Hover follows the pointer over the captured control only, as a pressed button shows.
@@ -215,6 +237,7 @@ void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     HoldHint();
     FMousePos = {x, y};
+    FPointerInside = true;
     FDoubleClickDown = (shift & ssDouble) != 0;
     if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
     TControl* target = ObjectAtPoint({x, y});
@@ -227,6 +250,7 @@ void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float 
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
     FMousePos = {x, y};
+    FPointerInside = true;
     // The second press of a double click makes its click a double click.
     const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
     FDoubleClickDown = false;
@@ -244,7 +268,9 @@ void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x,
         }
     }
     FCaptured = nullptr;
-    if (!Dispatch(nullptr, [&] { UpdateHover(ObjectAtPoint({x, y})); })) return;
+    // From where the pointer is now: the click may have run a modal box while the pointer moved on.
+    TControl* under = FPointerInside ? ObjectAtPoint(FMousePos) : nullptr;
+    if (!Dispatch(nullptr, [&] { UpdateHover(under); })) return;
     if (button == TMouseButton::mbRight) ShowContextMenuAt({x, y});
 }
 
@@ -265,6 +291,7 @@ void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) 
 }
 
 void TCommonCustomForm::MouseLeave() {
+    FPointerInside = false;
     UpdateHover(nullptr);
 }
 

@@ -8,7 +8,9 @@
 #include "toolkit/FMX.Window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -203,7 +205,20 @@ class TFormWindow final : public QRasterWindow {
     }
 
     bool event(QEvent* e) override {
+        if (e->type() == HoverRecheckEvent) {
+            FRecheckPosted = false;
+            Guard([&] { FForm.RecheckHover(); });
+            return true;
+        }
+        if (e->type() == QEvent::Enter) {
+            // A window above the pointer went (a modal dialog closed): what is under it is hot now.
+            FPointer = TPointerPlace::Inside;
+            const QPointF at = static_cast<QEnterEvent*>(e)->position();
+            FPointerAt = TPointF(float(at.x()), float(at.y()));
+            Guard([&] { FForm.RecheckHover(); });
+        }
         if (e->type() == QEvent::Leave) {
+            FPointer = TPointerPlace::Outside;
             CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
             // Also while the window ignores the mouse: a control it left hot behind a modal dialog
             // would stay drawn hot.
@@ -218,8 +233,20 @@ class TFormWindow final : public QRasterWindow {
         Guard([&] { FForm.MouseWheel(ShiftFromModifiers(e->modifiers()), e->angleDelta().y(), handled); });
     }
 
+  public:
+    TPointerPlace PointerPlace(TPointF& client) const {
+        client = FPointerAt;
+        return FPointer;
+    }
+    void RequestHoverRecheck() {
+        if (FRecheckPosted) return;
+        FRecheckPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(HoverRecheckEvent));
+    }
+
   private:
     static constexpr int ResizeSettleMs = 250;
+    static inline const QEvent::Type HoverRecheckEvent = QEvent::Type(QEvent::registerEventType());
 
     // Qt's own rule, decided at the press (Qt tells only after it): the same button again, soon and
     // near enough; a third press starts anew.
@@ -284,6 +311,8 @@ class TFormWindow final : public QRasterWindow {
         const TPointF p(float(e.position().x()), float(e.position().y()));
         const TShiftState shift = ShiftFromMouse(e) | extra;
         const TMouseButton button = ButtonOf(e.button());
+        FPointer = TPointerPlace::Inside;
+        FPointerAt = p;
         TPlatformEvent event(kind, &FForm);
         event.Shift = shift;
         event.Button = button;
@@ -314,6 +343,9 @@ class TFormWindow final : public QRasterWindow {
     ulong FPressTime = 0;
     QPointF FPressAt;
     QTimer FResizeEnd;
+    TPointerPlace FPointer = TPointerPlace::Unknown;
+    TPointF FPointerAt;
+    bool FRecheckPosted = false;
 };
 
 void TFormWindowDeleter::operator()(TFormWindow* window) const {
@@ -473,6 +505,14 @@ void SyncWindowHint(TFormWindow& window, const std::string& hint) {
     const QPoint at = QCursor::pos(window.screen());
     const QScreen* screen = QGuiApplication::screenAt(at);
     QToolTip::showText(at, HintMarkup(hint, screen ? screen : window.screen()));
+}
+
+TPointerPlace NativePointerPlace(const TFormWindow& window, TPointF& client) {
+    return window.PointerPlace(client);
+}
+
+void RequestHoverRecheck(TFormWindow& window) {
+    window.RequestHoverRecheck();
 }
 
 TCursor NativeWindowCursor(const TFormWindow& window) {

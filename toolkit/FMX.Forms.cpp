@@ -400,7 +400,11 @@ namespace {
 struct TModalStackEntry {
     TCommonCustomForm* Form;
     explicit TModalStackEntry(TCommonCustomForm* form) : Form(form) { ModalStack().push_back(form); }
-    ~TModalStackEntry() { std::erase(ModalStack(), Form); }
+    ~TModalStackEntry() {
+        std::erase(ModalStack(), Form);
+        for (TCommonCustomForm* form : FormList())
+            form->RecheckHoverSoon(); // the windows it blocked take the mouse again
+    }
 };
 
 } // namespace

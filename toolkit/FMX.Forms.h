@@ -202,9 +202,13 @@ class TCommonCustomForm : public TFmxObject,
     // Set by whoever disables the window (the modal loop of a kit): the native window then drops
     // its mouse and wheel events, after the platform hook saw them.
     bool IgnoresMouseEvents() const { return FIgnoresMouseEvents; }
-    void SetIgnoresMouseEvents(bool v) { FIgnoresMouseEvents = v; }
+    void SetIgnoresMouseEvents(bool v);
     // Either of the two: mouse input of the native window is dropped.
     bool IgnoresMouse() const;
+    // The mouse may reach the window again (a modal run ended, the window was enabled): once the
+    // current event has returned, what is hot follows the pointer where the window system last saw
+    // it, not where it was when the window stopped taking the mouse.
+    void RecheckHoverSoon();
 
     // Notifications for subclasses
     virtual void DoShow();
@@ -239,6 +243,7 @@ class TCommonCustomForm : public TFmxObject,
     void WindowActivated(bool active);
     void WindowScaleChanged();
     void WindowCloseRequested();
+    void RecheckHover();
 
   private:
     // What a dispatched handler left alive; a null target counts as alive.
@@ -293,6 +298,7 @@ class TCommonCustomForm : public TFmxObject,
     bool FFullRepaint = true;
     bool FIgnoresMouseEvents = false;
     bool FDoubleClickDown = false; // the last press was the second of a double click
+    bool FPointerInside = false;   // the pointer is at FMousePos, as far as the last input told
     TRectF FDirtyRect;             // united over the frame
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;
