@@ -160,6 +160,21 @@ class TFormWindow final : public QRasterWindow {
         painter.drawImage(QPointF(0, 0), image);
     }
 
+    void exposeEvent(QExposeEvent* e) override {
+        // The window manager frames the window before it shows it: the first expose after a show
+        // tells the frame, which the placement at the show could not know yet.
+        if (FFramePending && isExposed()) {
+            FFramePending = false;
+            const QMargins m = frameMargins();
+            if (!m.isNull())
+                Guard([&] {
+                    FForm.WindowFramed(
+                        TRectF(float(m.left()), float(m.top()), float(m.right()), float(m.bottom())));
+                });
+        }
+        QRasterWindow::exposeEvent(e);
+    }
+
     void resizeEvent(QResizeEvent* e) override {
         const TSizeF size(float(e->size().width()), float(e->size().height()));
         // A size the form did not ask for comes from the window manager: a user resize, which
@@ -234,6 +249,7 @@ class TFormWindow final : public QRasterWindow {
     }
 
   public:
+    void ExpectFrame() { FFramePending = true; }
     TPointerPlace PointerPlace(TPointF& client) const {
         client = FPointerAt;
         return FPointer;
@@ -346,6 +362,7 @@ class TFormWindow final : public QRasterWindow {
     TPointerPlace FPointer = TPointerPlace::Unknown;
     TPointF FPointerAt;
     bool FRecheckPosted = false;
+    bool FFramePending = false; // shown, and the first expose has not told the frame yet
 };
 
 void TFormWindowDeleter::operator()(TFormWindow* window) const {
@@ -404,6 +421,7 @@ void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form) {
     window.setTitle(ToQString(form.Caption()));
 }
 void ShowNativeWindow(TFormWindow& window) {
+    window.ExpectFrame();
     window.show();
 }
 void HideNativeWindow(TFormWindow& window) {

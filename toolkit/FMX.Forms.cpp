@@ -161,7 +161,27 @@ void TCommonCustomForm::SetBoundsF(float left, float top, float width, float hei
 TSizeF TCommonCustomForm::MinSizeOnScreen() const {
     if (FMinSize.cx <= 0 && FMinSize.cy <= 0) return FMinSize;
     const TSizeF work = TScreen::WorkAreaRect(TPointF(FLeft, FTop)).Size();
-    return TSizeF(std::min(FMinSize.cx, work.cx), std::min(FMinSize.cy, work.cy));
+    const TSizeF room(work.cx - FFrame.Left - FFrame.Right, work.cy - FFrame.Top - FFrame.Bottom);
+    return TSizeF(std::min(FMinSize.cx, room.cx), std::min(FMinSize.cy, room.cy));
+}
+
+// The client area where the window, with the frame the window manager puts round it, lies within
+// the work area: sized down to it where it is larger, its top edge on the screen.
+TRectF TCommonCustomForm::FittedOnScreen() const {
+    TRectF framed = BoundsF();
+    framed.Inflate(FFrame.Left, FFrame.Top, FFrame.Right, FFrame.Bottom);
+    TRectF fitted = framed.FittedInto(TScreen::WorkAreaRect({FLeft, FTop}));
+    fitted.Inflate(-FFrame.Left, -FFrame.Top, -FFrame.Right, -FFrame.Bottom);
+    return fitted;
+}
+
+// Known once the window manager framed the shown window: a frame that reaches off the work area
+// moves (or shrinks) the window into it, as the placement at the show would have with it known.
+void TCommonCustomForm::WindowFramed(const TRectF& margins) {
+    FFrame = margins;
+    if (IsPopupForm() || FWindowState != TWindowState::wsNormal) return;
+    const TRectF fitted = FittedOnScreen();
+    if (fitted != BoundsF()) SetBoundsF(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 
 void TCommonCustomForm::SetMinSize(const TSizeF& s) {
@@ -259,8 +279,7 @@ void TCommonCustomForm::PlaceOnShow() {
         FTop = work.Top + (work.Height() - FClientSize.cy) / 2;
     }
     if (IsPopupForm() || FWindowState != TWindowState::wsNormal) return; // popups place themselves
-    // A window opens within the work area, its top edge on the screen: one larger is sized down to it.
-    const TRectF fitted = BoundsF().FittedInto(TScreen::WorkAreaRect({FLeft, FTop}));
+    const TRectF fitted = FittedOnScreen();
     FLeft = fitted.Left;
     FTop = fitted.Top;
     SetClientSize(fitted.Size());

@@ -244,6 +244,8 @@ class TCommonCustomForm : public TFmxObject,
     void WindowScaleChanged();
     void WindowCloseRequested();
     void RecheckHover();
+    // The frame the window manager put round the window (each side's width in its field).
+    void WindowFramed(const TRectF& margins);
 
   private:
     // What a dispatched handler left alive; a null target counts as alive.
@@ -265,6 +267,7 @@ class TCommonCustomForm : public TFmxObject,
     void PaintArea(TBitmap& target, const TRectF& area, bool whole);
     TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
+    TRectF FittedOnScreen() const;
     TCommonCustomForm* OwnerWindowForm() const;
     void SyncWindowBorder();
     void CreateWindow();
@@ -273,6 +276,7 @@ class TCommonCustomForm : public TFmxObject,
     TSizeF FClientSize{640, 480};
     TSizeF FMinSize;
     float FLeft = 0, FTop = 0;
+    TRectF FFrame; // the window manager's frame round the client area, each side's width (none known: 0)
     TFormPosition FPosition = TFormPosition::Designed;
     TFmxFormBorderStyle FBorderStyle = TFmxFormBorderStyle::Sizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
