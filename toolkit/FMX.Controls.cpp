@@ -381,8 +381,10 @@ int TControlList::Removed(const TFmxObject* object) {
 bool TControl::SetFocus() {
     IRoot* root = RootInterface();
     if (!root || !FCanFocus || !IsVisibleAndEnabled()) return false;
+    // The focus change runs user code, which may free this control or its form.
+    TObjectGuard self(this), form(Root());
     root->SetFocused(this);
-    return root->GetFocused() == this;
+    return self.Alive() && form.Alive() && root->GetFocused() == this;
 }
 
 void TControl::ResetFocus() {

@@ -4,6 +4,7 @@
 #include "toolkit/FMX.Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tk {
 
@@ -38,19 +39,47 @@ const TControl* HintSourceAt(const TControl* hovered, const TPointF& absolute) {
 
 // ---------------------------------------------------------------- focus, capture, hover
 
+bool TCommonCustomForm::CanTakeFocus(const TControl* control) const {
+    return control->Root() == this && control->CanFocus() && control->IsVisibleAndEnabled();
+}
+
+// Every step may run user code (the listeners of the messages, the exit and the enter handlers) that
+// frees or hides either control, frees the form or moves the focus itself: each step checks what it
+// reaches again, a change made meanwhile wins, and a control hears its exit only after its enter.
 void TCommonCustomForm::SetFocused(TControl* control) {
-    if (control == FFocused) return;
-    if (control && (control->Root() != this || !control->CanFocus() || !control->IsVisibleAndEnabled()))
-        return;
-    TControl* previous = FFocused;
+    if (control == FFocused || (control && !CanTakeFocus(control))) return;
+    // A control that has not heard its enter yet (the focus moves on in an exit handler) is not left.
+    TControl* previous = FFocused == FEntering ? nullptr : FFocused;
+    TObjectGuard self(this), previousAlive(previous), nextAlive(control);
+    const uint64_t change = ++FFocusChange;
     TMessageManager::DefaultManager().SendMessage(
         this, std::make_unique<TFormChangingFocusControl>(previous, control, false));
+    if (!self.Alive() || FFocusChange != change) return;
+    if (control && (!nextAlive.Alive() || !CanTakeFocus(control))) return;
+    if (previous && (!previousAlive.Alive() || FFocused != previous)) previous = nullptr;
     FFocused = control;
     if (control) FActiveControl = control;
-    if (previous) previous->DoExit();
-    if (control) control->DoEnter();
+    if (previous) {
+        // Put back also when the exit handler raises; left alone when it freed the form.
+        struct TEnteringScope {
+            TControl*& Slot;
+            TControl* Was;
+            const TObjectGuard& Form;
+            ~TEnteringScope() {
+                if (Form.Alive()) Slot = Was;
+            }
+        } entering{FEntering, std::exchange(FEntering, control), self};
+        previous->DoExit();
+        if (!self.Alive()) return;
+    }
+    if (FFocusChange != change) return; // the exit moved the focus on and told the controls
+    if (control && nextAlive.Alive() && FFocused == control) {
+        control->DoEnter();
+        if (!self.Alive() || FFocusChange != change) return;
+    }
     TMessageManager::DefaultManager().SendMessage(
-        this, std::make_unique<TFormChangingFocusControl>(previous, control, true));
+        this, std::make_unique<TFormChangingFocusControl>(previousAlive.Alive() ? previous : nullptr,
+                                                          FFocused, true));
 }
 
 void TCommonCustomForm::SetActiveControl(TControl* control) {
@@ -145,6 +174,27 @@ void TCommonCustomForm::SelectNext(bool forward) {
     list[index]->SetFocus();
 }
 
+void TCommonCustomForm::SetIgnoresMouseEvents(bool v) {
+    FIgnoresMouseEvents = v;
+    if (!v) RecheckHoverSoon();
+}
+
+void TCommonCustomForm::RecheckHoverSoon() {
+    if (FWindow && FVisible) RequestHoverRecheck(*FWindow);
+}
+
+void TCommonCustomForm::RecheckHover() {
+    if (!FVisible || !FWindow || IgnoresMouse()) return;
+    TPointF at;
+    const TPointerPlace place = NativePointerPlace(*FWindow, at);
+    if (place == TPointerPlace::Unknown) return;
+    FPointerInside = place == TPointerPlace::Inside;
+    if (!FPointerInside) return UpdateHover(nullptr);
+    FMousePos = at;
+    TControl* under = ObjectAtPoint(at);
+    UpdateHover(FCaptured && under != FCaptured ? nullptr : under);
+}
+
 void TCommonCustomForm::UpdateHover(TControl* now) {
     ShowCursorOf(FCaptured ? FCaptured : now);
     if (now == FHovered) return;
@@ -167,6 +217,7 @@ TCommonCustomForm::TSurvivors TCommonCustomForm::Dispatch(TFmxObject* target, TH
 void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
     if (FMousePos != TPointF(x, y)) FHintHeld = false;
     FMousePos = {x, y};
+    FPointerInside = true;
     if (OnMouseMove && !Dispatch(nullptr, [&] { OnMouseMove(this, shift, x, y); })) return;
     if (TControl* captured = FCaptured) {
         // Hover follows the pointer over the captured control only, as a pressed button shows.
@@ -186,6 +237,7 @@ void TCommonCustomForm::MouseMove(TShiftState shift, float x, float y) {
 void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     HoldHint();
     FMousePos = {x, y};
+    FPointerInside = true;
     FDoubleClickDown = (shift & ssDouble) != 0;
     if (OnMouseDown && !Dispatch(nullptr, [&] { OnMouseDown(this, button, shift, x, y); })) return;
     TControl* target = ObjectAtPoint({x, y});
@@ -198,6 +250,7 @@ void TCommonCustomForm::MouseDown(TMouseButton button, TShiftState shift, float 
 
 void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
     FMousePos = {x, y};
+    FPointerInside = true;
     // The second press of a double click makes its click a double click.
     const TShiftState clickShift = FDoubleClickDown ? shift | ssDouble : shift & ~TShiftState(ssDouble);
     FDoubleClickDown = false;
@@ -215,7 +268,9 @@ void TCommonCustomForm::MouseUp(TMouseButton button, TShiftState shift, float x,
         }
     }
     FCaptured = nullptr;
-    if (!Dispatch(nullptr, [&] { UpdateHover(ObjectAtPoint({x, y})); })) return;
+    // From where the pointer is now: the click may have run a modal box while the pointer moved on.
+    TControl* under = FPointerInside ? ObjectAtPoint(FMousePos) : nullptr;
+    if (!Dispatch(nullptr, [&] { UpdateHover(under); })) return;
     if (button == TMouseButton::mbRight) ShowContextMenuAt({x, y});
 }
 
@@ -236,6 +291,7 @@ void TCommonCustomForm::MouseWheel(TShiftState shift, int delta, bool& handled) 
 }
 
 void TCommonCustomForm::MouseLeave() {
+    FPointerInside = false;
     UpdateHover(nullptr);
 }
 

@@ -8,7 +8,9 @@
 #include "toolkit/FMX.Window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -158,6 +160,21 @@ class TFormWindow final : public QRasterWindow {
         painter.drawImage(QPointF(0, 0), image);
     }
 
+    void exposeEvent(QExposeEvent* e) override {
+        // The window manager frames the window before it shows it: the first expose after a show
+        // tells the frame, which the placement at the show could not know yet.
+        if (FFramePending && isExposed()) {
+            FFramePending = false;
+            const QMargins m = frameMargins();
+            if (!m.isNull())
+                Guard([&] {
+                    FForm.WindowFramed(
+                        TRectF(float(m.left()), float(m.top()), float(m.right()), float(m.bottom())));
+                });
+        }
+        QRasterWindow::exposeEvent(e);
+    }
+
     void resizeEvent(QResizeEvent* e) override {
         const TSizeF size(float(e->size().width()), float(e->size().height()));
         // A size the form did not ask for comes from the window manager: a user resize, which
@@ -203,7 +220,20 @@ class TFormWindow final : public QRasterWindow {
     }
 
     bool event(QEvent* e) override {
+        if (e->type() == HoverRecheckEvent) {
+            FRecheckPosted = false;
+            Guard([&] { FForm.RecheckHover(); });
+            return true;
+        }
+        if (e->type() == QEvent::Enter) {
+            // A window above the pointer went (a modal dialog closed): what is under it is hot now.
+            FPointer = TPointerPlace::Inside;
+            const QPointF at = static_cast<QEnterEvent*>(e)->position();
+            FPointerAt = TPointF(float(at.x()), float(at.y()));
+            Guard([&] { FForm.RecheckHover(); });
+        }
         if (e->type() == QEvent::Leave) {
+            FPointer = TPointerPlace::Outside;
             CallPlatformHook(TPlatformEvent(TPlatformEvent::MouseExit, &FForm));
             // Also while the window ignores the mouse: a control it left hot behind a modal dialog
             // would stay drawn hot.
@@ -218,8 +248,21 @@ class TFormWindow final : public QRasterWindow {
         Guard([&] { FForm.MouseWheel(ShiftFromModifiers(e->modifiers()), e->angleDelta().y(), handled); });
     }
 
+  public:
+    void ExpectFrame() { FFramePending = true; }
+    TPointerPlace PointerPlace(TPointF& client) const {
+        client = FPointerAt;
+        return FPointer;
+    }
+    void RequestHoverRecheck() {
+        if (FRecheckPosted) return;
+        FRecheckPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(HoverRecheckEvent));
+    }
+
   private:
     static constexpr int ResizeSettleMs = 250;
+    static inline const QEvent::Type HoverRecheckEvent = QEvent::Type(QEvent::registerEventType());
 
     // Qt's own rule, decided at the press (Qt tells only after it): the same button again, soon and
     // near enough; a third press starts anew.
@@ -284,6 +327,8 @@ class TFormWindow final : public QRasterWindow {
         const TPointF p(float(e.position().x()), float(e.position().y()));
         const TShiftState shift = ShiftFromMouse(e) | extra;
         const TMouseButton button = ButtonOf(e.button());
+        FPointer = TPointerPlace::Inside;
+        FPointerAt = p;
         TPlatformEvent event(kind, &FForm);
         event.Shift = shift;
         event.Button = button;
@@ -314,6 +359,10 @@ class TFormWindow final : public QRasterWindow {
     ulong FPressTime = 0;
     QPointF FPressAt;
     QTimer FResizeEnd;
+    TPointerPlace FPointer = TPointerPlace::Unknown;
+    TPointF FPointerAt;
+    bool FRecheckPosted = false;
+    bool FFramePending = false; // shown, and the first expose has not told the frame yet
 };
 
 void TFormWindowDeleter::operator()(TFormWindow* window) const {
@@ -357,7 +406,7 @@ void SyncWindowFlags(TFormWindow& window, const TCommonCustomForm& form) {
 void SyncWindowGeometry(TFormWindow& window, const TCommonCustomForm& form) {
     const QSize size(int(std::lround(form.ClientWidth())), int(std::lround(form.ClientHeight())));
     if (Sizeable(form.BorderStyle()) || form.IsPopupForm()) {
-        window.setMinimumSize(QSize(int(form.MinSize().cx), int(form.MinSize().cy)));
+        window.setMinimumSize(QSize(int(form.MinSizeOnScreen().cx), int(form.MinSizeOnScreen().cy)));
         window.setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
     } else {
         // Single and ToolWindow borders keep their size: the window manager offers no resize.
@@ -372,6 +421,7 @@ void SyncWindowCaption(TFormWindow& window, const TCommonCustomForm& form) {
     window.setTitle(ToQString(form.Caption()));
 }
 void ShowNativeWindow(TFormWindow& window) {
+    window.ExpectFrame();
     window.show();
 }
 void HideNativeWindow(TFormWindow& window) {
@@ -473,6 +523,14 @@ void SyncWindowHint(TFormWindow& window, const std::string& hint) {
     const QPoint at = QCursor::pos(window.screen());
     const QScreen* screen = QGuiApplication::screenAt(at);
     QToolTip::showText(at, HintMarkup(hint, screen ? screen : window.screen()));
+}
+
+TPointerPlace NativePointerPlace(const TFormWindow& window, TPointF& client) {
+    return window.PointerPlace(client);
+}
+
+void RequestHoverRecheck(TFormWindow& window) {
+    window.RequestHoverRecheck();
 }
 
 TCursor NativeWindowCursor(const TFormWindow& window) {

@@ -135,7 +135,8 @@ void TCommonCustomForm::SetStyleBook(TStyleBook* book) {
 // ---------------------------------------------------------------- geometry
 
 void TCommonCustomForm::SetClientSize(const TSizeF& size) {
-    const TSizeF s(std::max(size.cx, FMinSize.cx), std::max(size.cy, FMinSize.cy));
+    const TSizeF least = MinSizeOnScreen();
+    const TSizeF s(std::max(size.cx, least.cx), std::max(size.cy, least.cy));
     if (s == FClientSize) return;
     HoldHint();
     FClientSize = s;
@@ -155,6 +156,32 @@ void TCommonCustomForm::SetBoundsF(float left, float top, float width, float hei
     FTop = top;
     SetClientSize({width, height});
     if (FWindow) SyncWindowGeometry(*FWindow, *this);
+}
+
+TSizeF TCommonCustomForm::MinSizeOnScreen() const {
+    if (FMinSize.cx <= 0 && FMinSize.cy <= 0) return FMinSize;
+    const TSizeF work = TScreen::WorkAreaRect(TPointF(FLeft, FTop)).Size();
+    const TSizeF room(work.cx - FFrame.Left - FFrame.Right, work.cy - FFrame.Top - FFrame.Bottom);
+    return TSizeF(std::min(FMinSize.cx, room.cx), std::min(FMinSize.cy, room.cy));
+}
+
+// The client area where the window, with the frame the window manager puts round it, lies within
+// the work area: sized down to it where it is larger, its top edge on the screen.
+TRectF TCommonCustomForm::FittedOnScreen() const {
+    TRectF framed = BoundsF();
+    framed.Inflate(FFrame.Left, FFrame.Top, FFrame.Right, FFrame.Bottom);
+    TRectF fitted = framed.FittedInto(TScreen::WorkAreaRect({FLeft, FTop}));
+    fitted.Inflate(-FFrame.Left, -FFrame.Top, -FFrame.Right, -FFrame.Bottom);
+    return fitted;
+}
+
+// Known once the window manager framed the shown window: a frame that reaches off the work area
+// moves (or shrinks) the window into it, as the placement at the show would have with it known.
+void TCommonCustomForm::WindowFramed(const TRectF& margins) {
+    FFrame = margins;
+    if (IsPopupForm() || FWindowState != TWindowState::wsNormal) return;
+    const TRectF fitted = FittedOnScreen();
+    if (fitted != BoundsF()) SetBoundsF(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 
 void TCommonCustomForm::SetMinSize(const TSizeF& s) {
@@ -251,6 +278,11 @@ void TCommonCustomForm::PlaceOnShow() {
         FLeft = work.Left + (work.Width() - FClientSize.cx) / 2;
         FTop = work.Top + (work.Height() - FClientSize.cy) / 2;
     }
+    if (IsPopupForm() || FWindowState != TWindowState::wsNormal) return; // popups place themselves
+    const TRectF fitted = FittedOnScreen();
+    FLeft = fitted.Left;
+    FTop = fitted.Top;
+    SetClientSize(fitted.Size());
 }
 
 void TCommonCustomForm::CreateWindow() {
@@ -387,7 +419,11 @@ namespace {
 struct TModalStackEntry {
     TCommonCustomForm* Form;
     explicit TModalStackEntry(TCommonCustomForm* form) : Form(form) { ModalStack().push_back(form); }
-    ~TModalStackEntry() { std::erase(ModalStack(), Form); }
+    ~TModalStackEntry() {
+        std::erase(ModalStack(), Form);
+        for (TCommonCustomForm* form : FormList())
+            form->RecheckHoverSoon(); // the windows it blocked take the mouse again
+    }
 };
 
 } // namespace

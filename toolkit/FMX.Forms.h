@@ -95,6 +95,9 @@ class TCommonCustomForm : public TFmxObject,
     TRectF BoundsF() const { return TRectF(TPointF(FLeft, FTop), FClientSize.cx, FClientSize.cy); }
     TSizeF MinSize() const { return FMinSize; }
     void SetMinSize(const TSizeF& s);
+    // The minimum size, though never more than the work area of the form's display: a window that
+    // cannot be made smaller than the screen would have its edges off it.
+    TSizeF MinSizeOnScreen() const;
     TFormPosition Position() const { return FPosition; }
     void SetPosition(TFormPosition p) { FPosition = p; }
     TFmxFormBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -199,9 +202,13 @@ class TCommonCustomForm : public TFmxObject,
     // Set by whoever disables the window (the modal loop of a kit): the native window then drops
     // its mouse and wheel events, after the platform hook saw them.
     bool IgnoresMouseEvents() const { return FIgnoresMouseEvents; }
-    void SetIgnoresMouseEvents(bool v) { FIgnoresMouseEvents = v; }
+    void SetIgnoresMouseEvents(bool v);
     // Either of the two: mouse input of the native window is dropped.
     bool IgnoresMouse() const;
+    // The mouse may reach the window again (a modal run ended, the window was enabled): once the
+    // current event has returned, what is hot follows the pointer where the window system last saw
+    // it, not where it was when the window stopped taking the mouse.
+    void RecheckHoverSoon();
 
     // Notifications for subclasses
     virtual void DoShow();
@@ -236,6 +243,9 @@ class TCommonCustomForm : public TFmxObject,
     void WindowActivated(bool active);
     void WindowScaleChanged();
     void WindowCloseRequested();
+    void RecheckHover();
+    // The frame the window manager put round the window (each side's width in its field).
+    void WindowFramed(const TRectF& margins);
 
   private:
     // What a dispatched handler left alive; a null target counts as alive.
@@ -245,6 +255,7 @@ class TCommonCustomForm : public TFmxObject,
     };
     // Calls a handler that may free this form or the target, and says which of them outlived it.
     template <class THandler> TSurvivors Dispatch(TFmxObject* target, THandler&& handler);
+    bool CanTakeFocus(const TControl* control) const;
     void UpdateHover(TControl* now);
     void ShowCursorOf(const TControl* control);
     void HoldHint();
@@ -256,6 +267,7 @@ class TCommonCustomForm : public TFmxObject,
     void PaintArea(TBitmap& target, const TRectF& area, bool whole);
     TRectF DeviceAlignedDirtyRect(float scale) const;
     void PlaceOnShow();
+    TRectF FittedOnScreen() const;
     TCommonCustomForm* OwnerWindowForm() const;
     void SyncWindowBorder();
     void CreateWindow();
@@ -264,6 +276,7 @@ class TCommonCustomForm : public TFmxObject,
     TSizeF FClientSize{640, 480};
     TSizeF FMinSize;
     float FLeft = 0, FTop = 0;
+    TRectF FFrame; // the window manager's frame round the client area, each side's width (none known: 0)
     TFormPosition FPosition = TFormPosition::Designed;
     TFmxFormBorderStyle FBorderStyle = TFmxFormBorderStyle::Sizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -278,6 +291,8 @@ class TCommonCustomForm : public TFmxObject,
     TControl* FCaptured = nullptr;
     TControl* FHovered = nullptr;
     TControl* FActiveControl = nullptr;
+    TControl* FEntering = nullptr; // focused, but its enter waits for the exit of the one before
+    uint64_t FFocusChange = 0;     // counts the focus changes, so that one sees a later one it caused
     TCursor FCursor = TCursor::Default;
     std::string FHint;
     bool FHintHeld = false; // hidden by a key, a press, a scroll or a resize until the pointer moves
@@ -287,6 +302,7 @@ class TCommonCustomForm : public TFmxObject,
     bool FFullRepaint = true;
     bool FIgnoresMouseEvents = false;
     bool FDoubleClickDown = false; // the last press was the second of a double click
+    bool FPointerInside = false;   // the pointer is at FMousePos, as far as the last input told
     TRectF FDirtyRect;             // united over the frame
     std::unique_ptr<TBitmap> FBuffer;
     std::unique_ptr<TFormWindow, TFormWindowDeleter> FWindow;

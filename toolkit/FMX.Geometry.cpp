@@ -12,6 +12,15 @@ TRectF TRectF::Normalized() const {
     return TRectF(std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right), std::max(Top, Bottom));
 }
 
+TRectF TRectF::FittedInto(const TRectF& area) const {
+    TRectF r(TopLeft(), std::min(Width(), area.Width()), std::min(Height(), area.Height()));
+    if (r.Right > area.Right) r.Offset(area.Right - r.Right, 0);
+    if (r.Bottom > area.Bottom) r.Offset(0, area.Bottom - r.Bottom);
+    if (r.Left < area.Left) r.Offset(area.Left - r.Left, 0);
+    if (r.Top < area.Top) r.Offset(0, area.Top - r.Top);
+    return r;
+}
+
 TRectF TRectF::CenterAt(const TRectF& designated) const {
     const float x = designated.Left + (designated.Width() - Width()) / 2;
     const float y = designated.Top + (designated.Height() - Height()) / 2;

@@ -78,6 +78,9 @@ struct TRectF {
     TRectF Inflated(float d) const { return TRectF(Left - d, Top - d, Right + d, Bottom + d); }
     TRectF Normalized() const;
     TRectF CenterAt(const TRectF& designated) const;
+    // Within the area: sized down to it where larger, then moved in, the right and bottom edges
+    // first and then the left and top, so that the top-left corner ends inside.
+    TRectF FittedInto(const TRectF& area) const;
     TRectF SnapToPixel(float scale) const;
     TRect Round() const;
 

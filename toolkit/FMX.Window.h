@@ -26,5 +26,11 @@ TCursor NativeWindowCursor(const TFormWindow& window);
 float NativeWindowScale(const TFormWindow& window);
 bool NativeWindowExposed(const TFormWindow& window);
 bool GrabNativeWindow(const TFormWindow& window, TBitmap& target);
+// Where the window system last put the pointer, as its events over the window told (also while
+// the window ignores the mouse): Unknown before any, Outside after it left, else Inside at `client`.
+enum class TPointerPlace { Unknown, Outside, Inside };
+TPointerPlace NativePointerPlace(const TFormWindow& window, TPointF& client);
+// Has the form check its hover against that place once the current event has returned.
+void RequestHoverRecheck(TFormWindow& window);
 
 } // namespace tk

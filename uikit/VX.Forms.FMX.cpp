@@ -7,8 +7,6 @@
 #include "uikit/VX.WindowUtils.FMX.h"
 #include "uikit/VXctrl.Popup.FMX.h"
 
-#include <algorithm>
-
 namespace vx {
 
 using namespace tk;
@@ -103,15 +101,9 @@ bool TvxForm::DoModalCallBack() {
 
 void TvxForm::CheckFitInMonitorWorkArea() {
     if (WindowState() != TWindowState::wsNormal) return;
-    TRectF b = BoundsF();
-    const TRectF w = TScreen::DisplayFromPoint(b.TopLeft()).WorkArea;
-    if (w.Contains(b)) return;
-    const float width = std::min(b.Width(), w.Width()), height = std::min(b.Height(), w.Height());
-    b = TRectF(b.TopLeft(), width, height);
-    if (b.Right > w.Right) b.Offset(w.Right - b.Right, 0);
-    if (b.Bottom > w.Bottom) b.Offset(0, w.Bottom - b.Bottom);
-    if (b.Left < w.Left) b.Offset(w.Left - b.Left, 0);
-    if (b.Top < w.Top) b.Offset(0, w.Top - b.Top);
+    const TRectF w = TScreen::DisplayFromPoint(BoundsF().TopLeft()).WorkArea;
+    if (w.Contains(BoundsF())) return;
+    const TRectF b = BoundsF().FittedInto(w);
     SetBoundsF(b.Left, b.Top, b.Width(), b.Height());
 }
 

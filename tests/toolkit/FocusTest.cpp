@@ -1,6 +1,7 @@
 // The focus and its look: a control that loses the focus because it was hidden, disabled or taken out
 // hears it; a style applied while the control holds the focus shows the focus; a page switch gives
-// the focus to the shown page.
+// the focus to the shown page; user code run by a focus change may free or hide the controls or the
+// form without a bad read or an enter out of order.
 
 #include "tests/support/AddChild.h"
 #include "toolkit/FMX.Ani.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace tk;
 
@@ -177,4 +181,110 @@ TEST_F(PagesFixture, TheFocusOutsideThePagesStaysAndAControlGoneMeanwhileIsNotRe
     Boxes[1][0]->SetEnabled(false);
     Tabs->SetTabIndex(1);
     EXPECT_EQ(Form->Focused(), nullptr) << "no control of the page takes the focus";
+}
+
+namespace {
+
+// Three controls that log their focus events, and a listener that reads the controls the focus
+// messages name, as the scroll boxes do: a freed control in a message is a bad read under ASan.
+struct FocusChange {
+    FocusChange() {
+        InitializeToolkit();
+        Form->SetClientSize({300, 200});
+        First = Box("first", 0);
+        Next = Box("next", 30);
+        Third = Box("third", 60);
+        First->SetFocus();
+        Events.clear();
+        Subscription = TMessageManager::DefaultManager().SubscribeToMessage<TFormChangingFocusControl>(
+            [this](const void*, TFormChangingFocusControl& m) {
+                NameOf(m.PreviousFocusedControl);
+                if (m.IsChanged)
+                    LastChangedTo = NameOf(m.NewFocusedControl);
+                else if (OnChanging)
+                    OnChanging();
+            });
+    }
+    ~FocusChange() { TMessageManager::DefaultManager().Unsubscribe<TFormChangingFocusControl>(Subscription); }
+    TControl* Box(const std::string& name, float y) {
+        auto* box = vx::test::AddChild<TControl>(Form.get(), {10, y, 40, 20});
+        box->SetName(name);
+        box->SetCanFocus(true);
+        box->OnEnter = [this, name](TFmxObject*) { Events.push_back(name + " enter"); };
+        box->OnExit = [this, name](TFmxObject*) { Events.push_back(name + " exit"); };
+        return box;
+    }
+    // Adds an action to a control's logged event.
+    static void Then(TNotifyEvent& event, std::function<void()> action) {
+        event = [logged = event, action](TFmxObject* sender) {
+            logged(sender);
+            action();
+        };
+    }
+    static std::string NameOf(const TControl* control) { return control ? control->Name() : "none"; }
+    std::unique_ptr<TForm> Form{new TForm(nullptr)};
+    TControl *First = nullptr, *Next = nullptr, *Third = nullptr;
+    std::vector<std::string> Events;
+    std::function<void()> OnChanging;
+    std::string LastChangedTo = "first"; // where the focus was before the change
+    int Subscription = 0;
+};
+
+} // namespace
+
+TEST(FocusChangeTest, UserCodeOnTheWayMayFreeOrHideTheControlsAndTheEventsStayInOrder) {
+    using F = FocusChange;
+    const struct {
+        const char* What;
+        std::function<void(F&)> Arm;
+        std::vector<std::string> Events;
+        const char* FocusedAfter; // "form freed": the form went meanwhile
+    } cases[] = {
+        {"the exit frees the control getting the focus",
+         [](F& f) { F::Then(f.First->OnExit, [&f] { delete f.Next; }); },
+         {"first exit"},
+         "none"},
+        {"the exit hides the control getting the focus",
+         [](F& f) { F::Then(f.First->OnExit, [&f] { f.Next->SetVisible(false); }); },
+         {"first exit"},
+         "none"},
+        {"the exit disables the control getting the focus",
+         [](F& f) { F::Then(f.First->OnExit, [&f] { f.Next->SetEnabled(false); }); },
+         {"first exit"},
+         "none"},
+        {"the exit moves the focus on",
+         [](F& f) { F::Then(f.First->OnExit, [&f] { f.Third->SetFocus(); }); },
+         {"first exit", "third enter"},
+         "third"},
+        {"the enter frees the control that lost the focus",
+         [](F& f) { F::Then(f.Next->OnEnter, [&f] { delete f.First; }); },
+         {"first exit", "next enter"},
+         "next"},
+        {"a listener before the change frees the control getting the focus",
+         [](F& f) { f.OnChanging = [&f] { delete std::exchange(f.Next, nullptr); }; },
+         {},
+         "first"},
+        {"a listener before the change frees the control losing it",
+         [](F& f) { f.OnChanging = [&f] { delete std::exchange(f.First, nullptr); }; },
+         {"next enter"},
+         "next"},
+        {"a listener before the change frees the form",
+         [](F& f) { f.OnChanging = [&f] { f.Form.reset(); }; },
+         {},
+         "form freed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        F f;
+        c.Arm(f);
+        TControl* next = f.Next;
+        next->SetFocus();
+        EXPECT_EQ(f.Events, c.Events);
+        if (!f.Form) {
+            EXPECT_EQ(std::string(c.FocusedAfter), "form freed");
+            continue;
+        }
+        EXPECT_EQ(F::NameOf(f.Form->Focused()), c.FocusedAfter);
+        EXPECT_EQ(f.LastChangedTo, F::NameOf(f.Form->Focused())) << "the last message names another control";
+    }
 }

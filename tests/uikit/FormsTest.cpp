@@ -135,6 +135,10 @@ TEST_F(FormFixture, FitsIntoTheWorkArea) {
     Form->SetWindowState(TWindowState::wsNormal);
     Form->CheckFitInMonitorWorkArea();
     EXPECT_EQ(Form->BoundsF(), work) << "larger: shrunk to the work area";
+    // A minimum larger than the screen gives way to it: else the window would keep its edge off it.
+    Form->SetMinSize({work.Width() + 50, work.Height() + 50});
+    Form->CheckFitInMonitorWorkArea();
+    EXPECT_EQ(Form->BoundsF(), work) << "a minimum larger than the work area";
 }
 
 TEST_F(FormFixture, WindowResizeIsReportedUntilTheNextMouseUp) {

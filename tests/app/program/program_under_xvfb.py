@@ -492,6 +492,11 @@ def start_window_manager():
 
 
 def message_box_under_window_manager(root):
+    under_window_manager_with_vesperan_running(lambda: click_the_blocked_window(root))
+
+
+def under_window_manager_with_vesperan_running(action):
+    """Runs the action under openbox while Vesperan's running marker is held."""
     if not check(shutil.which("openbox"), "openbox is missing (scripts/deps.sh installs it)"):
         return
     manager = start_window_manager()
@@ -499,7 +504,7 @@ def message_box_under_window_manager(root):
                               text=True)
     try:
         if manager and check(holder.stdout.readline().strip() == "held", "the running marker is not held"):
-            click_the_blocked_window(root)
+            action()
     finally:
         holder.stdin.close()
         holder.wait(10)
