@@ -1,5 +1,6 @@
 #include "graphics/VX.SVGGate.h"
 
+#include "graphics/VX.CSSEscapes.h"
 #include "graphics/VX.DataURL.h"
 #include "graphics/VX.FontSignature.h"
 #include "graphics/VX.ImageHeader.h"
@@ -207,7 +208,11 @@ class TScanner {
         // The style sheet as the parser hands it on: a reference may spell out "data:".
         std::string unescaped;
         if (escaped && !FEntities.Unescape(data, unescaped)) return TVerdict::EntitiesTooLarge;
-        const std::string_view sheet = escaped ? std::string_view(unescaped) : data;
+        const std::string_view text = escaped ? std::string_view(unescaped) : data;
+        // And as its parser reads it.
+        const bool css = text.find('\\') != std::string_view::npos;
+        const std::string cssText = css ? CSSUnescaped(text) : std::string();
+        const std::string_view sheet = css ? std::string_view(cssText) : text;
         FCost.StyleSheet(sheet);
         return Embedding(CheckDataURLs(sheet, FNesting, FBudget, true));
     }
@@ -434,8 +439,12 @@ class TScanner {
         if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), value);
-        return Embedding(CheckDataURLs(value, FNesting, FBudget));
+        // Every value but a reference is read by the style parser, escapes and all.
+        const bool css = FLocalName != "href"sv && value.find('\\') != std::string_view::npos;
+        const std::string cssValue = css ? CSSUnescaped(value) : std::string();
+        const std::string_view read = css ? std::string_view(cssValue) : value;
+        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), read);
+        return Embedding(CheckDataURLs(read, FNesting, FBudget));
     }
 
     std::string_view FText;

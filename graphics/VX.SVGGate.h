@@ -15,9 +15,10 @@
 // - XInclude, which pulls in text and documents from data URLs unseen;
 // - text in text elements weighing more than MaxSVGTextCost, all together;
 // - embedded data (data: URLs anywhere the renderer may load them: attributes, style sheets,
-//   processing instructions) that is not a PNG, JPEG, GIF or WebP image whose header gives a size
-//   within bounds, or an SVG document that passes the gate itself, nested at most MaxSVGNesting deep,
-//   or in a style sheet a font (TrueType, OpenType, WOFF), which the renderer does not load.
+//   processing instructions; with CSS escapes replaced but in references) that is not a PNG, JPEG, GIF or
+//   WebP image whose header gives a size within bounds, or an SVG document that passes the gate itself,
+//   nested at most MaxSVGNesting deep, or in a style sheet a font (TrueType, OpenType, WOFF), which the
+//   renderer does not load.
 // Images count by the pixels their decoder makes, all of them together; fonts by their bytes.
 // - a drawing that costs more than its caps (graphics/VX.SVGCost.h counts it): elements, and elements as
 //   drawn (an element referred to counts once more for every time it is drawn: use, filters, clip paths,

@@ -1,7 +1,8 @@
 // Entities and embedded fonts through the gate: Illustrator's plain entities (namespaces, styles,
 // labels) let through with their references read expanded, and drawn as librsvg draws them; nested,
 // external and parameter entities, values with markup or references, and expansions past the cap
-// refused; fonts in style sheets let through and counted by their bytes.
+// refused; fonts in style sheets let through and counted by their bytes; data URLs read with their CSS
+// escapes replaced, as the style parser reads them.
 
 #include "graphics/VX.SVGDocument.h"
 #include "graphics/VX.SVGGate.h"
@@ -229,6 +230,39 @@ INSTANTIATE_TEST_SUITE_P(
                    StyleSheet(FontFace(FontURL("wOFF", FontBytesAtTheCap / 2)) +
                               FontFace(FontURL("OTTO", FontBytesAtTheCap / 2 + 6))),
                    V::FontsTooLarge}),
+    CaseName);
+
+// A style sheet's rule filling rectangles with a gradient of another document, addressed by this URL.
+std::string FilledFrom(const std::string& url) {
+    return Root + "<style>rect { fill: url(\"" + url +
+           "#g\") }</style><rect width=\"32\" height=\"32\"/></svg>";
+}
+
+const std::string ExpandingDocument = Base64(test::EntityExpansionSVG());
+
+// The style parser reads CSS escapes: a data URL spelled with them is judged as it reads it.
+INSTANTIATE_TEST_SUITE_P(
+    CSSEscapes, SVGGateEntitiesTest,
+    testing::Values(
+        EntityCase{"DataSpelledWithAnEscape",
+                   FilledFrom("da\\74 a:image/svg+xml;base64," + ExpandingDocument), V::EntitiesTooLarge},
+        EntityCase{"DataContinuedOnTheNextLine",
+                   FilledFrom("data:image/svg+xml;base64,\\\n" + ExpandingDocument), V::EntitiesTooLarge},
+        EntityCase{"DataSpelledWithAnEscapeInAStyle",
+                   Root + "<rect style=\"fill: url('d\\61ta:text/plain,x')\"/></svg>",
+                   V::UnreadableEmbeddedData},
+        // As electronics parts embed their fonts.
+        EntityCase{"FontContinuedOnTheNextLine",
+                   StyleSheet(FontFace("data:;base64,\\\n" + FontURL("wOFF", 20000).substr(22))),
+                   V::Accepted},
+        EntityCase{
+            "FontContinuedOnTheNextLinePastTheCap",
+            StyleSheet(FontFace("data:;base64,\\\n" + FontURL("wOFF", FontBytesAtTheCap + 6).substr(22))),
+            V::FontsTooLarge},
+        // A reference is no style: the renderer takes it as written, a relative URL it does not load.
+        EntityCase{"EscapeInAReference",
+                   Root + "<image width=\"1\" height=\"1\" href=\"da\\74 a:text/plain,x\"/></svg>",
+                   V::Accepted}),
     CaseName);
 
 std::string ReadAll(const std::string& path) {
