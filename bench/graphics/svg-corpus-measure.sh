@@ -40,15 +40,17 @@ cat part.??.out | awk '
   }
   /^  refused for / { line = $0; sub(/^  refused for /, "", line); n = line; sub(/.*: /, "", n)
     sub(/: [0-9]+$/, "", line); by[line] += n }
-  /^let through: / { time = $5 + 0; memory = $0; sub(/.*worst memory /, "", memory); memory += 0
-    if (time > worstTime) { worstTime = time; timeLine = $0 }
-    if (memory > worstMemory) { worstMemory = memory; memoryLine = $0 } }
+  /^let through: / {
+    timeText = $0; sub(/^let through: worst time /, "", timeText); sub(/, worst memory .*/, "", timeText)
+    memoryText = $0; sub(/.*, worst memory /, "", memoryText)
+    if (timeText + 0 > worstTime) { worstTime = timeText + 0; timeLine = timeText }
+    if (memoryText + 0 > worstMemory) { worstMemory = memoryText + 0; memoryLine = memoryText } }
   /^gate / { gate += $2; draw += $9 }
   END {
     printf "files %d, not parsed by librsvg %d, refused %d, of them drawn by librsvg within the target: %d\n",
       files, unparsed, refused, within
     for (cap in by) printf "  refused for %s: %d\n", cap, by[cap]
-    printf "worst time of those let through: %s\nworst memory: %s\n", timeLine, memoryLine
-    printf "gate %.3f s against drawing at 64 px %.3f s: %.2f %%\n", gate, draw, draw > 0 ? 100 * gate / draw : 0
+    printf "let through: worst time %s, worst memory %s\n", timeLine, memoryLine
+    printf "gate %.3f s against drawing at 64 px %.3f s: %.2f %%\n", gate, draw, (draw > 0 ? 100 * gate / draw : 0)
   }'
 echo "scratch folder: $scratch"
