@@ -57,8 +57,9 @@ inline constexpr int MaxSVGNesting = 2;
 // style sheet of short rules, costs the renderer about 0.17 s and 75 MB; one entity of 100,000
 // characters referenced 20,000 times (2 GB) takes it 2.5 s and 1.9 GB.
 inline constexpr int64_t MaxSVGEntityExpansion = int64_t(1024) * 1024;
-// Entities one document declares: each costs the gate a table entry (Illustrator declares a dozen).
-inline constexpr int MaxSVGEntities = 4096;
+// Entities one document declares (Illustrator declares a dozen): each costs the gate a table entry, and
+// librsvg 2.54 loses 100 bytes for each one it parses.
+inline constexpr int MaxSVGEntities = 256;
 // Bytes of fonts embedded in style sheets, all together. The renderer loads none of them, only its style
 // sheet parser reads past them (an electronics part's font takes 10 to 50 KB).
 inline constexpr int64_t MaxSVGFontBytes = int64_t(4) * 1024 * 1024;
