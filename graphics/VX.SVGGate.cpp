@@ -1,8 +1,11 @@
 #include "graphics/VX.SVGGate.h"
 
+#include "graphics/VX.CSSEscapes.h"
 #include "graphics/VX.DataURL.h"
+#include "graphics/VX.FontSignature.h"
 #include "graphics/VX.ImageHeader.h"
 #include "graphics/VX.SVGCost.h"
+#include "graphics/VX.SVGEntities.h"
 
 #include "runtime/Utf.h"
 
@@ -27,6 +30,8 @@ struct TBudget {
     double TextCost = 0; // as it stands in the text, each element once
 
     int64_t ImagePixels = 0;
+    int64_t FontBytes = 0;
+    int64_t EntityCharacters = 0; // what references have expanded to
     // What the documents embedded since the last look cost to draw.
     TvxSVGCost Embedded;
 };
@@ -45,41 +50,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// The character a reference at the start of text stands for, and its length; 0 when it is none of
-// the predefined entities or a character reference (an undefined entity does not parse).
-size_t Reference(std::string_view text, std::string& out) {
-    const size_t semicolon = text.substr(0, 12).find(';');
-    if (semicolon == std::string_view::npos) return 0;
-    const std::string_view name = text.substr(1, semicolon - 1);
-    static const std::pair<std::string_view, char> Predefined[] = {
-        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-    for (const auto& [entity, character] : Predefined)
-        if (name == entity) {
-            out += character;
-            return semicolon + 1;
-        }
-    if (name.size() < 2 || name[0] != '#') return 0;
-    const bool hex = name[1] == 'x';
-    const std::string digits(name.substr(hex ? 2 : 1));
-    char* end = nullptr;
-    const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-    if (digits.empty() || *end != '\0' || code > 0x10FFFF) return 0;
-    AppendUtf8(out, char32_t(code));
-    return semicolon + 1;
-}
-
-// An attribute value as the parser hands it on (references replaced).
-std::string Unescaped(std::string_view raw) {
-    std::string value;
-    value.reserve(raw.size());
-    for (size_t i = 0; i < raw.size();) {
-        const size_t length = raw[i] == '&' ? Reference(raw.substr(i), value) : 0;
-        if (length == 0) value += raw[i++];
-        i += length;
-    }
-    return value;
-}
-
 bool IsXMLText(std::string_view bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF"sv)) bytes.remove_prefix(3);
     bytes = Trimmed(bytes);
@@ -96,8 +66,16 @@ TVerdict CheckImage(const TvxDataURL& url, TBudget& budget) {
     return budget.ImagePixels > MaxSVGImagePixels ? TVerdict::ImagesTooLarge : TVerdict::Accepted;
 }
 
-// Judged by its bytes, not by the media type it claims.
-TVerdict CheckEmbedded(std::string_view urlText, int nesting, TBudget& budget) {
+// Counted by its bytes as the payload's length gives them (three for every four characters of base64),
+// not decoded: nothing reads a font but for its first bytes.
+TVerdict CheckFont(const TvxDataURL& url, TBudget& budget) {
+    budget.FontBytes += int64_t(url.Base64 ? url.Payload.size() / 4 * 3 : url.Payload.size());
+    return budget.FontBytes > MaxSVGFontBytes ? TVerdict::FontsTooLarge : TVerdict::Accepted;
+}
+
+// Judged by its bytes, not by the media type it claims. A font is let through only in a style sheet,
+// where the renderer does not take it for an image.
+TVerdict CheckEmbedded(std::string_view urlText, int nesting, TBudget& budget, bool styleSheet) {
     const auto url = ParseDataURL(urlText);
     if (!url) return TVerdict::Accepted; // no data: nothing a renderer could load
     uint8_t head[ImageSignatureBytes];
@@ -107,6 +85,7 @@ TVerdict CheckEmbedded(std::string_view urlText, int nesting, TBudget& budget) {
         ++count;
     if (count == 0) return TVerdict::Accepted;
     if (ImageFormatOf(head, count) != TvxImageFormat::Unknown) return CheckImage(*url, budget);
+    if (styleSheet && IsFontData(head, count)) return CheckFont(*url, budget);
     if (!IsXMLText(std::string_view(reinterpret_cast<const char*>(head), count)))
         return TVerdict::UnreadableEmbeddedData;
     if (nesting >= MaxSVGNesting) return TVerdict::NestedTooDeep;
@@ -133,33 +112,18 @@ std::string_view URLAt(std::string_view text, size_t start) {
 
 // Every "data:" that begins a URL (not "metadata:"), in attribute values and style sheets alike. The
 // search goes on after each URL, not inside it: what a URL holds is judged as its own document.
-TVerdict CheckDataURLs(std::string_view text, int nesting, TBudget& budget) {
+TVerdict CheckDataURLs(std::string_view text, int nesting, TBudget& budget, bool styleSheet = false) {
     if (text.size() < 5) return TVerdict::Accepted; // no room for "data:": most values are numbers or colours
     for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         if (colon < 4 || strncasecmp(text.data() + colon - 4, "data", 4) != 0) continue;
         const size_t start = colon - 4;
         if (start > 0 && !EndsURLStart(text[start - 1])) continue;
         const std::string_view url = URLAt(text, start);
-        const TVerdict verdict = CheckEmbedded(url, nesting, budget);
+        const TVerdict verdict = CheckEmbedded(url, nesting, budget, styleSheet);
         if (verdict != TVerdict::Accepted) return verdict;
         colon = start + url.size() - 1;
     }
     return TVerdict::Accepted;
-}
-
-// Characters as the text layout sees them: code points, a reference counting as one.
-int64_t CharacterCount(std::string_view text, bool references) {
-    int64_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (references && text[i] == '&') {
-            const size_t semicolon = text.substr(i, 12).find(';');
-            if (semicolon != std::string_view::npos) i += semicolon;
-        } else if ((uint8_t(text[i]) & 0xC0) == 0x80) {
-            continue;
-        }
-        ++count;
-    }
-    return count;
 }
 
 // Only encodings in which markup is ASCII, so that what the gate reads is what the parser reads.
@@ -181,7 +145,7 @@ bool ReadableEncoding(std::string_view declaration) {
 class TScanner {
   public:
     TScanner(std::string_view text, int nesting, TBudget& budget)
-        : FText(text), FNesting(nesting), FBudget(budget) {}
+        : FText(text), FNesting(nesting), FBudget(budget), FEntities(budget.EntityCharacters) {}
 
     TVerdict Run() {
         while (FPos < FText.size()) {
@@ -234,8 +198,11 @@ class TScanner {
 
     // Character data, comments and sections between two tags are one run to the renderer.
     TVerdict CharacterData(std::string_view data, bool references) {
+        const bool escaped = references && data.find('&') != std::string_view::npos;
+        // The parser hands every reference on expanded, also where nothing is drawn.
+        if (escaped && !FInStyle && !FEntities.Expand(data)) return TVerdict::EntitiesTooLarge;
         if (FTextDepth > 0) {
-            const double characters = double(CharacterCount(data, references));
+            const double characters = double(FEntities.Characters(data, references));
             FCost.Characters(characters);
             const double run = FTextRun + characters;
             const double runStart = FTextRun == 0 && characters > 0 ? SVGTextRunWeight : 0;
@@ -246,11 +213,15 @@ class TScanner {
         }
         if (!FInStyle) return TVerdict::Accepted;
         // The style sheet as the parser hands it on: a reference may spell out "data:".
-        const bool escaped = references && data.find('&') != std::string_view::npos;
-        const std::string unescaped = escaped ? Unescaped(data) : std::string();
-        const std::string_view sheet = escaped ? std::string_view(unescaped) : data;
+        std::string unescaped;
+        if (escaped && !FEntities.Unescape(data, unescaped)) return TVerdict::EntitiesTooLarge;
+        const std::string_view text = escaped ? std::string_view(unescaped) : data;
+        // And as its parser reads it.
+        const bool css = text.find('\\') != std::string_view::npos;
+        const std::string cssText = css ? CSSUnescaped(text) : std::string();
+        const std::string_view sheet = css ? std::string_view(cssText) : text;
         FCost.StyleSheet(sheet);
-        return Embedding(CheckDataURLs(sheet, FNesting, FBudget));
+        return Embedding(CheckDataURLs(sheet, FNesting, FBudget, true));
     }
 
     void EndTextRun() {
@@ -308,9 +279,10 @@ class TScanner {
         return TVerdict::Malformed;
     }
 
-    // Comments and attribute list declarations up to "]". A parameter entity reference, a default
-    // attribute the text does not show (a default or fixed value of anything but a namespace declaration,
-    // which the gate checks here as it checks those in tags) or any other declaration is refused.
+    // Comments, attribute list declarations and internal entities up to "]". A parameter entity
+    // reference, a default attribute the text does not show (a default or fixed value of anything but a
+    // namespace declaration, which the gate checks here as it checks those in tags), an entity that is
+    // not a literal of plain text or any other declaration is refused.
     TVerdict InternalSubset() {
         for (;;) {
             SkipSpaces();
@@ -325,6 +297,9 @@ class TScanner {
             } else if (StartsWith(rest, "<!ATTLIST"sv) && rest.size() > 9 && IsSpace(rest[9])) {
                 FPos += 9;
                 if (TVerdict v = AttributeListDeclaration(); v != TVerdict::Accepted) return v;
+            } else if (StartsWith(rest, "<!ENTITY"sv) && rest.size() > 8 && IsSpace(rest[8])) {
+                FPos += 8;
+                if (TVerdict v = FEntities.Declare(FText, FPos); v != TVerdict::Accepted) return v;
             } else {
                 return TVerdict::EntityDeclaration;
             }
@@ -392,7 +367,9 @@ class TScanner {
         if (StartsWith(content, "xml"sv) && (content.size() == 3 || IsSpace(content[3])))
             return ReadableEncoding(content) ? TVerdict::Accepted : TVerdict::NotPlainText;
         // A style sheet's address ("xml-stylesheet href=...").
-        return CheckDataURLs(Unescaped(content), FNesting, FBudget);
+        std::string unescaped;
+        if (!FEntities.Unescape(content, unescaped)) return TVerdict::EntitiesTooLarge;
+        return CheckDataURLs(unescaped, FNesting, FBudget);
     }
 
     // A qualified name; FLocalName is the part after its prefix.
@@ -463,13 +440,18 @@ class TScanner {
         if (!SkipPast(quote, &raw)) return TVerdict::Malformed;
         // Most values hold no reference: they are read where they stand.
         const bool escaped = raw.find('&') != std::string_view::npos;
-        const std::string unescaped = escaped ? Unescaped(raw) : std::string();
+        std::string unescaped;
+        if (escaped && !FEntities.Unescape(raw, unescaped)) return TVerdict::EntitiesTooLarge;
         const std::string_view value = escaped ? std::string_view(unescaped) : raw;
         if (name[0] == 'x' && StartsWith(name, "xmlns"sv))
             for (std::string_view xinclude : XIncludeNamespaces)
                 if (Trimmed(value) == xinclude) return TVerdict::XInclude;
-        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), value);
-        return Embedding(CheckDataURLs(value, FNesting, FBudget));
+        // Every value but a reference is read by the style parser, escapes and all.
+        const bool css = FLocalName != "href"sv && value.find('\\') != std::string_view::npos;
+        const std::string cssValue = css ? CSSUnescaped(value) : std::string();
+        const std::string_view read = css ? std::string_view(cssValue) : value;
+        FCost.Attribute(FLocalName, FLocalName.size() < name.size(), read);
+        return Embedding(CheckDataURLs(read, FNesting, FBudget));
     }
 
     std::string_view FText;
@@ -481,6 +463,7 @@ class TScanner {
     double FTextRun = 0; // characters of the run of text being read
     bool FInStyle = false;
     TvxSVGCostCounter FCost;
+    TvxSVGEntities FEntities;
 };
 
 TVerdict CheckDocument(std::string_view text, int nesting, TBudget& budget, TvxSVGCost& cost) {
@@ -515,6 +498,7 @@ bool SVGVerdictRefusesCost(TvxSVGVerdict verdict) {
     case TVerdict::ReferencesTooDeep:
     case TVerdict::TooManyLayers:
     case TVerdict::TooManyImageDraws:
+    case TVerdict::EntitiesTooLarge:
         return true;
     default:
         return false;
@@ -572,6 +556,11 @@ std::string SVGVerdictText(TvxSVGVerdict verdict) {
         return "more than " + count(MaxSVGLayers) + " layers of the view's size composited";
     case TVerdict::TooManyImageDraws:
         return "embedded images drawn for more than " + count(MaxSVGImageDrawnPixels) + " pixels";
+    case TVerdict::EntitiesTooLarge:
+        return "more than " + count(MaxSVGEntities) + " entities or entities expanding to more than " +
+               count(double(MaxSVGEntityExpansion)) + " characters";
+    case TVerdict::FontsTooLarge:
+        return "embedded fonts of more than " + count(double(MaxSVGFontBytes)) + " bytes";
     }
     return "an unknown fault";
 }

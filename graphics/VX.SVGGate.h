@@ -6,15 +6,20 @@
 // - anything but plain text markup: NUL bytes (UTF-16/32) other than a padding at the end, gzip data,
 // encodings whose markup is not
 //   ASCII (UTF-7, EBCDIC ...);
-// - entity declarations: a document type whose internal subset holds anything but attribute list
-//   declarations (and comments) that default no attribute other than a namespace, any other markup
-//   declaration; nothing can expand, and every attribute the renderer sees is in the text;
+// - markup declarations: a document type whose internal subset holds anything but attribute list
+//   declarations (and comments) that default no attribute other than a namespace, and internal entities
+//   whose literal value holds no markup and no reference (graphics/VX.SVGEntities.h); any other markup
+//   declaration. Every attribute the renderer sees is in the text, and every reference expands to a
+//   value written there: the gate reads attributes, text and style sheets with their references
+//   expanded, and counts the expansions against MaxSVGEntityExpansion;
 // - XInclude, which pulls in text and documents from data URLs unseen;
 // - text in text elements weighing more than MaxSVGTextCost, all together;
 // - embedded data (data: URLs anywhere the renderer may load them: attributes, style sheets,
-//   processing instructions) that is not a PNG, JPEG, GIF or WebP image whose header gives a size
-//   within bounds, or an SVG document that passes the gate itself, nested at most MaxSVGNesting deep.
-// Images count by the pixels their decoder makes, all of them together.
+//   processing instructions; with CSS escapes replaced but in references) that is not a PNG, JPEG, GIF or
+//   WebP image whose header gives a size within bounds, or an SVG document that passes the gate itself,
+//   nested at most MaxSVGNesting deep, or in a style sheet a font (TrueType, OpenType, WOFF), which the
+//   renderer does not load.
+// Images count by the pixels their decoder makes, all of them together; fonts by their bytes.
 // - a drawing that costs more than its caps (graphics/VX.SVGCost.h counts it): elements, and elements as
 //   drawn (an element referred to counts once more for every time it is drawn: use, filters, clip paths,
 //   masks, patterns, markers at every vertex); path segments, in one path and all together, and their
@@ -47,6 +52,17 @@ inline constexpr int64_t MaxSVGImageSide = 16384;
 inline constexpr int64_t MaxSVGImagePixels = int64_t(16) * 1024 * 1024;
 // Documents embedded in documents embedded in the document.
 inline constexpr int MaxSVGNesting = 2;
+// What entity references expand to, all together, in characters (Illustrator's namespaces take a few
+// hundred, its style entities some tens on each element). The dearest use of 1 MiB of expansions, a
+// style sheet of short rules, costs the renderer about 0.17 s and 75 MB; one entity of 100,000
+// characters referenced 20,000 times (2 GB) takes it 2.5 s and 1.9 GB.
+inline constexpr int64_t MaxSVGEntityExpansion = int64_t(1024) * 1024;
+// Entities one document declares (Illustrator declares a dozen): each costs the gate a table entry, and
+// librsvg 2.54 loses 100 bytes for each one it parses.
+inline constexpr int MaxSVGEntities = 256;
+// Bytes of fonts embedded in style sheets, all together. The renderer loads none of them, only its style
+// sheet parser reads past them (an electronics part's font takes 10 to 50 KB).
+inline constexpr int64_t MaxSVGFontBytes = int64_t(4) * 1024 * 1024;
 // Elements in the text: the renderer keeps a few hundred bytes for each, the gate about 250 (a symbol
 // collection of 30,000 elements takes the renderer 80 MB).
 inline constexpr int MaxSVGElements = 65536;
@@ -129,6 +145,8 @@ enum class TvxSVGVerdict {
     ReferencesTooDeep,
     TooManyLayers,
     TooManyImageDraws,
+    EntitiesTooLarge,
+    FontsTooLarge,
 };
 
 TvxSVGVerdict CheckSVGDocument(std::string_view text);

@@ -96,6 +96,11 @@ double PeakMiB() {
 void ReportHostile() {
     const std::pair<const char*, std::string> documents[] = {
         {"entity of 100,000 characters referenced 20,000 times", vx::test::EntityExpansionSVG()},
+        {"the same in one attribute", vx::test::EntityExpansionInAnAttributeSVG()},
+        {"the same in a style sheet of rules", vx::test::EntityExpansionInAStyleSheetSVG()},
+        {"ten levels of entities of ten references each", vx::test::BillionLaughsSVG()},
+        {"an external entity", vx::test::ExternalEntitySVG()},
+        {"a parameter entity", vx::test::ParameterEntitySVG()},
         {"one text of 20,000 characters", vx::test::LongTextSVG(20000)},
         {"embedded PNG of 20,000 x 20,000", vx::test::HugeEmbeddedPNGSVG()},
     };

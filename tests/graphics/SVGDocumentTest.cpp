@@ -77,7 +77,7 @@ TEST(SVGDocument, RefusesNoBytesTooManyBytesGateRefusalsAndNonsense) {
     EXPECT_FALSE(TvxSVGDocument::Load(""));
     EXPECT_FALSE(TvxSVGDocument::Load("not a document"));
     EXPECT_FALSE(TvxSVGDocument::Load(Svg("viewBox=\"0 0 10 10\"", "<rect")));
-    EXPECT_FALSE(TvxSVGDocument::Load("<!DOCTYPE svg [<!ENTITY a \"b\">]>" + RedSquare));
+    EXPECT_FALSE(TvxSVGDocument::Load("<!DOCTYPE svg [<!ENTITY a SYSTEM \"b\">]>" + RedSquare));
     // The limit counts bytes, a comment's included; just within it parses.
     const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><!--";
     const std::string tail = "--><rect width=\"10\" height=\"10\"/></svg>";

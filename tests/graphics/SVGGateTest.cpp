@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Refused, SVGGateTest,
     testing::Values(
-        GateCase{"EntityExpansion", test::EntityExpansionSVG(), V::EntityDeclaration},
-        GateCase{"EntityAfterAnAttributeList",
-                 "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED><!ENTITY e \"x\">]>" + Svg(""),
+        GateCase{"EntityExpansion", test::EntityExpansionSVG(), V::EntitiesTooLarge},
+        GateCase{"ExternalEntityAfterAnAttributeList",
+                 "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED><!ENTITY e SYSTEM \"x\">]>" + Svg(""),
                  V::EntityDeclaration},
         GateCase{"ParameterEntityReference", "<!DOCTYPE svg [ %p; ]>" + Svg(""), V::EntityDeclaration},
         // A default attribute reaches the renderer unseen in the tags.
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"StyleSheetData",
                  "<?xml-stylesheet type=\"text/css\" href=\"data:text/css,rect{}\"?>" + Svg(""),
                  V::UnreadableEmbeddedData},
-        GateCase{"NestedEntities", Nested(test::EntityExpansionSVG()), V::EntityDeclaration},
+        GateCase{"NestedEntities", Nested(test::EntityExpansionSVG()), V::EntitiesTooLarge},
         GateCase{"NestedText",
                  Svg(Text(3000) + "<image href=\"" + Base64URL("image/svg+xml", Svg(Text(3000))) + "\"/>"),
                  V::TextTooLong},

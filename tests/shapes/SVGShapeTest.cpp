@@ -132,7 +132,7 @@ TEST(SVGShape, EachFailureOfReadingTheXMLHasItsMessage) {
         {ElementWithStream("PHN2Zy8+ *"), "invalid svg shape data"}, // a stray character
         {ElementWithStream(hugeClaim), "invalid svg shape data"},    // more than a document may be
         {ElementWithStream(Encoded("this is no SVG")), "invalid svg shape data"},
-        {ElementWithStream(Encoded("<!DOCTYPE svg [<!ENTITY a \"b\">]>" + RedSquare)),
+        {ElementWithStream(Encoded("<!DOCTYPE svg [<!ENTITY a SYSTEM \"b\">]>" + RedSquare)),
          "invalid svg shape data"},
     };
     for (const auto& [element, message] : cases) {

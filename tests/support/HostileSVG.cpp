@@ -78,6 +78,51 @@ std::string EntityExpansionSVG() {
     return svg + "</text></svg>";
 }
 
+namespace {
+
+// A document declaring one entity of that value, with `body` inside its root.
+std::string EntitySVG(const std::string& value, const std::string& body) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY e \"" + value + "\">]>" + Root + body + "</svg>";
+}
+
+std::string References(const std::string& name, int count) {
+    std::string references;
+    for (int i = 0; i < count; ++i)
+        references += "&" + name + ";";
+    return references;
+}
+
+} // namespace
+
+std::string EntityExpansionInAnAttributeSVG() {
+    return EntitySVG(std::string(100000, 'a'), "<g class=\"" + References("e", 20000) + "\"/>");
+}
+
+std::string EntityExpansionInAStyleSheetSVG() {
+    std::string rules;
+    while (rules.size() < 100000)
+        rules += "a{fill:red}";
+    return EntitySVG(rules, "<style>" + References("e", 20000) + "</style>");
+}
+
+std::string BillionLaughsSVG() {
+    std::string subset = "<!ENTITY l0 \"lol\">";
+    for (int level = 1; level < 10; ++level)
+        subset += "<!ENTITY l" + std::to_string(level) + " \"" +
+                  References("l" + std::to_string(level - 1), 10) + "\">";
+    return "<?xml version=\"1.0\"?><!DOCTYPE svg [" + subset + "]>" + Root + "<text>&l9;</text></svg>";
+}
+
+std::string ExternalEntitySVG() {
+    return "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + Root +
+           "<text>&e;</text></svg>";
+}
+
+std::string ParameterEntitySVG() {
+    return "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]>" + Root +
+           "<text>&e;</text></svg>";
+}
+
 std::string LongTextSVG(int characters) {
     return Root + "<text x=\"0\" y=\"50\" font-size=\"2\">" + std::string(size_t(characters), 'a') +
            "</text></svg>";
