@@ -23,9 +23,14 @@ class TvxSVGCrossings {
         double X0, Y0, X1, Y1;
     };
     void Register(const TSegment& segment, double cell, double left, double top);
+    double CountPairs();
     std::vector<TSegment> FSegments;
     std::vector<uint64_t> FCells;
+    // The cells met, by an open-addressed table of their keys (0 free) and the segments met in each.
+    std::vector<uint64_t> FKeys;
+    std::vector<uint32_t> FCounts;
     double FLength = 0;
+    double FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
 };
 
 } // namespace vx
