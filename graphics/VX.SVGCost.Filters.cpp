@@ -19,11 +19,11 @@ namespace {
 
 // What applying a filter costs besides its primitives' passes over its region: a surface of the view's
 // size, passes over the element drawn on it, and a part of each primitive's passes over the whole view
-// whatever its region (at 512 pixels an offset in a small region takes 1.7 ms, a blur 5 ms, a blur in a
-// small region of an element as large as the view 11 ms).
+// whatever its region (at 512 pixels an offset in a small region takes 1.7 ms, a colour matrix 2 ms, a
+// blur 4 ms, a blur in a small region of an element as large as the view 11 ms).
 constexpr double FilterApplicationPasses = 0.1;
 constexpr double FilterSourcePasses = 0.5;
-constexpr double FilterPassesOverTheView = 0.03;
+constexpr double FilterPassesOverTheView = 0.05;
 // A morphology of a radius of r pixels takes the renderer r^2 passes up to 4 r and 80 (its window is
 // clipped to its surface): 34 at 8 pixels, 52 at 16, 1.1 to 1.5 s over the whole view from 32 pixels to
 // 2,400.
