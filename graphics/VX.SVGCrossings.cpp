@@ -32,7 +32,7 @@ void TvxSVGCrossings::Begin() {
 void TvxSVGCrossings::Segment(double x0, double y0, double x1, double y1) {
     const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
     if (!(length > 0) || !std::isfinite(length)) return;
-    FSegments.push_back({x0, y0, x1, y1});
+    FSegments.push_back({float(x0), float(y0), float(x1), float(y1)});
     FLength += length;
     FLeft = std::min(FLeft, std::min(x0, x1)), FRight = std::max(FRight, std::max(x0, x1));
     FTop = std::min(FTop, std::min(y0, y1)), FBottom = std::max(FBottom, std::max(y0, y1));
@@ -91,8 +91,16 @@ double TvxSVGCrossings::CountPairs() {
     FCounts.assign(capacity, 0);
     const size_t mask = capacity - 1;
     double pairs = 0;
+    uint64_t lastKey = 0;
+    size_t slot = 0;
     for (const uint64_t key : FCells) {
-        size_t slot = Slot(key, mask);
+        // Neighbours along an outline mostly share their cell.
+        if (key == lastKey) {
+            pairs += FCounts[slot]++;
+            continue;
+        }
+        lastKey = key;
+        slot = Slot(key, mask);
         while (FKeys[slot] != 0 && FKeys[slot] != key)
             slot = (slot + 1) & mask;
         FKeys[slot] = key;

@@ -19,8 +19,9 @@ class TvxSVGCrossings {
     double End();
 
   private:
+    // As precise as a cell needs.
     struct TSegment {
-        double X0, Y0, X1, Y1;
+        float X0, Y0, X1, Y1;
     };
     void Register(const TSegment& segment, double cell, double left, double top);
     double CountPairs();
