@@ -24,6 +24,9 @@ namespace {
 constexpr double FilterApplicationPasses = 0.1;
 constexpr double FilterSourcePasses = 0.5;
 constexpr double FilterPassesOverTheView = 0.05;
+// A blur in linear RGB (unless its filter says sRGB) converts more than its region: 4 to 13 ms each at 512
+// pixels in a small region, against 1.5 ms in sRGB.
+constexpr double BlurPassesOverTheView = 0.2;
 // A morphology of a radius of r pixels takes the renderer r^2 passes up to 4 r and 80 (its window is
 // clipped to its surface): 34 at 8 pixels, 52 at 16, 1.1 to 1.5 s over the whole view from 32 pixels to
 // 2,400.
@@ -45,7 +48,7 @@ void TvxSVGCost::AddFilter(const TvxSVGCost& filter, double area, double element
                            double pixelsPerUnit) {
     TvxSVGCost drawn = filter; // what its primitives draw of other elements (images)
     drawn.FilterPasses = drawn.FilterRadii = drawn.FilterRadiusLengths = drawn.FilterMorphologies = 0;
-    drawn.FilterKernelUnits = 0;
+    drawn.FilterKernelUnits = drawn.FilterBlurs = 0;
     Add(drawn);
     if (!(radiusUnit > 0) || !std::isfinite(radiusUnit)) radiusUnit = 1;
     FilterPasses += FilterApplicationPasses + FilterPassesOverTheView * filter.FilterPasses;
@@ -78,7 +81,7 @@ void TvxSVGCost::PlaceFilters(double viewSide) {
     FilterPasses += FilterRadii * unitPixels + FilterKernelUnits * viewSide * viewSide * perView;
     FilterPasses +=
         (FilterArea * unitPixels + FilterRadiusArea * unitPixels * unitPixels + FilterUnitPixels) * perView;
-    FilterRadii = FilterRadiusLengths = FilterMorphologies = FilterKernelUnits = 0;
+    FilterRadii = FilterRadiusLengths = FilterMorphologies = FilterKernelUnits = FilterBlurs = 0;
     FilterArea = FilterRadiusArea = FilterUnitPixels = 0;
 }
 
@@ -193,6 +196,7 @@ void TvxSVGCostCounter::ApplyFilter(size_t element, size_t filter) {
     node.Cost.AddFilter(FNodes[filter].Cost, region.Area(width, height, ViewWidth(), ViewHeight(), view),
                         drawn, region.PrimitiveUnit(width, height, view),
                         SVGVouchedSide / ViewSide() * node.ScaleFromRoot);
+    if (!region.InSRGB) node.Cost.FilterPasses += BlurPassesOverTheView * FNodes[filter].Cost.FilterBlurs;
 }
 
 double TvxSVGCostCounter::ViewWidth() const {

@@ -267,6 +267,7 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     FilterRadiusLengths += other.FilterRadiusLengths * times;
     FilterMorphologies += other.FilterMorphologies * times;
     FilterKernelUnits += other.FilterKernelUnits * times;
+    FilterBlurs += other.FilterBlurs * times;
     FilterArea += other.FilterArea * times;
     FilterRadiusArea += other.FilterRadiusArea * times;
     FilterUnitPixels += other.FilterUnitPixels * times;
@@ -301,6 +302,7 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     FPrimitive = TPrimitive::None;
     if (localName.starts_with("fe"sv)) {
         node.Cost.FilterPasses = FilterPasses(localName);
+        node.Cost.FilterBlurs = localName == "feGaussianBlur"sv || localName == "feDropShadow"sv ? 1 : 0;
         if (localName == "feConvolveMatrix"sv) {
             FPrimitive = TPrimitive::Convolution;
             FKernelOrder = 9; // 3 by 3 unless given
@@ -471,6 +473,8 @@ bool TvxSVGCostCounter::FilterRegionAttribute(std::string_view name, std::string
         region.InUserSpace = Trimmed(value) == "userSpaceOnUse"sv;
     } else if (name == "primitiveUnits"sv) {
         region.PrimitivesInBox = Trimmed(value) == "objectBoundingBox"sv;
+    } else if (name == "color-interpolation-filters"sv) {
+        region.InSRGB = Trimmed(value) == "sRGB"sv;
     } else if (name == "width"sv || name == "height"sv) {
         TUnit unit;
         const double length = std::fabs(Length(value, unit));

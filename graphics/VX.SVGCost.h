@@ -41,6 +41,7 @@ struct TvxSVGCost {
     double FilterRadiusLengths = 0; // the radii themselves
     double FilterMorphologies = 0;
     double FilterKernelUnits = 0;
+    double FilterBlurs = 0; // which pass over more of the view than their region
     // Where it is applied: the weights times the region's area (in user units squared, so that they
     // grow with the square of the scale), the radii squared times the area (with its fourth power), and
     // the pixels of regions at their kernel units (whatever the scale).
@@ -79,11 +80,12 @@ struct TvxSVGCost {
 };
 
 // A filter's region, as given: a percentage as a fraction; in fractions of the bounding box of the
-// element it is applied to unless in user units. Its primitives' lengths in user units or in the box's.
+// element it is applied to unless in user units. Its primitives' lengths in user units or in the box's;
+// whether it says its primitives work in sRGB.
 struct TvxSVGFilterRegion {
     double Width = 1.2, Height = 1.2;
     bool WidthFraction = true, HeightFraction = true;
-    bool InUserSpace = false, PrimitivesInBox = false;
+    bool InUserSpace = false, PrimitivesInBox = false, InSRGB = false;
 
     // Its area on an element whose box is that large (a negative width when it is not known), in a view
     // of that width and height whose area in the element's units is `view`: never more than that.

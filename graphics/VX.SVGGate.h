@@ -68,12 +68,15 @@ inline constexpr double SVGVouchedSide = 512;
 // draws in 25 ms).
 inline constexpr double MaxSVGSegmentPairs = 2048.0 * 2048.0;
 // Filter primitives as applied, weighed by their passes over the pixels of their region at 512 pixels,
-// in passes over the whole view (graphics/VX.SVGCost.Filters.cpp): a colour matrix over it is one (about
-// 20 ms in librsvg), a blur or lighting 2.5, a displacement 16, a turbulence 1.5 and 1.1 for each octave,
-// a convolution 1 and one for every 11 numbers of its kernel, a morphology 1.25 and its radius in pixels
-// squared; a flood, an offset or a tile a quarter. A kernel unit below a pixel counts the pixels it
-// makes. The view is at most 512 by 512 pixels; a region larger is clipped there. An emoji's 116 inner
-// shadows over small parts of the picture weigh 31 passes and take the renderer 1 s at 512 pixels.
+// in passes over the whole view (graphics/VX.SVGCost.Filters.cpp): a colour matrix over it is one (15 to
+// 20 ms in librsvg on a loaded machine), a blur or lighting 2.5, a displacement 16, a turbulence 1.5 and
+// 1.1 for each octave, a convolution 1 and one for every 11 numbers of its kernel, a morphology 1.25
+// and its radius in pixels squared (up to 4 times the radius and 80); a flood, an offset or a tile a
+// quarter. A kernel unit below a pixel counts the pixels it makes. A region larger than the view is
+// clipped there; applying a filter costs a tenth of a pass, half a pass over the element, a twentieth
+// of its primitives' passes and, for a blur in linear RGB, a fifth more over the whole view whatever
+// the region. At the cap librsvg takes 1 to 2 s at 512 pixels: an emoji's 116 inner shadows over small
+// parts of the picture weigh 123 passes (0.6 to 1 s), an icon's four dilations and shadows 125 (1.7 s).
 inline constexpr double MaxSVGFilterCost = 128;
 // Dashes along all outlines; each takes the stroker about 40 bytes.
 inline constexpr double MaxSVGDashes = 1000000;

@@ -56,6 +56,13 @@ std::string Kernel(int side) {
            Repeated("1 ", size_t(side * side)) + "\"/>";
 }
 
+// That many small rectangles, each drawn through a blur of a filter with these attributes.
+std::string SmallBlurs(int count, const std::string& attributes) {
+    return Svg(
+        "<filter id=\"f\"" + attributes + ">" + Blur + "</filter>" +
+        Repeated("<rect x=\"8\" y=\"8\" width=\"2\" height=\"2\" filter=\"url(#f)\"/>", size_t(count)));
+}
+
 // An emoji's inner shadow as a drawing program writes it: a region in user units around a small part.
 std::string InnerShadows(int count) {
     std::string body;
@@ -160,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
             Svg("<filter id=\"f\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"4\" height=\"4\">" +
                 Blur + "</filter>" + Repeated("<rect width=\"64\" height=\"64\" filter=\"url(#f)\"/>", 500)),
             V::TooManyFilters},
+        DrawnCase{"BlursOfSmallElementsInLinearRGB", SmallBlurs(400, ""), V::TooManyFilters},
         DrawnCase{"FilterFunctions",
                   Svg(Repeated("<rect width=\"64\" height=\"64\" style=\"filter: blur(1)\"/>", 500)),
                   V::TooManyFilters},
@@ -181,10 +189,9 @@ std::vector<DrawnCase> WithinTheCaps() {
         {"OneDilationOfALargeRadius", ViewsFiltered("<feMorphology operator=\"dilate\" radius=\"25\"/>", 1),
          V::Accepted},
         {"InnerShadowsOnSmallRegions", InnerShadows(116), V::Accepted},
-        {"BlursOfSmallElements",
-         Svg("<filter id=\"f\">" + Blur + "</filter>" +
-             Repeated("<rect x=\"8\" y=\"8\" width=\"2\" height=\"2\" filter=\"url(#f)\"/>", 300)),
-         V::Accepted},
+        {"BlursOfSmallElements", SmallBlurs(250, ""), V::Accepted},
+        // Without the conversion to linear RGB a blur passes over little more than its region.
+        {"BlursOfSmallElementsInSRGB", SmallBlurs(400, " color-interpolation-filters=\"sRGB\""), V::Accepted},
         {"CrossingPathWithinTheCap", Svg(RandomPath(2000, 64, 0)), V::Accepted},
         {"CancellingScalesAroundText", InCancellingScales("<text font-size=\"16\">a</text>"), V::Accepted},
         {"CancellingScalesAroundAnOutline", InCancellingScales(Round(4000)), V::Accepted},
