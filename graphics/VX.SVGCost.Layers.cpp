@@ -108,8 +108,8 @@ void TvxSVGCostCounter::FinishLayers(const TLayering& layering, TvxSVGCost& cost
     cost.LayerDepth += layering.OwnLayerDepth;
 }
 
-void TvxSVGCostCounter::AddDrawn(TvxSVGCost& to, double scaleThere, const TvxSVGCost& done, double doneScale,
-                                 double doneScaleFromRoot, double times) {
+void TvxSVGCostCounter::AddLayers(TvxSVGCost& to, double scaleThere, const TvxSVGCost& done, double doneScale,
+                                  double doneScaleFromRoot, double times) {
     const double enlarged = doneScaleFromRoot > 0 ? scaleThere * doneScale / doneScaleFromRoot : 1;
     to.Add(done, times);
     to.ViewFills += done.ViewFills * times * (std::max(1.0, enlarged * enlarged) - 1);

@@ -1,5 +1,7 @@
 #include "graphics/VX.SVGCost.h"
 
+#include "graphics/VX.SVGCost.Internal.h"
+
 #include "graphics/VX.SVGGate.h"
 
 #include <algorithm>
@@ -147,6 +149,8 @@ int CommandArity(char c) {
 
 // The times of a marker's reference until its element's vertices are counted.
 constexpr double MarkerTimes = -1;
+// The times of a filter's reference: its primitives pass over the region it takes on the element.
+constexpr double FilterTimes = -2;
 
 // Elements whose content is drawn only where something refers to them.
 bool DrawsInPlace(std::string_view name) {
@@ -162,30 +166,6 @@ double Distance(double x0, double y0, double x1, double y1) {
     return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
 }
 
-// How much a transform list can enlarge: the product of its parts' largest stretch (bounded above by
-// the Frobenius norm of the matrix part).
-double TransformScale(std::string_view text) {
-    double scale = 1;
-    for (size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
-        size_t nameStart = open;
-        while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(text[nameStart - 1])))
-            --nameStart;
-        const std::string_view name = text.substr(nameStart, open - nameStart);
-        const size_t close = text.find(')', open);
-        double args[4] = {};
-        const size_t count = FirstNumbers(text.substr(open + 1, close - open - 1), args);
-        if (name == "matrix"sv && count >= 4)
-            scale *= std::sqrt(args[0] * args[0] + args[1] * args[1] + args[2] * args[2] + args[3] * args[3]);
-        else if ((name == "scale"sv || name == "scaleX"sv || name == "scaleY"sv) && count > 0)
-            scale *= std::max(std::fabs(args[0]), std::fabs(args[1]));
-        else if ((name == "skewX"sv || name == "skewY"sv || name == "skew"sv) && count > 0)
-            scale *= 1 + std::fabs(std::tan(args[0] * std::numbers::pi / 180));
-        if (close == std::string_view::npos) break;
-        open = close;
-    }
-    return scale;
-}
-
 // The target of "url(#id)" or "#id"; empty for anything else. Reads no further than the target's end.
 std::string_view LocalTarget(std::string_view value) {
     value = WithoutLeadingSeparators(value);
@@ -198,14 +178,53 @@ std::string_view LocalTarget(std::string_view value) {
     return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
 }
 
-// The passes of a filter primitive over its pixels, by its name; a morphology's grow with its radius.
+// The passes of a filter primitive over the pixels of its region, by its name, as librsvg takes them at
+// 512 pixels: a colour matrix over the whole view is one (about 20 ms). Those that take their input
+// from linear RGB and give it back pass over it more than once; a flood, an offset or a tile hardly at
+// all. What depends on its numbers (kernels, octaves, radii) is added when its start tag ends.
 double FilterPasses(std::string_view name) {
-    if (name == "feGaussianBlur"sv) return 2;
-    if (name == "feDiffuseLighting"sv || name == "feSpecularLighting"sv) return 4;
-    if (name == "feConvolveMatrix"sv || name == "feMorphology"sv) return 8;
-    static constexpr std::string_view Held[] = {"feDistantLight", "fePointLight", "feSpotLight", "feFuncR",
-                                                "feFuncG",        "feFuncB",      "feFuncA"};
-    return std::find(std::begin(Held), std::end(Held), name) != std::end(Held) ? 0 : 1;
+    static constexpr std::pair<std::string_view, double> Weights[] = {{"feGaussianBlur", 2.5},
+                                                                      {"feDiffuseLighting", 2.5},
+                                                                      {"feSpecularLighting", 2.5},
+                                                                      {"feDisplacementMap", 16},
+                                                                      {"feDropShadow", 5},
+                                                                      {"feFlood", 0.25},
+                                                                      {"feOffset", 0.25},
+                                                                      {"feTile", 0.25},
+                                                                      {"feImage", 1},
+                                                                      {"feConvolveMatrix", 1},
+                                                                      {"feTurbulence", 1.5},
+                                                                      {"feMorphology", 1.25},
+                                                                      {"feDistantLight", 0},
+                                                                      {"fePointLight", 0},
+                                                                      {"feSpotLight", 0},
+                                                                      {"feFuncR", 0},
+                                                                      {"feFuncG", 0},
+                                                                      {"feFuncB", 0},
+                                                                      {"feFuncA", 0}};
+    for (const auto& [primitive, passes] : Weights)
+        if (name == primitive) return passes;
+    return 1.25;
+}
+
+// The passes of CSS filter functions ("blur(2) saturate(50%)"), each like its filter primitive.
+double FilterFunctionPasses(std::string_view value) {
+    double passes = 0;
+    for (size_t open = value.find('('); open != std::string_view::npos; open = value.find('(', open + 1)) {
+        size_t nameStart = open;
+        while (nameStart > 0 && (std::isalpha(static_cast<unsigned char>(value[nameStart - 1])) ||
+                                 value[nameStart - 1] == '-'))
+            --nameStart;
+        const std::string_view name = value.substr(nameStart, open - nameStart);
+        if (name != "url"sv)
+            passes += FilterPasses(name == "blur"sv          ? "feGaussianBlur"sv
+                                   : name == "drop-shadow"sv ? "feDropShadow"sv
+                                                             : "feColorMatrix"sv);
+        const size_t close = value.find(')', open);
+        if (close == std::string_view::npos) break;
+        open = close;
+    }
+    return passes;
 }
 
 // A period of 0 is no dash pattern.
@@ -222,11 +241,11 @@ double TvxSVGCost::TextCost(double viewSide) const {
 }
 
 double TvxSVGCost::SegmentPairs() const {
-    return PathSegments + 2 * SegmentSpans;
+    return PathSegments + Crossings;
 }
 
 double TvxSVGCost::MostPathPairs() const {
-    return LongestPath + 2 * MostSpans;
+    return LongestPath + MostCrossings;
 }
 
 double TvxSVGCost::Dashes() const {
@@ -241,9 +260,17 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     TextRunSquares += other.TextRunSquares * times;
     PathSegments += other.PathSegments * times;
     LongestPath = std::max(LongestPath, other.LongestPath);
-    SegmentSpans += other.SegmentSpans * times;
-    MostSpans = std::max(MostSpans, other.MostSpans);
+    Crossings += other.Crossings * times;
+    MostCrossings = std::max(MostCrossings, other.MostCrossings);
     FilterPasses += other.FilterPasses * times;
+    FilterRadii += other.FilterRadii * times;
+    FilterRadiusLengths += other.FilterRadiusLengths * times;
+    FilterMorphologies += other.FilterMorphologies * times;
+    FilterKernelUnits += other.FilterKernelUnits * times;
+    FilterBlurs += other.FilterBlurs * times;
+    FilterArea += other.FilterArea * times;
+    FilterRadiusArea += other.FilterRadiusArea * times;
+    FilterUnitPixels += other.FilterUnitPixels * times;
     OutlineLength += other.OutlineLength * times;
     ViewFontSize = std::max(ViewFontSize, other.ViewFontSize);
     UserFontSize = std::max(UserFontSize, other.UserFontSize);
@@ -256,29 +283,10 @@ void TvxSVGCost::Add(const TvxSVGCost& other, double times) {
     LayerDepth = std::max(LayerDepth, other.LayerDepth);
 }
 
-// One element. The font sizes below it are kept as the largest set there (Set) and the largest factor an
-// inherited size is multiplied by (Factor), in the element's parent's units (View) and in the units of
-// the text itself (User).
-struct TvxSVGCostCounter::TNode {
-    bool Template = false; // drawn only where referred to
-    size_t End = 0;
-    size_t EdgeBegin = 0, EdgeEnd = 0;
-    // Its own cost until it is evaluated, then with everything drawn under it.
-    TvxSVGCost Cost;
-    bool HasText = false; // characters of its own
-    double Scale = 1;
-    double ScaleFromRoot = 1;            // of it and the elements around it, where it stands
-    bool Dashed = false;                 // it sets a dash pattern, for the letters under it too
-    double FontSize = 0, FontFactor = 0; // as given: one or the other
-    double ViewSet = 0, ViewFactor = 0, UserSet = 0, UserFactor = 0;
-    int State = 0; // 0 not yet evaluated, 1 under evaluation, 2 done
-    TLayering Layering;
-};
-
 // Room for a small document at once.
 TvxSVGCostCounter::TvxSVGCostCounter()
     : FNodes(&FMemory), FOpen(&FMemory), FEdges(&FMemory), FIds(&FMemory), FStack(&FMemory),
-      FSheetTargets(&FMemory) {
+      FSheetTargets(&FMemory), FOpenStretches(&FMemory) {
     FNodes.reserve(16);
     FOpen.reserve(16);
 }
@@ -300,6 +308,7 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
     FPrimitive = TPrimitive::None;
     if (localName.starts_with("fe"sv)) {
         node.Cost.FilterPasses = FilterPasses(localName);
+        node.Cost.FilterBlurs = localName == "feGaussianBlur"sv || localName == "feDropShadow"sv ? 1 : 0;
         if (localName == "feConvolveMatrix"sv) {
             FPrimitive = TPrimitive::Convolution;
             FKernelOrder = 9; // 3 by 3 unless given
@@ -310,9 +319,12 @@ void TvxSVGCostCounter::BeginElement(std::string_view localName) {
         } else if (localName == "feMorphology"sv) {
             FPrimitive = TPrimitive::Morphology;
             FRadius[0] = FRadius[1] = 0;
+        } else if (localName == "feDiffuseLighting"sv || localName == "feSpecularLighting"sv) {
+            FPrimitive = TPrimitive::Lighting;
         }
     }
     FOpen.push_back(FNodes.size() - 1);
+    FCrossings.Begin();
 }
 
 // The numbers of a filter primitive that the renderer cannot take at any size; false for other
@@ -334,6 +346,11 @@ bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed,
     } else if (FPrimitive == TPrimitive::Turbulence && name == "numOctaves"sv) {
         double octaves[1] = {};
         if (FirstNumbers(value, octaves) > 0) FOctaves = octaves[0];
+    } else if ((FPrimitive == TPrimitive::Convolution || FPrimitive == TPrimitive::Lighting) &&
+               name == "kernelUnitLength"sv) {
+        double units[2] = {};
+        const size_t count = FirstNumbers(value, units);
+        FKernelUnit = count == 0 ? 0 : std::fabs(count == 1 ? units[0] : std::min(units[0], units[1]));
     } else if (FPrimitive == TPrimitive::Morphology && name == "radius"sv) {
         const size_t count = FirstNumbers(value, FRadius);
         if (count == 1) FRadius[1] = FRadius[0];
@@ -344,19 +361,26 @@ bool TvxSVGCostCounter::PrimitiveAttribute(std::string_view name, bool prefixed,
 }
 
 void TvxSVGCostCounter::EndPrimitive() {
-    TNode& node = Current();
+    TvxSVGCost& own = Current().Cost;
     if (FPrimitive == TPrimitive::Convolution) {
         FBadKernel |= FKernelNumbers != FKernelOrder || FKernelNumbers > MaxSVGKernelNumbers;
+        // A pass for every 11 numbers of its kernel.
+        own.FilterPasses += (FKernelOrder > 0 ? FKernelOrder : 9) / 11;
     } else if (FPrimitive == TPrimitive::Turbulence) {
         FMostOctaves = std::max(FMostOctaves, FOctaves);
-        node.Cost.FilterPasses = std::clamp(FOctaves, 1.0, FarCoordinate);
+        own.FilterPasses += 1.1 * std::clamp(FOctaves, 1.0, FarCoordinate);
     } else if (FPrimitive == TPrimitive::Morphology) {
-        // Each pixel takes the extreme of a window of the radius: its area against that of a quarter view.
-        const auto side = [&](double radius) { return 1 + 2 * std::fabs(radius) / ViewSide(); };
-        const double quarter = 1 + 2 * 0.25;
-        node.Cost.FilterPasses *= std::max(1.0, side(FRadius[0]) * side(FRadius[1]) / (quarter * quarter));
+        // Each pixel takes the extreme of a window of the radius in pixels, r by r of them a pass for
+        // every 8 (a window of (2r + 1)^2 is at most 8 r^2 + 2).
+        const double radius = std::max(std::fabs(FRadius[0]), std::fabs(FRadius[1]));
+        own.FilterRadii += radius * radius;
+        own.FilterRadiusLengths += radius;
+        ++own.FilterMorphologies;
     }
+    // Below a pixel a kernel unit enlarges the pixels the primitive passes over.
+    if (FKernelUnit > 0) own.FilterKernelUnits += own.FilterPasses / (FKernelUnit * FKernelUnit);
     FPrimitive = TPrimitive::None;
+    FKernelUnit = 0;
 }
 
 void TvxSVGCostCounter::Reference(std::string_view target, double times) {
@@ -397,7 +421,15 @@ void TvxSVGCostCounter::Declaration(std::string_view property, std::string_view 
         KeepShorterPeriod(node.Cost.ShortestDashPeriod, period);
         node.Dashed = node.Dashed || period > 0;
     } else if (property == "transform"sv || property == "patternTransform"sv) {
-        node.Scale *= TransformScale(value);
+        FTag.Own = FTag.Own * TvxSVGStretch::Parse(value);
+        FTag.Transformed = true;
+    } else if (property == "filter"sv) {
+        // Each filter it refers to, where the element is drawn; its functions in a region of its own.
+        for (size_t url = value.find("url("sv); url != std::string_view::npos;
+             url = value.find("url("sv, url + 1))
+            if (const std::string_view target = LocalTarget(value.substr(url)); !target.empty())
+                FEdges.push_back({std::string(target), FilterTimes});
+        FTag.FilterFunctions += FilterFunctionPasses(value);
     } else if (property.starts_with("marker"sv)) {
         const std::string_view target = LocalTarget(value);
         // Drawn at every vertex: how many is known at the end of the start tag.
@@ -412,6 +444,7 @@ void TvxSVGCostCounter::Attribute(std::string_view name, bool prefixed, std::str
     if (name == "id"sv) {
         FIds.emplace_back(std::string(value), FOpen.back());
     } else if (name == "href"sv) {
+        Current().HrefEdge = FEdges.size();
         Reference(LocalTarget(value), 1);
     } else if (name == "style"sv) {
         for (size_t start = 0; start < value.size();) {
@@ -429,6 +462,7 @@ void TvxSVGCostCounter::Attribute(std::string_view name, bool prefixed, std::str
     } else if (name == "viewBox"sv) {
         double box[4];
         if (FirstNumbers(value, box) == 4) FTag.ViewBoxWidth = box[2], FTag.ViewBoxHeight = box[3];
+    } else if (FTag.Name == "filter"sv && FilterRegionAttribute(name, value)) {
     } else if (name == "width"sv || name == "height"sv) {
         const double length = Length(value, unit);
         (name == "width"sv ? FTag.Width : FTag.Height) = unit == TUnit::User ? std::fabs(length) : -1;
@@ -439,11 +473,36 @@ void TvxSVGCostCounter::Attribute(std::string_view name, bool prefixed, std::str
     }
 }
 
+// The region of the filter element begun last, and the units of its primitives.
+bool TvxSVGCostCounter::FilterRegionAttribute(std::string_view name, std::string_view value) {
+    TvxSVGFilterRegion& region = Current().Region;
+    if (name == "filterUnits"sv) {
+        region.InUserSpace = Trimmed(value) == "userSpaceOnUse"sv;
+    } else if (name == "primitiveUnits"sv) {
+        region.PrimitivesInBox = Trimmed(value) == "objectBoundingBox"sv;
+    } else if (name == "color-interpolation-filters"sv) {
+        region.InSRGB = Trimmed(value) == "sRGB"sv;
+    } else if (name == "width"sv || name == "height"sv) {
+        TUnit unit;
+        const double length = std::fabs(Length(value, unit));
+        const bool fraction = unit == TUnit::Percent;
+        (name == "width"sv ? region.Width : region.Height) = fraction ? length / 100 : length;
+        (name == "width"sv ? region.WidthFraction : region.HeightFraction) = fraction;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Where a line's ends and an ellipse's radii go.
 double* TvxSVGCostCounter::GeometryField(std::string_view name) {
     if (name == "r"sv) return &FTag.R;
+    if (name == "x"sv) return &FTag.X;
+    if (name == "y"sv) return &FTag.Y;
     if (name.size() != 2) return nullptr;
     switch (name[0]) {
+    case 'c':
+        return name[1] == 'x' ? &FTag.CX : name[1] == 'y' ? &FTag.CY : nullptr;
     case 'x':
         return name[1] == '1' ? &FTag.X1 : name[1] == '2' ? &FTag.X2 : nullptr;
     case 'y':
@@ -472,15 +531,20 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
         if (upper == 'H' || upper == 'V') {
             (upper == 'H' ? nx : ny) = (upper == 'H' ? ox : oy) + args[0];
             length += Distance(x, y, nx, ny);
+            PathEdge(x, y, nx, ny);
         } else if (upper == 'A') {
             nx = ox + args[5], ny = oy + args[6];
+            PathEdge(x, y, nx, ny); // the renderer's curves stay near the chord: the crossings of the chords
             length += TwoPi * std::max({std::fabs(args[0]), std::fabs(args[1]), Distance(x, y, nx, ny)});
         } else {
             // The control points and the end, in order.
             double px = x, py = y;
             for (int i = 0; i + 1 < arity; i += 2) {
                 const double cx = ox + args[i], cy = oy + args[i + 1];
-                if (upper != 'M' || !firstOfMove) length += Distance(px, py, cx, cy);
+                if (upper != 'M' || !firstOfMove) {
+                    length += Distance(px, py, cx, cy);
+                    PathEdge(px, py, cx, cy);
+                }
                 px = cx, py = cy;
             }
             nx = px, ny = py;
@@ -505,6 +569,7 @@ void TvxSVGCostCounter::PathData(std::string_view data) {
             ++i;
             if (arity == 0) {
                 length += Distance(x, y, startX, startY);
+                PathEdge(x, y, startX, startY);
                 x = startX, y = startY;
                 ++segments;
             }
@@ -536,14 +601,22 @@ void TvxSVGCostCounter::Points(std::string_view data) {
             first[0] = pending, first[1] = value;
         } else {
             node.Cost.OutlineLength += Distance(last[0], last[1], pending, value);
+            PathEdge(last[0], last[1], pending, value);
             ++FTag.Segments;
         }
         last[0] = pending, last[1] = value;
     });
     if (count >= 4) {
         node.Cost.OutlineLength += Distance(last[0], last[1], first[0], first[1]);
+        PathEdge(last[0], last[1], first[0], first[1]);
         ++FTag.Segments;
     }
+}
+
+void TvxSVGCostCounter::PathEdge(double x0, double y0, double x1, double y1) {
+    FCrossings.Segment(x0, y0, x1, y1);
+    FTag.Left = std::min({FTag.Left, x0, x1}), FTag.Right = std::max({FTag.Right, x0, x1});
+    FTag.Top = std::min({FTag.Top, y0, y1}), FTag.Bottom = std::max({FTag.Bottom, y0, y1});
 }
 
 void TvxSVGCostCounter::ShapeLengths() {
@@ -566,9 +639,10 @@ void TvxSVGCostCounter::ShapeLengths() {
     own.PathSegments += FTag.Segments;
     own.LongestPath = std::max(own.LongestPath, FTag.Segments);
     // Its own outline only: what is under it is added when it is evaluated.
-    const double spans = FTag.Segments * own.OutlineLength;
-    own.SegmentSpans += spans;
-    own.MostSpans = std::max(own.MostSpans, spans);
+    const double crossings = FCrossings.End();
+    own.Crossings += crossings;
+    own.MostCrossings = std::max(own.MostCrossings, crossings);
+    ShapeBox(w, h);
 }
 
 void TvxSVGCostCounter::EndStartTag(bool empty) {
@@ -582,23 +656,52 @@ void TvxSVGCostCounter::EndStartTag(bool empty) {
         // Its view box stretched onto its viewport: the root's view when it gives no size of its own.
         const double width = FTag.Width >= 0 ? FTag.Width : FViewWidth;
         const double height = FTag.Height >= 0 ? FTag.Height : FViewHeight;
-        node.Scale *= std::max(width / FTag.ViewBoxWidth, height / FTag.ViewBoxHeight);
+        FTag.Own = FTag.Own *
+                   TvxSVGStretch::Uniform(std::max(width / FTag.ViewBoxWidth, height / FTag.ViewBoxHeight));
     }
-    node.ScaleFromRoot = node.Scale * (FOpen.size() > 1 ? FNodes[FOpen[FOpen.size() - 2]].ScaleFromRoot : 1);
+    PlaceElement(FTag.Own);
     ShapeLengths();
     EndLayers(node.Layering, FOpen.size() > 1 ? &FNodes[FOpen[FOpen.size() - 2]].Layering : nullptr,
               node.Cost, node.ScaleFromRoot, FOpen.size(), FEdges.size() > node.EdgeBegin);
     EndPrimitive();
+    // Filter functions draw through a region of the default size.
+    if (FTag.FilterFunctions > 0) {
+        TvxSVGCost functions;
+        functions.FilterPasses = FTag.FilterFunctions;
+        const double area = DefaultRegionArea(index);
+        node.Cost.AddFilter(functions, area, area, 1, 0);
+    }
     for (size_t edge = node.EdgeBegin; edge < FEdges.size(); ++edge)
         if (FEdges[edge].Times == MarkerTimes) FEdges[edge].Times = FTag.Segments + 1;
     node.EdgeEnd = FEdges.size();
     if (empty) EndElement();
 }
 
+// Its stretch against its parent's is the composed map's largest singular value against the parent's,
+// so that scales that cancel along the way cancel here too. A map that grows past any number, or a
+// parent that maps everything to a point, leaves it the stretch of its own.
+void TvxSVGCostCounter::PlaceElement(const TvxSVGStretch& own) {
+    TNode& node = Current();
+    const TvxSVGStretch parent = FOpenStretches.empty() ? TvxSVGStretch{} : FOpenStretches.back();
+    TvxSVGStretch composed = parent * own;
+    const double parentLargest = parent.Largest(), parentSmallest = parent.Smallest();
+    if (composed.Finite() && parentLargest > 0) {
+        node.Scale = composed.Largest() / parentLargest;
+    } else {
+        node.Scale = std::min(own.Largest(), FarCoordinate);
+        composed = {};
+    }
+    node.ParentSkew =
+        parentSmallest > 0 ? std::min(parentLargest / parentSmallest, FarCoordinate) : FarCoordinate;
+    node.ScaleFromRoot = node.Scale * (FOpen.size() > 1 ? FNodes[FOpen[FOpen.size() - 2]].ScaleFromRoot : 1);
+    FOpenStretches.push_back(composed);
+}
+
 void TvxSVGCostCounter::EndElement() {
     if (FOpen.empty()) return;
     FNodes[FOpen.back()].End = FNodes.size();
     FOpen.pop_back();
+    if (!FOpenStretches.empty()) FOpenStretches.pop_back();
 }
 
 void TvxSVGCostCounter::Characters(double count) {
@@ -612,19 +715,17 @@ void TvxSVGCostCounter::TextRun(double characters) {
     ++Current().Cost.TextRuns;
 }
 
-// Its spans are in sides of its own view, which it fills: in the user units of the element showing it, as
-// if that were the view.
+// Its filters are already passes over its view, which is at most the whole view.
 void TvxSVGCostCounter::Embedded(const TvxSVGCost& cost) {
     if (FOpen.empty()) return;
-    TvxSVGCost inUserUnits = cost;
-    inUserUnits.SegmentSpans *= ViewSide();
-    inUserUnits.MostSpans *= ViewSide();
-    Current().Cost.Add(inUserUnits);
+    Current().Cost.Add(cost);
 }
 
 void TvxSVGCostCounter::StyleSheet(std::string_view text) {
     static const std::string_view Properties[] = {"font-size", "font", "stroke-dasharray", "transform"};
     // Declared for some elements, taken as declared for all.
+    const TvxSVGStretch elementStretch = FTag.Own;
+    FTag.Own = {};
     FNodes.emplace_back(); // a stand-in element that takes the declarations
     FOpen.push_back(FNodes.size() - 1);
     // A value ends at the next declaration's colon at the latest, so that every byte is read about once.
@@ -638,6 +739,7 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
         const std::string_view value = Trimmed(text.substr(colon + 1, end - colon - 1));
         if (std::find(std::begin(Properties), std::end(Properties), property) != std::end(Properties))
             Declaration(property, value);
+        if (property == "filter"sv) FSheetFilterPasses += FilterFunctionPasses(value);
         for (size_t url = value.find("url("sv); url != std::string_view::npos;
              url = value.find("url("sv, url + 1)) {
             const std::string_view target = LocalTarget(value.substr(url));
@@ -648,7 +750,8 @@ void TvxSVGCostCounter::StyleSheet(std::string_view text) {
     }
     const TNode& sheet = Current();
     FSheetFontSize = std::max({FSheetFontSize, sheet.FontSize, sheet.FontFactor * DefaultFontSize});
-    FSheetScale = std::max(FSheetScale, sheet.Scale);
+    FSheetScale = std::max(FSheetScale, FTag.Own.Largest());
+    FTag.Own = elementStretch;
     KeepShorterPeriod(FSheetDashPeriod, sheet.Cost.ShortestDashPeriod);
     FOpen.pop_back();
     FNodes.pop_back();
@@ -672,29 +775,31 @@ void TvxSVGCostCounter::Finish(size_t index) {
     node.ViewSet *= node.Scale;
     node.ViewFactor *= node.Scale;
     if (node.Dashed) node.Cost.DashedCharacters = node.Cost.Characters;
+    UniteChildBoxes(index);
+    UseBox(index);
     // From here on in its parent's units.
-    node.Cost.SegmentSpans *= node.Scale;
-    node.Cost.MostSpans *= node.Scale;
+    node.Cost.Stretch(node.Scale);
     FinishLayers(node.Layering, node.Cost);
     node.State = 2;
 }
 
 // Depth first through the elements and the references, without recursion.
 void TvxSVGCostCounter::Evaluate(size_t root) {
-    const auto enter = [&](size_t index, double times) -> TFrame {
+    const auto enter = [&](size_t index, double times, bool referred) -> TFrame {
         TNode& node = FNodes[index];
         node.State = 1;
         node.HasText = node.Cost.Characters > 0;
-        return {index, index + 1, node.EdgeBegin, times};
+        return {index, index + 1, node.EdgeBegin, times, referred};
     };
     std::pmr::vector<TFrame>& stack = FStack;
     stack.reserve(16);
-    stack.push_back(enter(root, 1));
+    stack.push_back(enter(root, 1, false));
     while (!stack.empty()) {
         TFrame& frame = stack.back();
         const TNode& node = FNodes[frame.Node];
         size_t next = SIZE_MAX;
         double times = 1;
+        bool referred = false;
         if (frame.NextChild < node.End) {
             next = frame.NextChild;
             frame.NextChild = FNodes[next].End;
@@ -704,29 +809,46 @@ void TvxSVGCostCounter::Evaluate(size_t root) {
             next = Find(edge.Target);
             if (next == SIZE_MAX) continue;
             times = edge.Times;
+            referred = true;
         }
         // A reference back into what refers to it draws nothing: the renderer refuses to follow it.
         if (next != SIZE_MAX && FNodes[next].State == 1) continue;
         if (next != SIZE_MAX && FNodes[next].State == 0) {
-            stack.push_back(enter(next, times));
+            stack.push_back(enter(next, times, referred));
             continue;
         }
         if (next == SIZE_MAX) {
             Finish(frame.Node);
             next = frame.Node;
             times = frame.Times;
+            referred = frame.Referred;
             stack.pop_back();
             if (stack.empty()) return;
         }
         if (times == 0) continue; // evaluated for those that refer to it
-        TNode& parent = FNodes[stack.back().Node];
-        const TNode& done = FNodes[next];
-        AddDrawn(parent.Cost, parent.ScaleFromRoot, done.Cost, done.Scale, done.ScaleFromRoot, times);
-        parent.ViewSet = std::max(parent.ViewSet, done.ViewSet);
-        parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor);
-        parent.UserSet = std::max(parent.UserSet, done.UserSet);
-        parent.UserFactor = std::max(parent.UserFactor, done.UserFactor);
+        AddDrawn(stack.back().Node, next, times, referred);
     }
+}
+
+// What is drawn `times` times under an element. Drawn where it does not stand, an element may be
+// stretched as much more as its parent's map stretches one length more than another.
+void TvxSVGCostCounter::AddDrawn(size_t parentIndex, size_t doneIndex, double times, bool referred) {
+    TNode& parent = FNodes[parentIndex];
+    const TNode& done = FNodes[doneIndex];
+    const double skew = referred ? done.ParentSkew : 1;
+    if (times == FilterTimes) {
+        ApplyFilter(parentIndex, doneIndex);
+    } else if (skew == 1) {
+        AddLayers(parent.Cost, parent.ScaleFromRoot, done.Cost, done.Scale, done.ScaleFromRoot, times);
+    } else {
+        TvxSVGCost stretched = done.Cost;
+        stretched.Stretch(skew);
+        AddLayers(parent.Cost, parent.ScaleFromRoot, stretched, done.Scale, done.ScaleFromRoot, times);
+    }
+    parent.ViewSet = std::max(parent.ViewSet, done.ViewSet * skew);
+    parent.ViewFactor = std::max(parent.ViewFactor, done.ViewFactor * skew);
+    parent.UserSet = std::max(parent.UserSet, done.UserSet);
+    parent.UserFactor = std::max(parent.UserFactor, done.UserFactor);
 }
 
 int TvxSVGCostCounter::ElementCount() const {
@@ -757,8 +879,7 @@ bool TvxSVGCostCounter::SumWithoutReferences(TvxSVGCost& cost) const {
     TvxSVGCost sum;
     const auto add = [&sum](const TNode& node) {
         TvxSVGCost inRootUnits = node.Cost;
-        inRootUnits.SegmentSpans *= node.ScaleFromRoot;
-        inRootUnits.MostSpans *= node.ScaleFromRoot;
+        inRootUnits.Stretch(node.ScaleFromRoot);
         inRootUnits.Depth = node.Layering.PlaceDepth;
         inRootUnits.LayerDepth = node.Layering.PlaceLayerDepth;
         sum.Add(inRootUnits);
@@ -785,9 +906,9 @@ void TvxSVGCostCounter::Total(TvxSVGCost& cost) {
     if (!SumWithoutReferences(cost)) SumAsDrawn(cost);
     KeepShorterPeriod(cost.ShortestDashPeriod, FSheetDashPeriod);
     if (FSheetDashPeriod > 0) cost.DashedCharacters = cost.Characters;
-    const double toViewSides = FSheetScale / ViewSide();
-    cost.SegmentSpans *= toViewSides;
-    cost.MostSpans *= toViewSides;
+    cost.FilterPasses += FSheetFilterPasses * cost.Elements;
+    cost.Stretch(FSheetScale);
+    cost.PlaceFilters(ViewSide());
     cost.ViewFills *= std::max(1.0, FSheetScale * FSheetScale);
 }
 

@@ -24,8 +24,8 @@
 //   drawn (an element referred to counts once more for every time it is drawn: use, filters, clip paths,
 //   masks, patterns, markers at every vertex); path segments, in one path and all together, and their
 //   pairs (the crossings a path's filling and stroking may meet); filter primitives as applied, by their
-//   passes; dashes (outlines over the shortest dash pattern); text larger than the view. Text counts as
-//   drawn too.
+//   passes over the pixels of their regions at 512 pixels a side; dashes (outlines over the shortest dash
+//   pattern); text larger than the view. Text counts as drawn too.
 // - filter primitives with numbers the renderer cannot take: a convolution kernel that is not as long as
 //   its order makes it, or longer than MaxSVGKernelNumbers; a turbulence of more than
 //   MaxSVGTurbulenceOctaves octaves. These anywhere in the document, drawn or not.
@@ -73,18 +73,27 @@ inline constexpr double MaxSVGElementInstances = 50000;
 // 512 pixels, a million of them in many paths about as long and a third of that.
 inline constexpr double MaxSVGPathSegments = 262144;
 inline constexpr double MaxSVGSegments = 1048576;
-// The crossings the raster may meet, of one path and of all as drawn: a segment may cross every other
-// segment of its path, but only as often as its path's length crosses the view. A path of n segments and
-// outline length L (as drawn, in sides of the view) counts n * (1 + 2 L): about n * n for segments between
-// random points of the view (one path of 3,800 of them draws in about half a second at 64 pixels), far
-// less for the short segments of a map's coast.
-inline constexpr double MaxSVGSegmentPairs = 4096.0 * 4096.0;
-// Filter primitives as applied, weighed by their passes over the pixels they touch (at most the whole
-// drawing): 1 for most, 2 for a blur, 4 for lighting, a turbulence's octaves, 8 for a convolution and for
-// a morphology of a radius up to a quarter of the view, more for larger ones (its cost grows with the
-// square of its radius). 64 dilations of that radius take the renderer about a second at 64 pixels, 256
-// blurs over the whole view about as long; an icon's 51 drop shadows (261 passes) take it 0.6 s at 512.
-inline constexpr double MaxSVGFilterCost = 512;
+// The gate vouches for a drawing of up to this many pixels a side: what depends on pixels is weighed at
+// this size. The program draws larger pictures too; what they cost grows with their pixels (README).
+inline constexpr double SVGVouchedSide = 512;
+// The crossings the raster may meet, of one path and of all as drawn: a path of n segments counts n and
+// the pairs of its segments that meet in a cell as large as its segments are long on average (each pair
+// as often as it shares a cell; graphics/VX.SVGCrossings.h): about 0.7 n * n for segments between random
+// points of the view (2,000 of them take the renderer 0.7 s at 512 pixels, 4,000 1.8 s, whether the
+// view is small or large), a few n for an outline however detailed (a flag's emblem of 15,000 segments
+// draws in 25 ms).
+inline constexpr double MaxSVGSegmentPairs = 2048.0 * 2048.0;
+// Filter primitives as applied, weighed by their passes over the pixels of their region at 512 pixels,
+// in passes over the whole view (graphics/VX.SVGCost.Filters.cpp): a colour matrix over it is one (15 to
+// 20 ms in librsvg on a loaded machine), a blur or lighting 2.5, a displacement 16, a turbulence 1.5 and
+// 1.1 for each octave, a convolution 1 and one for every 11 numbers of its kernel, a morphology 1.25
+// and its radius in pixels squared (up to 4 times the radius and 80); a flood, an offset or a tile a
+// quarter. A kernel unit below a pixel counts the pixels it makes. A region larger than the view is
+// clipped there; applying a filter costs a tenth of a pass, half a pass over the element, a twentieth
+// of its primitives' passes and, for a blur in linear RGB, a fifth more over the whole view whatever
+// the region. At the cap librsvg takes 1 to 2 s at 512 pixels: an emoji's 116 inner shadows over small
+// parts of the picture weigh 123 passes (0.6 to 1 s), an icon's four dilations and shadows 125 (1.7 s).
+inline constexpr double MaxSVGFilterCost = 128;
 // Dashes along all outlines; each takes the stroker about 40 bytes.
 inline constexpr double MaxSVGDashes = 1000000;
 // The largest font size as drawn, in sides of the view box.

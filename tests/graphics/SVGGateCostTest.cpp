@@ -61,7 +61,8 @@ std::vector<CostCase> ReferenceChains() {
         {"TenThousandMasks", test::SVGChainOf(TSVGChain::Mask, 10000), V::ReferencesTooDeep},
         {"TwoFiltersOneShowingTheOther", test::SVGChainOf(TSVGChain::Filter, 2), V::Accepted},
         {"ThreeFiltersEachShowingTheLast", test::SVGChainOf(TSVGChain::Filter, 3), V::ReferencesTooDeep},
-        {"FiltersWithFeImage", test::SVGChainOf(TSVGChain::Filter, 250), V::ReferencesTooDeep},
+        // 250 filters weigh more than the filter cap allows, which is judged before the depth.
+        {"FiltersWithFeImage", test::SVGChainOf(TSVGChain::Filter, 250), V::TooManyFilters},
         {"PatternsAtTheCap", test::SVGChainOf(TSVGChain::Pattern, 64), V::Accepted},
         {"PatternsPastTheCap", test::SVGChainOf(TSVGChain::Pattern, 65), V::ReferencesTooDeep},
         {"ThePatternsThatOverflowTheStack", test::SVGChainOf(TSVGChain::Pattern, 1000), V::ReferencesTooDeep},

@@ -279,18 +279,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "</marker></defs>" + PathOf(1000, " marker-mid=\"url(#m)\"")),
                  V::TooManyInstances},
         GateCase{"ReferenceToItself", Svg("<g id=\"a\"><use href=\"#a\"/></g>"), V::Accepted},
-        // n segments across the view count n + 2 n n pairs: 2,896 of them 16,773,528.
-        GateCase{"PathAcrossAtTheCap", Svg(PathAcross(2896)), V::Accepted},
-        GateCase{"PathAcrossPastTheCap", Svg(PathAcross(2898)), V::PathTooLong},
+        // n segments across the view and back lie over each other in the two cells of their length: they
+        // count n + n (n - 1) pairs, 2,048 of them 4,194,304.
+        GateCase{"PathAcrossAtTheCap", Svg(PathAcross(2048)), V::Accepted},
+        GateCase{"PathAcrossPastTheCap", Svg(PathAcross(2049)), V::PathTooLong},
         GateCase{"CrossingPathPastTheCap", test::SVGPathOf(4097, true), V::PathTooLong},
-        // As drawn: four times as long, four times the pairs.
-        GateCase{"PathScaledPastTheCap", Svg("<g transform=\"scale(4)\">" + PathAcross(2898, 8) + "</g>"),
+        // Whatever the scale: the crossings are the same.
+        GateCase{"PathScaledPastTheCap", Svg("<g transform=\"scale(4)\">" + PathAcross(2049, 8) + "</g>"),
+                 V::PathTooLong},
+        GateCase{"PathShrunkPastTheCap", Svg("<g transform=\"scale(0.01)\">" + PathAcross(2049) + "</g>"),
                  V::PathTooLong},
         GateCase{"PathOfAUseScaledPastTheCap",
                  Svg("<defs><g transform=\"scale(0.25)\"><path id=\"p\" d=\"M0 0" +
                      Repeated(" h8 h-8", 1449) + "\"/></g></defs><use href=\"#p\" transform=\"scale(4)\"/>"),
                  V::PathTooLong},
-        GateCase{"CompactArcsPastTheCap", Svg("<path d=\"M0 0" + Repeated("a1 1 0 01 1 1", 8000) + "\"/>"),
+        GateCase{"ArcsOverEachOtherPastTheCap",
+                 Svg("<path d=\"M0 0" + Repeated("a16 16 0 01 32 0a16 16 0 01-32 0", 1025) + "\"/>"),
                  V::PathTooLong},
         GateCase{"PolygonPastTheCap", Svg("<polygon points=\"" + Repeated("0,0 32,0 ", 1449) + "\"/>"),
                  V::PathTooLong},
@@ -304,19 +308,19 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"SegmentsAtTheCap", Svg(Repeated(PathOfPoints(262144), 4)), V::Accepted},
         GateCase{"SegmentsPastTheCap", Svg(Repeated(PathOfPoints(262144), 4) + PathOfPoints(1)),
                  V::PathsTooComplex},
-        GateCase{"PathPairsAtTheCap", Svg(Repeated(PathAcross(1024), 7)), V::Accepted},
-        GateCase{"PathPairsPastTheCap", Svg(Repeated(PathAcross(1024), 8)), V::PathsTooComplex},
+        GateCase{"PathPairsAtTheCap", Svg(Repeated(PathAcross(1024), 4)), V::Accepted},
+        GateCase{"PathPairsPastTheCap", Svg(Repeated(PathAcross(1024), 5)), V::PathsTooComplex},
         GateCase{"PathDrawnTwice",
                  Svg("<defs><path id=\"p\" d=\"M0 0" + Repeated(" H32 H0", 1024) +
                      "\"/></defs><use href=\"#p\"/><use href=\"#p\"/>"),
                  V::PathsTooComplex},
-        // A dilation over a quarter of the view weighs 8 passes.
-        GateCase{"FiltersAtTheCap", test::SVGFilterChainOf(64), V::Accepted},
-        GateCase{"FiltersPastTheCap", test::SVGFilterChainOf(65), V::TooManyFilters},
-        // A blur weighs 2.
+        // A dilation of a quarter of the view weighs 80 passes over the view at 512 pixels.
+        GateCase{"FiltersAtTheCap", test::SVGFilterChainOf(1), V::Accepted},
+        GateCase{"FiltersPastTheCap", test::SVGFilterChainOf(2), V::TooManyFilters},
+        // A blur of a small element weighs what applying it costs over the view, 0.18 passes.
         GateCase{"FilterAppliedByManyElements",
                  Svg("<filter id=\"f\"><feGaussianBlur stdDeviation=\"1\"/></filter>" +
-                     Repeated("<rect width=\"1\" height=\"1\" filter=\"url(#f)\"/>", 257)),
+                     Repeated("<rect width=\"1\" height=\"1\" filter=\"url(#f)\"/>", 750)),
                  V::TooManyFilters},
         // An icon's drop shadows: 51 of 5 passes each.
         GateCase{"ManyDropShadows",

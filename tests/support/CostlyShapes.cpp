@@ -37,7 +37,7 @@ std::string DrawingMLShapeXMLOf(const std::string& commands) {
 
 constexpr const char* XMLTooLong = "longer than the limit of 8388608 bytes";
 constexpr const char* PathTooLong =
-    "invalid svg shape data: a path of more than 262144 segments or 16777216 segment pairs";
+    "invalid svg shape data: a path of more than 262144 segments or 4194304 segment pairs";
 
 } // namespace
 
@@ -156,7 +156,7 @@ const std::vector<TCostlyShape>& CostlyShapes() {
          PathTooLong},
         {"SVG, one filled path of 20,000 segments", [] { return SVGShapeXMLOf(SVGPathOf(20000, false)); },
          PathTooLong},
-        {"SVG, one stroked path of 3,800 segments", [] { return SVGShapeXMLOf(SVGPathOf(3800, true)); },
+        {"SVG, one stroked path of 2,000 segments", [] { return SVGShapeXMLOf(SVGPathOf(2000, true)); },
          nullptr},
         {"SVG, one stroked path of 262,144 short segments",
          [] { return SVGShapeXMLOf(SVGWalkOf(1, 262144)); }, nullptr},
@@ -172,8 +172,8 @@ const std::vector<TCostlyShape>& CostlyShapes() {
         {"SVG, 4,000 letters scaled 12 times", [] { return SVGShapeXMLOf(SVGScaledTextOf(12, 4000)); },
          "invalid svg shape data: text as drawn weighing more than 65536 characters"},
         {"SVG, a chain of 200 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(200)); },
-         "invalid svg shape data: filters as applied of more than 512 passes"},
-        {"SVG, a chain of 64 filters", [] { return SVGShapeXMLOf(SVGFilterChainOf(64)); }, nullptr},
+         "invalid svg shape data: filters as applied of more than 128 passes"},
+        {"SVG, one dilation filter", [] { return SVGShapeXMLOf(SVGFilterChainOf(1)); }, nullptr},
         {"SVG, 3,924 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 3924)); }, nullptr},
         {"SVG, 3,550 runs of 10 letters", [] { return SVGShapeXMLOf(SVGTextRunsOf(3550, 10)); }, nullptr},
         {"SVG, 20,000 letters in one run", [] { return SVGShapeXMLOf(SVGTextRunsOf(1, 20000)); },
