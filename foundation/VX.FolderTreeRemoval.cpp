@@ -31,30 +31,7 @@ void GrantOwnerAccess(int handle, const struct stat& info) {
     ::chmod(path.c_str(), (info.st_mode & 07777) | S_IRWXU);
 }
 
-struct TEntry {
-    std::string Name;
-    unsigned char Type;
-};
-
-// Listed whole before anything goes, so that removing entries cannot disturb the listing.
-std::vector<TEntry> EntriesIn(int folder) {
-    std::vector<TEntry> entries;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return entries;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") entries.push_back({name, entry->d_type});
-    }
-    ::closedir(dir);
-    return entries;
-}
-
-bool IsFolderEntry(int folder, const TEntry& entry) {
+bool IsFolderEntry(int folder, const TvxFolderEntry& entry) {
     if (entry.Type != DT_UNKNOWN) return entry.Type == DT_DIR;
     struct stat info {};
     return ::fstatat(folder, entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
@@ -68,7 +45,7 @@ TLevel Enter(int handle, const std::string& name) {
     level.Device = info.st_dev;
     level.Inode = info.st_ino;
     GrantOwnerAccess(handle, info);
-    for (const TEntry& entry : EntriesIn(handle)) {
+    for (const TvxFolderEntry& entry : FolderEntriesAt(handle)) {
         if (IsFolderEntry(handle, entry))
             level.Folders.push_back(entry.Name);
         else
@@ -119,6 +96,23 @@ bool EmptyTree(int handle, const std::string& name) {
 }
 
 } // namespace
+
+std::vector<TvxFolderEntry> FolderEntriesAt(int folder) {
+    std::vector<TvxFolderEntry> entries;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return entries;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") entries.push_back({name, entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
 
 bool RemoveFolderTreeAt(int parent, const std::string& name, const std::function<bool(int folder)>& accept) {
     const int folder = OpenFolder(parent, name);

@@ -5,8 +5,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vx {
+
+struct TvxFolderEntry {
+    std::string Name;
+    unsigned char Type; // as readdir gives it: DT_UNKNOWN where the file system does not say
+};
+
+// The entries of the folder open as folder (but "." and ".."), listed whole before the caller changes
+// anything, so that removing entries cannot disturb the listing; empty where it cannot be read.
+std::vector<TvxFolderEntry> FolderEntriesAt(int folder);
 
 // Removes the folder name inside the folder open as parent (a handle, or AT_FDCWD) with all it holds.
 // accept is asked first, with a handle of the folder opened without following a link; false leaves it

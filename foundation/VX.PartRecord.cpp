@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -154,23 +153,6 @@ bool SettleRecord(int journal, const std::string& name, const TvxRecordSettler& 
         settled = ::unlinkat(journal, name.c_str(), 0) == 0;
     ::close(handle);
     return settled;
-}
-
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 bool IsOwnEmptyFile(const std::string& path) {
@@ -358,8 +340,8 @@ bool RemoveRecordedTemporaries(const TvxRecordedParts& parts) {
 int SettleAbandonedRecords(const TvxRecordSettler& settle) {
     int settled = 0;
     for (const TvxJournalFolder& journal : ExistingPartJournals())
-        for (const std::string& name : NamesIn(journal.Handle()))
-            if (IsRecordName(name) && SettleEntry(journal.Handle(), name, settle)) ++settled;
+        for (const TvxFolderEntry& entry : FolderEntriesAt(journal.Handle()))
+            if (IsRecordName(entry.Name) && SettleEntry(journal.Handle(), entry.Name, settle)) ++settled;
     return settled;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace vx::test {
 
@@ -71,6 +72,20 @@ size_t DifferentChannels(const std::vector<uint8_t>& a, const std::vector<uint8_
     for (size_t i = 0; i < a.size(); ++i)
         count += std::abs(int(a[i]) - int(b[i])) > 2;
     return count;
+}
+
+int DrawAtBothVouchedSizes(const std::string& bytes) {
+    const std::unique_ptr<TvxSVGDocument> svg = TvxSVGDocument::Load(bytes);
+    if (!svg) return 1;
+    for (int side : {64, 512}) {
+        tk::TBitmap bitmap;
+        bitmap.SetSize(side, side);
+        tk::TBitmapData pixels;
+        if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return 2;
+        svg->Draw(pixels, tk::TMatrix::Identity(), side, side);
+        bitmap.Unmap(pixels);
+    }
+    return 0;
 }
 
 } // namespace vx::test

@@ -25,6 +25,10 @@ std::vector<uint8_t> DrawnByLibrsvg(const std::string& bytes, const TPlacement& 
 
 std::vector<uint8_t> DrawnByTheDocument(const TvxSVGDocument& document, const TPlacement& at, int side);
 
+// Loads the document and draws it at 64 and at 512 pixels a side, as the gate vouches for; 0 when both
+// drew, 1 when it did not load, 2 when a bitmap could not be mapped. For a child's body.
+int DrawAtBothVouchedSizes(const std::string& bytes);
+
 // Channels further apart than rounding can take them.
 size_t DifferentChannels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

@@ -3,16 +3,14 @@
 // over the view, text split into many elements. Each attack is refused; what passes just within a cap
 // is drawn at 64 and at 512 pixels in a child whose memory may grow by no more than the bound.
 
-#include "graphics/VX.SVGDocument.h"
 #include "graphics/VX.SVGGate.h"
+#include "tests/graphics/SVGDrawnAsLibrsvg.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LayeredSVG.h"
-#include "toolkit/FMX.Graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,18 +134,8 @@ TEST_P(SVGGateCostDrawTest, DrawsAtBothSizesWithinTheMemoryBound) {
     const std::string document = GetParam().Document;
     if (!test::kAddressSpaceCanBeLimited) GTEST_SKIP() << "the sanitizers map more than the bound";
     test::TChildProcess child([&](const test::TChildChannel&) {
-        const std::unique_ptr<TvxSVGDocument> svg = TvxSVGDocument::Load(document);
-        if (!svg) return 3;
         if (!test::LimitAddressSpaceGrowth(size_t(256) << 20)) return 4;
-        for (int side : {64, 512}) {
-            tk::TBitmap bitmap;
-            bitmap.SetSize(side, side);
-            tk::TBitmapData pixels;
-            if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return 2;
-            svg->Draw(pixels, tk::TMatrix::Identity(), side, side);
-            bitmap.Unmap(pixels);
-        }
-        return 0;
+        return test::DrawAtBothVouchedSizes(document);
     });
     ASSERT_GT(child.Pid(), 0);
     EXPECT_EQ(child.WaitWithin(std::chrono::minutes(3)), std::optional<int>(0));

@@ -3,18 +3,16 @@
 // paths by the pairs of their segments that can cross. Built attacks that cost librsvg seconds at 512
 // pixels are refused; what stays within the caps is drawn at 64 and at 512 pixels in a child.
 
-#include "graphics/VX.SVGDocument.h"
 #include "graphics/VX.SVGGate.h"
+#include "tests/graphics/SVGDrawnAsLibrsvg.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CostlyShapes.h"
-#include "toolkit/FMX.Graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,19 +235,8 @@ class SVGGateDrawnSizeDraw : public SVGGateDrawnSize {};
 TEST_P(SVGGateDrawnSizeDraw, IsDrawnAtBothSizes) {
     const std::string document = GetParam().Document;
     ASSERT_EQ(CheckSVGDocument(document), V::Accepted);
-    test::TChildProcess child([&](const test::TChildChannel&) {
-        const std::unique_ptr<TvxSVGDocument> svg = TvxSVGDocument::Load(document);
-        if (!svg) return 1;
-        for (int side : {64, 512}) {
-            tk::TBitmap bitmap;
-            bitmap.SetSize(side, side);
-            tk::TBitmapData pixels;
-            if (!bitmap.Map(tk::TMapAccess::ReadWrite, pixels)) return 2;
-            svg->Draw(pixels, tk::TMatrix::Identity(), side, side);
-            bitmap.Unmap(pixels);
-        }
-        return 0;
-    });
+    test::TChildProcess child(
+        [&](const test::TChildChannel&) { return test::DrawAtBothVouchedSizes(document); });
     ASSERT_GT(child.Pid(), 0);
     EXPECT_EQ(child.WaitWithin(std::chrono::minutes(2)), std::optional<int>(0));
 }
