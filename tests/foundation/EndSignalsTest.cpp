@@ -48,15 +48,14 @@ TEST(EndSignals, EachEndSignalReachesTheHandlerAndTheProcessLivesOn) {
 }
 
 // poll fails for good once the open-file limit is below its two handles: the signals are still waited
-// for, rather than left blocked and pending for ever. The first signal wakes the poll that waits; the
-// next poll fails.
+// for, rather than left blocked and pending for ever. A first signal shows the thread runs before the
+// limit is set (the sanitizers cannot check a thread's start or end without a free handle); the second wakes
+// the poll that waits; the next poll fails, and the third must still arrive.
 TEST(EndSignals, WhenPollCannotWaitTheSignalsStillReachTheHandler) {
-    constexpr int kNoLimit = 3, kFirstMissed = 4, kSecondMissed = 5;
+    constexpr int kNoLimit = 3, kMissed = 4;
     test::TChildProcess child([&](const test::TChildChannel& channel) {
         std::atomic<int> received{0};
         TvxEndSignals signals([&](int) { ++received; });
-        const rlimit one{1, 1};
-        if (::setrlimit(RLIMIT_NOFILE, &one) != 0) return kNoLimit;
         const auto receivedWithin = [&](int count) {
             const auto end = std::chrono::steady_clock::now() + 30s;
             while (received < count && std::chrono::steady_clock::now() < end)
@@ -64,14 +63,26 @@ TEST(EndSignals, WhenPollCannotWaitTheSignalsStillReachTheHandler) {
             return received >= count;
         };
         channel.Report('r');
-        if (!receivedWithin(1)) return kFirstMissed;
-        channel.Report('a');
-        return receivedWithin(2) ? 0 : kSecondMissed;
+        if (!receivedWithin(1)) return kMissed;
+        rlimit before{};
+        if (::getrlimit(RLIMIT_NOFILE, &before) != 0) return kNoLimit;
+        const rlimit one{1, before.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &one) != 0) return kNoLimit;
+        channel.Report('l');
+        const bool second = receivedWithin(2);
+        if (second) channel.Report('a');
+        const bool third = second && receivedWithin(3);
+        // The limit back before the thread ends: the sanitizers need a handle to check its end.
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        return third ? 0 : second ? kMissed + 2 : kMissed + 1;
     });
     ASSERT_EQ(child.Receive(60s), 'r');
-    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
-    if (child.Receive(60s) == 'a') {
-        ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    ASSERT_EQ(::kill(child.Pid(), SIGHUP), 0);
+    if (child.Receive(60s) == 'l') {
+        ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+        if (child.Receive(60s) == 'a') {
+            ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+        }
     }
     const std::optional<int> code = child.WaitWithin(60s);
     if (code == kNoLimit) GTEST_SKIP() << "the open-file limit cannot be set here";
