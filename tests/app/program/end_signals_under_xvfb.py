@@ -69,20 +69,6 @@ def program_signalled_at_rest(root, sig):
              "the program did not end cleanly on %s with no transfer" % signal.Signals(sig).name)
 
 
-class Driver:
-    """vxtransfer run with HOME and TMPDIR set; its output goes to a file (a pipe would fill and stop it)."""
-
-    def __init__(self, home, tmp, *arguments):
-        self.log = os.path.join(ui.WORK, "vxtransfer.log")
-        with open(self.log, "w") as log:
-            self.process = subprocess.Popen([VXTRANSFER, *arguments], env=dict(os.environ, HOME=home, TMPDIR=tmp),
-                                            stdout=log, stderr=subprocess.STDOUT)
-
-    def output(self):
-        with open(self.log) as log:
-            return log.read()
-
-
 def program_signalled_in_the_save_dialog(root, sig):
     """The file dialog is open: it gives way as its Cancel would, and the program ends."""
     program = ui.Program(root)
@@ -106,11 +92,11 @@ def driver_signalled(source, target, sig, what):
     os.makedirs(tmp, exist_ok=True)
     archive = os.path.join(source, "out", "Big.vsprofile")
     if what == "import":
-        run = Driver(os.path.join(target, "users", "me"), tmp, "import", archive, "3")
+        run = ui.Driver(VXTRANSFER, "vxtransfer", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
     else:
         shutil.rmtree(os.path.dirname(archive), ignore_errors=True)
         os.makedirs(os.path.dirname(archive))
-        run = Driver(os.path.join(source, "users", "me"), tmp, "export", archive)
+        run = ui.Driver(VXTRANSFER, "vxtransfer", os.path.join(source, "users", "me"), tmp, "export", archive)
     process = run.process
     name = signal.Signals(sig).name
     if not ui.check(ui.wait_for(lambda: os.listdir(tmp) or process.poll() is not None, 60, 0.005)
@@ -137,7 +123,8 @@ def drivers_signalled(big):
     archive = os.path.join(big, "out", "Big.vsprofile")
     os.makedirs(os.path.dirname(archive), exist_ok=True)
     os.makedirs(os.path.join(big, "tmp"), exist_ok=True)
-    made = Driver(os.path.join(big, "users", "me"), os.path.join(big, "tmp"), "export", archive)
+    made = ui.Driver(VXTRANSFER, "vxtransfer", os.path.join(big, "users", "me"), os.path.join(big, "tmp"),
+                     "export", archive)
     if not ui.check(made.process.wait() == 0, "vxtransfer could not export: " + made.output()[-300:]):
         return
     target = os.path.join(ui.WORK, "target")

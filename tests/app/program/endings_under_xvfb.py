@@ -14,7 +14,6 @@ import json
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import time
 import zipfile
@@ -90,28 +89,6 @@ def deleted_while_open(root):
     ui.check(program.wait(10) == 0, "the program did not end cleanly after the export")
 
 
-class Driver:
-    """vxtransfer run with HOME and TMPDIR set; its output goes to a file (a pipe would fill and stop it)."""
-
-    def __init__(self, name, home, tmp, *arguments):
-        self.log = os.path.join(ui.WORK, name + ".log")
-        with open(self.log, "w") as log:
-            self.process = subprocess.Popen([VXTRANSFER, *arguments], env=dict(os.environ, HOME=home, TMPDIR=tmp),
-                                            stdout=log, stderr=subprocess.STDOUT)
-
-    def output(self):
-        with open(self.log) as log:
-            return log.read()
-
-    def ended(self, seconds=60):
-        try:
-            return self.process.wait(seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
-
-
 def target_computer(name):
     target = os.path.join(ui.WORK, name)
     ui.write_store(target, [])
@@ -126,7 +103,7 @@ def imported_by_the_engine(root, archive):
     if VXTRANSFER == "none":
         return
     target, profiles, tmp = target_computer("left-out-target")
-    run = Driver("import-left-out", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
+    run = ui.Driver(VXTRANSFER, "import-left-out", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
     ui.check(run.ended() == 0 and run.output().rstrip().endswith("Profiles imported successfully."),
              "the engine did not import the archive whole: " + run.output()[-300:])
     ui.check(sorted(os.listdir(profiles)) == ["Choir.vsp", "Sunday Service.vsp"],
@@ -154,13 +131,15 @@ def import_cancelled_part_way():
     archive = os.path.join(source, "out", "Two.vsprofile")
     os.makedirs(os.path.dirname(archive))
     os.makedirs(os.path.join(source, "tmp"))
-    made = Driver("export-two", os.path.join(source, "users", "me"), os.path.join(source, "tmp"), "export", archive)
+    made = ui.Driver(VXTRANSFER, "export-two", os.path.join(source, "users", "me"), os.path.join(source, "tmp"),
+                     "export", archive)
     if not ui.check(made.ended() == 0, "vxtransfer could not export: " + made.output()[-300:]):
         return
     target, profiles, _ = target_computer("two-target")
     tmp = separate_temporary_folder("two", target)
     try:
-        run = Driver("import-cancelled", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
+        run = ui.Driver(VXTRANSFER, "import-cancelled", os.path.join(target, "users", "me"), tmp, "import", archive,
+                        "3")
         reached = ui.wait_for(lambda: "Importing: Bass" in run.output() or run.process.poll() is not None, 120, 0.002)
         if ui.check(reached and run.process.poll() is None, "the import ended before it brought in Bass"):
             run.process.send_signal(signal.SIGTERM)
@@ -184,7 +163,7 @@ def unfit_name_refused():
         z.writestr("profiles/Good/Good.vsp", "[Profile]\nAppInstDataDir=/old/\n")
         z.writestr("manifest.json", json.dumps({"version": "1.0", "profiles": [row(".."), row("Good")]}))
     target, profiles, tmp = target_computer("unfit-target")
-    run = Driver("import-unfit", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
+    run = ui.Driver(VXTRANSFER, "import-unfit", os.path.join(target, "users", "me"), tmp, "import", archive, "3")
     status, output = run.ended(), run.output().rstrip()
     ui.check(status == 1 and output.endswith(
         'Import failed: The archive lists a profile under the name "..", which cannot be a folder name. '

@@ -163,6 +163,30 @@ class Program:
         return status
 
 
+class Driver:
+    """The command-line driver (vxtransfer) run with HOME and TMPDIR set; its output goes to a file named
+    after the run (a pipe would fill and stop it)."""
+
+    def __init__(self, program, name, home, tmp, *arguments):
+        self.log = os.path.join(WORK, name + ".log")
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen([program, *arguments], env=dict(os.environ, HOME=home, TMPDIR=tmp),
+                                            stdout=log, stderr=subprocess.STDOUT)
+
+    def output(self):
+        with open(self.log) as log:
+            return log.read()
+
+    def ended(self, seconds=60):
+        """Its exit status; None when it had to be killed after that many seconds."""
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+
+
 def close_and_wait(program, when):
     """Asks the window to close once, as a user's click on the close button does: it must go."""
     program.close()
